@@ -15,7 +15,7 @@ namespace report_server {
 
 struct Session {
   std::string userId, taskId, group;
-  std::string credential;  // the account's credential at the login
+  std::string credential{};  // the account's credential at the login
 };
 
 class Sessions {

@@ -114,7 +114,7 @@ BENCHMARK(BM_AuditPlanar)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Unit
 // The rows as the floors hold them: the key, the two values and the row's marks as texts (a
 // new row is no total row, has no OPTION flag and has not been audited).
 struct TPlainRow {
-  std::string Code, B, C, Total = "0", Option, ShTag;
+  std::string Code, B, C, Total = "0", Option{}, ShTag{};
 };
 
 std::vector<TPlainRow> PlainRows(int count) {
@@ -198,7 +198,7 @@ void BM_SortedViewPass(benchmark::State& state) {
   table->AddField("B", 'N', 12, 0, 0);
   table->AddIndexTag("MAIN", "CODE", false, false);
   table->setTag("MAIN");
-  char code[8];
+  char code[12];
   long double expected = 0;
   for (int i = 0; i < count; ++i) {
     expected += i % 7 - 1;

@@ -27,9 +27,10 @@ TEST(CellBinding, AReadGenerationIsCurrentUntilTheNextInvalidation) {
       continue;
     }
     const uint64_t now = CellBindingGeneration();
-    if (!reads.empty())
+    if (!reads.empty()) {
       EXPECT_EQ(now - reads.back().generation, reads.back().invalidatedSince ? 1u : 0u)
           << invalidations << " invalidations since";
+    }
     for (const Read& read : reads) ASSERT_EQ(read.generation == now, !read.invalidatedSince);
     reads.push_back({now, false});
     invalidations = 0;

@@ -21,7 +21,7 @@ namespace {
 // Every field; a literal token made from a value has no text to compare.
 void ExpectSameToken(const TExpToken& a, const TExpToken& b, const std::string& text,
                      bool withText = true) {
-  if (withText) ASSERT_EQ(a.Text, b.Text) << text;
+  if (withText) { ASSERT_EQ(a.Text, b.Text) << text; }
   ASSERT_EQ(a.Kind, b.Kind) << text;
   ASSERT_EQ(a.Operand, b.Operand) << text;
   ASSERT_EQ(a.Operator, b.Operator) << text;

@@ -112,8 +112,9 @@ TEST(RoundingShortcuts, WholePartsReadFromTheBitsAreTruncations) {
     const long double whole = WholePart(x), expected = std::trunc(x);
     ASSERT_EQ(whole, expected) << static_cast<double>(x);
     ASSERT_EQ(std::signbit(whole), std::signbit(expected)) << static_cast<double>(x);
-    if (std::fabs(expected) < 9.2233720368547758e18L)
+    if (std::fabs(expected) < 9.2233720368547758e18L) {
       ASSERT_EQ(WholeToInt64(expected), static_cast<int64_t>(expected)) << static_cast<double>(x);
+    }
   }
   EXPECT_TRUE(std::isnan(WholePart(std::numeric_limits<long double>::quiet_NaN())));
 }

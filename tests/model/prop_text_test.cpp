@@ -86,7 +86,7 @@ TEST(PropText, PlainTextsAreThoseTheFullWayKeeps) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsPlainPropText(c.text), c.plain) << c.text;
-    if (c.plain) EXPECT_EQ(NormalisePropText(c.text), c.text) << c.text;
+    if (c.plain) { EXPECT_EQ(NormalisePropText(c.text), c.text) << c.text; }
   }
   // Random texts: whatever is called plain comes back unchanged.
   int plain = 0;
@@ -105,7 +105,7 @@ TEST(PropText, APlainIndexIsTheIndexOfAPlainText) {
   const std::vector<std::string> longer = LongPropTexts(20000);
   texts.insert(texts.end(), longer.begin(), longer.end());
   texts.insert(texts.end(), {"id=1\r\nHavesprt=true", "\xB1\xED=1\r\n\xB1\xED=2",
-                             "\xB1\xEDa=1\r\n\xB1\xEDA=2", "a=1\r\n\r\nb=\r\n", "=\r\n=",
+                             "\xB1\xED" "a=1\r\n\xB1\xED" "A=2", "a=1\r\n\r\nb=\r\n", "=\r\n=",
                              "abcdefghij=1\r\nAB\rx=2\r\n\r\n", "a\r\n=1", "\r\n\r\n", "\r",
                              "\r\nid=1", "id=1\r\n", "id=1\r\n\r\n", "id=1\r\n\r\nx=2", "id=1\r\nx="});
   const char* names[] = {"a", "A", "b", "ab", "x", "", "\xB1\xED", "id", "Havesprt"};

@@ -254,7 +254,7 @@ TEST(NumberValue, OneFixingWritesTheTextsParseValueNumberGives) {
       const bool fixed = cell->ParseValueNumber(number, expected);
       EXPECT_EQ(FixNumberText(number, *fixing, reused), fixed)
           << c.dataLen << "." << c.decLen << " " << static_cast<double>(number);
-      if (fixed) EXPECT_EQ(reused, expected) << static_cast<double>(number);
+      if (fixed) { EXPECT_EQ(reused, expected) << static_cast<double>(number); }
     }
   }
 }

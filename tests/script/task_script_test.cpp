@@ -402,10 +402,11 @@ void RunRoads(TaskScriptTest& test, bool allowed) {
       // What the call makes is there only when it works; what it removes is gone only then.
       const char* made = cases[i].made;
       const bool removes = made && made[0] == '-';
-      if (made) EXPECT_EQ(exists(folder + (removes ? made + 1 : made)), works != removes);
+      if (made) { EXPECT_EQ(exists(folder + (removes ? made + 1 : made)), works != removes); }
       if (std::string(cases[i].call).find("file2str") != std::string::npos ||
-          std::string(cases[i].call).find("LoadFromFile") != std::string::npos)
+          std::string(cases[i].call).find("LoadFromFile") != std::string::npos) {
         EXPECT_EQ(vcl::FileExists(inside + "read.txt") && core::file2str(inside + "read.txt").starts_with("kept"), works);
+      }
     }
   }
   if (!allowed) {
@@ -419,7 +420,7 @@ void RunRoads(TaskScriptTest& test, bool allowed) {
   } catch (const core::Exception& e) {
     odbc = e.what();
   }
-  if (!allowed) EXPECT_NE(odbc.find("拒绝访问:C:\\tasks\\t1\\driver.so"), std::string::npos) << odbc;
+  if (!allowed) { EXPECT_NE(odbc.find("拒绝访问:C:\\tasks\\t1\\driver.so"), std::string::npos) << odbc; }
   core::ReleaseLogger();
   const std::string log = core::file2str(core::GetPluginFolder() + "log.txt");
   EXPECT_EQ(log.find("任务脚本未获允许，不能写入任务和单位目录以外的文件:") != std::string::npos, !allowed);

@@ -1,7 +1,7 @@
 #pragma once
 // An .xlsx package made by hand from its parts, with the relationships that reach them: the
-// workbook from the package's, the sheets (S1, S2, ...) and the shared strings from the
-// workbook's.
+// workbook from the package's, the sheets (S1, S2, ...), the shared strings and the styles from
+// the workbook's.
 #include <string>
 #include <vector>
 
@@ -11,8 +11,9 @@ namespace tw::testing {
 
 struct XlsxParts {
   std::vector<std::string> sheets;  // each sheet part's XML
-  std::string sharedStrings;        // the shared strings part's XML, "" for none
-  std::string workbook;             // the workbook part's XML, "" for one listing the sheets
+  std::string sharedStrings{};      // the shared strings part's XML, "" for none
+  std::string workbook{};           // the workbook part's XML, "" for one listing the sheets
+  std::string styles{};             // the styles part's XML, "" for none
 };
 
 inline void WriteXlsxParts(const std::string& path, const XlsxParts& parts) {
@@ -25,6 +26,7 @@ inline void WriteXlsxParts(const std::string& path, const XlsxParts& parts) {
   }
   if (!parts.sharedStrings.empty())
     rels += "<Relationship Id=\"rIdS\" Type=\"" + kRel + "sharedStrings\" Target=\"sharedStrings.xml\"/>";
+  if (!parts.styles.empty()) rels += "<Relationship Id=\"rIdT\" Type=\"" + kRel + "styles\" Target=\"styles.xml\"/>";
   zipfile::ZipWriter zip(path);
   zip.AddBytes("_rels/.rels", "<Relationships><Relationship Id=\"rId1\" Type=\"" + kRel +
                                   "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
@@ -35,6 +37,7 @@ inline void WriteXlsxParts(const std::string& path, const XlsxParts& parts) {
   for (size_t i = 1; i <= parts.sheets.size(); ++i)
     zip.AddBytes("xl/worksheets/sheet" + std::to_string(i) + ".xml", parts.sheets[i - 1]);
   if (!parts.sharedStrings.empty()) zip.AddBytes("xl/sharedStrings.xml", parts.sharedStrings);
+  if (!parts.styles.empty()) zip.AddBytes("xl/styles.xml", parts.styles);
   zip.Close();
 }
 

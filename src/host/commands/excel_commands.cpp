@@ -68,8 +68,10 @@ std::string ScriptNameOf(const std::string& path) {
 
 // The workbooks of both formats in any case: the export writes .xlsx, other programs also .xls.
 std::string ExcelFileFilter() { return ui::MakeFileFilter("Excel 文件(*.XLS)", "*.xls;*.xlsx"); }
-// What the export writes, so a name chosen without extension gets this one.
+// What the export writes, so a name chosen without extension gets this one, and what its save
+// dialog offers.
 constexpr const char* kExportExtension = ".xlsx";
+std::string ExportFileFilter() { return ui::MakeFileFilter("Excel 文件(*.xlsx)", "*.xlsx"); }
 
 void cmdExport(C& c, const std::string& p) {
   c.SetResult("");
@@ -85,7 +87,7 @@ void cmdExport(C& c, const std::string& p) {
   }
   std::string file = ParamOf(p, "fn");
   if (file.empty()) {
-    ui::PromptSaveFileName(win::GetActiveWindow(), "", ExcelFileFilter(), kExportExtension,
+    ui::PromptSaveFileName(win::GetActiveWindow(), "", ExportFileFilter(), kExportExtension,
                            output::ProposedWorkbookName(*task.GetITask(true)), "", &file);
     if (file.empty()) return;
   }

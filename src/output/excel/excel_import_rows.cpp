@@ -30,10 +30,11 @@ bool ContainsNoCase(const std::vector<std::string>& list, const std::string& nam
   return std::any_of(list.begin(), list.end(), [&name](const std::string& s) { return text::AnsiSameText(s, name); });
 }
 
-// Whether the cell holds text, or a formula whose value the file does not know.
+// Whether the cell holds text, or a value the file does not give (a formula's, a date's).
 bool HoldsValue(const xls::Sheet& sheet, int row, int col) {
   const xls::Cell* cell = sheet.At(row, col);
-  return cell != nullptr && (cell->note == xls::CellNote::kNoResult || !sheet.TextAt(row, col).empty());
+  return cell != nullptr && (cell->note == xls::CellNote::kNoResult || cell->note == xls::CellNote::kBadDate ||
+                             !sheet.TextAt(row, col).empty());
 }
 
 // Whether the row holds a value in any of its first columns.

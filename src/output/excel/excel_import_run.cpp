@@ -243,7 +243,7 @@ int TExcelScriptItem::Execute() {
     const xls::Sheet* sheet = SheetOf(section);
     if (sheet == nullptr) {
       // The report keeps its values: say so, as the import would otherwise look complete.
-      LogError(section.sheet, "", -1, -1, "", 4, "Excel文件中没有名为" + section.sheet + "的工作表，报表" + section.reportName + "未导入");
+      LogError(section.sheet, "", -1, -1, "", kSheetMissing, "Excel文件中没有名为" + section.sheet + "的工作表，报表" + section.reportName + "未导入");
       continue;
     }
     const core::Ref<model::IReport> report = task_->getReportByName(section.reportName);
@@ -280,7 +280,7 @@ void TExcelScriptItem::ImportFixed(const TImportTarget& target, const xls::Sheet
       const std::string name = section.reportCells.At(k);
       const core::Ref<model::IContextCell> cell = report.getICellByName(name);
       if (!cell) {
-        LogError(section.sheet, excelCell, row + 1, col + 1, "", 4, "该EXCEL表元所对应的报表表元不存在");
+        LogError(section.sheet, excelCell, row + 1, col + 1, "", kReportCellMissing, "该EXCEL表元所对应的报表表元不存在");
         continue;
       }
       model::TRpDataCellInfo info;
@@ -302,23 +302,28 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
                                     int row, int col, bool rows, bool isSerial, std::string* out) {
   const std::string read = ReadCellText(sheet, col, row, cell);
   std::string value = read;
-  auto log = [&](const std::string& explanation) {
-    LogError(place.sheet, place.cell, place.row, place.column, read, 4, explanation);
+  auto log = [&](ImportErrorKind kind, const std::string& explanation) {
+    LogError(place.sheet, place.cell, place.row, place.column, read, kind, explanation);
   };
   const xls::Cell* source = sheet.At(row, col);
   const xls::CellNote note = source != nullptr ? source->note : xls::CellNote::kNone;
   // A formula whose result was never stored has no value to give: the cell keeps its own.
   if (note == xls::CellNote::kNoResult) {
-    log("该EXCEL表元是公式，但文件中没有保存其计算结果，报表表元保留原值");
+    log(kNoStoredResult, "该EXCEL表元是公式，但文件中没有保存其计算结果，报表表元保留原值");
     return false;
   }
-  if (note == xls::CellNote::kReplacedChars) log("该EXCEL表元的文字含有GBK编码以外的字符，已替换为\"?\"");
+  // So has a date whose text is no date.
+  if (note == xls::CellNote::kBadDate) {
+    log(kNotADate, "该EXCEL表元是日期，但文件中保存的不是一个正确的日期，报表表元保留原值");
+    return false;
+  }
+  if (note == xls::CellNote::kReplacedChars) log(kCharsReplaced, "该EXCEL表元的文字含有GBK编码以外的字符，已替换为\"?\"");
   const std::string group = cell.getProperty("code");
   if (!group.empty() && !value.empty()) {
     value = CodeFromText(cell, group, -1, TrimText(value));
     if (value.empty()) {
       // Logged as not taken, and so not taken: a fixed report keeps its value, a row gets none.
-      log("该EXCEL表元所对应的报表表元是一个代码表元，但其值不是一个正确的代码或文字");
+      log(kNotACode, "该EXCEL表元所对应的报表表元是一个代码表元，但其值不是一个正确的代码或文字");
       if (!rows) return false;
     }
   }
@@ -326,7 +331,7 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
     case 'D':
       value = core::GuessDate(value);
       if (value.empty() && !read.empty() && !isSerial) {
-        log("该EXCEL表元所对应的报表表元是一个日期表元，但其值不是一个正确的日期格式或该日期格式不被支持");
+        log(kNotADate, "该EXCEL表元所对应的报表表元是一个日期表元，但其值不是一个正确的日期格式或该日期格式不被支持");
         if (!rows) return false;  // a fixed report keeps its value
       }
       break;
@@ -335,7 +340,7 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
       // The number as every road takes it: in the cell's decimals and within its size.
       const std::string number = NormalizeNumber(value, cell);
       if (!value.empty() && number.empty() && !isSerial) {
-        log("该EXCEL表元所对应的的报表表元是一个数值表元，但其值不是一个合法的数值或超出表元所能表达的数值范围");
+        log(kNotANumber, "该EXCEL表元所对应的的报表表元是一个数值表元，但其值不是一个合法的数值或超出表元所能表达的数值范围");
         if (!rows) return false;  // a fixed report keeps its value
       }
       value = number;
@@ -345,7 +350,7 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
       // Cut to what the cell keeps, on a whole character, and said so in the import's log.
       if (!model::TextFits(cell.getDataLen(), value)) {
         value = model::CutToDataLen(cell.getDataLen(), value);
-        log("该EXCEL表元所对应的报表表元是一个字符表元，但其值超过表元定义的长度，只保存了:" + value);
+        log(kTextCut, "该EXCEL表元所对应的报表表元是一个字符表元，但其值超过表元定义的长度，只保存了:" + value);
       }
       break;
     default: break;

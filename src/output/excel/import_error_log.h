@@ -8,7 +8,19 @@
 namespace tw::output {
 
 // Kinds of entries: 0 key columns empty, 1 key terms without value, 2 key conflict, 3 an error
-// while writing, 4 a cell not taken.
+// while writing, 4 an error of no other kind; from 5 on a cell or sheet not taken, by why.
+enum ImportErrorKind : uint8_t {
+  kUndefinedError = 4,
+  kSheetMissing,
+  kReportCellMissing,
+  kNoStoredResult,
+  kCharsReplaced,
+  kNotACode,
+  kNotADate,
+  kNotANumber,
+  kTextCut,
+};
+
 struct TImportExcelErrorItem {
   std::string file;
   std::string sheet;
@@ -16,7 +28,7 @@ struct TImportExcelErrorItem {
   int row = -1;
   int column = -1;
   std::string value;
-  uint8_t kind = 4;
+  uint8_t kind = kUndefinedError;
   std::string explanation;
 };
 
@@ -27,7 +39,7 @@ class TImportExcelError {
   const std::vector<TImportExcelErrorItem>& Items() const { return items_; }
   void Clear() { items_.clear(); }
 
-  // The kind's name ("关键列为空" ... "未定义错误"); '' outside 0..4.
+  // The kind's name ("关键列为空" ... "文字过长"); '' for another number.
   static std::string KindName(uint8_t kind);
   // Sheet, cell, row, column, value, kind name and explanation joined by tabs.
   static std::string FormatLine(const TImportExcelErrorItem& item);

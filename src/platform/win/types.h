@@ -77,7 +77,7 @@ struct MSG {
   WPARAM wParam = 0;
   LPARAM lParam = 0;
   DWORD time = 0;
-  POINT pt;
+  POINT pt{};
 };
 
 // A message as one record (message, word parameter, long parameter, result), the form in which

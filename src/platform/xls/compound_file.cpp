@@ -31,7 +31,6 @@ struct OwnedError {
   ~OwnedError() {
     if (error != nullptr) g_error_free(error);
   }
-  std::string Text() const { return error != nullptr && error->message != nullptr ? error->message : "?"; }
 };
 
 [[noreturn]] void Damaged(std::string_view path, const std::string& reason) {
@@ -87,13 +86,14 @@ std::optional<std::string> ReadCompoundStream(std::string_view path, const char*
   OwnedError error;
   if (!reach::MayRead(text::LocalPath(path))) Damaged(path, "无法打开文件 (拒绝访问)");
   Owned<GsfInput> file{gsf_input_stdio_new(text::LocalPath(path).c_str(), &error.error)};
-  if (file.object == nullptr) Damaged(path, "无法打开文件 (" + error.Text() + ")");
+  // The library's reasons are in English: the system's messages say what failed in its own words.
+  if (file.object == nullptr) Damaged(path, "无法打开文件");
   Owned<GsfInfile> ole{gsf_infile_msole_new(file.object, &error.error)};
-  if (ole.object == nullptr) Damaged(path, "文件已损坏 (" + error.Text() + ")");
+  if (ole.object == nullptr) Damaged(path, "文件已损坏");
   // The class's own lookup hands a damaged stream's reason back instead of logging it without a
   // domain, where only the host's own handler could hear it.
   Owned<GsfInput> stream{G_TYPE_INSTANCE_GET_CLASS(ole.object, GSF_INFILE_TYPE, GsfInfileClass)->child_by_name(ole.object, name, &error.error)};
-  if (error.error != nullptr) Damaged(path, "文件已损坏 (" + error.Text() + ")");
+  if (error.error != nullptr) Damaged(path, "文件已损坏");
   if (stream.object == nullptr) return std::nullopt;
   const gsf_off_t size = gsf_input_size(stream.object);
   if (size < 0 || static_cast<unsigned long long>(size) > maxBytes) Damaged(path, "工作簿数据过大");

@@ -78,9 +78,10 @@ struct CellFormat {
 };
 
 // What a reader could not take as the file holds it: a formula whose result the writer never
-// stored, or stored without calculating it (the cell reads empty, its value is unknown), or a
-// text holding characters outside GBK (each became "?").
-enum class CellNote : uint8_t { kNone, kNoResult, kReplacedChars };
+// stored, or stored without calculating it (the cell reads empty, its value is unknown), a
+// text holding characters outside GBK (each became "?"), or a date cell whose text is no date
+// (the cell reads empty).
+enum class CellNote : uint8_t { kNone, kNoResult, kReplacedChars, kBadDate };
 
 struct Cell {
   enum class Kind : uint8_t { kEmpty, kNumber, kText };

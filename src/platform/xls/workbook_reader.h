@@ -28,7 +28,8 @@ Workbook ReadWorkbook(std::string_view path);
 // text is an empty cell; one whose result was never stored, or stored by a writer that asks
 // for calculation on opening (.xlsx fullCalcOnLoad, the .xls formula's own option), is an
 // empty cell noted CellNote::kNoResult, and a text that held characters outside GBK is noted
-// kReplacedChars. A part or record that cannot be read, a damaged zip entry, and a workbook
+// kReplacedChars. An .xlsx date cell (t="d", ISO 8601) is its serial under its own format;
+// one whose text is no date is an empty cell noted kBadDate. A part or record that cannot be read, a damaged zip entry, and a workbook
 // with a password refuse the workbook with the reason (and the sheet and cell) in the message.
 // The room the sheets take (cells, room rows reserve ahead, row slots, long texts; see
 // CellBudget) is at most maxCells, as many cells as the largest .xls sheet has by default; a

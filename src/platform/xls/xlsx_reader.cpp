@@ -17,7 +17,9 @@
 #include "platform/xls/cell_budget.h"
 #include "platform/xls/cell_text_escapes.h"
 #include "platform/xls/gbk_cell_text.h"
+#include "platform/xls/iso_date.h"
 #include "platform/xls/number_formats.h"
+#include "platform/xls/ooxml_elements.h"
 #include "platform/xls/palette.h"
 #include "platform/xls/workbook_reader.h"
 #include "platform/zip/zip_archive.h"
@@ -62,7 +64,7 @@ class XlsxReader {
       ReadSheets();
       zip_ = nullptr;
     } catch (const zipfile::ZipError& e) {
-      Damaged(e.what());
+      Damaged(e.Reason());
     }
     return std::move(book_);
   }
@@ -115,27 +117,43 @@ class XlsxReader {
     doc.reset();
     const pugi::xml_parse_result result =
         doc.load_buffer_inplace(begin, size, kParseOptions | (fragment ? pugi::parse_fragment : 0));
-    if (!result) Damaged(name + ": " + result.description());
+    if (!result) Damaged(name + ": " + ParseFailure(result));
     // No part of a workbook declares a document type: one that does brings entities, which are
     // neither expanded nor taken as text.
     for (pugi::xml_node node : doc.children())
       if (node.type() == pugi::node_doctype) Damaged(name + ": 含有文档类型声明（DOCTYPE），不予读取");
   }
 
+  // Why a part is no well-formed XML, in the words of the system's messages.
+  static std::string ParseFailure(const pugi::xml_parse_result& result) {
+    const char* what = nullptr;
+    switch (result.status) {
+      case pugi::status_out_of_memory: return "内存不足";
+      case pugi::status_bad_start_element: what = "开始标记错误"; break;
+      case pugi::status_bad_end_element: what = "结束标记错误"; break;
+      case pugi::status_end_element_mismatch: what = "开始标记与结束标记不匹配"; break;
+      case pugi::status_bad_attribute: what = "属性错误"; break;
+      case pugi::status_bad_pcdata: what = "文字内容错误"; break;
+      case pugi::status_no_document_element: what = "没有根元素"; break;
+      default: break;
+    }
+    return what != nullptr ? std::string("XML格式错误（") + what + "）" : std::string("XML格式错误");
+  }
+
   static std::string Gbk(const char* utf8) { return text::Utf8ToGbk(utf8); }
 
   // The texts of a string item: its own <t> or those of its runs (phonetic runs left out).
-  static GbkCellText ItemText(const pugi::xml_node& item) {
+  GbkCellText ItemText(const pugi::xml_node& item) const {
     std::string utf8;
-    if (pugi::xml_node t = item.child("t")) utf8 = t.text().get();
-    for (pugi::xml_node r : item.children("r")) utf8 += r.child("t").text().get();
+    if (pugi::xml_node t = sml_.Child(item, "t")) utf8 = t.text().get();
+    for (pugi::xml_node r : sml_.Children(item, "r")) utf8 += sml_.Child(r, "t").text().get();
     return GbkOfUtf8(DecodeCellEscapes(utf8));
   }
 
   void ReadSharedStrings() {
     PartDocument doc;
     if (!LoadPart(RelTarget("sharedStrings"), doc, false)) return;
-    for (pugi::xml_node si : doc.child("sst").children("si")) strings_.push_back(ItemText(si));
+    for (pugi::xml_node si : sml_.Children(sml_.Child(doc, "sst"), "si")) strings_.push_back(ItemText(si));
   }
 
   void PutText(Sheet& sheet, int row, int col, const GbkCellText& text, int format) {
@@ -189,7 +207,8 @@ class XlsxReader {
     std::map<std::string, Rel> rels;
     PartDocument doc;
     if (!LoadPart(name, doc, false)) return rels;
-    for (pugi::xml_node r : doc.child("Relationships").children("Relationship")) {
+    const OoxmlElements names(Vocabulary::kPackageRelationships);
+    for (pugi::xml_node r : names.Children(names.Child(doc, "Relationships"), "Relationship")) {
       if (std::string(r.attribute("TargetMode").as_string()) == "External") continue;
       rels[r.attribute("Id").as_string()] = {r.attribute("Type").as_string(),
                                              ResolveTarget(source, r.attribute("Target").as_string())};
@@ -212,13 +231,13 @@ class XlsxReader {
     if (workbookPart_.empty()) Damaged("缺少工作簿部件（_rels/.rels 中没有指向它的关系）");
     PartDocument doc;
     LoadPart(workbookPart_, doc, true);
-    const pugi::xml_node workbook = doc.child("workbook");
-    date1904_ = workbook.child("workbookPr").attribute("date1904").as_bool();
+    const pugi::xml_node workbook = sml_.Child(doc, "workbook");
+    date1904_ = sml_.Child(workbook, "workbookPr").attribute("date1904").as_bool();
     // A writer that stored no calculated results asks for all formulas to be calculated on
     // opening: no result it stored is taken.
-    uncalculated_ = workbook.child("calcPr").attribute("fullCalcOnLoad").as_bool();
-    for (pugi::xml_node s : workbook.child("sheets").children("sheet"))
-      sheets_.push_back({Gbk(s.attribute("name").as_string()), s.attribute("r:id").as_string()});
+    uncalculated_ = sml_.Child(workbook, "calcPr").attribute("fullCalcOnLoad").as_bool();
+    for (pugi::xml_node s : sml_.Children(sml_.Child(workbook, "sheets"), "sheet"))
+      sheets_.push_back({Gbk(s.attribute("name").as_string()), sml_.RelationshipAttribute(s, "id").as_string()});
     rels_ = ReadRels(workbookPart_);
   }
 
@@ -235,30 +254,30 @@ class XlsxReader {
     return def;
   }
 
-  static Font FontOf(const pugi::xml_node& node) {
+  Font FontOf(const pugi::xml_node& node) const {
     Font font;
-    font.name = Gbk(node.child("name").attribute("val").as_string("Calibri"));
-    font.size = node.child("sz").attribute("val").as_double(11);
-    auto flag = [&node](const char* name) {
-      pugi::xml_node n = node.child(name);
+    font.name = Gbk(sml_.Child(node, "name").attribute("val").as_string("Calibri"));
+    font.size = sml_.Child(node, "sz").attribute("val").as_double(11);
+    auto flag = [&](const char* name) {
+      pugi::xml_node n = sml_.Child(node, name);
       return n && n.attribute("val").as_bool(true);
     };
     font.bold = flag("b");
     font.italic = flag("i");
     font.strikeOut = flag("strike");
-    pugi::xml_node u = node.child("u");
+    pugi::xml_node u = sml_.Child(node, "u");
     font.underline = u && std::string(u.attribute("val").as_string("single")) != "none";
-    font.color = ColorOf(node.child("color"), 0);
-    font.charset = static_cast<uint8_t>(node.child("charset").attribute("val").as_int(0));
+    font.color = ColorOf(sml_.Child(node, "color"), 0);
+    font.charset = static_cast<uint8_t>(sml_.Child(node, "charset").attribute("val").as_int(0));
     return font;
   }
 
-  static Border BorderOf(const pugi::xml_node& side) {
+  Border BorderOf(const pugi::xml_node& side) const {
     Border border;
     const std::string style = side.attribute("style").as_string("none");
     for (size_t i = 0; i < std::size(kBorderStyles); ++i)
       if (style == kBorderStyles[i]) border.style = static_cast<uint8_t>(i);
-    if (border.style != 0) border.color = ColorOf(side.child("color"), 0);
+    if (border.style != 0) border.color = ColorOf(sml_.Child(side, "color"), 0);
     return border;
   }
 
@@ -268,12 +287,12 @@ class XlsxReader {
       xfFormats_.push_back(0);
       return;
     }
-    pugi::xml_node sheet = doc.child("styleSheet");
+    pugi::xml_node sheet = sml_.Child(doc, "styleSheet");
     std::map<int, std::string> numFmts = BuiltinNumberFormats();
-    for (pugi::xml_node f : sheet.child("numFmts").children("numFmt"))
+    for (pugi::xml_node f : sml_.Children(sml_.Child(sheet, "numFmts"), "numFmt"))
       numFmts[f.attribute("numFmtId").as_int()] = Gbk(f.attribute("formatCode").as_string());
     std::vector<int> fonts;
-    for (pugi::xml_node f : sheet.child("fonts").children("font")) {
+    for (pugi::xml_node f : sml_.Children(sml_.Child(sheet, "fonts"), "font")) {
       if (fonts.empty()) {
         book_.SetFont(0, FontOf(f));
         fonts.push_back(0);
@@ -282,21 +301,21 @@ class XlsxReader {
       }
     }
     std::vector<std::pair<bool, uint32_t>> fills;
-    for (pugi::xml_node f : sheet.child("fills").children("fill")) {
-      pugi::xml_node pattern = f.child("patternFill");
+    for (pugi::xml_node f : sml_.Children(sml_.Child(sheet, "fills"), "fill")) {
+      pugi::xml_node pattern = sml_.Child(f, "patternFill");
       const bool solid = std::string(pattern.attribute("patternType").as_string()) == "solid";
-      fills.emplace_back(solid, ColorOf(pattern.child("fgColor"), 0xFFFFFF));
+      fills.emplace_back(solid, ColorOf(sml_.Child(pattern, "fgColor"), 0xFFFFFF));
     }
     std::vector<CellFormat> borders;
-    for (pugi::xml_node b : sheet.child("borders").children("border")) {
+    for (pugi::xml_node b : sml_.Children(sml_.Child(sheet, "borders"), "border")) {
       CellFormat f;
-      f.left = BorderOf(b.child("left"));
-      f.right = BorderOf(b.child("right"));
-      f.top = BorderOf(b.child("top"));
-      f.bottom = BorderOf(b.child("bottom"));
+      f.left = BorderOf(sml_.Child(b, "left"));
+      f.right = BorderOf(sml_.Child(b, "right"));
+      f.top = BorderOf(sml_.Child(b, "top"));
+      f.bottom = BorderOf(sml_.Child(b, "bottom"));
       borders.push_back(f);
     }
-    for (pugi::xml_node xf : sheet.child("cellXfs").children("xf")) {
+    for (pugi::xml_node xf : sml_.Children(sml_.Child(sheet, "cellXfs"), "xf")) {
       CellFormat f;
       const size_t border = xf.attribute("borderId").as_uint();
       if (border < borders.size()) f = borders[border];
@@ -309,7 +328,7 @@ class XlsxReader {
       }
       auto numFmt = numFmts.find(xf.attribute("numFmtId").as_int());
       if (numFmt != numFmts.end()) f.numberFormat = numFmt->second;
-      pugi::xml_node align = xf.child("alignment");
+      pugi::xml_node align = sml_.Child(xf, "alignment");
       const std::string h = align.attribute("horizontal").as_string();
       f.hAlign = h == "left" ? HAlign::kLeft : h == "center" ? HAlign::kCenter
                : h == "right" ? HAlign::kRight : HAlign::kGeneral;
@@ -365,17 +384,19 @@ class XlsxReader {
     const std::string type = c.attribute("t").as_string("n");
     const int format = FormatOf(c);
     if (type == "inlineStr") {
-      PutText(sheet, row, col, ItemText(c.child("is")), format);
+      PutText(sheet, row, col, ItemText(sml_.Child(c, "is")), format);
       return;
     }
     // No value, or an empty one, is an empty cell. A formula without one had its result never
     // stored (only an empty text result is stored as an empty value): its value is unknown; so
-    // is a result stored in a workbook that asks for calculation on opening.
-    const char* value = c.child("v").text().get();
-    const bool formula = static_cast<bool>(c.child("f"));
-    if (*value == '\0' || (formula && uncalculated_)) {
+    // is a result stored in a workbook that asks for calculation on opening, but for an error
+    // value, which no writer stores in place of a result it did not calculate.
+    const pugi::xml_node v = sml_.Child(c, "v");
+    const char* value = v.text().get();
+    const bool formula = static_cast<bool>(sml_.Child(c, "f"));
+    if (*value == '\0' || (formula && uncalculated_ && type != "e")) {
       sheet.SetEmpty(row, col, format);
-      if (formula && (!c.child("v") || type != "str" || uncalculated_)) sheet.SetNote(row, col, CellNote::kNoResult);
+      if (formula && (!v || type != "str" || uncalculated_)) sheet.SetNote(row, col, CellNote::kNoResult);
       return;
     }
     if (type == "s") {
@@ -386,6 +407,15 @@ class XlsxReader {
       PutText(sheet, row, col, strings_[index], format);
     } else if (type == "str" || type == "e") {
       PutText(sheet, row, col, GbkOfUtf8(DecodeCellEscapes(value)), format);
+    } else if (type == "d") {
+      double serial = 0;
+      if (!IsoDateSerial(value, &serial)) {
+        sheet.SetEmpty(row, col, format);
+        sheet.SetNote(row, col, CellNote::kBadDate);
+        return;
+      }
+      // Under its own format, as a serial would be: in the general format it shows the number.
+      sheet.SetNumber(row, col, serial, format);
     } else if (type == "b") {
       sheet.SetNumber(row, col, std::strcmp(value, "0") == 0 ? 0 : 1, book_.BooleanFormat(format));
     } else {
@@ -418,17 +448,37 @@ class XlsxReader {
     return value == "utf-8" || value == "utf8";
   }
 
-  // Where the rows of a sheet part lie: the content of its <sheetData> element, [*begin, *end),
+  // Where the first start tag of an element of that local name lies, whatever its prefix, at or
+  // after from, and its qualified name; npos when there is none.
+  static size_t FindStartTag(const std::string& bytes, std::string_view local, size_t from, std::string* name) {
+    auto nameChar = [](char ch) {
+      return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' ||
+             ch == '-' || ch == '.' || static_cast<unsigned char>(ch) >= 0x80;
+    };
+    for (size_t at = bytes.find(local, from); at != std::string::npos; at = bytes.find(local, at + 1)) {
+      const size_t after = at + local.size();
+      if (at == 0 || after >= bytes.size() || std::strchr(">/ \t\r\n", bytes[after]) == nullptr) continue;
+      size_t lt = at - 1;
+      if (bytes[lt] == ':') {
+        while (lt > 0 && nameChar(bytes[lt - 1])) --lt;
+        if (lt == 0 || lt + 1 == at) continue;
+        --lt;
+      }
+      if (bytes[lt] != '<') continue;
+      *name = bytes.substr(lt + 1, after - lt - 1);
+      return lt;
+    }
+    return std::string::npos;
+  }
+
+  // Where the rows of a sheet part lie: the content of its sheetData element, [*begin, *end),
   // and the element itself, [*open, *close). False for a part that cannot safely be cut there:
   // no such element in plain UTF-8 markup, or markup before or among the rows that could hold
   // the element's or a row's end tag as text (comments, CDATA, declarations, instructions).
   static bool FindRows(const std::string& bytes, size_t* open, size_t* begin, size_t* end, size_t* close) {
-    constexpr std::string_view kOpen = "<sheetData", kClose = "</sheetData>";
     if (!DeclaresUtf8(bytes)) return false;
-    *open = bytes.find(kOpen);
-    if (*open == std::string::npos || *open + kOpen.size() >= bytes.size()) return false;
-    const char next = bytes[*open + kOpen.size()];
-    if (next != '>' && next != '/' && next != ' ' && next != '\t' && next != '\r' && next != '\n') return false;
+    std::string name;
+    *open = FindStartTag(bytes, "sheetData", 0, &name);
     const size_t gt = bytes.find('>', *open);
     // Past the XML declaration, nothing before the rows may be other markup than elements.
     size_t instruction = bytes.find("<?");
@@ -439,10 +489,36 @@ class XlsxReader {
       *end = *close = gt + 1;
       return true;
     }
-    *end = bytes.find(kClose, *begin);
+    const std::string closeTag = "</" + name + ">";
+    *end = bytes.find(closeTag, *begin);
     if (*end == std::string::npos) return false;
-    *close = *end + kClose.size();
+    *close = *end + closeTag.size();
     return std::min(bytes.find("<!", *begin), bytes.find("<?", *begin)) >= *end;
+  }
+
+  // Where a run of rows that starts at `at` ends: past the first row of the sheet to end
+  // kRunBytes or more after at; end when none does. Only a whole row of the sheet ends a run, not
+  // an element inside one (of an extension), whatever its name.
+  static size_t RunEnd(const std::string& bytes, size_t at, size_t end) {
+    constexpr size_t kRunBytes = size_t{256} << 10;
+    if (end - at <= kRunBytes) return end;
+    int depth = 0;  // of elements open in the run
+    for (size_t lt = bytes.find('<', at); lt < end; lt = bytes.find('<', lt)) {
+      // The tag's '>', past the attributes' values (which may hold one).
+      size_t gt = lt + 1;
+      for (char quote = 0; gt < end; ++gt) {
+        const char ch = bytes[gt];
+        if (quote != 0) quote = ch == quote ? 0 : quote;
+        else if (ch == '>') break;
+        else if (ch == '"' || ch == '\'') quote = ch;
+      }
+      if (gt >= end) return end;
+      if (bytes[lt + 1] == '/') --depth;
+      else if (bytes[gt - 1] != '/') ++depth;
+      lt = gt + 1;
+      if (depth == 0 && lt - at >= kRunBytes) return lt;
+    }
+    return end;
   }
 
   // A sheet part: its columns, rows and merged areas. The part less its rows is parsed whole,
@@ -454,31 +530,37 @@ class XlsxReader {
     int row = -1;
     if (!FindRows(doc.bytes, &open, &begin, &end, &close)) {
       Parse(doc, doc.bytes.data(), doc.bytes.size(), part, false);
-      const pugi::xml_node ws = doc.child("worksheet");
+      const pugi::xml_node ws = sml_.Child(doc, "worksheet");
       ReadColumns(ws, sheet);
-      ReadRows(ws.child("sheetData"), sheet, row);
+      ReadRows(sml_.Child(ws, "sheetData"), sheet, row);
       ReadMerges(ws, sheet);
       return;
     }
+    // The rows are left out of the part as an empty sheetData element, which keeps the start
+    // tag's namespaces for them.
     std::string bytes = std::move(doc.bytes);
-    doc.bytes = bytes.substr(0, open) + "<sheetData/>" + bytes.substr(close);
+    if (begin != close) doc.bytes = bytes.substr(0, begin - 1) + "/>" + bytes.substr(close);
+    else doc.bytes = bytes;
     Parse(doc, doc.bytes.data(), doc.bytes.size(), part, false);
-    const pugi::xml_node ws = doc.child("worksheet");
+    const pugi::xml_node ws = sml_.Child(doc, "worksheet");
     ReadColumns(ws, sheet);
-    constexpr size_t kRunBytes = size_t{256} << 10;
+    const OoxmlElements whole = sml_;
+    const pugi::xml_node rows = sml_.Child(ws, "sheetData");
     pugi::xml_document run;
     for (size_t at = begin; at < end;) {
-      size_t stop = at + kRunBytes < end ? bytes.find("</row>", at + kRunBytes) : end;
-      stop = stop < end ? stop + 6 : end;
+      const size_t stop = RunEnd(bytes, at, end);
+      sml_ = OoxmlElements(Vocabulary::kSpreadsheet, rows,
+                           std::string_view(bytes).substr(at, stop - at).find("xmlns") == std::string_view::npos);
       Parse(run, bytes.data() + at, stop - at, part, true);
       ReadRows(run, sheet, row);
       at = stop;
     }
+    sml_ = whole;
     ReadMerges(ws, sheet);
   }
 
   void ReadColumns(const pugi::xml_node& ws, Sheet& sheet) {
-    for (pugi::xml_node col : ws.child("cols").children("col")) {
+    for (pugi::xml_node col : sml_.Children(sml_.Child(ws, "cols"), "col")) {
       const int first = col.attribute("min").as_int(), last = col.attribute("max").as_int();
       if (first < 1 || last < first || last > kXlsxMaxCols) Damaged("列宽错误");
       // A style over the columns up to the last one is the format of the sheet's empty cells.
@@ -493,7 +575,7 @@ class XlsxReader {
 
   // The rows under parent; row is the number of the row before them (-1 before the first).
   void ReadRows(const pugi::xml_node& parent, Sheet& sheet, int& row) {
-    for (pugi::xml_node r : parent.children("row")) {
+    for (pugi::xml_node r : sml_.Children(parent, "row")) {
       cellRow_ = -1;
       // Read wide: a row number at the edge of an int is refused, not wrapped.
       const long long number = r.attribute("r") ? r.attribute("r").as_llong() - 1 : row + 1LL;
@@ -502,7 +584,7 @@ class XlsxReader {
       if (pugi::xml_attribute ht = r.attribute("ht"))
         sheet.SetRowHeight(row, static_cast<int>(std::lround(InRange(ht.as_double(), kMaxRowHeightPoints) * 20)));
       int col = -1;
-      for (pugi::xml_node c : r.children("c")) {
+      for (pugi::xml_node c : sml_.Children(r, "c")) {
         int cellRow = row;
         if (pugi::xml_attribute ref = c.attribute("r")) {
           if (!ParseRef(ref.value(), &cellRow, &col) || cellRow != row) Damaged("单元格位置错误 " + std::string(ref.value()));
@@ -519,7 +601,7 @@ class XlsxReader {
   }
 
   void ReadMerges(const pugi::xml_node& ws, Sheet& sheet) {
-    for (pugi::xml_node m : ws.child("mergeCells").children("mergeCell")) {
+    for (pugi::xml_node m : sml_.Children(sml_.Child(ws, "mergeCells"), "mergeCell")) {
       const std::string ref = m.attribute("ref").as_string();
       const size_t colon = ref.find(':');
       MergedArea area;
@@ -546,6 +628,8 @@ class XlsxReader {
   std::vector<int> xfFormats_;
   CellBudget budget_;
   Workbook book_;
+  // The spreadsheet elements of the part being read (of a run of rows: found in its sheet part).
+  OoxmlElements sml_{Vocabulary::kSpreadsheet};
 };
 
 }  // namespace

@@ -296,7 +296,7 @@ void WriteXlsx(const Workbook& book, std::string_view path) {
     RestoreExactNumbers(book, temp, path);
   } catch (const zipfile::ZipError& e) {
     vcl::DiscardFileBeside(tempName);
-    Fail(path, e.what());
+    Fail(path, e.Reason());
   } catch (...) {
     vcl::DiscardFileBeside(tempName);
     throw;

@@ -21,19 +21,58 @@ ZipError::~ZipError() = default;
 
 namespace {
 
-[[noreturn]] void Fail(std::string_view archive, std::string_view what, std::string_view reason) {
-  throw ZipError(std::string(what) + " " + std::string(archive) + ": " + std::string(reason));
+// A failure: the message in libzip's words, and the reason in the system's.
+struct Why {
+  std::string reason, chinese;
+};
+
+[[noreturn]] void Fail(std::string_view archive, std::string_view what, const Why& why) {
+  throw ZipError(std::string(what) + " " + std::string(archive) + ": " + why.reason, why.chinese);
 }
 
-std::string ArchiveReason(zip* archive) { return zip_strerror(archive); }
+// libzip's error code in the words of the system's messages.
+std::string ChineseReason(int code) {
+  switch (code) {
+    case ZIP_ER_NOZIP: return "不是zip格式的文件";
+    case ZIP_ER_CRC: return "CRC校验错误（文件已损坏）";
+    case ZIP_ER_INCONS: return "zip目录前后不一致（文件已损坏）";
+    case ZIP_ER_EOF: return "文件意外结束（文件已损坏）";
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return "压缩数据错误（文件已损坏）";
+    case ZIP_ER_COMPNOTSUPP: return "不支持的压缩方法";
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return "内容已加密，无法读取";
+    case ZIP_ER_MULTIDISK: return "不支持分卷压缩文件";
+    case ZIP_ER_NOENT: return "文件不存在";
+    case ZIP_ER_OPEN: return "无法打开文件";
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL: return "读文件出错";
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE: return "写文件出错";
+    case ZIP_ER_TMPOPEN: return "无法创建临时文件";
+    case ZIP_ER_RENAME: return "无法改名";
+    case ZIP_ER_MEMORY: return "内存不足";
+    default: return "zip文件错误（" + std::to_string(code) + "）";
+  }
+}
 
-std::string OpenReason(int code) {
+Why ErrorWhy(zip_error_t* error) {
+  return {zip_error_strerror(error), ChineseReason(zip_error_code_zip(error))};
+}
+
+Why ArchiveReason(zip* archive) { return ErrorWhy(zip_get_error(archive)); }
+
+Why OpenReason(int code) {
   zip_error_t error;
   zip_error_init_with_code(&error, code);
-  std::string reason = zip_error_strerror(&error);
+  Why why = ErrorWhy(&error);
   zip_error_fini(&error);
-  return reason;
+  return why;
 }
+
+const Why kAccessDenied{"access denied", "不允许访问"};
 
 // Inside an archive "/" separates; a "\" written by other tools means the same.
 std::string StoredName(std::string_view name) {
@@ -63,8 +102,8 @@ void ZipWriter::AddFile(std::string_view entryName, std::string_view sourcePath)
   std::string local = text::LocalPath(sourcePath);
   struct stat st;
   if (::stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    Fail(sourcePath, "cannot read", "no such file");
-  if (!reach::MayRead(local)) Fail(sourcePath, "cannot read", "access denied");
+    Fail(sourcePath, "cannot read", {"no such file", "文件不存在"});
+  if (!reach::MayRead(local)) Fail(sourcePath, "cannot read", kAccessDenied);
   entries_.push_back({StoredName(entryName), local, {}});
 }
 
@@ -73,7 +112,7 @@ void ZipWriter::AddBytes(std::string_view entryName, std::string bytes) {
 }
 
 void ZipWriter::Close() {
-  if (!reach::MayWrite(path_)) Fail(path_, "cannot create", "access denied");
+  if (!reach::MayWrite(path_)) Fail(path_, "cannot create", kAccessDenied);
   std::error_code ec;
   fs::path target(path_);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
@@ -95,35 +134,35 @@ void ZipWriter::Close() {
     if (!added) {
       // An added source belongs to the archive; only one that was not taken is freed here.
       if (source && index < 0) zip_source_free(source);
-      std::string reason = ArchiveReason(archive);
+      const Why why = ArchiveReason(archive);
       zip_discard(archive);
       std::remove(temp.c_str());
-      Fail(path_, "cannot add to", reason);
+      Fail(path_, "cannot add to", why);
     }
   }
   if (zip_close(archive) != 0) {
-    std::string reason = ArchiveReason(archive);
+    const Why why = ArchiveReason(archive);
     zip_discard(archive);
     std::remove(temp.c_str());
-    Fail(path_, "cannot write", reason);
+    Fail(path_, "cannot write", why);
   }
   if (entries_.empty()) {
     // libzip writes no file for an archive without entries: an empty archive is its end record.
     static const char kEmpty[22] = {'P', 'K', 5, 6};
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(kEmpty, sizeof kEmpty);
-    if (!out) Fail(path_, "cannot write", "disk error");
+    if (!out) Fail(path_, "cannot write", {"disk error", "写文件出错"});
   }
   if (std::rename(temp.c_str(), path_.c_str()) != 0) {
     std::remove(temp.c_str());
-    Fail(path_, "cannot write", "rename failed");
+    Fail(path_, "cannot write", {"rename failed", "无法改名"});
   }
   entries_.clear();
 }
 
 ZipReader::ZipReader(std::string_view archivePath) : path_(archivePath) {
   const std::string local = text::LocalPath(archivePath);
-  if (!reach::MayRead(local)) Fail(path_, "cannot open", "access denied");
+  if (!reach::MayRead(local)) Fail(path_, "cannot open", kAccessDenied);
   int code = 0;
   archive_ = zip_open(local.c_str(), ZIP_RDONLY, &code);
   if (!archive_) Fail(path_, "cannot open", OpenReason(code));
@@ -138,10 +177,10 @@ ZipReader::ZipReader(FromBytes, std::string bytes, std::string_view label)
   zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
   if (source) archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!archive_) {
-    std::string reason = zip_error_strerror(&error);
+    const Why why = ErrorWhy(&error);
     if (source) zip_source_free(source);
     zip_error_fini(&error);
-    Fail(path_, "cannot open", reason);
+    Fail(path_, "cannot open", why);
   }
   zip_error_fini(&error);
 }
@@ -178,8 +217,8 @@ std::string ZipReader::Read(int index, size_t maxBytes) const {
   const bool totalBinds = left < maxBytes;
   if (totalBinds) maxBytes = left;
   const std::string name = Name(index);
-  auto fail = [&](const std::string& reason) { Fail(path_, "cannot read", name + ": " + reason); };
-  const char* tooLarge = totalBinds ? "archive too large" : "entry too large";
+  auto fail = [&](const Why& why) { Fail(path_, "cannot read", {name + ": " + why.reason, name + ": " + why.chinese}); };
+  const Why tooLarge = totalBinds ? Why{"archive too large", "解压后过大"} : Why{"entry too large", "部件过大"};
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0) fail(ArchiveReason(archive_));
@@ -203,15 +242,15 @@ std::string ZipReader::Read(int index, size_t maxBytes) const {
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  std::string reason = n < 0 ? zip_file_strerror(file) : "";
+  const Why why = n < 0 ? ErrorWhy(zip_file_get_error(file)) : Why{};
   zip_fclose(file);
-  if (n < 0) fail(reason);
+  if (n < 0) fail(why);
   bytes.resize(done);
   if (done > maxBytes) fail(tooLarge);
   // A damaged entry is refused whole: its size and its check sum must be those the directory
   // holds.
-  if (sized && done != st.size) fail("size differs from the directory's (damaged entry)");
-  if ((st.valid & ZIP_STAT_CRC) && Crc32(bytes) != st.crc) fail("CRC error (damaged entry)");
+  if (sized && done != st.size) fail({"size differs from the directory's (damaged entry)", "大小与目录不符（文件已损坏）"});
+  if ((st.valid & ZIP_STAT_CRC) && Crc32(bytes) != st.crc) fail({"CRC error (damaged entry)", "CRC校验错误（文件已损坏）"});
   totalRead_ += bytes.size();
   return bytes;
 }
@@ -228,7 +267,7 @@ std::vector<std::string> ZipReader::ExtractAll(std::string_view folder) const {
     bool isFolder = !name.empty() && name.back() == '/';
     std::string bare = isFolder ? name.substr(0, name.size() - 1) : name;
     std::optional<std::string> confined = text::ConfineName(folder, bare);
-    if (!confined) Fail(path_, "unsafe entry name in", name);
+    if (!confined) Fail(path_, "unsafe entry name in", {name, name + ": 名称不安全"});
     targets.push_back({i, name, text::LocalPath(*confined), isFolder});
   }
   // The sizes the entries declare are checked against the total before anything is written;
@@ -241,7 +280,7 @@ std::vector<std::string> ZipReader::ExtractAll(std::string_view folder) const {
         !(st.valid & ZIP_STAT_SIZE))
       continue;
     declared += st.size;
-    if (declared > TotalLimit()) Fail(path_, "cannot extract", "archive too large");
+    if (declared > TotalLimit()) Fail(path_, "cannot extract", {"archive too large", "解压后过大"});
   }
   // A damaged entry anywhere leaves the folder as it was: every entry is read, and so checked,
   // before the first is written. The check pass does not count against the reader's total.
@@ -250,12 +289,12 @@ std::vector<std::string> ZipReader::ExtractAll(std::string_view folder) const {
     if (!t.folder) Read(t.index);
   totalRead_ = before;
   std::error_code ec;
-  if (!reach::MayWrite(text::LocalPath(folder))) Fail(path_, "cannot extract", "access denied");
+  if (!reach::MayWrite(text::LocalPath(folder))) Fail(path_, "cannot extract", kAccessDenied);
   fs::create_directories(text::LocalPath(folder), ec);
   std::vector<std::string> written;
   for (const Target& t : targets) {
     fs::path local(t.local);
-    if (!reach::MayWrite(t.local)) Fail(path_, "cannot extract", t.name);
+    if (!reach::MayWrite(t.local)) Fail(path_, "cannot extract", {t.name, t.name + ": 无法解压"});
     if (t.folder) {
       fs::create_directories(local, ec);
       continue;
@@ -264,7 +303,7 @@ std::vector<std::string> ZipReader::ExtractAll(std::string_view folder) const {
     std::string bytes = Read(t.index);
     std::ofstream out(local, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) Fail(path_, "cannot extract", t.name);
+    if (!out) Fail(path_, "cannot extract", {t.name, t.name + ": 无法解压"});
     written.push_back(t.name);
   }
   return written;

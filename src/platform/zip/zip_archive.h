@@ -16,8 +16,16 @@ namespace zipfile {
 // Every failure of this layer: the message names the archive and libzip's reason.
 class ZipError : public std::runtime_error {
  public:
-  explicit ZipError(const std::string& message) : std::runtime_error(message) {}
+  ZipError(const std::string& message, std::string reason) : std::runtime_error(message), reason_(std::move(reason)) {}
+  // A failure its raiser words once, for every reader.
+  explicit ZipError(const std::string& message) : ZipError(message, message) {}
   ~ZipError() override;
+  // Why, in the words of the system's own messages (Chinese), without the archive's name: the
+  // entry concerned, when there is one, and what is wrong with it.
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // A new archive. Entries are gathered first and written by Close into a temporary file beside

@@ -59,7 +59,10 @@ HWND MakeChild(HWND parent, const char* cls, const std::string& text, DWORD styl
 // The tree item's key: its text up to the first blank (codes hold no blanks).
 std::string ItemKey(const std::string& text) { return text.substr(0, text.find(' ')); }
 
-// The counter of a free-text note: red while the text is too long.
+}  // namespace
+
+// The counter of a free-text note: red while the text is too long (the dialog's editors, which
+// its header declares, hold one: it is no file-local class).
 class TCounterLabel : public ui::TStaticText {
  public:
   explicit TCounterLabel(HWND parent) : TStaticText(parent, Kind::Text) {}
@@ -76,6 +79,8 @@ class TCounterLabel : public ui::TStaticText {
     TStaticText::Dispatch(m);
   }
 };
+
+namespace {
 
 // The box of the note editors: they scroll in it when they need more height than it has.
 class TNoteBox : public ui::TScrollWindow {

@@ -8,10 +8,12 @@
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
 #include "platform/win/constants.h"
+#include "platform/win/dc.h"
 #include "platform/win/controls/view_controls.h"
 #include "platform/win/messages.h"
 #include "platform/win/gdi.h"
 #include "platform/win/system.h"
+#include "platform/win/text_draw.h"
 #include "platform/win/window.h"
 #include "ui/bars/menu_item.h"
 #include "ui/bars/skin_menus.h"
@@ -23,10 +25,11 @@ namespace tw::view {
 
 namespace {
 
-constexpr int kButtonColumn = 29;
-constexpr int kButtonWidth = 28;
+constexpr int kButtonWidth = 28;  // at least
 constexpr int kButtonHeight = 17;
 constexpr int kButtonGap = 5;
+// What a push button's face takes round its caption: 3 pixels on each side, and one to spare.
+constexpr int kButtonFace = 8;
 const char* const kReasonKind = "合理性审核";
 
 // The cell part of "report->cell".
@@ -106,7 +109,6 @@ void TAuditListView::AfterCreate() {
     Buttons_[i] = ui::TWindow::Make<ui::TMyButton>(Frame_->Handle());
     Buttons_[i]->SetFont(font);
     Buttons_[i]->SetText(kCaptions[i]);
-    Buttons_[i]->SetBounds(0, i * (kButtonHeight + kButtonGap), kButtonWidth, kButtonHeight);
     Buttons_[i]->SetVisible(true);
     const std::string command = kCommands[i];
     Buttons_[i]->OnClick = [this, command](ui::TWindow*) {
@@ -114,6 +116,20 @@ void TAuditListView::AfterCreate() {
                                   : command);
     };
   }
+  // The buttons as large as their captions (the third one's either name) show in their font.
+  ButtonWidth_ = kButtonWidth;
+  ButtonHeight_ = kButtonHeight;
+  const win::HDC dc = win::GetDC(Buttons_[0]->Handle());
+  const win::HGDIOBJ old = win::SelectObject(dc, font);
+  for (const char* caption : {"关闭", "重审", "停靠", "浮起"}) {
+    win::SIZE size{};
+    win::GetTextExtentPoint32(dc, caption, -1, &size);
+    ButtonWidth_ = std::max(ButtonWidth_, static_cast<int>(size.cx) + kButtonFace);
+    ButtonHeight_ = std::max(ButtonHeight_, static_cast<int>(size.cy) + kButtonFace);
+  }
+  win::SelectObject(dc, old);
+  win::ReleaseDC(Buttons_[0]->Handle(), dc);
+  for (int i = 0; i < 3; ++i) Buttons_[i]->SetBounds(0, i * (ButtonHeight_ + kButtonGap), ButtonWidth_, ButtonHeight_);
 }
 
 // ---- receiving results
@@ -489,7 +505,8 @@ void TAuditListView::DoRightClick() {
 
 void TAuditListView::LayOut() {
   win::RECT r = Frame_->ClientRect();
-  SetBounds(kButtonColumn, 0, std::max(0, static_cast<int>(r.right) - kButtonColumn),
+  const int column = ButtonWidth_ + 1;
+  SetBounds(column, 0, std::max(0, static_cast<int>(r.right) - column),
             static_cast<int>(r.bottom));
 }
 
@@ -506,7 +523,7 @@ void TAuditListView::refreshPosition(bool relayout) {
     LayOut();
   }
   for (int i = 0; i < 3; ++i)
-    Buttons_[i]->SetBounds(0, i * (kButtonHeight + kButtonGap), kButtonWidth, kButtonHeight);
+    Buttons_[i]->SetBounds(0, i * (ButtonHeight_ + kButtonGap), ButtonWidth_, ButtonHeight_);
   Buttons_[2]->SetText(Docked_ ? "浮起" : "停靠");
 }
 

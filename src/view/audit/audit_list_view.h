@@ -147,6 +147,7 @@ class TAuditListView : public ui::TListView, public IAuditInfoForm, public core:
   std::vector<std::unique_ptr<engine::TCheckResultItem>> Lines_;
   std::unique_ptr<ui::TWindowPanel> Frame_;
   std::unique_ptr<ui::TMyButton> Buttons_[3];
+  int ButtonWidth_ = 0, ButtonHeight_ = 0;  // as their captions need
   std::unique_ptr<TToolWin> ToolWin_;
   std::unique_ptr<ui::TRpPopupMenu> Menu_;
   core::ICommander* Commander_ = nullptr;

@@ -52,7 +52,7 @@ TEST_F(HostileRequestsTest, ABodyIsRefusedBeforeItIsRead) {
     std::string path, headers;
     bool session;
     int status;
-    std::string message, body;
+    std::string message, body{};
   } cases[] = {
       {"no session, 512 MiB", "client/uploaddata.do", "Content-Length: 536870912\r\n", false, 200,
        "msg=未登录或登录已超时!"},

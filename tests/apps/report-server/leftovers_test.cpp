@@ -64,7 +64,7 @@ TEST_F(LeftoversTest, EndedJobsLeaveNothingAndAbandonedOnesGoWhenOld) {
   }
   // Merged packages live in memory only: those sent whole are gone with their reply; those
   // announced in parts (five of a megabyte) wait for their parts.
-  if (kMemoryFiguresHold) EXPECT_LT(ServerKiB("VmRSS") - residentBefore, 8 << 10) << "KiB";
+  if (kMemoryFiguresHold) { EXPECT_LT(ServerKiB("VmRSS") - residentBefore, 8 << 10) << "KiB"; }
   // Sent whole and taken in, cancelled, and failed at the join.
   SendPart(*client, Guid(90), 0, 2, "abcd");
   SendPart(*client, Guid(90), 1, 2, "abcd");

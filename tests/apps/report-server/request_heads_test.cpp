@@ -92,7 +92,7 @@ TEST_F(RequestHeadsTest, HeadsPastTheirBoundsAndBodiesOfUnknownLengthAreRefusedO
     ExpectOneReplyThenClose(RawExchange(server->port(), c.bytes), c.status);
   }
   // None of it was held: what the server ever held grew by less than what one case sent.
-  if (kMemoryFiguresHold) EXPECT_LT(ServerKiB("VmHWM") - peakBefore, 1024) << "KiB";
+  if (kMemoryFiguresHold) { EXPECT_LT(ServerKiB("VmHWM") - peakBefore, 1024) << "KiB"; }
 }
 
 // Requests whose rest the server leaves unread (a body of a method that has none, a body that

@@ -244,7 +244,7 @@ TEST_F(TaskReachTest, JoiningAgainWhileUploadingCannotSlipAnotherUnitIn) {
   rejoin.join();
   EXPECT_NE(DownloadOf(*a1, "t2").find("a1's data"), std::string::npos);
   const std::string own2 = b2->Post("client/downloaddata.jsp", {{"taskid", "t2"}, {"userid", "U2"}});
-  if (taken > 0) EXPECT_NE(own2.find("b2's own"), std::string::npos) << own2;
+  if (taken > 0) { EXPECT_NE(own2.find("b2's own"), std::string::npos) << own2; }
   EXPECT_EQ(own2.find("foreign"), std::string::npos) << own2;
 }
 
@@ -271,7 +271,7 @@ TEST_F(TaskReachTest, ARecordDeepInALargePackageIsFoundWithoutHoldingThePackage)
   EXPECT_EQ(MessageOf(b2->Post("client/uploaddata.do", {{"act", "upload"}, {"taskid", "t2"}, {"pkgguid", kPartsGuid}})),
             "msg=无权访问单位:U1");
   EXPECT_EQ(FilesIn("received").size(), 2u);
-  if (kMemoryFiguresHold) EXPECT_LT(ServerKiB("VmHWM") - peakBefore, 24 << 10) << "KiB";
+  if (kMemoryFiguresHold) { EXPECT_LT(ServerKiB("VmHWM") - peakBefore, 24 << 10) << "KiB"; }
 }
 
 // An announced download is its account's: another account's guid names no part, and however

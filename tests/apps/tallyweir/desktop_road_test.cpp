@@ -432,8 +432,9 @@ TEST_F(DesktopWorkTest, AfterAltF4AndCancelTheKeysReachTheReport) {
   Keys({"alt+F4"});
   const std::string ask = Window("^请确定$");
   ASSERT_FALSE(ask.empty()) << "Alt+F4 asks";
-  if (const std::string work = WorkWindow(); !work.empty())
+  if (const std::string work = WorkWindow(); !work.empty()) {
     EXPECT_TRUE(StackedAbove(ask, work)) << "the question shows above the progress window";
+  }
   Shot("work_closing");
   ClickBoxButton(ask, 2, 3);
   EXPECT_TRUE(Gone("^请确定$"));

@@ -99,8 +99,9 @@ TEST_F(ClosedTaskMemoryTest, ATaskClosedGivesBackWhatItsCellsAndOrderHeld) {
     EXPECT_EQ(model::TOrderScratch::ResidentBytes(), 0u);
     // The cells and the order held some 12 MB; what stays is the one-time tables of a first open.
     const size_t after = ResidentBytes();
-    if (kResidentSizeTells)
+    if (kResidentSizeTells) {
       EXPECT_LT(after, before + (size_t{6} << 20)) << "resident " << before << " -> " << after;
+    }
   }
 }
 

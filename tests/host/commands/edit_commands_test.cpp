@@ -258,7 +258,7 @@ TEST_F(EditCommandsTest, ReadOnlyCommands) {
     EXPECT_EQ(c->IsCommandChecked(nullptr, "ReadOnlySwitch"), k.readOnly) << k.command;
     std::string reason;
     EXPECT_EQ(View().CanChangeCell(a1, reason, false, false), !k.readOnly) << k.command;
-    if (k.readOnly) EXPECT_EQ(reason, k.reason) << k.command;
+    if (k.readOnly) { EXPECT_EQ(reason, k.reason) << k.command; }
   }
 }
 

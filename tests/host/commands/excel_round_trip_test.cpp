@@ -216,7 +216,8 @@ TEST_F(ExcelRoundTripTest, TheDialogsShowAndNameWorkbooksByTheirFormat) {
   saveAnswer = "C:\\out\\book";
   EXPECT_EQ(Run("Export way=excel;reports=LR"), "");
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0].filters[0], "Excel 文件(*.XLS)");
+  EXPECT_EQ(dialogs[0].filters[0], "Excel 文件(*.xlsx)") << "the save dialog offers what the export writes";
+  EXPECT_EQ(dialogs[0].filters[1], "*.xlsx");
   EXPECT_TRUE(std::filesystem::exists(text::LocalPath("C:\\out\\book.xlsx")));
   std::ofstream(text::LocalPath("C:\\out\\OLD.XLS")) << "";
   std::ofstream(text::LocalPath("C:\\out\\notes.txt")) << "";

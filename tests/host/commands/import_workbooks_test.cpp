@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -28,6 +29,7 @@
 #include "platform/win/constants.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/xlsx_writer.h"
+#include "platform/zip/zip_archive.h"
 
 namespace tw::host::testing {
 namespace {
@@ -80,6 +82,35 @@ std::map<std::string, std::string> Shown(const std::string& csv) {
   return cells;
 }
 
+// XML whose elements without a prefix are given one, bound to the namespace the root declared
+// as the default one: what writers that always bind a prefix leave.
+std::string WithPrefix(const std::string& xml, const std::string& prefix) {
+  std::string out;
+  for (size_t i = 0; i < xml.size(); ++i) {
+    out += xml[i];
+    if (xml[i] != '<' || i + 1 == xml.size()) continue;
+    const size_t at = i + 1 + (xml[i + 1] == '/');
+    const size_t end = xml.find_first_of(" \t\r\n/>", at);
+    if (!std::isalpha(static_cast<unsigned char>(xml[at])) || xml.substr(at, end - at).find(':') != std::string::npos) continue;
+    out += xml.substr(i + 1, at - i - 1) + prefix + ":";
+    i = at - 1;
+  }
+  const size_t declared = out.find(" xmlns=\"");
+  if (declared != std::string::npos) out.replace(declared, 7, " xmlns:" + prefix + "=");
+  return out;
+}
+
+// Which parts of a book carry a prefix on their elements: none, the sheets' and the shared
+// strings' (beside a plain workbook part), or every part.
+enum class Prefixed { kNone, kSheets, kEvery };
+
+std::string PrefixedPart(Prefixed prefixed, const std::string& name, const std::string& xml) {
+  const bool sheetPart = name.rfind("xl/worksheets/", 0) == 0 || name == "xl/sharedStrings.xml";
+  const bool xmlPart = name.size() > 4 && (name.substr(name.size() - 4) == ".xml" || name.substr(name.size() - 5) == ".rels");
+  if (prefixed == Prefixed::kEvery ? xmlPart : prefixed == Prefixed::kSheets && sheetPart) return WithPrefix(xml, "x");
+  return xml;
+}
+
 // Equal numbers, up to the cells' two decimals (how a third decimal rounds is not this test's).
 bool SameNumber(const std::string& a, const std::string& b) {
   char* endA = nullptr;
@@ -122,11 +153,20 @@ class ImportWorkbooksTest : public StartUpTest {
     StartUpTest::TearDown();
   }
   std::string Run(const std::string& command) { return control->doCommand2(command); }
-  // Imports the fixture file through the command with the sample task's script.
-  std::string Import(const std::string& file) {
+  // Imports the fixture file through the command with the sample task's script; edit, when
+  // given, rewrites each part of it first (the part's name, its bytes).
+  using PartEdit = std::function<std::string(const std::string&, const std::string&)>;
+  std::string Import(const std::string& file, const PartEdit& edit = nullptr) {
     std::filesystem::copy_file(kBooks + file, root() + "/c/books/" + file,
                                std::filesystem::copy_options::overwrite_existing);
     book = "c:\\books\\" + file;
+    if (edit) {
+      const zipfile::ZipReader in(book);
+      book = "c:\\books\\202412_rewritten.xlsx";
+      zipfile::ZipWriter out(book);
+      for (int i = 0; i < in.Count(); ++i) out.AddBytes(in.Name(i), edit(in.Name(i), in.Read(i)));
+      out.Close();
+    }
     shown.clear();
     captions.clear();
     logFile.clear();
@@ -170,15 +210,22 @@ struct Book {
   std::set<std::string> kept;
   // Beside those, the cells in the log: characters outside GBK.
   std::set<std::string> logged;
+  const char* keptAs = "公式无计算结果";  // the log's name for why the kept cells were kept
+  Prefixed prefixed = Prefixed::kNone;
 };
 
-void PrintTo(const Book& b, std::ostream* out) { *out << b.file; }
+void PrintTo(const Book& b, std::ostream* out) { *out << b.file << " prefixed " << static_cast<int>(b.prefixed); }
 
 class OutsideBooksTest : public ImportWorkbooksTest, public ::testing::WithParamInterface<Book> {};
 
 TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogged) {
   const Book& b = GetParam();
-  EXPECT_EQ(Import(b.file), "");
+  const Prefixed prefixed = b.prefixed;
+  EXPECT_EQ(Import(b.file, prefixed == Prefixed::kNone ? PartEdit()
+                                                         : [prefixed](const std::string& name, const std::string& xml) {
+                                                             return PrefixedPart(prefixed, name, xml);
+                                                           }),
+            "");
   std::string csv = kBooks + b.file;
   csv.replace(csv.rfind('.'), 1, "_");
   // The fixed reports, cell by cell (the cells the task calculates left out).
@@ -223,9 +270,9 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
   // Each cell not taken as it stands, and nothing else, is in the log the user was offered.
   const std::map<std::string, std::string> sheets = {{"XXB", "单位基本情况"}, {"ZCFZ", "资产负债表"}};
   std::set<std::string> logged;
-  for (const std::string& cell : b.logged) logged.insert(cell + ": 未定义错误");
+  for (const std::string& cell : b.logged) logged.insert(cell + ": 字符已替换");
   for (const std::string& key : b.kept)
-    logged.insert(sheets.at(key.substr(0, key.find('!'))) + key.substr(key.find('!')) + ": 未定义错误");
+    logged.insert(sheets.at(key.substr(0, key.find('!'))) + key.substr(key.find('!')) + ": " + b.keptAs);
   EXPECT_EQ(Logged(), logged);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), "有部分表元未导入，要查看错误日志吗？");
@@ -234,7 +281,8 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
 // openpyxl stores no formula results; xlsxwriter and Excel::Writer::XLSX store 0 and ask for
 // calculation on opening (fullCalcOnLoad), Spreadsheet::WriteExcel with the formula's flags.
 // By hand: booleans in text cells, the text TRUE in a number cell, a sheet no relationship
-// reaches (LibreOffice lists it empty).
+// reaches (LibreOffice lists it empty). The LibreOffice book again with its elements prefixed,
+// in the sheets' and shared strings' parts only or in every part.
 const std::set<std::string> kNonGbk = {"单位基本情况!B4", "销售明细表!E66"};
 INSTANTIATE_TEST_SUITE_P(
     Writers, OutsideBooksTest,
@@ -243,8 +291,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk}, Book{"202412_libreoffice.xls", {}, kNonGbk},
                       Book{"202412_writeexcel.xls", {"XXB!B6", "ZCFZ!C7", "ZCFZ!C9"}, kNonGbk},
                       Book{"202412_writerxlsx.xlsx", {"XXB!B6", "ZCFZ!C7", "ZCFZ!C9"}, {"销售明细表!E66"}},
-                      Book{"202412_booleans.xlsx", {"ZCFZ!C5"}, {"销售明细表!E66"}},
-                      Book{"202412_norel.xlsx", {}, kNonGbk}));
+                      Book{"202412_booleans.xlsx", {"ZCFZ!C5"}, {"销售明细表!E66"}, "数值错误"},
+                      Book{"202412_norel.xlsx", {}, kNonGbk},
+                      Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kSheets},
+                      Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kEvery}));
 
 // Numbers in text cells come in as the workbook shows them: product codes under "0000" find
 // their codes, a phone number its area code, remarks their decimals, percent and group commas
@@ -302,15 +352,45 @@ INSTANTIATE_TEST_SUITE_P(Writers, FormattedBooksTest,
 struct DatesBook {
   const char* file;
   bool keepsMarker;  // the note under a format's own "上午/下午", which LibreOffice shows as the bare number
+  Prefixed prefixed = Prefixed::kNone;
+  bool isoDates = false;  // the notes' dates written as ISO 8601 date cells (t="d")
 };
 
-void PrintTo(const DatesBook& b, std::ostream* out) { *out << b.file; }
+void PrintTo(const DatesBook& b, std::ostream* out) {
+  *out << b.file << " prefixed " << static_cast<int>(b.prefixed) << (b.isoDates ? " ISO dates" : "");
+}
+
+// The sales notes of the LibreOffice dates book (1904 date system) that are dates, as date
+// cells: the dates they are, whatever day the book counts from.
+std::string IsoDateNotes(const std::string& name, std::string xml) {
+  if (name != "xl/worksheets/sheet4.xml") return xml;
+  const char* const notes[][2] = {{"E3\" s=\"2", "2024-12-05T09:05:03.25"}, {"E4\" s=\"3", "2024-12-05T09:05:03.25"},
+                                  {"E6\" s=\"2", "2024-03-01T21:45:59.875"}, {"E7\" s=\"5", "2024-12-05T09:05:03.25"},
+                                  {"E8\" s=\"6", "2024-03-01T21:45:59.875"}};
+  for (const auto& note : notes) {
+    const std::string cell = std::string("<c r=\"") + note[0] + "\" t=\"";
+    const size_t at = xml.find(cell + "n\"><v>");
+    EXPECT_NE(at, std::string::npos) << note[0];
+    if (at == std::string::npos) continue;
+    const size_t value = at + cell.size() + 6, end = xml.find("</v>", value);
+    xml.replace(value, end - value, note[1]);
+    xml[at + cell.size()] = 'd';
+  }
+  return xml;
+}
 
 class DatesBooksTest : public ImportWorkbooksTest, public ::testing::WithParamInterface<DatesBook> {};
 
 TEST_P(DatesBooksTest, DatesComeInAsLibreOfficeShowsThem) {
   const DatesBook& b = GetParam();
-  EXPECT_EQ(Import(b.file), "");
+  const DatesBook variant = b;
+  EXPECT_EQ(Import(b.file, variant.prefixed == Prefixed::kNone && !variant.isoDates
+                               ? PartEdit()
+                               : [variant](const std::string& name, const std::string& xml) {
+                                   const std::string part = PrefixedPart(variant.prefixed, name, xml);
+                                   return variant.isoDates ? IsoDateNotes(name, part) : part;
+                                 }),
+            "");
   std::string csv = kBooks + b.file;
   csv.replace(csv.rfind('.'), 1, "_");
   const std::map<std::string, std::string> facts = Shown(csv + "-shown1.csv");
@@ -342,7 +422,9 @@ INSTANTIATE_TEST_SUITE_P(Writers, DatesBooksTest,
                                            DatesBook{"202412_dates_libreoffice.xlsx", false},
                                            DatesBook{"202412_dates_libreoffice.xls", false},
                                            DatesBook{"202412_dates_gnumeric.xlsx", true},
-                                           DatesBook{"202412_dates_gnumeric.xls", true}));
+                                           DatesBook{"202412_dates_gnumeric.xls", true},
+                                           DatesBook{"202412_dates_libreoffice.xlsx", false, Prefixed::kEvery},
+                                           DatesBook{"202412_dates_libreoffice.xlsx", false, Prefixed::kNone, true}));
 
 // A product code the code list lacks is logged as not taken, and so it is not taken: the row
 // comes in without it, beside a row whose code is known.
@@ -357,7 +439,24 @@ TEST_F(ImportWorkbooksTest, ACodeTheCodeListLacksIsNotTaken) {
   book = "c:\\books\\202412.xlsx";
   EXPECT_EQ(Run("ImportExcel monthly"), "");
   EXPECT_EQ(SalesRows(), (std::vector<std::string>{"|4.00|5.00|20.00||", "0101|2.00|3.00|6.00||"}));
-  EXPECT_EQ(Logged().count("销售明细表!A4: 未定义错误"), 1u);
+  EXPECT_EQ(Logged().count("销售明细表!A4: 代码错误"), 1u);
+}
+
+// A date cell whose text is no date is logged by that name, and its report cell keeps the value
+// it had: the text is not taken as a name.
+TEST_F(ImportWorkbooksTest, ADateCellWhoseTextIsNoDateIsLoggedAndLeftOut) {
+  EXPECT_EQ(Import("202412_libreoffice.xlsx",
+                   [](const std::string& name, std::string xml) {
+                     const std::string cell = "<c r=\"B2\" s=\"0\" t=\"s\"><v>2</v></c>";
+                     const size_t at = xml.find(cell);
+                     if (name == "xl/worksheets/sheet1.xml" && at != std::string::npos)
+                       xml.replace(at, cell.size(), "<c r=\"B2\" s=\"0\" t=\"d\"><v>2024-12-45</v></c>");
+                     return xml;
+                   }),
+            "");
+  EXPECT_EQ(Stored("XXB", "B2"), "旧名称");
+  EXPECT_EQ(Stored("XXB", "B3"), "91330100MA2B3C4D5E");
+  EXPECT_EQ(Logged().count("单位基本情况!B2: 日期错误"), 1u);
 }
 
 // A section whose sheet the workbook lacks leaves its report as it was, and says so: the import
@@ -369,7 +468,7 @@ TEST_F(ImportWorkbooksTest, AReportWhoseSheetIsMissingIsLogged) {
   book = "c:\\books\\202412_libreoffice.xlsx";
   EXPECT_EQ(Run("ImportExcel other"), "");
   EXPECT_TRUE(SameNumber(Stored("LR", "C4"), "2"));
-  EXPECT_EQ(Logged(), (std::set<std::string>{"损益表!: 未定义错误"}));
+  EXPECT_EQ(Logged(), (std::set<std::string>{"损益表!: 工作表不存在"}));
   EXPECT_EQ(std::count(shown.begin(), shown.end(), "导入数据完成！"), 0);
 }
 
@@ -389,12 +488,25 @@ TEST_F(ImportWorkbooksTest, DamagedAndForeignFilesShowTheReadersError) {
                {"202412_doctype.xlsx", "xl/tabs/t4.xml: 含有文档类型声明（DOCTYPE），不予读取"},
                // An entry whose size or CRC is not the directory's is damaged, whatever parts
                // were read before it.
-               {"202412_badsize.xlsx", "xl/worksheets/sheet4.xml: size differs"},
-               {"202412_badcrc.xlsx", "xl/worksheets/sheet3.xml: CRC error"}};
+               {"202412_badsize.xlsx", "xl/worksheets/sheet4.xml: 大小与目录不符（文件已损坏）"},
+               {"202412_badcrc.xlsx", "xl/worksheets/sheet3.xml: CRC校验错误（文件已损坏）"}};
   for (const Case& k : cases) {
     const std::string answer = Import(k.file);
     EXPECT_EQ(answer.rfind("EXCEPTION 导入数据错误！无法读取工作簿 c:\\books\\" + std::string(k.file), 0), 0u) << answer;
     EXPECT_NE(answer.find(k.says), std::string::npos) << answer;
+    // Said in the system's words: no library's English beside the file's and parts' names.
+    std::istringstream words(answer);
+    for (std::string word; words >> word;) {
+      if (word.find_first_of("/.\\") != std::string::npos) continue;
+      // A run of Latin letters that starts in lower case and is a word long ("Excel" is a name).
+      auto letter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); };
+      for (size_t i = 0; i < word.size(); ++i) {
+        if (!letter(word[i]) || (i > 0 && letter(word[i - 1]))) continue;
+        size_t end = i;
+        while (end < word.size() && letter(word[end])) ++end;
+        EXPECT_FALSE(word[i] >= 'a' && end - i >= 4) << word << " in " << answer;
+      }
+    }
     const auto box = std::find(shown.begin(), shown.end(), answer.substr(10));
     ASSERT_NE(box, shown.end()) << k.file;
     EXPECT_EQ(captions[static_cast<size_t>(box - shown.begin())], "错误") << "an error box has its caption";

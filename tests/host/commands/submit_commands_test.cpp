@@ -309,8 +309,9 @@ class SubmitJudgedByStoredDataTest : public SubmitDataTest {
     EXPECT_EQ(boxes[0], "8809") << text::GbkToUtf8(boxes[0]);
     EXPECT_EQ(Received().size(), held);
     // The submissions went the way asked for: by the submit job, whose reply tells a time.
-    if (extra.find("newUploadAndDownload=true") != std::string::npos)
+    if (extra.find("newUploadAndDownload=true") != std::string::npos) {
       EXPECT_NE(server->Log().find("/client/uploaddata.do"), std::string::npos);
+    }
     auto* seen = static_cast<TStepCommander*>(reader->Commander());
     ASSERT_EQ(LogInAndOpen(*reader, ";loaddata=true"), "");
     EXPECT_EQ(Value("B1", seen), "4");

@@ -456,7 +456,7 @@ class TaskScriptLeaveDesktopTest : public TaskScriptLeaveTest {
     std::string display;
     bool byKey;
     int questions = 0;
-    std::vector<std::unique_ptr<tw::testing::XProgram>> programs;
+    std::vector<std::unique_ptr<tw::testing::XProgram>> programs{};
     win::HWND handled = nullptr;
   };
   static inline Answering* answering_ = nullptr;

@@ -40,7 +40,7 @@ class ViewSwitchCommandsTest : public OpenTaskTest {
       const std::string command = std::string(k.command) + (*k.param ? std::string(" ") + k.param : "");
       Run(command);
       EXPECT_EQ(state(), k.on) << command;
-      if (checked) EXPECT_EQ(CheckedInMenu(checked), k.on) << command;
+      if (checked) { EXPECT_EQ(CheckedInMenu(checked), k.on) << command; }
     }
   }
   // The check mark a menu item of the command gets when its menu opens.

@@ -382,8 +382,8 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
 
   struct Job {
     std::vector<std::string> asks;  // the starts of "kind|caption|text" of its questions, in order
-    std::function<void()> before;   // sets the scene where its work shows
-    std::function<void(const Entry&)> check;
+    std::function<void()> before{};  // sets the scene where its work shows
+    std::function<void(const Entry&)> check{};
     bool yes = false;  // its work needs 是 or 确定
   };
   const auto flips = [&](std::function<bool()> state) {

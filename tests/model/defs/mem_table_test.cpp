@@ -410,7 +410,7 @@ TEST_F(MemTableTest, WalkAfterATagChangeFollowsTheNewOrderFromTheCurrentRecord) 
     ASSERT_TRUE(ds_->setTag("mainindex"));
     ASSERT_TRUE(ds_->Seek("2023----B"));  // second of A B C D
     ASSERT_TRUE(ds_->setTag("down"));     // third of D C B A
-    if (c.setRecNo) ASSERT_TRUE(ds_->SetRecNo(ds_->GetRecNo()));
+    if (c.setRecNo) { ASSERT_TRUE(ds_->SetRecNo(ds_->GetRecNo())); }
     std::vector<std::string> walked;
     for (c.forward ? ds_->Next() : ds_->Prior(); c.forward ? !ds_->Eof() : !ds_->Bof();
          c.forward ? ds_->Next() : ds_->Prior())

@@ -226,7 +226,7 @@ TEST(PrintOptionTest, FreshRecordsReadAsAnyRecordReadsTheSameText) {
       setError = e.what();
     }
     EXPECT_EQ(freshError, setError) << text;
-    if (freshError.empty()) EXPECT_EQ(fresh, set) << text;
+    if (freshError.empty()) { EXPECT_EQ(fresh, set) << text; }
   }
 }
 

@@ -273,7 +273,7 @@ TEST(ReportDefinition, DataCellsMadeAtOnceLoadAsMadeTheGeneralWay) {
       EXPECT_EQ(a.GetPropText(), g.GetPropText());
       EXPECT_EQ(a.Report(), atOnce.get());
       ASSERT_EQ(a.GetStyle() == nullptr, g.GetStyle() == nullptr);
-      if (a.GetStyle()) EXPECT_EQ(StyleOf(a.GetStyle()).bkColor, StyleOf(g.GetStyle()).bkColor);
+      if (a.GetStyle()) { EXPECT_EQ(StyleOf(a.GetStyle()).bkColor, StyleOf(g.GetStyle()).bkColor); }
     }
   }
 }
@@ -654,7 +654,7 @@ TEST(ReportDefinition, OutsideTextsSaveToAFixedPoint) {
     auto first = LoadText(c.text, &task);
     ASSERT_NE(first, nullptr);
     const std::string saved = SaveText(*first);
-    if (!c.kept.empty()) EXPECT_NE(saved.find(c.kept), std::string::npos) << saved;
+    if (!c.kept.empty()) { EXPECT_NE(saved.find(c.kept), std::string::npos) << saved; }
     auto second = LoadText(saved, &task);
     EXPECT_EQ(SaveText(*second), saved);
   }

@@ -239,10 +239,10 @@ TEST_F(ExcelImportTest, CellsNotTakenAreLogged) {
   EXPECT_EQ(lines[0], "EXCEL表名\tEXCEL表元名\t行号\t列号\t表元值\t错误名\t错误说明");
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[2], std::string(52, '-') + "c:\\out\\202405.xlsx" + std::string(52, '-'));
-  EXPECT_EQ(lines[3], "data\tB1\t1\t2\tabc\t未定义错误\t该EXCEL表元所对应的的报表表元是一个数值表元，但其值不是一个合法的数值或超出表元所能表达的数值范围");
-  EXPECT_EQ(lines[4], "data\tD1\t1\t4\t\t未定义错误\t该EXCEL表元所对应的报表表元不存在");
+  EXPECT_EQ(lines[3], "data\tB1\t1\t2\tabc\t数值错误\t该EXCEL表元所对应的的报表表元是一个数值表元，但其值不是一个合法的数值或超出表元所能表达的数值范围");
+  EXPECT_EQ(lines[4], "data\tD1\t1\t4\t\t报表表元不存在\t该EXCEL表元所对应的报表表元不存在");
   // A report whose sheet the workbook lacks keeps its values, and the log says so.
-  EXPECT_EQ(lines[5], "nosheet\t\t-1\t-1\t\t未定义错误\tExcel文件中没有名为nosheet的工作表，报表JB未导入");
+  EXPECT_EQ(lines[5], "nosheet\t\t-1\t-1\t\t工作表不存在\tExcel文件中没有名为nosheet的工作表，报表JB未导入");
 }
 
 TEST_F(ExcelImportTest, RowsAreFilteredKeyedAndNumbered) {
@@ -385,7 +385,7 @@ TEST_F(ExcelImportTest, AKeyCutInsideACharacterMatchesTheRowItsValueBecomes) {
   int cuts = 0;
   for (const TImportExcelErrorItem& e : item.Errors().Items()) {
     if (e.kind == 2) keys.push_back(std::to_string(e.row));
-    cuts += e.kind == 4 && e.explanation.find("只保存了:ab汉") != std::string::npos;
+    cuts += e.kind == kTextCut && e.explanation.find("只保存了:ab汉") != std::string::npos;
   }
   EXPECT_EQ(keys, (std::vector<std::string>{"1", "3"}));
   EXPECT_EQ(cuts, 1);
@@ -500,7 +500,7 @@ TEST_F(ExcelImportTest, ATextLongerThanTheCellKeepsIsCutAndLogged) {
     }
     ASSERT_EQ(item.Errors().Count(), 1) << c.read;
     const TImportExcelErrorItem& e = item.Errors().Items()[0];
-    EXPECT_EQ(e.kind, 4);
+    EXPECT_EQ(e.kind, kTextCut);
     EXPECT_EQ(e.value, c.read);
     EXPECT_EQ(e.explanation, std::string("该EXCEL表元所对应的报表表元是一个字符表元，但其值超过表元定义的长度，只保存了:") + c.kept);
   }

@@ -373,7 +373,7 @@ TEST_F(ExportExcelTest, BorderLinesArriveAsTheWorkbooksLineStyles) {
     ASSERT_LT(border, borders.size()) << ref;
     const pugi::xml_node left = borders[border].child("left");
     EXPECT_STREQ(left.attribute("style").as_string(), c.style) << int(c.width) << "/" << int(c.pen);
-    if (*c.style) EXPECT_STREQ(left.child("color").attribute("rgb").as_string(), "FFFF0000") << ref;
+    if (*c.style) { EXPECT_STREQ(left.child("color").attribute("rgb").as_string(), "FFFF0000") << ref; }
   }
 }
 

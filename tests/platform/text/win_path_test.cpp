@@ -72,7 +72,7 @@ TEST_F(PathTest, MissingNamesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(LocalPath(c.path), root() + c.local) << c.path;
     // The path as written is what LocalPath answers wherever that path is there.
     const std::string asWritten = LocalPathAsWritten(c.path);
-    if (std::filesystem::exists(asWritten)) EXPECT_EQ(asWritten, LocalPath(c.path)) << c.path;
+    if (std::filesystem::exists(asWritten)) { EXPECT_EQ(asWritten, LocalPath(c.path)) << c.path; }
   }
   EXPECT_EQ(LocalPathAsWritten("c:\\TASK\\_resource\\codes.cod"), root() + "/c/TASK/_resource/codes.cod");
   EXPECT_EQ(LocalPathAsWritten("C:/Task//x\\"), root() + "/c/Task/x/");

@@ -223,7 +223,7 @@ TEST_F(WorkbookRoomTest, SizesThePartsClaimCommitNoMemory) {
       ADD_FAILURE() << "read";
     } catch (const WorkbookError& e) {
       EXPECT_NE(std::string(e.what()).find(*liar ? liar : "_rels/.rels"), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("size differs"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("大小与目录不符"), std::string::npos) << e.what();
     }
     const long lyingKb = PeakGrowthKb([] { ReadWorkbook("c:\\lying.xlsx"); });
     ASSERT_GE(lyingKb, 0);

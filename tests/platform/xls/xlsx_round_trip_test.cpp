@@ -295,13 +295,15 @@ TEST_F(XlsxTest, CellsBeyondTheBoundAreRefused) {
 }
 
 // What a cell stores comes in as a spreadsheet shows it: a formula result in a workbook that asks
-// for calculation on opening is no result (the cell reads empty, noted as of unknown value),
-// booleans show as TRUE and FALSE, and a value that is no number is the text it is.
+// for calculation on opening is no result (the cell reads empty, noted as of unknown value), but
+// for an error value, which was stored as one; booleans show as TRUE and FALSE, and a value that
+// is no number is the text it is.
 TEST_F(XlsxTest, StoredValuesComeInAsASpreadsheetShowsThem) {
   const std::string rows =
       "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><f>40000*2.5</f><v>0</v></c>"
       "<c r=\"B1\" t=\"b\"><v>1</v></c><c r=\"C1\" t=\"b\"><v>0</v></c><c r=\"D1\"><v>TRUE</v></c>"
-      "<c r=\"E1\" t=\"str\"><f>\"x\"</f><v>x</v></c></row></sheetData></worksheet>";
+      "<c r=\"E1\" t=\"str\"><f>\"x\"</f><v>x</v></c><c r=\"F1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c></row>"
+      "</sheetData></worksheet>";
   for (const bool calculate : {false, true}) {
     SCOPED_TRACE(calculate ? "fullCalcOnLoad" : "results kept");
     const std::string workbook =
@@ -325,6 +327,53 @@ TEST_F(XlsxTest, StoredValuesComeInAsASpreadsheetShowsThem) {
     }
     EXPECT_EQ(sheet.At(0, 3)->kind, Cell::Kind::kText);
     EXPECT_EQ(sheet.TextAt(0, 3), "TRUE");
+    EXPECT_EQ(sheet.TextAt(0, 5), "#DIV/0!");
+    EXPECT_EQ(sheet.At(0, 5)->note, CellNote::kNone);
+  }
+}
+
+// A date cell (t="d") holds its date as ISO 8601 text: it is that date's serial under the cell's
+// own format, as LibreOffice shows it (in the general format the number), in a workbook of
+// either date system; a text that is no date reads empty, noted, and is not taken as text.
+TEST_F(XlsxTest, DateCellsAreTheDatesTheyHold) {
+  const std::string styles =
+      "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>"
+      "<numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;\xE5\xB9\xB4&quot;m&quot;\xE6\x9C\x88&quot;d&quot;\xE6\x97\xA5&quot;\"/>"
+      "</numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"49\"/><xf numFmtId=\"2\"/>"
+      "<xf numFmtId=\"22\"/></cellXfs></styleSheet>";
+  struct Case {
+    const char* value;
+    int style;
+    const char* shown;  // "" for no date
+  } cases[] = {{"2024-12-05T00:00:00", 0, "45631"},        {"2024-12-05T13:30:00", 0, "45631.5625"},
+               {"2024-12-05", 1, "2024年12月5日"},          {"2024-12-05T13:30:00", 1, "2024年12月5日"},
+               {"2024-12-05T00:00:00", 2, "45631"},        {"2024-12-05T00:00:00", 3, "45631.00"},
+               {"2024-12-05T13:30:15.5Z", 4, "2024-12-5 13:30"}, {"1899-12-30T06:00:00", 0, "0.25"},
+               {"2024-02-29T00:00", 1, "2024年2月29日"},   {"2024-13-45", 0, ""}, {"2023-02-29", 1, ""},
+               {"2024-12-05T25:00:00", 0, ""},            {"hello", 1, ""}, {"45631", 0, ""}};
+  std::string rows;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    rows += "<row r=\"" + std::to_string(i + 1) + "\"><c r=\"A" + std::to_string(i + 1) + "\" s=\"" +
+            std::to_string(cases[i].style) + "\" t=\"d\"><v>" + cases[i].value + "</v></c></row>";
+  for (const bool date1904 : {false, true}) {
+    SCOPED_TRACE(date1904 ? "1904" : "1900");
+    const std::string workbook =
+        std::string("<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">") +
+        (date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets><sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    tw::testing::WriteXlsxParts("c:\\dates.xlsx", {{"<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}, "", workbook, styles});
+    const Workbook book = ReadWorkbook("c:\\dates.xlsx");
+    const Sheet& sheet = book.GetSheet(0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Cell* cell = sheet.At(static_cast<int>(i), 0);
+      ASSERT_NE(cell, nullptr) << cases[i].value;
+      if (*cases[i].shown == '\0') {
+        EXPECT_EQ(cell->kind, Cell::Kind::kEmpty) << cases[i].value;
+        EXPECT_EQ(cell->note, CellNote::kBadDate) << cases[i].value;
+        continue;
+      }
+      ASSERT_EQ(cell->kind, Cell::Kind::kNumber) << cases[i].value;
+      EXPECT_EQ(FormatNumber(cell->number, book.GetFormat(cell->format).numberFormat), cases[i].shown) << cases[i].value;
+    }
   }
 }
 
@@ -397,6 +446,38 @@ TEST_F(XlsxTest, RowsReadTheSameWhateverMarkupIsAmongThem) {
   const Workbook empty = ReadWorkbook("c:\\empty.xlsx");
   EXPECT_EQ(empty.GetSheet(0).RowCount(), 0);
   EXPECT_EQ(empty.GetSheet(0).Merges().size(), 1u);
+}
+
+// A large sheet part is read a run of rows at a time and cut only between the sheet's rows: not
+// at the end of an element of the same name inside a row (an extension's), nor at the rows of a
+// part whose elements carry a prefix, which are read as rows all the same.
+TEST_F(XlsxTest, ALargePartIsCutOnlyBetweenTheSheetsRows) {
+  const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  struct Case {
+    const char* name;
+    std::string prefix;  // of the spreadsheet's elements
+  } cases[] = {{"plain", ""}, {"prefixed", "x:"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string& p = c.prefix;
+    std::string rows;
+    for (int r = 1; r <= 20000; ++r) {
+      const std::string n = std::to_string(r);
+      rows += "<" + p + "row r=\"" + n + "\"><" + p + "c r=\"A" + n + "\"><" + p + "v>" + n + "</" + p + "v></" + p + "c>" +
+              "<" + p + "extLst><" + p + "ext uri=\"{7}\"><row xmlns=\"urn:other\" a=\">\"><c>no</c></row></" + p +
+              "ext></" + p + "extLst></" + p + "row>";
+    }
+    const std::string declare = p.empty() ? "xmlns=\"" + kMain + "\"" : "xmlns:x=\"" + kMain + "\"";
+    tw::testing::WriteXlsxParts("c:\\nested.xlsx", {{"<" + p + "worksheet " + declare + "><" + p + "sheetData>" + rows + "</" + p +
+                                                    "sheetData><" + p + "mergeCells><" + p + "mergeCell ref=\"A1:B2\"/></" + p +
+                                                    "mergeCells></" + p + "worksheet>"}});
+    const Workbook book = ReadWorkbook("c:\\nested.xlsx");
+    const Sheet& sheet = book.GetSheet(0);
+    ASSERT_EQ(sheet.RowCount(), 20000);
+    for (int r : {0, 4999, 19999}) EXPECT_EQ(sheet.TextAt(r, 0), std::to_string(r + 1));
+    EXPECT_EQ(sheet.Row(0).size(), 1u) << "the extension's own elements are no cells";
+    EXPECT_EQ(sheet.Merges().size(), 1u);
+  }
 }
 
 // A part in another encoding than UTF-8 reads its rows as a whole parse reads them.

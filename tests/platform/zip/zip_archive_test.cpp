@@ -85,6 +85,13 @@ TEST_F(ZipTest, NoArchiveAndDamagedArchivesAreRefused) {
   EXPECT_THROW(ZipReader("c:\\nothing.zip"), ZipError);
   WriteLocal("c/text.zip", "this is not a zip archive at all");
   EXPECT_THROW(ZipReader("c:\\text.zip"), ZipError);
+  // The reason in the system's own words, for its messages.
+  try {
+    ZipReader reader("c:\\text.zip");
+    ADD_FAILURE() << "opened";
+  } catch (const ZipError& e) {
+    EXPECT_EQ(e.Reason(), "不是zip格式的文件") << e.what();
+  }
 }
 
 TEST_F(ZipTest, NamesThatLeaveTheFolderWriteNothing) {
@@ -169,10 +176,13 @@ TEST_F(ZipTest, AnEntryOfAnotherSizeOrCrcIsRefusedByName) {
     const char* name;
     std::function<void(std::string&)> damage;
     const char* says;
+    const char* reason;  // in the system's own words
   } cases[] = {
-      {"smaller", [](std::string& a) { tw::testing::SetZipEntrySize(a, "dir/second.txt", 1); }, "size differs"},
-      {"larger", [](std::string& a) { tw::testing::SetZipEntrySize(a, "dir/second.txt", 16u << 20); }, "size differs"},
-      {"crc", [](std::string& a) { tw::testing::FlipZipEntryCrc(a, "dir/second.txt"); }, "CRC"},
+      {"smaller", [](std::string& a) { tw::testing::SetZipEntrySize(a, "dir/second.txt", 1); }, "size differs",
+       "大小与目录不符（文件已损坏）"},
+      {"larger", [](std::string& a) { tw::testing::SetZipEntrySize(a, "dir/second.txt", 16u << 20); }, "size differs",
+       "大小与目录不符（文件已损坏）"},
+      {"crc", [](std::string& a) { tw::testing::FlipZipEntryCrc(a, "dir/second.txt"); }, "CRC", "CRC校验错误（文件已损坏）"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,6 +197,7 @@ TEST_F(ZipTest, AnEntryOfAnotherSizeOrCrcIsRefusedByName) {
         ADD_FAILURE() << "read";
       } catch (const ZipError& e) {
         EXPECT_NE(std::string(e.what()).find(std::string("dir/second.txt: ") + c.says), std::string::npos) << e.what();
+        EXPECT_EQ(e.Reason(), std::string("dir/second.txt: ") + c.reason);
       }
       if (r != &reader) delete r;
     }

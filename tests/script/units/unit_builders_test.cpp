@@ -130,7 +130,7 @@ TEST(DeclDirectivesTest, KindsAndAttributes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HasDirectives(c.decl), c.has) << c.decl;
-    if (c.has) EXPECT_EQ(DeclDirectives(c.decl), c.flags) << c.decl;
+    if (c.has) { EXPECT_EQ(DeclDirectives(c.decl), c.flags) << c.decl; }
   }
 }
 

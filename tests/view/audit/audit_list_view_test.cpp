@@ -188,8 +188,26 @@ TEST_F(AuditViewTest, TheThirdButtonFollowsDockingAndFloating) {
   panel->SetBounds(0, 0, 500, 150);
   list->refreshPosition(true);
   EXPECT_EQ(list->Frame()->Width(), panel->ClientWidth());
-  EXPECT_EQ(list->Left(), 29);
+  EXPECT_EQ(list->Left(), list->Button(0)->Width() + 1);
   EXPECT_EQ(list->Left() + list->Width(), panel->ClientWidth());
+  // Every caption, either name of the third button's too, shows whole on its button's face
+  // (3 pixels in from each edge), and the buttons stand one under the other.
+  for (int i = 0; i < 3; ++i) {
+    const win::HWND button = list->Button(i)->Handle();
+    const win::HDC dc = win::GetDC(button);
+    const win::HGDIOBJ old = win::SelectObject(dc, reinterpret_cast<win::HGDIOBJ>(win::SendMessage(button, win::WM_GETFONT, 0, 0)));
+    const std::string shown = list->Button(i)->GetText();
+    for (const char* caption : {shown.c_str(), i == 2 ? "停靠" : ""}) {
+      win::SIZE size{};
+      win::GetTextExtentPoint32(dc, caption, -1, &size);
+      EXPECT_LE(size.cx + 6, list->Button(i)->Width()) << caption;
+      EXPECT_LE(size.cy + 6, list->Button(i)->Height()) << caption;
+    }
+    win::SelectObject(dc, old);
+    win::ReleaseDC(button, dc);
+    EXPECT_LE(list->Button(i)->Width(), list->Left());
+    if (i > 0) { EXPECT_GT(list->Button(i)->Top(), list->Button(i - 1)->Top() + list->Button(i - 1)->Height()); }
+  }
   EXPECT_EQ(list->Height(), panel->ClientHeight());
   win::SendMessage(list->Button(2)->Handle(), win::WM_LBUTTONDOWN, 0, 0);
 
@@ -214,7 +232,7 @@ TEST_F(AuditViewTest, ADockedListFollowsTheFrameThePanelSizes) {
   panel->SetBounds(0, 0, 0, 0);
   list->DockInto(nullptr);
   win::MoveWindow(list->Frame()->Handle(), 0, 0, 500, 150, win::TRUE);
-  EXPECT_EQ(list->Left(), 29);
+  EXPECT_EQ(list->Left(), list->Button(0)->Width() + 1);
   EXPECT_EQ(list->Left() + list->Width(), 500);
   EXPECT_EQ(list->Height(), 150);
 }

@@ -123,7 +123,7 @@ TEST_P(SaveRowTest, TheFormsEditsGoIntoItsRow) {
     EXPECT_EQ(commander.Commands(), (std::vector<std::string>{std::string(c.command) + kLink}));
   else
     EXPECT_TRUE(commander.executed.empty());
-  if (!c.result) EXPECT_EQ(this->asked.back(), "代码重复");
+  if (!c.result) { EXPECT_EQ(this->asked.back(), "代码重复"); }
   EXPECT_EQ(list->MasterRecNo, Grid().GetRowRecNo(0));  // put back after the checks
 }
 

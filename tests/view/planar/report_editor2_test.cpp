@@ -78,7 +78,7 @@ TEST_F(PlanarEditor, RowWithoutCodeStaysInEditAndPostsNothing) {
   EXPECT_TRUE(Grid().IsModified());
   EXPECT_EQ(Grid().GetCellText(0, 1), "7");
   EXPECT_FALSE(shown.empty());
-  if (!shown.empty()) EXPECT_EQ(shown.back(), "代码表元不能为空！");
+  if (!shown.empty()) { EXPECT_EQ(shown.back(), "代码表元不能为空！"); }
 }
 
 // A unit of 100,000 rows: opening and scrolling read only the rows shown.

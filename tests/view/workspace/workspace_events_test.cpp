@@ -130,7 +130,7 @@ TEST_F(EventsTest, TheUnitTableCheckIsOffWhileTheScriptReactsToASetValue) {
     ws->GetTaskBook().Events().OnAfterSetCellValue(view, Cell("A1"), "1");
     EXPECT_EQ(scripts.checkDuring, std::vector<bool>{false}) << present;
     EXPECT_EQ(options.exists(kKey), present);
-    if (present) EXPECT_EQ(options.getValueDef(kKey, ""), "True");
+    if (present) { EXPECT_EQ(options.getValueDef(kKey, ""), "True"); }
     EXPECT_FALSE(options.modified());
   }
 }

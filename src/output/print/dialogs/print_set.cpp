@@ -68,10 +68,10 @@ int AlignButtonOf(int align) {
   }
 }
 // The first full-width comma becomes ","; later ones stay.
-std::string FirstWideCommaToComma(std::string text) {
-  const size_t at = text.find("，");
-  if (at != std::string::npos) text.replace(at, std::string("，").size(), ",");
-  return text;
+std::string FirstWideCommaToComma(const std::string& text) {
+  const std::string wide = "，";
+  const size_t at = text.find(wide);
+  return at == std::string::npos ? text : text.substr(0, at) + "," + text.substr(at + wide.size());
 }
 
 // Stores a report's print option and marks its definition changed, so that saving the task writes

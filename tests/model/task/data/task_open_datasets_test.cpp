@@ -56,8 +56,9 @@ TEST_F(TaskOpenDatasetsTest, RecordSetsDefinedWhileReadingAreThoseDefinedAfterRe
     } else {
       EXPECT_EQ(late.error, "");
     }
-    if (std::string(c.name) == "keys")
+    if (std::string(c.name) == "keys") {
       EXPECT_EQ(late.datasets[2].rbegin()[1], "tag MAININDEX BBQ+USERID+BTYPE+ISHJ+A2+B2+A3 10");
+    }
     EXPECT_EQ(early.events, late.events);
     EXPECT_EQ(early.datasets, late.datasets);
     EXPECT_EQ(early.dataFolder, late.dataFolder);

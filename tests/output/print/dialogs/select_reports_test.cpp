@@ -50,7 +50,7 @@ TEST_F(SelectReportsTest, CheckedReportsAreAppendedInTreeOrder) {
     // The tree paints its items' texts, and nothing below its last row.
     auto rowBox = [tree](ui::HTreeItem item, bool textOnly) {
       RECT box{};
-      std::memcpy(&box, &item, sizeof item);
+      std::memcpy(static_cast<void*>(&box), &item, sizeof item);  // the item goes in the rectangle's first bytes
       if (!SendMessage(tree, TVM_GETITEMRECT, textOnly, reinterpret_cast<LPARAM>(&box))) return RECT{};
       return box;
     };
@@ -69,7 +69,7 @@ TEST_F(SelectReportsTest, CheckedReportsAreAppendedInTreeOrder) {
         bottom = std::max(bottom, rowBox(r, false).bottom);
     }
     EXPECT_GT(bottom, 0);
-    if (bottom > 0 && bottom < client.bottom) EXPECT_EQ(ui::InkInClient(tree, {client.left, bottom, client.right, client.bottom}), 0);
+    if (bottom > 0 && bottom < client.bottom) { EXPECT_EQ(ui::InkInClient(tree, {client.left, bottom, client.right, client.bottom}), 0); }
     Check(tree, "审核明细表");
     Check(tree, "基本情况");
     return IDOK;
