@@ -68,17 +68,19 @@ std::set<vostrel_control*>& Controls() {
   return controls;
 }
 
-// The loop offers key-downs to the control that owns the window, as a browser would, so that
-// its accelerators (Ctrl+C, Ctrl+V, F9 ...) run their commands. Tab stays with the windows (this
-// loop is no browser with a focus of its own to keep), and so do the keys of an edit box, but
-// for the function keys.
+// The loop offers key-downs and Alt's keys to the control that owns the window, as a browser
+// would, so that its accelerators (Ctrl+C, Ctrl+V, F9 ...) run their commands and its menu bar
+// opens by the keys. Tab stays with the windows (this loop is no browser with a focus of its own
+// to keep), and so do the keys of an edit box but for the function keys and the menu bar's.
 bool TranslatedByControl(const win::MSG& msg) {
-  if (msg.message != win::WM_KEYDOWN || msg.wParam == win::VK_TAB) return false;
+  const bool system = msg.message == win::WM_SYSKEYDOWN || msg.message == win::WM_SYSKEYUP;
+  if ((msg.message != win::WM_KEYDOWN && !system) || msg.wParam == win::VK_TAB) return false;
   const bool functionKey = msg.wParam >= win::VK_F1 && msg.wParam <= win::VK_F1 + 23;
-  if (!functionKey && text::AnsiSameText(win::GetClassNameString(msg.hwnd), "EDIT")) return false;
+  const bool editKey = !functionKey && !system && text::AnsiSameText(win::GetClassNameString(msg.hwnd), "EDIT");
   for (vostrel_control* c : Controls()) {
     tw::ui::TWindow* top = c->plugin->Frame() ? c->plugin->Frame() : c->plugin->Panel();
     if (!top || (msg.hwnd != top->Handle() && !win::IsChild(top->Handle(), msg.hwnd))) continue;
+    if (editKey) return c->plugin->TranslateMenuKey(msg);
     return c->plugin->TranslateAccelerator(msg) == tw::host::kS_OK;
   }
   return false;

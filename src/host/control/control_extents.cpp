@@ -11,6 +11,7 @@
 #include "platform/win/timers.h"
 #include "platform/win/window.h"
 #include "ui/bars/accel_table.h"
+#include "ui/bars/rp_cool_bar.h"
 #include "ui/window.h"
 
 namespace tw::host {
@@ -114,6 +115,7 @@ void TVostrelPlugin::SetPanelSize(int width, int height) {
 }
 
 int TVostrelPlugin::TranslateAccelerator(const win::MSG& message) {
+  if (TranslateMenuKey(message)) return kS_OK;
   if (message.message == win::WM_KEYDOWN) {
     if (IsEditClipboardKey(message.wParam) && text::AnsiSameText(win::GetClassNameString(message.hwnd), "EDIT") &&
         InplaceEditorOpen())
@@ -121,6 +123,10 @@ int TVostrelPlugin::TranslateAccelerator(const win::MSG& message) {
     if (message.wParam == win::VK_TAB) return kS_OK;
   }
   return commander_ && commander_->AccelTable().TranslateShortcut(message) ? kS_OK : kS_FALSE;
+}
+
+bool TVostrelPlugin::TranslateMenuKey(const win::MSG& message) {
+  return coolBar_ && coolBar_->TranslateMenuKey(message);
 }
 
 }  // namespace tw::host

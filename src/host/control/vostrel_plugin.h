@@ -91,6 +91,8 @@ class TVostrelPlugin {
   int SetObjectRects(const win::RECT* position, const win::RECT* clip);
   // S_OK when the key was used (Tab, an accelerator), S_FALSE to let the host have it.
   int TranslateAccelerator(const win::MSG& message);
+  // The menu bar's keys alone (Alt+letter, Alt, and the keys after Alt): true when it took one.
+  bool TranslateMenuKey(const win::MSG& message);
 
   // ---- operations of the commander and the page bridge
   void FirePageCommand(const std::string& cmd, const std::string& param);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -483,23 +484,6 @@ void FillDevice(HDC dc, const RECT& logical, COLORREF color) {
   DeleteObject(b);
 }
 
-// The text without its '&' marks; *mark: where the access key ("&Y") stands in it, npos for
-// none ("&&" is a plain '&').
-std::string StripPrefix(const std::string& s, size_t* mark = nullptr) {
-  std::string out;
-  if (mark) *mark = std::string::npos;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&' && i + 1 < s.size()) {
-      if (mark && s[i + 1] != '&' && static_cast<unsigned char>(s[i + 1]) < 0x80) *mark = out.size();
-      out += s[++i];
-      continue;
-    }
-    if (s[i] == '&') continue;
-    out += s[i];
-  }
-  return out;
-}
-
 std::vector<std::string> SplitLines(const std::string& s) {
   std::vector<std::string> lines;
   std::string cur;
@@ -550,6 +534,27 @@ std::vector<std::string> WrapLine(const FontSpec& f, const std::string& line, in
 }
 
 }  // namespace
+
+std::string StripPrefix(const std::string& s, size_t* mark) {
+  std::string out;
+  if (mark) *mark = std::string::npos;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '&' && i + 1 < s.size()) {
+      if (mark && s[i + 1] != '&' && static_cast<unsigned char>(s[i + 1]) < 0x80) *mark = out.size();
+      out += s[++i];
+      continue;
+    }
+    if (s[i] == '&') continue;
+    out += s[i];
+  }
+  return out;
+}
+
+char AccessKey(const std::string& caption) {
+  size_t mark = std::string::npos;
+  const std::string shown = StripPrefix(caption, &mark);
+  return mark == std::string::npos ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(shown[mark])));
+}
 
 void SetFixedFontMetrics(bool fixed) { g_fixed = fixed; }
 bool FixedFontMetrics() { return g_fixed; }

@@ -30,6 +30,12 @@ std::vector<std::string> FontFamilies();
 // characters that, with the dots, measures within width. The measure is the line's font's.
 std::string EllipsisLine(const std::string& line, int width, const std::function<int(const std::string&)>& measure);
 
+// A caption without its '&' marks ("&&" is a plain '&'); *mark: where its access key ("&Y")
+// stands in it, npos for none.
+std::string StripPrefix(const std::string& caption, size_t* mark = nullptr);
+// The access key of a caption, upper case ("打开(&O)" gives 'O'); 0 for none.
+char AccessKey(const std::string& caption);
+
 // Length -1 in the calls above means "up to the terminating zero".
 inline int TextLength(const char* text, int length) {
   return length >= 0 ? length : static_cast<int>(std::string_view(text ? text : "").size());

@@ -157,6 +157,14 @@ void TRpCoolBar::UpdateCommandStates() {
   }
 }
 
+bool TRpCoolBar::TranslateMenuKey(const MSG& message) {
+  if (!GetVisible()) return false;
+  for (Band& band : bands_)
+    if (auto* menuBar = dynamic_cast<TrpMenuBar*>(band.window.get()); menuBar && menuBar->TranslateMenuKey(message))
+      return true;
+  return false;
+}
+
 int TRpCoolBar::BandIndex(const std::string& name) const {
   for (size_t i = 0; i < bands_.size(); ++i)
     if (bands_[i].name == name) return static_cast<int>(i);

@@ -39,6 +39,8 @@ class TRpCoolBar : public TCoolBar2 {
   core::ICommander* Commander() const { return commander_.get(); }
   // Visibility and enabled state of the menu bars' and tool bars' buttons.
   void UpdateCommandStates();
+  // The menu bars' keys (Alt+letter, Alt alone and what follows it); true when one took it.
+  bool TranslateMenuKey(const win::MSG& message);
 
   TWindow* FindBand(const std::string& name) const;
   std::string GetBandName(int index) const;

@@ -1,6 +1,7 @@
 #include "ui/bars/tool_bar.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/win/win.h"
 #include "ui/bars/menu_item.h"
@@ -383,6 +384,9 @@ void TToolBar2::WndProc(TMessage& m) {
 
 namespace {
 constexpr UINT_PTR kHoverTimer = 1;
+// Posted to the bar by a key that opens a menu: wParam the button. The menu runs once the key
+// is handled, as one opened by a press does.
+constexpr UINT kOpenMenuByKey = 0x1513;
 }
 
 void TMenuToolBar::HandleButtonPress(TMessage& m) {
@@ -393,20 +397,81 @@ void TMenuToolBar::HandleButtonPress(TMessage& m) {
     KillTimer(Handle(), kHoverTimer);
     toggle_ = false;
   }
+  EndMenuPress(m, RunMenus(index));
+}
+
+int TMenuToolBar::RunMenus(int index) {
   // While a menu is open, the timer watches for the cursor moving to another button; Left and
   // Right in the menu move to the neighbouring menu.
   GetCursorPos(&lastCursor_);
   SetTimer(Handle(), kHoverTimer, 10, nullptr);
   for (;;) {
     nextMenu_ = -1;
-    if (b->menu) DropMenuOfButton(index);
+    const Button* b = ButtonAt(index);
+    if (b && b->menu) DropMenuOfButton(index);
     if (nextMenu_ < 0) break;
     index = openMenu_ = nextMenu_;
-    b = ButtonAt(index);
+    if (picked_ >= 0) PickTitle(index);
     GetCursorPos(&lastCursor_);
   }
   KillTimer(Handle(), kHoverTimer);
-  EndMenuPress(m, index);
+  return index;
+}
+
+int TMenuToolBar::ButtonOfLetter(WPARAM key) const {
+  if (!((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) return -1;
+  for (int i = 0; i < ButtonCount(); ++i) {
+    const Button* b = ButtonAt(i);
+    if (b && b->menu && b->visible && b->enabled && AccessKey(b->caption) == static_cast<char>(key)) return i;
+  }
+  return -1;
+}
+
+void TMenuToolBar::PickTitle(int index) {
+  picked_ = index;
+  SendMessage(Handle(), TB_SETHOTITEM, static_cast<WPARAM>(index), 0);
+}
+
+bool TMenuToolBar::TranslateMenuKey(const MSG& msg) {
+  if (!Handle() || !IsWindowVisible(Handle())) return false;
+  const WPARAM key = msg.wParam;
+  if (key == VK_MENU) {
+    if (msg.message == WM_SYSKEYDOWN) {
+      // Alt while a title is picked leaves the bar.
+      altAlone_ = picked_ < 0;
+      if (picked_ >= 0) PickTitle(-1);
+      return !altAlone_;
+    }
+    if (msg.message == WM_SYSKEYUP && std::exchange(altAlone_, false)) {
+      int first = -1;
+      for (int i = ButtonCount(); i-- > 0;)
+        if (const Button* b = ButtonAt(i); b && b->menu && b->visible && b->enabled && !b->separator) first = i;
+      PickTitle(first);
+      return picked_ >= 0;
+    }
+    return false;
+  }
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+  altAlone_ = false;
+  int open = -1;
+  if ((msg.message == WM_SYSKEYDOWN || picked_ >= 0) && GetKeyState(VK_CONTROL) >= 0) open = ButtonOfLetter(key);
+  if (open < 0 && picked_ >= 0) {
+    switch (static_cast<int>(key)) {
+      case VK_LEFT:
+      case VK_RIGHT:
+        PickTitle(std::max(NeighbourWithMenu(picked_, static_cast<UINT>(key)), picked_));
+        return true;
+      case VK_DOWN:
+      case VK_UP:
+      case VK_RETURN: open = picked_; break;
+      case VK_ESCAPE: PickTitle(-1); return true;
+      default: PickTitle(-1); return false;  // the key goes where the focus is
+    }
+  }
+  if (open < 0) return false;
+  PickTitle(open);
+  PostMessage(Handle(), kOpenMenuByKey, static_cast<WPARAM>(open), 0);
+  return true;
 }
 
 int TMenuToolBar::NeighbourWithMenu(int index, UINT key) const {
@@ -437,6 +502,13 @@ void TMenuToolBar::HoverCheck() {
 void TMenuToolBar::WndProc(TMessage& m) {
   if (m.Msg == WM_TIMER && m.WParam == kHoverTimer) {
     HoverCheck();
+    return;
+  }
+  if (m.Msg == kOpenMenuByKey) {
+    openMenu_ = static_cast<int>(m.WParam);
+    RunMenus(openMenu_);
+    openMenu_ = -1;
+    PickTitle(-1);
     return;
   }
   if (m.Msg == WM_NEXTMENU && openMenu_ >= 0) {

@@ -132,17 +132,29 @@ class TMenuToolBar : public TToolBar2 {
  public:
   explicit TMenuToolBar(win::HWND parent) : TToolBar2(parent) {}
   void WndProc(TMessage& message) override;
+  // The menu bar's keys, offered before the window with the focus has them: Alt+letter opens
+  // the menu whose title has the letter; Alt alone picks the first title, then Left and Right
+  // move along the titles, Down, Up and Enter open the picked one, a letter opens its title's,
+  // Escape and other keys leave the bar. True when the key was the bar's.
+  bool TranslateMenuKey(const win::MSG& message);
 
  protected:
   void HandleButtonPress(TMessage& message) override;
 
  private:
   void HoverCheck();
+  // Opens the button's menu and those Left, Right and the mouse move to; the last one's index.
+  int RunMenus(int index);
+  // The button whose caption's access key is the key; -1 for none.
+  int ButtonOfLetter(win::WPARAM key) const;
+  void PickTitle(int index);  // -1: no title picked by the keys
   // The neighbour of the button in the direction (VK_LEFT / VK_RIGHT) whose menu can open,
   // round the ends; -1 when none.
   int NeighbourWithMenu(int index, win::UINT key) const;
 
   int nextMenu_ = -1;             // the menu a key moved to from the one open
+  int picked_ = -1;               // the title Alt alone and the arrows picked
+  bool altAlone_ = false;         // Alt is down and no other key came with it
   win::POINT lastCursor_{-1, -1};  // where the cursor was when the open menu was last looked at
 };
 

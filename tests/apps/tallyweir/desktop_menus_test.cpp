@@ -37,10 +37,33 @@ constexpr Spot kShiftedD4{465 + kShift, 179}, kShiftedD5{465 + kShift, 204}, kSh
 
 // The menu bar's row and its titles' middles (client coordinates).
 constexpr int kMenuBarRow = 12, kTitleHalf = 14;
-constexpr Spot kMenuTitles[] = {{17, kMenuBarRow}, {49, kMenuBarRow}, {81, kMenuBarRow}, {113, kMenuBarRow}, {145, kMenuBarRow}};
+constexpr Spot kMenuTitles[] = {{17, kMenuBarRow}, {64, kMenuBarRow}, {111, kMenuBarRow}, {158, kMenuBarRow}, {205, kMenuBarRow}};
 enum Title { kFile, kEdit, kData, kView, kHelp };
 
-class DesktopMenusTest : public tw::testing::DesktopRoadTest {};
+class DesktopMenusTest : public tw::testing::DesktopRoadTest {
+ protected:
+  // The left edges of the menus shown (screen x), left to right; main is the program's window.
+  std::vector<int> MenusShown(const std::string& main) {
+    std::vector<int> lefts;
+    const std::string ids = Run({"xdotool", "search", "--onlyvisible", "--class", "tallyweir"});
+    for (size_t start = 0; start < ids.size();) {
+      const size_t end = ids.find('\n', start);
+      const std::string id = ids.substr(start, end - start);
+      start = end == std::string::npos ? ids.size() : end + 1;
+      const Box b = WindowBox(id);
+      if (id != main && b.y > origin_.y + kMenuBarRow && b.y < origin_.y + kMenuBarRow + 20) lefts.push_back(b.x);
+    }
+    std::sort(lefts.begin(), lefts.end());
+    return lefts;
+  }
+  // The one menu that shows drops from the title (its left edge under the title's).
+  bool OnlyMenuUnder(const std::string& main, int title) {
+    return WaitFor([&] {
+      const std::vector<int> lefts = MenusShown(main);
+      return lefts.size() == 1 && std::abs(lefts[0] - (origin_.x + kMenuTitles[title].x - kTitleHalf)) < kTitleHalf;
+    }, 10);
+  }
+};
 
 TEST_F(DesktopMenusTest, APersonOpensAnotherUnitReplacesAFigureAndBalancesInThousands) {
   StartLoggedIn();
@@ -118,27 +141,8 @@ TEST_F(DesktopMenusTest, OneMenuOpensAtATimeAlongTheMenuBar) {
   const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
   ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
   FindMainWindow(main);
-  // The left edges of the menus shown (screen x), left to right.
-  auto menusShown = [&] {
-    std::vector<int> lefts;
-    const std::string ids = Run({"xdotool", "search", "--onlyvisible", "--class", "tallyweir"});
-    for (size_t start = 0; start < ids.size();) {
-      const size_t end = ids.find('\n', start);
-      const std::string id = ids.substr(start, end - start);
-      start = end == std::string::npos ? ids.size() : end + 1;
-      const Box b = WindowBox(id);
-      if (id != main && b.y > origin_.y + kMenuBarRow && b.y < origin_.y + kMenuBarRow + 20) lefts.push_back(b.x);
-    }
-    std::sort(lefts.begin(), lefts.end());
-    return lefts;
-  };
-  // The one menu that shows drops from the title (its left edge under the title's).
-  auto onlyMenuUnder = [&](int title) {
-    return WaitFor([&] {
-      const std::vector<int> lefts = menusShown();
-      return lefts.size() == 1 && std::abs(lefts[0] - (origin_.x + kMenuTitles[title].x - kTitleHalf)) < kTitleHalf;
-    }, 10);
-  };
+  auto menusShown = [&] { return MenusShown(main); };
+  auto onlyMenuUnder = [&](int title) { return OnlyMenuUnder(main, title); };
   auto hover = [&](int title) {
     Run({"xdotool", "mousemove", std::to_string(origin_.x + kMenuTitles[title].x), std::to_string(origin_.y + kMenuBarRow)});
   };
@@ -156,6 +160,44 @@ TEST_F(DesktopMenusTest, OneMenuOpensAtATimeAlongTheMenuBar) {
   EXPECT_TRUE(onlyMenuUnder(kHelp)) << "Left round the start: " << ::testing::PrintToString(menusShown());
   Keys({"Escape"});
   EXPECT_TRUE(WaitFor([&] { return menusShown().empty(); }, 10)) << "Escape closes the menu";
+}
+
+// Without a mouse: Alt alone picks the first title, Right the next, Down opens its menu;
+// Alt+D opens 数据; Alt+F and then S (上报数据(S)) submit the typed figure. The titles and
+// the items show their letters underlined.
+TEST_F(DesktopMenusTest, ASubmissionByTheKeysAloneThroughTheMenus) {
+  StartLoggedIn();
+  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+  FindMainWindow(main);
+  Click(kPhone);
+  TypeWithTabs({"010-77776666"});
+  const std::string phone = TextMask({kPhone.x - 104, kPhone.y});
+
+  Keys({"alt"});
+  Keys({"Right", "Down"});
+  EXPECT_TRUE(OnlyMenuUnder(main, kEdit)) << "Alt, Right, Down: " << ::testing::PrintToString(MenusShown(main));
+  Keys({"Escape"});
+  EXPECT_TRUE(WaitFor([&] { return MenusShown(main).empty(); }, 10)) << "Escape closes the menu";
+  Keys({"alt+d"});
+  EXPECT_TRUE(OnlyMenuUnder(main, kData)) << "Alt+D: " << ::testing::PrintToString(MenusShown(main));
+  Shot("menus_keys_data");
+  Keys({"Escape"});
+  EXPECT_TRUE(WaitFor([&] { return MenusShown(main).empty(); }, 10));
+
+  const int before = Received();
+  Keys({"alt+f"});
+  ASSERT_TRUE(OnlyMenuUnder(main, kFile)) << "Alt+F: " << ::testing::PrintToString(MenusShown(main));
+  Shot("menus_keys_file");
+  Keys({"s"});
+  // The details' audit question, when they do not pass: yes, submit.
+  if (WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^请确定$")}).empty(); }, 2))
+    Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return Received() == before + 1; })) << "the submission reached the server";
+  EXPECT_FALSE(Window("^信息$").empty()) << "the submission says it went";
+  Keys({"Return"});
+  EXPECT_TRUE(Gone("^信息$"));
+  EXPECT_EQ(TextMask({kPhone.x - 104, kPhone.y}), phone) << "the keys typed nothing into the report";
 }
 
 // On a 1024x768 screen the window opens inside it, also without a window manager: its right

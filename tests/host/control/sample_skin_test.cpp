@@ -117,13 +117,20 @@ class SampleSkinTest : public StartUpTest {
     }
     return all;
   }
-  // The submenu of the item reached by the captions, opened as a person opens it.
+  // A caption as it reads without its access key: "视图(&V)" is "视图".
+  static std::string WithoutAccessKey(std::string caption) {
+    const size_t mark = caption.find("(&");
+    if (mark != std::string::npos && mark + 3 < caption.size() && caption[mark + 3] == ')') caption.erase(mark, 4);
+    return caption;
+  }
+  // The submenu of the item reached by the captions (without their access keys), opened as a
+  // person opens it.
   ui::TMenuItem* Open(const std::vector<std::string>& captions) {
     ui::TMenuItem* item = menu;
     for (const std::string& caption : captions) {
       ui::TMenuItem* next = nullptr;
       for (int i = 0; i < item->Count() && !next; ++i)
-        if (item->GetItem(i)->GetCaption() == caption) next = item->GetItem(i);
+        if (WithoutAccessKey(item->GetItem(i)->GetCaption()) == caption) next = item->GetItem(i);
       if (!next) return nullptr;
       item = next;
       if (!item->HasHandle()) return nullptr;  // no submenu: nothing opens

@@ -98,7 +98,8 @@ void Layout(HWND hwnd) {
       w = b.image > 0 ? b.image : kSeparatorWidth;
     } else {
       SIZE t{0, 0};
-      if (ShowsText(hwnd, *s, b)) GetTextExtentPoint32(dc, b.text.c_str(), static_cast<int>(b.text.size()), &t);
+      const std::string shown = StripPrefix(b.text);
+      if (ShowsText(hwnd, *s, b)) GetTextExtentPoint32(dc, shown.c_str(), static_cast<int>(shown.size()), &t);
       int imageW = s->bitmap.cx;
       w = list ? imageW + (t.cx ? t.cx + (imageW ? 4 : 0) : 0) + 8 : std::max<int>(imageW, t.cx) + 8;
       if (!(b.style & BTNS_AUTOSIZE)) w = std::max<int>(w, s->buttonSize.cx);
@@ -223,7 +224,9 @@ void PaintButton(HWND hwnd, HDC dc, const BarState& s, int index) {
     if (list) t.left = ix + s.bitmap.cx + (s.bitmap.cx ? 4 : 0);
     else t.top = iy + s.bitmap.cy + 1;
     OffsetRect(&t, shift, shift);
-    DrawLine(dc, b.text, t, list ? 0 : DT_CENTER);
+    // A caption's access key ("文件(&F)") shows underlined.
+    DrawText(dc, b.text.c_str(), static_cast<int>(b.text.size()), &t,
+             DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (list ? 0 : DT_CENTER));
   }
 }
 

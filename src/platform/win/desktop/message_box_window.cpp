@@ -52,12 +52,8 @@ const char* ButtonText(int id) {
 // The button whose caption marks the key's letter; 0 for none.
 int ButtonOfLetter(const std::vector<HWND>& buttons, WPARAM key) {
   if (key < 'A' || key > 'Z') return 0;
-  for (HWND b : buttons) {
-    const std::string caption = ButtonText(GetDlgCtrlID(b));
-    const size_t mark = caption.find('&');
-    if (mark != std::string::npos && mark + 1 < caption.size() && std::toupper(caption[mark + 1]) == static_cast<int>(key))
-      return GetDlgCtrlID(b);
-  }
+  for (HWND b : buttons)
+    if (AccessKey(ButtonText(GetDlgCtrlID(b))) == static_cast<char>(key)) return GetDlgCtrlID(b);
   return 0;
 }
 

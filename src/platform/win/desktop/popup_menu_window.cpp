@@ -98,7 +98,8 @@ SIZE Layout(std::vector<Item>& items) {
   int captions = 60, shortcuts = 0;
   for (const Item& item : items) {
     SIZE size;
-    GetTextExtentPoint32(dc, item.caption.c_str(), static_cast<int>(item.caption.size()), &size);
+    const std::string caption = StripPrefix(item.caption);
+    GetTextExtentPoint32(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
     captions = std::max<int>(captions, size.cx);
     GetTextExtentPoint32(dc, item.shortcut.c_str(), static_cast<int>(item.shortcut.size()), &size);
     shortcuts = std::max<int>(shortcuts, item.shortcut.empty() ? 0 : size.cx + kShortcutGap);
@@ -313,11 +314,38 @@ bool OwnWindow(const Tracking& t, HWND hwnd) {
   return false;
 }
 
+// The letter of an item's caption (its access key, with Alt or without): the only item with
+// it is chosen (its sub-menu opens), of several the next one is picked.
+bool ChooseByLetter(Tracking& t, size_t depth, WPARAM key) {
+  if (!((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) return false;
+  Level& level = *t.levels[depth];
+  const int count = static_cast<int>(level.items.size());
+  int first = -1, matches = 0;
+  for (int n = 1; n <= count; ++n) {
+    const int i = (std::max(level.hot, -1) + n + count) % count;
+    const Item& item = level.items[static_cast<size_t>(i)];
+    if (!item.Choosable() || AccessKey(item.caption) != static_cast<char>(key)) continue;
+    if (first < 0) first = i;
+    ++matches;
+  }
+  if (first < 0) return false;
+  SetHot(t, depth, first);
+  CloseBelow(t, depth + 1);
+  if (matches == 1) Choose(t, depth);
+  return true;
+}
+
 bool OnKey(Tracking& t, const MSG& msg) {
-  if (msg.message == WM_CHAR || msg.message == WM_KEYUP) return true;  // keys belong to the menu
-  if (msg.message != WM_KEYDOWN) return false;
+  // Keys belong to the menu; Alt pressed alone closes it, as it opens a menu bar.
+  if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR || msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) return true;
+  if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_MENU) {
+    t.done = true;
+    return true;
+  }
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
   size_t depth = t.levels.size() - 1;
   Level& level = *t.levels[depth];
+  if (ChooseByLetter(t, depth, msg.wParam)) return true;
   switch (static_cast<int>(msg.wParam)) {
     case VK_DOWN:
     case VK_UP:
