@@ -53,7 +53,8 @@ std::string TaskScriptDigests(const std::string& taskFolder) {
   namespace fs = std::filesystem;
   // The program's own look at a folder of its cache, whichever call asks.
   reach::OwnWork own;
-  const fs::path folder = fs::path(text::LocalPath(taskFolder)) / kTaskScriptFolder;
+  // Found as the scripts are read: in any case of its spelling.
+  const fs::path folder = text::LocalPath(taskFolder + "\\" + kTaskScriptFolder);
   std::map<std::string, std::string> files;
   std::error_code walking, error;
   for (fs::recursive_directory_iterator it(folder, walking), end; !walking && it != end; it.increment(walking)) {

@@ -172,6 +172,27 @@ TEST_F(TaskScriptTrustTest, ScriptsChangedSinceTheInstallAreAskedAboutAgain) {
   EXPECT_TRUE(server::FindTaskPublication(Installed())->scripts);
 }
 
+// A package may spell its script folder in another case; the scripts are read from it all the
+// same, so a change there is asked about as well.
+class TaskScriptFolderSpellingTest : public TaskScriptTrustTest {
+ protected:
+  std::string PublishedTask() override {
+    const std::string task = TaskScriptTrustTest::PublishedTask();
+    fs::rename(task + "/_script", task + "/_Script");
+    return task;
+  }
+};
+
+TEST_F(TaskScriptFolderSpellingTest, ScriptsChangedInAFolderSpelledOtherwiseAreAskedAboutAgain) {
+  ASSERT_TRUE(Open("2026-12-13", {win::IDYES}).programRan);
+  ASSERT_TRUE(fs::exists(text::LocalPath(Installed()) + "/_Script"));
+  core::str2file(core::file2str(OpenScript()) + "{ }", OpenScript());
+  Run run = Open("2026-12-13", {});
+  EXPECT_EQ(run.asked, 1);
+  EXPECT_FALSE(run.programRan);
+  EXPECT_FALSE(run.written);
+}
+
 // A task never allowed (another publication on the same server) neither moves the task cache
 // into a folder its scripts may write nor writes an allowed task's script there. Should the
 // cache come to lie where its scripts reach (the page moved it there and away again), the
