@@ -419,7 +419,7 @@ TEST_F(HostProgramTest, ARootAnotherUserOwnsOrMayWriteIsRefused) {
     fs::create_directories(fs::path(home + settings).parent_path());
     std::ofstream(home + settings) << "taskScriptsAllowed=true\r\n";
     fs::permissions(home, c.mode);
-    if (c.otherOwns) ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+    if (c.otherOwns) { ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0); }
     const std::vector<std::string> before = contents(home);
     const auto output = Run({"test"});
     EXPECT_NE(exitCode, 0);

@@ -189,9 +189,9 @@ TEST_F(PathTest, ARootNotTheUsersOwnIsRefused) {
     fs::remove(link);
     fs::create_directory(folder);
     fs::permissions(folder, c.mode);
-    if (c.otherOwns) ASSERT_EQ(chown(folder.c_str(), other, other), 0);
+    if (c.otherOwns) { ASSERT_EQ(chown(folder.c_str(), other, other), 0); }
     if (*c.link) fs::create_directory_symlink(folder, link);
-    if (std::string(c.link) == "other") ASSERT_EQ(lchown(link.c_str(), other, other), 0);
+    if (std::string(c.link) == "other") { ASSERT_EQ(lchown(link.c_str(), other, other), 0); }
     SetRootFolder(*c.link ? link : folder);
     const std::string refusal = RootRefusal();
     if (c.refusal) {
