@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "apps/report-server/report_server_fixture.h"
@@ -78,6 +79,37 @@ TEST_F(SlowReaderTest, AReplyThatTakesLongArrivesWholeAndAStalledOneIsCut) {
   // reply is given up, what the buffers held is all.
   const std::string stalled = Download(64 << 20, 4);
   EXPECT_LT(stalled.size(), package.size());
+}
+
+// A client that sends its requests one after another without waiting for the replies, more than
+// a connection serves: the last reply served (it says the connection ends) arrives whole and
+// the connection ends in order, though the request after it, never read, is still on its way.
+TEST_F(SlowReaderTest, TheLastReplyOfAConnectionArrivesWholeBehindRequestsItDoesNotServe) {
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  timeval wait{20, 0};
+  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(server->port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string ask = "GET /client/downloadtask.jsp?taskid=t1 HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie;
+  // Past what the server reads ahead of a request it serves: the last request stays unread.
+  std::string requests;
+  for (int i = 0; i < 8; ++i) requests += ask + "\r\nX-Pad: " + std::string(6000, 'p') + "\r\n\r\n";
+  ASSERT_EQ(send(sock, requests.data(), requests.size(), MSG_NOSIGNAL), static_cast<ssize_t>(requests.size()));
+  std::string answer;
+  char chunk[64 << 10];
+  ssize_t n;
+  while ((n = recv(sock, chunk, sizeof chunk, 0)) > 0) answer.append(chunk, static_cast<size_t>(n));
+  const int error = n < 0 ? errno : 0;
+  close(sock);
+  size_t replies = 0;
+  for (size_t at = 0; (at = answer.find("HTTP/1.1 200", at)) != std::string::npos; at += 12) ++replies;
+  ASSERT_GE(replies, 1u);
+  EXPECT_EQ(error, 0) << "the connection was reset";
+  EXPECT_EQ(answer.compare(answer.size() - package.size(), package.size(), package), 0)
+      << replies << " replies, " << answer.size() << " bytes";
 }
 
 }  // namespace
