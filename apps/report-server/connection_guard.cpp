@@ -221,10 +221,13 @@ class GuardedServer : public Base {
     const bool served = this->process_request(stream, c.requestsLeft == 1, closed, nullptr);
     c.buffer.erase(0, taken);
     c.answered = c.answered || served;
-    if (!served || closed || --c.requestsLeft == 0) return;
+    if (!served) return;
+    const bool ends = closed || --c.requestsLeft == 0 || request.closeAfterReply;
     std::lock_guard<std::mutex> lock(hallMutex_);
     if (!room_) return;
-    if (request.closeAfterReply) room_->Linger(std::move(connection));
+    // A connection that ends lingers however it came to end: requests its client sent on ahead
+    // and that are never read would reset it, and take the end of the reply with them.
+    if (ends) room_->Linger(std::move(connection));
     else room_->Return(std::move(connection));
   }
 
