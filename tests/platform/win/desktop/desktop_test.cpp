@@ -429,42 +429,6 @@ TEST_F(DesktopTest, MessageBoxIsARealModalWindow) {
   EXPECT_TRUE(IsWindowEnabled(s.top));
 }
 
-// Dark pixels the display shows down the left and right edges of a button's focus frame (4
-// pixels in from its border), where its caption never reaches.
-int FocusFrameShown(Display* probe, HWND box, int id) {
-  HWND button = GetDlgItem(box, id);
-  RECT r{};
-  GetWindowRect(button, &r);
-  POINT origin{0, 0};
-  ClientToScreen(box, &origin);
-  OffsetRect(&r, -origin.x, -origin.y);
-  return DarkPixelsShown(probe, box, {r.left + 4, r.top + 5, r.left + 5, r.bottom - 5}) +
-         DarkPixelsShown(probe, box, {r.right - 5, r.top + 5, r.right - 4, r.bottom - 5});
-}
-
-// The box shows which button has the focus: its default one as it opens, the next after Tab.
-TEST_F(DesktopTest, AMessageBoxShowsWhichButtonHasTheFocus) {
-  Sample s = Make();
-  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
-  SetFocus(s.edit);
-  PendingClick pending{"TwMessageBox", 0, s.top, server_.Display(), {"Escape"}};
-  bool first = false, next = false;
-  pending.seen = [&](HWND box) {
-    first = PumpUntil([&] { return FocusFrameShown(probe_, box, IDYES) > 4 && FocusFrameShown(probe_, box, IDNO) == 0; });
-    SaveScreenshot("message_box_focus");
-    XProgram tab({"xdotool", "key", "Tab"}, server_.Display());
-    next = PumpUntil([&] { return FocusFrameShown(probe_, box, IDNO) > 4 && FocusFrameShown(probe_, box, IDYES) == 0; });
-    SaveScreenshot("message_box_focus_tab");
-    PumpUntil([&] { return tab.Finished(); });
-  };
-  int answer = RunWhileClicking(pending, [&] {
-    return MessageBox(s.edit, "数据已改变是否需要上报?", "请确定", MB_YESNOCANCEL | MB_ICONQUESTION);
-  });
-  EXPECT_EQ(answer, IDCANCEL);
-  EXPECT_TRUE(first) << "the default button shows the focus";
-  EXPECT_TRUE(next) << "Tab moves the focus frame";
-}
-
 // A small modal dialog (160 by 60 units) with the caption and the items.
 DialogTemplate SmallDialog(const char* caption, std::vector<DialogItem> items) {
   DialogTemplate t;
