@@ -17,6 +17,7 @@
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
+#include "platform/text/disk_errors.h"
 #include "platform/text/gbk.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/cell_file_download.h"
@@ -190,7 +191,8 @@ void TRpPlugInCommander::AfterTaskOpened() {
     } catch (const std::exception& e) {
       if (core::IsCancel(e)) throw;
       core::GetLogger()->WriteEntry(e.what());
-      ui::ShowErrorText(e.what());
+      // The script read the system's own words; the person reads theirs.
+      ui::ShowErrorText(text::FileFailuresInUsersWords(e.what()));
     }
   }
 }

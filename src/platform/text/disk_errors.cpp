@@ -1,5 +1,6 @@
 #include "platform/text/disk_errors.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/text/win_path.h"
@@ -63,6 +64,23 @@ std::string FileFailureMessage(std::string_view action, std::string_view path, i
   std::string message = "无法" + std::string(action) + "文件\"" + ShownPath(path) + "\"";
   const std::string reason = DiskFailureReason(error);
   if (!reason.empty()) message += "：" + reason;
+  return message;
+}
+
+std::string FileFailuresInUsersWords(std::string message) {
+  static const std::string kCreate = "can not create file :", kCause = "\r\n原因：";
+  for (size_t at = message.find(kCreate); at != std::string::npos; at = message.find(kCreate, at)) {
+    const size_t nameStart = at + kCreate.size();
+    size_t end = std::min(message.find("\r\n", nameStart), message.size());
+    std::string shown = "无法创建文件\"" + message.substr(nameStart, end - nameStart) + "\"";
+    if (message.compare(end, kCause.size(), kCause) == 0) {
+      const size_t reason = end + kCause.size();
+      end = std::min(message.find("\r\n", reason), message.size());
+      shown += "：" + message.substr(reason, end - reason);
+    }
+    message.replace(at, end - at, shown);
+    at += shown.size();
+  }
   return message;
 }
 

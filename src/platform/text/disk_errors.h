@@ -24,4 +24,9 @@ std::string WithDiskCause(std::string message, int error);
 // "写入"; without the reason when error is 0.
 std::string FileFailureMessage(std::string_view action, std::string_view path, int error);
 
+// A message shown to the person with the system's own "can not create file :" + name (and the
+// "\r\n原因：" cause after it, when there is one) put in the person's words, "无法创建文件"name"：
+// <reason>", wherever it stands in the message; the rest of the message as it was.
+std::string FileFailuresInUsersWords(std::string message);
+
 }  // namespace text

@@ -20,6 +20,7 @@
 #include "core/work_folders.h"
 #include "host/commands/server_fixture.h"
 #include "host/plugin/property_file.h"
+#include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/constants.h"
@@ -409,6 +410,21 @@ TEST_F(TaskScriptClosesItsTaskTest, TheScriptGoesOnAndTheCheckNamesItsTask) {
            box.find(kRoadId) == std::string::npos;
   }));
   EXPECT_NE(Log().find("任务脚本未获允许，不能写入任务和单位目录以外的文件:"), std::string::npos);
+}
+
+// A script that does not catch the refusal: the person reads why in their own words.
+class TaskScriptRefusalShownTest : public TaskScriptLeaveTest {
+ protected:
+  std::string Script() const override { return "  str2file('x', 'c:\\user\\out.txt');\r\n"; }
+};
+
+TEST_F(TaskScriptRefusalShownTest, TheRefusalAfterNoIsShownInTheUsersWords) {
+  OpenWith({win::IDNO});
+  EXPECT_FALSE(vcl::FileExists("c:\\user\\out.txt"));
+  std::string shown;
+  for (const std::string& box : boxes) shown += box + "\n";
+  EXPECT_NE(shown.find("无法创建文件\"c:\\user\\out.txt\"：没有写入权限"), std::string::npos) << text::GbkToUtf8(shown);
+  EXPECT_EQ(shown.find("can not create file"), std::string::npos) << text::GbkToUtf8(shown);
 }
 
 class TaskScriptShowsAnotherTaskTest : public TaskScriptLeaveTest {
