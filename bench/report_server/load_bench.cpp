@@ -17,33 +17,14 @@
 #include <thread>
 #include <vector>
 
-#include "support/report_server_process.h"
+#include "bench_server.h"
 
 namespace {
 
 constexpr int kRequestsPerClient = 250;
 
-class Server {
- public:
-  Server() {
-    root_ = std::filesystem::temp_directory_path() / ("tw-bench-load-" + std::to_string(getpid()));
-    std::filesystem::create_directories(root_);
-    process_ = std::make_unique<tw::testing::ReportServerProcess>(root_.string(), std::vector<std::string>{});
-  }
-  ~Server() {
-    process_.reset();
-    std::filesystem::remove_all(root_);
-    std::filesystem::remove(root_.string() + ".log");
-  }
-  int Port() const { return process_->port(); }
-
- private:
-  std::filesystem::path root_;
-  std::unique_ptr<tw::testing::ReportServerProcess> process_;
-};
-
-Server& TheServer() {
-  static Server server;
+tw::bench::BenchServer& TheServer() {
+  static tw::bench::BenchServer server("load");
   return server;
 }
 

@@ -16,7 +16,7 @@
 #include "platform/text/win_path.h"
 #include "server/packages/new_upload_data.h"
 #include "server/rp_server.h"
-#include "support/report_server_process.h"
+#include "bench_server.h"
 
 namespace {
 
@@ -24,32 +24,24 @@ size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 constexpr size_t kPackageBytes = 50u << 20;
 
+// The server with the task and account, and a 50 MB package beside them.
 class Server {
  public:
-  Server() {
-    root_ = std::filesystem::temp_directory_path() / ("tw-bench-server-" + std::to_string(getpid()));
-    std::filesystem::create_directories(root_ / "tasks" / "t1");
-    std::ofstream(root_ / "tasks" / "t1" / "task.txt") << "caption=Monthly\r\nguid=G-1\r\n";
-    tw::testing::ReportServerProcess::AddUser(root_.string(), "u1", "secret", "Bench");
-    process_ = std::make_unique<tw::testing::ReportServerProcess>(root_.string(), std::vector<std::string>{});
-    package_ = (root_ / "package.NDT").string();
-    std::ofstream out(package_, std::ios::binary);
-    for (size_t i = 0; i < kPackageBytes; i += 4096) {
-      std::string block(4096, static_cast<char>(i / 4096));
-      out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    }
-  }
-  ~Server() {
-    process_.reset();
-    std::filesystem::remove_all(root_);
-    std::filesystem::remove(root_.string() + ".log");
-  }
-  std::string Url(const std::string& path) const { return process_->url() + path; }
+  Server()
+      : server_("server", [](const std::filesystem::path& root) {
+          tw::bench::AddMonthlyTaskAndU1(root);
+          std::ofstream out(root / "package.NDT", std::ios::binary);
+          for (size_t i = 0; i < kPackageBytes; i += 4096) {
+            std::string block(4096, static_cast<char>(i / 4096));
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+          }
+        }),
+        package_((server_.Root() / "package.NDT").string()) {}
+  std::string Url(const std::string& path) const { return server_.Url(path); }
   const std::string& Package() const { return package_; }
 
  private:
-  std::filesystem::path root_;
-  std::unique_ptr<tw::testing::ReportServerProcess> process_;
+  tw::bench::BenchServer server_;
   std::string package_;
 };
 

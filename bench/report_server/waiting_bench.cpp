@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "apps/report-server/http_client.h"
-#include "support/report_server_process.h"
+#include "bench_server.h"
 
 namespace {
 
@@ -25,37 +25,17 @@ using report_server::testing::FilePart;
 using report_server::testing::HttpClient;
 using report_server::testing::ResultOf;
 
-class Server {
- public:
-  Server() {
+tw::bench::BenchServer& TheServer() {
+  static tw::bench::BenchServer server("waiting", [](const std::filesystem::path& root) {
     // The held connections and the server's ends of them (it inherits the limit).
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096) {
       files.rlim_cur = std::min<rlim_t>(4096, files.rlim_max);
       setrlimit(RLIMIT_NOFILE, &files);
     }
-    root_ = std::filesystem::temp_directory_path() / ("tw-bench-waiting-" + std::to_string(getpid()));
-    std::filesystem::create_directories(root_ / "tasks" / "t1");
-    std::ofstream(root_ / "tasks" / "t1" / "task.txt") << "caption=Monthly\r\nguid=G-1\r\n";
-    tw::testing::ReportServerProcess::AddUser(root_.string(), "u1", "secret", "Bench");
-    tw::testing::ReportServerProcess::GrantUnits(root_.string(), "t1", "u1", {"U1"});
-    process_ = std::make_unique<tw::testing::ReportServerProcess>(root_.string(), std::vector<std::string>{});
-  }
-  ~Server() {
-    process_.reset();
-    std::filesystem::remove_all(root_);
-    std::filesystem::remove(root_.string() + ".log");
-  }
-  int Port() const { return process_->port(); }
-  std::string Url() const { return process_->url(); }
-
- private:
-  std::filesystem::path root_;
-  std::unique_ptr<tw::testing::ReportServerProcess> process_;
-};
-
-Server& TheServer() {
-  static Server server;
+    tw::bench::AddMonthlyTaskAndU1(root);
+    tw::testing::ReportServerProcess::GrantUnits(root.string(), "t1", "u1", {"U1"});
+  });
   return server;
 }
 
