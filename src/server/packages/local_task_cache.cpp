@@ -89,10 +89,13 @@ std::string TLocalTaskCache::TaskFolder(std::string_view taskId) const {
 std::string TLocalTaskCache::CaseTwin(std::string_view taskId) const {
   const std::string wanted = text::AnsiUpperCase(taskId);
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(text::LocalPath(root_), error)) {
-    const std::string name = text::Utf8ToGbk(entry.path().filename().string());
+  std::filesystem::directory_iterator entry(text::LocalPath(root_), error), end;
+  for (; !error && entry != end; entry.increment(error)) {
+    const std::string name = text::Utf8ToGbk(entry->path().filename().string());
     if (name != taskId && text::AnsiUpperCase(name) == wanted) return name;
   }
+  // A cache that cannot be listed may hold one; a missing one holds none.
+  if (error && error != std::errc::no_such_file_or_directory) throw core::Exception("无法读取目录:" + root_);
   return {};
 }
 
