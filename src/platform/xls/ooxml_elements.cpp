@@ -69,8 +69,11 @@ bool OoxmlElements::Is(const pugi::xml_node& node, std::string_view local) const
   if (node.type() != pugi::node_element) return false;
   const char* name = node.name();
   // Most elements carry no prefix: their name is the local name alone.
-  if (std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0')
-    return Resolve(node, {}, vocabulary_);
+  if (std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0') {
+    if (!declaresNone_) return Resolve(node, {}, vocabulary_);
+    if (outerDefault_ < 0) outerDefault_ = InScope(outer_, {}, vocabulary_) ? 1 : 0;
+    return outerDefault_ == 1;
+  }
   std::string_view prefix, unprefixed;
   SplitName(name, &prefix, &unprefixed);
   return !prefix.empty() && unprefixed == local && Resolve(node, prefix, vocabulary_);

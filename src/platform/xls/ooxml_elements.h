@@ -87,6 +87,9 @@ class OoxmlElements {
   };
   mutable Answer answers_[4] = {};
   mutable uint8_t nextAnswer_ = 0;
+  // Of a fragment that declares nothing: whether its elements without a prefix are the
+  // vocabulary's (1) or not (0); -1 before the first is asked about.
+  mutable int8_t outerDefault_ = -1;
 };
 
 }  // namespace xls
