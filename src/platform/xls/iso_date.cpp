@@ -61,18 +61,22 @@ bool IsoDateSerial(std::string_view text, double* serial) {
     }
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return false;
     seconds = hour * 3600.0 + minute * 60.0 + second + fraction;
-    if (Take(text, &at, '+') || Take(text, &at, '-')) {
+    // A time with a zone is shown as the same instant in UTC.
+    const bool east = Take(text, &at, '+');
+    if (east || Take(text, &at, '-')) {
       const int zoneHour = Digits(text, &at, 2);
       if (!Take(text, &at, ':')) return false;
       const int zoneMinute = Digits(text, &at, 2);
       if (zoneHour < 0 || zoneHour > 14 || zoneMinute < 0 || zoneMinute > 59) return false;
+      seconds += (east ? -60.0 : 60.0) * (zoneHour * 60 + zoneMinute);
     } else {
       Take(text, &at, 'Z');
     }
   }
   if (at != text.size()) return false;
-  const double days = static_cast<double>((since - k1899_12_30) / kDay);
-  *serial = days >= 0 ? days + seconds / 86400 : days - seconds / 86400;
+  // The serial runs on through 1899-12-30: before it too the time of day is added to the
+  // (negative) day, as a date format reads it back (the day floored, the rest its time).
+  *serial = static_cast<double>((since - k1899_12_30) / kDay) + seconds / 86400;
   return true;
 }
 

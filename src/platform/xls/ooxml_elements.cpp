@@ -31,7 +31,7 @@ void SplitName(const char* name, std::string_view* prefix, std::string_view* loc
 const char* DeclaredOn(const pugi::xml_node& node, std::string_view prefix) {
   for (pugi::xml_attribute a : node.attributes()) {
     const char* name = a.name();
-    if (std::strncmp(name, "xmlns", 5) != 0) continue;
+    if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0) continue;
     if (prefix.empty() ? name[5] == '\0' : name[5] == ':' && std::string_view(name + 6) == prefix) return a.value();
   }
   return nullptr;
@@ -39,33 +39,44 @@ const char* DeclaredOn(const pugi::xml_node& node, std::string_view prefix) {
 
 }  // namespace
 
-bool OoxmlElements::InVocabulary(const pugi::xml_node& node, std::string_view prefix, Vocabulary vocabulary) const {
-  return Resolve(node, prefix, vocabulary);
+bool InVocabulary(std::string_view uri, Vocabulary vocabulary) {
+  const Namespaces& names = kNamespaces[static_cast<size_t>(vocabulary)];
+  return uri.empty() || uri == names.transitional || uri == names.strict;
 }
 
-bool OoxmlElements::Resolve(const pugi::xml_node& node, std::string_view prefix, Vocabulary vocabulary,
-                            bool inOuter) const {
-  if (node.type() != pugi::node_element) return outer_ && !inOuter ? Resolve(outer_, prefix, vocabulary, true) : true;
-  if (const char* uri = DeclaredOn(node, prefix)) {
-    if (*uri == '\0') return true;
-    const Namespaces& names = kNamespaces[static_cast<size_t>(vocabulary)];
-    return std::strcmp(uri, names.transitional) == 0 || std::strcmp(uri, names.strict) == 0;
+bool OoxmlElements::Resolve(const pugi::xml_node& node, std::string_view prefix, Vocabulary vocabulary) const {
+  if (declaresNone_) return InScope(outer_, prefix, vocabulary);
+  if (const char* uri = DeclaredOn(node, prefix)) return InVocabulary(uri, vocabulary);
+  return InScope(node.parent(), prefix, vocabulary);
+}
+
+bool OoxmlElements::InScope(const pugi::xml_node& scope, std::string_view prefix, Vocabulary vocabulary) const {
+  for (const Answer& a : answers_)
+    if (a.scope == scope && a.vocabulary == vocabulary && a.prefix == prefix) return a.in;
+  bool in = true;
+  if (scope.type() == pugi::node_element) {
+    const char* uri = DeclaredOn(scope, prefix);
+    in = uri != nullptr ? InVocabulary(uri, vocabulary) : InScope(scope.parent(), prefix, vocabulary);
+  } else if (outer_ && scope != outer_.root()) {
+    in = InScope(outer_, prefix, vocabulary);
   }
-  for (const Resolved& r : resolved_)
-    if (r.node == node && r.vocabulary == vocabulary && r.prefix == prefix) return r.in;
-  const pugi::xml_node parent = node.parent();
-  const bool in = parent ? Resolve(parent, prefix, vocabulary, inOuter)
-                         : outer_ && !inOuter ? Resolve(outer_, prefix, vocabulary, true) : true;
-  resolved_[nextResolved_] = {node, std::string(prefix), vocabulary, in};
-  nextResolved_ = (nextResolved_ + 1) % std::size(resolved_);
+  answers_[nextAnswer_] = {scope, prefix, vocabulary, in};
+  nextAnswer_ = static_cast<uint8_t>((nextAnswer_ + 1) % std::size(answers_));
   return in;
 }
 
 bool OoxmlElements::Is(const pugi::xml_node& node, std::string_view local) const {
   if (node.type() != pugi::node_element) return false;
-  std::string_view prefix, name;
-  SplitName(node.name(), &prefix, &name);
-  return name == local && (declaresNone_ ? Resolve(outer_, prefix, vocabulary_, true) : InVocabulary(node, prefix, vocabulary_));
+  const char* name = node.name();
+  // Most elements carry no prefix: their name is the local name alone.
+  if (std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0') {
+    if (!declaresNone_) return Resolve(node, {}, vocabulary_);
+    if (outerDefault_ < 0) outerDefault_ = InScope(outer_, {}, vocabulary_) ? 1 : 0;
+    return outerDefault_ == 1;
+  }
+  std::string_view prefix, unprefixed;
+  SplitName(name, &prefix, &unprefixed);
+  return !prefix.empty() && unprefixed == local && Resolve(node, prefix, vocabulary_);
 }
 
 pugi::xml_node OoxmlElements::Next(pugi::xml_node node, std::string_view local) const {
@@ -83,7 +94,7 @@ pugi::xml_attribute OoxmlElements::RelationshipAttribute(const pugi::xml_node& n
     SplitName(a.name(), &prefix, &name);
     // An attribute without a prefix is in no namespace, whatever the default one.
     if (!prefix.empty() && prefix != "xmlns" && name == local &&
-        InVocabulary(node, prefix, Vocabulary::kRelationships))
+        Resolve(node, prefix, Vocabulary::kRelationships))
       return a;
   }
   return {};

@@ -3,7 +3,7 @@
 // whatever prefix a writer bound the namespace to ("x:row" and "row" alike).
 #include <pugixml.hpp>
 
-#include <string>
+#include <cstdint>
 #include <string_view>
 
 namespace xls {
@@ -12,6 +12,11 @@ namespace xls {
 // element in no namespace at all (a hand-written part) counts as one of any.
 enum class Vocabulary : uint8_t { kSpreadsheet, kPackageRelationships, kRelationships };
 
+// Whether a namespace (its URI; "" for none) is one of the vocabulary's, or none.
+bool InVocabulary(std::string_view uri, Vocabulary vocabulary);
+
+// The elements of one tree (a part, or a run of a part's rows); their answers hold for that
+// tree only, and it must outlive them.
 class OoxmlElements {
  public:
   // outer: where the namespaces of a fragment's elements are looked up when the fragment itself
@@ -62,28 +67,29 @@ class OoxmlElements {
  private:
   // node or the first sibling after it that is the element local.
   pugi::xml_node Next(pugi::xml_node node, std::string_view local) const;
-  // Whether prefix ("" for the default namespace) stands, at node, for one of the vocabulary's
-  // namespaces, or for none.
-  bool InVocabulary(const pugi::xml_node& node, std::string_view prefix, Vocabulary vocabulary) const;
-
-  // Whether prefix stands for one of the vocabulary's namespaces (or none) at node: declared on
-  // it, else as at its parent, else (past the top of node's own tree, unless that is outer_'s)
-  // as at outer_.
-  bool Resolve(const pugi::xml_node& node, std::string_view prefix, Vocabulary vocabulary, bool inOuter = false) const;
+  // Whether prefix ("" for the default namespace) stands at node for one of the vocabulary's
+  // namespaces, or for none: as node declares it, else as in its parent's scope.
+  bool Resolve(const pugi::xml_node& node, std::string_view prefix, Vocabulary vocabulary) const;
+  // The same for the children of scope that declare nothing themselves: as scope declares it,
+  // else as its parent; past the top of a fragment's tree as at outer_, past the top of a
+  // whole part's as none. Found once per scope and prefix: the cells of a row ask for the row.
+  bool InScope(const pugi::xml_node& scope, std::string_view prefix, Vocabulary vocabulary) const;
 
   Vocabulary vocabulary_;
   pugi::xml_node outer_;
   bool declaresNone_;
-  // The last answers of Resolve: the cells of a row and the values of a cell ask for their
-  // parent's again and again, which would otherwise walk up to the root each time.
-  struct Resolved {
-    pugi::xml_node node;
-    std::string prefix;
-    Vocabulary vocabulary;
-    bool in;
+  // The last scopes' answers; prefix points into the tree's names.
+  struct Answer {
+    pugi::xml_node scope{};
+    std::string_view prefix{};
+    Vocabulary vocabulary = Vocabulary::kSpreadsheet;
+    bool in = false;
   };
-  mutable Resolved resolved_[4];
-  mutable size_t nextResolved_ = 0;
+  mutable Answer answers_[4] = {};
+  mutable uint8_t nextAnswer_ = 0;
+  // Of a fragment that declares nothing: whether its elements without a prefix are the
+  // vocabulary's (1) or not (0); -1 before the first is asked about.
+  mutable int8_t outerDefault_ = -1;
 };
 
 }  // namespace xls

@@ -215,6 +215,13 @@ class XlsReader {
     if (text.replaced) at.sheet->SetNote(at.row, at.col, CellNote::kReplacedChars);
   }
 
+  // A formula cell whose stored result is none: empty, noted as of unknown value.
+  void PutNoResult(const Place& at) {
+    Reserve(at);
+    at.sheet->SetEmpty(at.row, at.col);
+    at.sheet->SetNote(at.row, at.col, CellNote::kNoResult);
+  }
+
   void PutBoolOrError(const Place& at, uint16_t xf, uint8_t value, bool isError) {
     if (!isError) {
       PutNumber(at, xf, value != 0 ? 1 : 0);
@@ -280,9 +287,7 @@ class XlsReader {
         // A writer that stored no calculated result asks for calculation on opening: what it
         // stored is no result, and a text result after it is passed over.
         if ((f.U16() & kCalcOnOpen) != 0) {
-          Reserve(at);
-          at.sheet->SetEmpty(at.row, at.col);
-          at.sheet->SetNote(at.row, at.col, CellNote::kNoResult);
+          PutNoResult(at);
           dropText_ = textResult;
           return textResult;
         }
@@ -296,7 +301,9 @@ class XlsReader {
           case 0: return true;  // text, in the STRING record after it
           case 1: PutBoolOrError(at, xf, result[2], false); break;
           case 2: PutBoolOrError(at, xf, result[2], true); break;
-          case 3: break;  // an empty text: an empty cell
+          // An empty text is what a writer that calculates nothing stores for every formula,
+          // whatever its value (LibreOffice calculates such a book afresh): no result.
+          case 3: PutNoResult(at); break;
           default: throw BiffError("公式结果类型未知 " + std::to_string(result[0]));
         }
         break;

@@ -118,6 +118,8 @@ class XlsxReader {
     const pugi::xml_parse_result result =
         doc.load_buffer_inplace(begin, size, kParseOptions | (fragment ? pugi::parse_fragment : 0));
     if (!result) Damaged(name + ": " + ParseFailure(result));
+    // The elements' answers are the new tree's.
+    if (!fragment) sml_ = OoxmlElements(Vocabulary::kSpreadsheet);
     // No part of a workbook declares a document type: one that does brings entities, which are
     // neither expanded nor taken as text.
     for (pugi::xml_node node : doc.children())
@@ -391,9 +393,13 @@ class XlsxReader {
     // stored (only an empty text result is stored as an empty value): its value is unknown; so
     // is a result stored in a workbook that asks for calculation on opening, but for an error
     // value, which no writer stores in place of a result it did not calculate.
-    const pugi::xml_node v = sml_.Child(c, "v");
+    pugi::xml_node v, f;
+    for (pugi::xml_node n = c.first_child(); n && !(v && f); n = n.next_sibling()) {
+      if (!v && sml_.Is(n, "v")) v = n;
+      else if (!f && sml_.Is(n, "f")) f = n;
+    }
     const char* value = v.text().get();
-    const bool formula = static_cast<bool>(sml_.Child(c, "f"));
+    const bool formula = static_cast<bool>(f);
     if (*value == '\0' || (formula && uncalculated_ && type != "e")) {
       sheet.SetEmpty(row, col, format);
       if (formula && (!v || type != "str" || uncalculated_)) sheet.SetNote(row, col, CellNote::kNoResult);
@@ -448,25 +454,72 @@ class XlsxReader {
     return value == "utf-8" || value == "utf8";
   }
 
-  // Where the first start tag of an element of that local name lies, whatever its prefix, at or
-  // after from, and its qualified name; npos when there is none.
-  static size_t FindStartTag(const std::string& bytes, std::string_view local, size_t from, std::string* name) {
-    auto nameChar = [](char ch) {
-      return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' ||
-             ch == '-' || ch == '.' || static_cast<unsigned char>(ch) >= 0x80;
-    };
-    for (size_t at = bytes.find(local, from); at != std::string::npos; at = bytes.find(local, at + 1)) {
-      const size_t after = at + local.size();
-      if (at == 0 || after >= bytes.size() || std::strchr(">/ \t\r\n", bytes[after]) == nullptr) continue;
-      size_t lt = at - 1;
-      if (bytes[lt] == ':') {
-        while (lt > 0 && nameChar(bytes[lt - 1])) --lt;
-        if (lt == 0 || lt + 1 == at) continue;
-        --lt;
+  // Where the tag that starts at lt ends (its '>'), past the values of its attributes (which
+  // may hold one); npos when it does not end before end.
+  static size_t TagEnd(const std::string& bytes, size_t lt, size_t end) {
+    const char* const text = bytes.data();
+    for (size_t at = lt + 1; at < end; ++at) {
+      const char ch = text[at];
+      if (ch == '>') return at;
+      if (ch != '"' && ch != '\'') continue;
+      const void* close = std::memchr(text + at + 1, ch, end - at - 1);
+      if (close == nullptr) break;
+      at = static_cast<size_t>(static_cast<const char*>(close) - text);
+    }
+    return std::string::npos;
+  }
+
+  // The namespace a start tag's text ("x:c r=\"A1\" xmlns:x=\"...\"") declares for prefix ("" for
+  // the default one); false when it declares none.
+  static bool DeclaredIn(std::string_view tag, std::string_view prefix, std::string_view* uri) {
+    auto space = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
+    const std::string name = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
+    for (size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+      size_t eq = at + name.size();
+      while (eq < tag.size() && space(tag[eq])) ++eq;
+      if (at == 0 || !space(tag[at - 1]) || eq >= tag.size() || tag[eq] != '=') continue;
+      const size_t quote = tag.find_first_of("\"'", eq);
+      const size_t close = quote == std::string_view::npos ? quote : tag.find(tag[quote], quote + 1);
+      if (close == std::string_view::npos) return false;
+      *uri = tag.substr(quote + 1, close - quote - 1);
+      return true;
+    }
+    return false;
+  }
+
+  // Where the start tag of the part's sheetData element lies (a child of the root element in the
+  // spreadsheet's namespace, not an extension's element of that name) and its qualified name;
+  // npos when there is none, or when markup before it could hide one (comments, CDATA,
+  // declarations, instructions past the XML declaration).
+  static size_t FindSheetData(const std::string& bytes, std::string* name) {
+    size_t lt = bytes.find('<');
+    if (lt != std::string::npos && bytes.compare(lt, 5, "<?xml") == 0) lt = bytes.find('<', bytes.find("?>", lt));
+    std::string_view root;  // the root element's start tag
+    int depth = 0;
+    for (; lt != std::string::npos; lt = bytes.find('<', lt + 1)) {
+      if (lt + 1 >= bytes.size() || bytes[lt + 1] == '!' || bytes[lt + 1] == '?') return std::string::npos;
+      const size_t gt = TagEnd(bytes, lt, bytes.size());
+      if (gt == std::string::npos) return std::string::npos;
+      if (bytes[lt + 1] == '/') {
+        if (--depth <= 0) return std::string::npos;
+        continue;
       }
-      if (bytes[lt] != '<') continue;
-      *name = bytes.substr(lt + 1, after - lt - 1);
-      return lt;
+      const std::string_view tag = std::string_view(bytes).substr(lt + 1, gt - lt - 1);
+      const std::string_view qualified = tag.substr(0, tag.find_first_of(" \t\r\n/"));
+      const size_t colon = qualified.find(':');
+      const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon);
+      if (depth == 0) {
+        root = tag;
+      } else if (depth == 1 && qualified.substr(colon == std::string_view::npos ? 0 : colon + 1) == "sheetData") {
+        std::string_view uri;
+        if (!DeclaredIn(tag, prefix, &uri)) DeclaredIn(root, prefix, &uri);
+        if (InVocabulary(uri, Vocabulary::kSpreadsheet)) {
+          *name = qualified;
+          return lt;
+        }
+      }
+      if (bytes[gt - 1] != '/') ++depth;
+      lt = gt;
     }
     return std::string::npos;
   }
@@ -478,12 +531,9 @@ class XlsxReader {
   static bool FindRows(const std::string& bytes, size_t* open, size_t* begin, size_t* end, size_t* close) {
     if (!DeclaresUtf8(bytes)) return false;
     std::string name;
-    *open = FindStartTag(bytes, "sheetData", 0, &name);
-    const size_t gt = bytes.find('>', *open);
-    // Past the XML declaration, nothing before the rows may be other markup than elements.
-    size_t instruction = bytes.find("<?");
-    if (instruction != std::string::npos && instruction < 4) instruction = bytes.find("<?", instruction + 2);
-    if (gt == std::string::npos || bytes.find("<!") < *open || instruction < *open) return false;
+    *open = FindSheetData(bytes, &name);
+    if (*open == std::string::npos) return false;
+    const size_t gt = TagEnd(bytes, *open, bytes.size());
     *begin = gt + 1;
     if (bytes[gt - 1] == '/') {
       *end = *close = gt + 1;
@@ -496,23 +546,17 @@ class XlsxReader {
     return std::min(bytes.find("<!", *begin), bytes.find("<?", *begin)) >= *end;
   }
 
+  static constexpr size_t kRunBytes = size_t{256} << 10;
+
   // Where a run of rows that starts at `at` ends: past the first row of the sheet to end
   // kRunBytes or more after at; end when none does. Only a whole row of the sheet ends a run, not
   // an element inside one (of an extension), whatever its name.
   static size_t RunEnd(const std::string& bytes, size_t at, size_t end) {
-    constexpr size_t kRunBytes = size_t{256} << 10;
     if (end - at <= kRunBytes) return end;
     int depth = 0;  // of elements open in the run
     for (size_t lt = bytes.find('<', at); lt < end; lt = bytes.find('<', lt)) {
-      // The tag's '>', past the attributes' values (which may hold one).
-      size_t gt = lt + 1;
-      for (char quote = 0; gt < end; ++gt) {
-        const char ch = bytes[gt];
-        if (quote != 0) quote = ch == quote ? 0 : quote;
-        else if (ch == '>') break;
-        else if (ch == '"' || ch == '\'') quote = ch;
-      }
-      if (gt >= end) return end;
+      const size_t gt = TagEnd(bytes, lt, end);
+      if (gt == std::string::npos) return end;
       if (bytes[lt + 1] == '/') --depth;
       else if (bytes[gt - 1] != '/') ++depth;
       lt = gt + 1;
@@ -521,8 +565,42 @@ class XlsxReader {
     return end;
   }
 
+  // Where that run most likely ends, found without reading the run's tags: past the first end
+  // tag of a row kRunBytes or more after at. When that row is an extension's, not the sheet's,
+  // the run leaves elements open and does not parse.
+  static size_t LikelyRunEnd(const std::string& bytes, size_t at, size_t end) {
+    if (end - at <= kRunBytes) return end;
+    for (size_t lt = bytes.find("</", at + kRunBytes); lt < end; lt = bytes.find("</", lt + 2)) {
+      const size_t gt = bytes.find('>', lt);
+      if (gt >= end) break;
+      const std::string_view name = std::string_view(bytes).substr(lt + 2, gt - lt - 2);
+      const size_t colon = name.find(':');
+      if (name.substr(colon == std::string_view::npos ? 0 : colon + 1) == "row") return gt + 1;
+    }
+    return end;
+  }
+
+  // Parses the run [at, stop) of a sheet part's bytes from a copy in runBytes, so that a run
+  // that does not parse leaves the part's bytes as they were: false when it does not, or, when
+  // the cut is sure, the workbook refused with the reason. Its elements are found in rows'
+  // namespaces.
+  bool ParseRun(pugi::xml_document& run, std::string& runBytes, const std::string& bytes, size_t at, size_t stop,
+                const pugi::xml_node& rows, const std::string& part, bool sure) {
+    runBytes.assign(bytes, at, stop - at);
+    const bool declaresNone = runBytes.find("xmlns") == std::string::npos;
+    if (sure) {
+      Parse(run, runBytes.data(), runBytes.size(), part, true);
+    } else {
+      run.reset();
+      if (!run.load_buffer_inplace(runBytes.data(), runBytes.size(), kParseOptions | pugi::parse_fragment)) return false;
+    }
+    sml_ = OoxmlElements(Vocabulary::kSpreadsheet, rows, declaresNone);
+    return true;
+  }
+
   // A sheet part: its columns, rows and merged areas. The part less its rows is parsed whole,
-  // its rows a run at a time: no more than one run's tree is held beside the part's bytes.
+  // its rows a run at a time: no more than one run (its bytes and tree) is held beside the
+  // part's bytes.
   void ReadSheet(const std::string& part, Sheet& sheet) {
     PartDocument doc;
     TakePart(part, true, &doc.bytes);
@@ -547,11 +625,15 @@ class XlsxReader {
     const OoxmlElements whole = sml_;
     const pugi::xml_node rows = sml_.Child(ws, "sheetData");
     pugi::xml_document run;
+    std::string runBytes;
     for (size_t at = begin; at < end;) {
-      const size_t stop = RunEnd(bytes, at, end);
-      sml_ = OoxmlElements(Vocabulary::kSpreadsheet, rows,
-                           std::string_view(bytes).substr(at, stop - at).find("xmlns") == std::string_view::npos);
-      Parse(run, bytes.data() + at, stop - at, part, true);
+      // A run is cut where a row most likely ends; one that leaves an element open is cut again
+      // where the rows' tags say (slower: each tag is read).
+      size_t stop = LikelyRunEnd(bytes, at, end);
+      if (!ParseRun(run, runBytes, bytes, at, stop, rows, part, stop == end)) {
+        stop = RunEnd(bytes, at, end);
+        ParseRun(run, runBytes, bytes, at, stop, rows, part, true);
+      }
       ReadRows(run, sheet, row);
       at = stop;
     }

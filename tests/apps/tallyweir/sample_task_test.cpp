@@ -32,7 +32,16 @@ std::string Read(const fs::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class SampleTaskTest : public tw::testing::TempRootTest {};
+class SampleTaskTest : public tw::testing::TempRootTest {
+ protected:
+  // The sample task loaded from a copy: loading makes the task's data folders, which have no
+  // place in the source tree.
+  void LoadSample(tw::model::TTask& task) {
+    const fs::path copy = fs::path(root()) / "sample";
+    fs::copy(fs::path(TW_SOURCE_DIR) / "apps/tallyweir/sample-task/task", copy, fs::copy_options::recursive);
+    task.LoadFromFolder(text::SystemPath(copy.string()), nullptr, true, true);
+  }
+};
 
 TEST_F(SampleTaskTest, TheCommittedFilesAreTheWritersOutput) {
   const fs::path made = root() + "/made";
@@ -56,8 +65,7 @@ TEST_F(SampleTaskTest, TheCommittedFilesAreTheWritersOutput) {
 // sum; a price is not added up.
 TEST_F(SampleTaskTest, TheSalesListsTotalRowHasACellForEverySum) {
   tw::model::TTask task;
-  task.LoadFromFolder(text::SystemPath(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task"), nullptr,
-                      true, true);
+  LoadSample(task);
   auto* sales = dynamic_cast<tw::model::TReport2*>(task.FindReportProxy("SRMX")->GetReport());
   ASSERT_NE(sales, nullptr);
   const int total = sales->GetHjRow();
@@ -76,8 +84,7 @@ TEST_F(SampleTaskTest, TheSalesListsTotalRowHasACellForEverySum) {
 // keeps them in its audit detail report, and those rules allow one.
 TEST_F(SampleTaskTest, TheRulesThatAskForAReasonTakeANote) {
   tw::model::TTask task;
-  task.LoadFromFolder(text::SystemPath(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task"), nullptr,
-                      true, true);
+  LoadSample(task);
   EXPECT_TRUE(task.GetNeedAuditNote());
   const std::pair<const char*, const char*> rules[] = {{"ZCFZ", "ZC03"}, {"LR", "LR01"}};
   for (const auto& [report, tag] : rules) {

@@ -30,6 +30,7 @@
 #include "platform/xls/workbook.h"
 #include "platform/xls/xlsx_writer.h"
 #include "platform/zip/zip_archive.h"
+#include "support/biff8_writer.h"
 
 namespace tw::host::testing {
 namespace {
@@ -457,6 +458,27 @@ TEST_F(ImportWorkbooksTest, ADateCellWhoseTextIsNoDateIsLoggedAndLeftOut) {
   EXPECT_EQ(Stored("XXB", "B2"), "旧名称");
   EXPECT_EQ(Stored("XXB", "B3"), "91330100MA2B3C4D5E");
   EXPECT_EQ(Logged().count("单位基本情况!B2: 日期错误"), 1u);
+}
+
+// An .xls whose writer calculates nothing (Python's xlwt) stores an empty text as every
+// formula's result and does not ask for calculation: LibreOffice calculates the book afresh and
+// shows 100000 in the balance sheet's C9. The result is none: the cell keeps its value and is
+// logged, beside a number that comes in.
+TEST_F(ImportWorkbooksTest, AFormulaResultOfAnXlsWriterThatCalculatesNothingIsLoggedAndLeftOut) {
+  tw::testing::Biff8Writer xls;
+  const int balance = xls.AddSheet("资产负债表");
+  xls.Number(balance, 3, 2, 150000);  // C4
+  const std::string emptyText("\x03\0\0\0\0\0\xFF\xFF", 8);
+  using W = tw::testing::Biff8Writer;
+  // FORMULA at C9 (format 1), no options, one token.
+  xls.Raw(balance, 0x0006, W::Le(8, 2) + W::Le(2, 2) + W::Le(1, 2) + emptyText + W::Le(0, 2) + W::Le(0, 4) +
+                               W::Le(1, 2) + "\x17");
+  xls.Save(root() + "/c/books/202412_xlwt.xls");
+  book = "c:\\books\\202412_xlwt.xls";
+  EXPECT_EQ(Run("ImportExcel monthly"), "");
+  EXPECT_TRUE(SameNumber(Stored("ZCFZ", "C4"), "150000")) << Stored("ZCFZ", "C4");
+  EXPECT_TRUE(SameNumber(Stored("ZCFZ", "C9"), "7")) << Stored("ZCFZ", "C9");
+  EXPECT_EQ(Logged().count("资产负债表!C9: 公式无计算结果"), 1u);
 }
 
 // A section whose sheet the workbook lacks leaves its report as it was, and says so: the import

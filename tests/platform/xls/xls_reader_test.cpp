@@ -144,7 +144,9 @@ TEST_F(XlsReaderTest, FormulaResultsAndEveryKindOfCellRecordAreRead) {
   EXPECT_EQ(sheet.TextAt(5, 0), "abcde");
   EXPECT_EQ(sheet.TextAt(5, 1), "1");
   EXPECT_EQ(sheet.TextAt(5, 2), "#DIV/0!");
-  EXPECT_TRUE(sheet.At(5, 3) == nullptr || sheet.At(5, 3)->kind == Cell::Kind::kEmpty);
+  ASSERT_NE(sheet.At(5, 3), nullptr);
+  EXPECT_EQ(sheet.At(5, 3)->kind, Cell::Kind::kEmpty);
+  EXPECT_EQ(sheet.At(5, 3)->note, CellNote::kNoResult);
   EXPECT_EQ(sheet.TextAt(6, 0), "-25");
   EXPECT_DOUBLE_EQ(sheet.At(6, 1)->number, 123.45);
   EXPECT_EQ(sheet.TextAt(7, 1), "7");
@@ -212,7 +214,10 @@ TEST_F(XlsReaderTest, DamagedBytesGiveAClearErrorAndNeverAMemoryFault) {
 }
 
 // A result its writer marked as not calculated is no result: the cell reads empty, noted as of
-// unknown value, and a text result after it is passed over. Booleans show as TRUE and FALSE.
+// unknown value, and a text result after it is passed over. So is the empty text a writer that
+// calculates nothing (Python's xlwt) stores for every formula without asking for calculation:
+// LibreOffice calculates such a book afresh and shows the formula's value (100000 where the
+// balance sheet's C9 adds up its column), never an empty cell. Booleans show as TRUE and FALSE.
 TEST_F(XlsReaderTest, AResultToBeCalculatedOnOpeningIsNoResultAndBooleansShowByName) {
   Biff8Writer xls;
   const int s = xls.AddSheet("数据");
@@ -220,13 +225,14 @@ TEST_F(XlsReaderTest, AResultToBeCalculatedOnOpeningIsNoResultAndBooleansShowByN
   xls.Raw(s, kFormula, FormulaToCalculate(0, 1, Special(0)));
   xls.Raw(s, kString, Latin("stale"));
   xls.Raw(s, kFormula, FormulaToCalculate(0, 2, Special(1, 1)));
+  xls.Raw(s, kFormula, Formula(0, 3, Special(3)));
   xls.Raw(s, kFormula, Formula(1, 0, Double(100000)));
   xls.Raw(s, kFormula, Formula(1, 1, Special(1, 1)));
   xls.Raw(s, kBoolErr, At(1, 2) + std::string(2, '\0'));
   xls.Save(root() + "/c/calc.xls");
   const Workbook book = ReadWorkbook("c:\\calc.xls");
   const Sheet& sheet = book.GetSheet(0);
-  for (int col = 0; col < 3; ++col) {
+  for (int col = 0; col < 4; ++col) {
     ASSERT_NE(sheet.At(0, col), nullptr) << col;
     EXPECT_EQ(sheet.At(0, col)->kind, Cell::Kind::kEmpty) << col;
     EXPECT_EQ(sheet.At(0, col)->note, CellNote::kNoResult) << col;

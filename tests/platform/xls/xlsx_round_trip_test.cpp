@@ -350,7 +350,12 @@ TEST_F(XlsxTest, DateCellsAreTheDatesTheyHold) {
                {"2024-12-05T00:00:00", 2, "45631"},        {"2024-12-05T00:00:00", 3, "45631.00"},
                {"2024-12-05T13:30:15.5Z", 4, "2024-12-5 13:30"}, {"1899-12-30T06:00:00", 0, "0.25"},
                {"2024-02-29T00:00", 1, "2024年2月29日"},   {"2024-13-45", 0, ""}, {"2023-02-29", 1, ""},
-               {"2024-12-05T25:00:00", 0, ""},            {"hello", 1, ""}, {"45631", 0, ""}};
+               {"2024-12-05T25:00:00", 0, ""},            {"hello", 1, ""}, {"45631", 0, ""},
+               // LibreOffice shows a time with a zone as that instant in UTC, and a time before
+               // 1899-12-30 on its own day.
+               {"2024-12-05T23:30:00-05:00", 4, "2024-12-6 4:30"}, {"2024-12-06T01:15:00+08:00", 4, "2024-12-5 17:15"},
+               {"1899-12-29T12:00:00", 4, "1899-12-29 12:00"},    {"1899-12-29T18:00:00", 0, "-0.25"},
+               {"1800-01-01T06:00:00Z", 4, "1800-1-1 6:00"}};
   std::string rows;
   for (size_t i = 0; i < std::size(cases); ++i)
     rows += "<row r=\"" + std::to_string(i + 1) + "\"><c r=\"A" + std::to_string(i + 1) + "\" s=\"" +
@@ -477,6 +482,120 @@ TEST_F(XlsxTest, ALargePartIsCutOnlyBetweenTheSheetsRows) {
     for (int r : {0, 4999, 19999}) EXPECT_EQ(sheet.TextAt(r, 0), std::to_string(r + 1));
     EXPECT_EQ(sheet.Row(0).size(), 1u) << "the extension's own elements are no cells";
     EXPECT_EQ(sheet.Merges().size(), 1u);
+  }
+}
+
+// A part's XML with the spreadsheet's namespace bound to prefix ("" for the default one): "@"
+// stands for the prefix of its elements, "XMLNS" for the declaration.
+std::string Named(const std::string& xml, const std::string& prefix) {
+  std::string out;
+  for (char ch : xml) out += ch == '@' ? (prefix.empty() ? "" : prefix + ":") : std::string(1, ch);
+  const std::string declare = (prefix.empty() ? "xmlns" : "xmlns:" + prefix) +
+                              "=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  for (size_t at = out.find("XMLNS"); at != std::string::npos; at = out.find("XMLNS", at)) out.replace(at, 5, declare);
+  return out;
+}
+
+// The prefix each part binds the spreadsheet's namespace to: "o" is another vocabulary's in the
+// shared strings (bound on their root) and in the sheet's extensions (bound on the extension).
+struct Naming {
+  const char* name;
+  std::string workbook, strings, styles, sheet;
+};
+
+// One book whatever its parts' prefixes: two shared strings after a foreign item,
+// a style, a sheet whose extension before the rows holds a foreign sheetData and whose rows (in
+// more than one run) hold an extension with a foreign cell.
+tw::testing::XlsxParts NamedBook(const Naming& n) {
+  std::string rows = "<@row r=\"1\"><@c r=\"A1\" t=\"s\"><@v>0</@v></@c><@c r=\"B1\" s=\"1\"><@v>12.5</@v></@c>"
+                     "<@c r=\"C1\" t=\"inlineStr\"><@is><@t>gamma</@t></@is></@c></@row>"
+                     "<@row r=\"2\"><@c r=\"A2\" t=\"s\"><@v>1</@v></@c><@c r=\"B2\"><@f>B1*2</@f><@v>25</@v></@c></@row>";
+  for (int r = 3; r <= 6000; ++r) {
+    const std::string at = std::to_string(r);
+    rows += "<@row r=\"" + at + "\"><@c r=\"A" + at + "\"><@v>" + at + "</@v></@c>";
+    if (r == 4000) rows += "<@extLst><@ext uri=\"{2}\" xmlns:o=\"urn:other\"><o:c r=\"B4000\"><o:v>1</o:v></o:c></@ext></@extLst>";
+    rows += "</@row>";
+  }
+  tw::testing::XlsxParts parts;
+  parts.sheets = {Named("<@worksheet XMLNS><@extLst><@ext uri=\"{1}\" xmlns:o=\"urn:other\"><o:sheetData><o:row r=\"1\">"
+                        "<o:c r=\"A1\"><o:v>99</o:v></o:c></o:row></o:sheetData></@ext></@extLst><@sheetData>" +
+                            rows + "</@sheetData></@worksheet>",
+                        n.sheet)};
+  parts.sharedStrings = Named("<@sst XMLNS xmlns:o=\"urn:other\"><o:si><o:t>foreign</o:t></o:si><@si><@t>alpha</@t></@si>"
+                              "<@si><@r><@t>be</@t></@r><@r><@t>ta</@t></@r></@si></@sst>",
+                              n.strings);
+  parts.styles = Named("<@styleSheet XMLNS><@numFmts><@numFmt numFmtId=\"164\" formatCode=\"0.000\"/></@numFmts>"
+                       "<@cellXfs><@xf numFmtId=\"0\"/><@xf numFmtId=\"164\"/></@cellXfs></@styleSheet>",
+                       n.styles);
+  parts.workbook = Named("<@workbook XMLNS xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                         "<@sheets><@sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></@sheets></@workbook>",
+                         n.workbook);
+  return parts;
+}
+
+// A book reads alike whatever prefix each part binds the spreadsheet's namespace to, the same
+// in every part or not, and when one part binds a prefix to it that another part (or an element
+// of the same part) binds to another vocabulary: what is not the spreadsheet's is passed over.
+TEST_F(XlsxTest, ABookReadsAlikeWhateverPrefixesItsPartsBind) {
+  const Naming namings[] = {{"default", "", "", "", ""},
+                            {"prefixed", "x", "x", "x", "x"},
+                            {"each part its own", "a", "", "c", "d"},
+                            {"one prefix rebound", "o", "", "o", "o"}};
+  for (const Naming& n : namings) {
+    SCOPED_TRACE(n.name);
+    tw::testing::WriteXlsxParts("c:\\named.xlsx", NamedBook(n));
+    const Workbook book = ReadWorkbook("c:\\named.xlsx");
+    ASSERT_EQ(book.SheetCount(), 1);
+    const Sheet& sheet = book.GetSheet(0);
+    EXPECT_EQ(sheet.Name(), "S1");
+    EXPECT_EQ(sheet.TextAt(0, 0), "alpha");
+    ASSERT_NE(sheet.At(0, 1), nullptr);
+    EXPECT_EQ(FormatNumber(sheet.At(0, 1)->number, book.GetFormat(sheet.At(0, 1)->format).numberFormat), "12.500");
+    EXPECT_EQ(sheet.TextAt(0, 2), "gamma");
+    EXPECT_EQ(sheet.TextAt(1, 0), "beta");
+    EXPECT_EQ(sheet.TextAt(1, 1), "25");
+    EXPECT_EQ(sheet.Row(0).size(), 3u);
+    EXPECT_EQ(sheet.RowCount(), 6000);
+    EXPECT_EQ(sheet.TextAt(3999, 0), "4000");
+    EXPECT_EQ(sheet.Row(3999).size(), 1u) << "the extension's cell is no cell of the sheet";
+    EXPECT_EQ(sheet.TextAt(5999, 0), "6000");
+  }
+}
+
+// The rows are the spreadsheet's sheetData's: another vocabulary's element of that name before
+// it, in an extension list or beside it (its prefix bound there or rebound on it), is passed
+// over, whether the part is cut into runs of rows or read whole (a comment before the rows).
+TEST_F(XlsxTest, AForeignSheetDataBeforeTheRowsIsPassedOver) {
+  const std::string foreignRows = "<o:row r=\"1\"><o:c r=\"A1\"><o:v>99</o:v></o:c></o:row>";
+  struct Case {
+    const char* name;
+    std::string root, before, rows;  // the root's own declarations, what precedes the rows, their element
+  } cases[] = {
+      {"in an extension list", "", "<extLst><ext uri=\"{1}\"><o:sheetData xmlns:o=\"urn:other\">" + foreignRows +
+                                                   "</o:sheetData></ext></extLst>", "sheetData"},
+      {"beside it, empty", "", "<o:sheetData xmlns:o=\"urn:other\"/>", "sheetData"},
+      {"beside it", "xmlns:o=\"urn:other\"", "<o:sheetData>" + foreignRows + "</o:sheetData>", "sheetData"},
+      {"its prefix rebound", "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"",
+       "<x:sheetData xmlns:x=\"urn:other\"><x:row r=\"1\"><x:c r=\"A1\"><x:v>99</x:v></x:c></x:row></x:sheetData>",
+       "x:sheetData"},
+  };
+  for (const Case& c : cases) {
+    for (const char* comment : {"", "<!-- read whole -->"}) {
+      SCOPED_TRACE(std::string(c.name) + (*comment ? ", read whole" : ""));
+      const std::string rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>";
+      std::string plain = rows;
+      if (c.rows != "sheetData") {
+        for (size_t at = plain.find('<'); at != std::string::npos; at = plain.find('<', at + 1))
+          plain.insert(at + 1 + (plain[at + 1] == '/'), "x:");
+      }
+      tw::testing::WriteXlsxParts("c:\\foreign.xlsx", {{"<worksheet " + c.root + ">" + comment + c.before + "<" + c.rows + ">" +
+                                                        plain + "</" + c.rows + "></worksheet>"}});
+      const Workbook book = ReadWorkbook("c:\\foreign.xlsx");
+      const Sheet& sheet = book.GetSheet(0);
+      EXPECT_EQ(sheet.RowCount(), 2);
+      EXPECT_EQ(sheet.TextAt(0, 0), "1");
+      EXPECT_EQ(sheet.TextAt(1, 0), "2");
+    }
   }
 }
 
