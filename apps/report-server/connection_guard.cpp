@@ -221,10 +221,9 @@ class GuardedServer : public Base {
     bool closed = false;
     const bool served = this->process_request(stream, c.requestsLeft == 1, closed, nullptr);
     c.buffer.erase(0, taken);
-    if (c.reply.Empty()) return;  // nothing to say: the connection just ends
     // A connection that ends lingers however it came to end: requests its client sent on ahead
     // and that are never read would reset it, and take the end of the reply with them.
-    c.endsAfterReply = !served || closed || --c.requestsLeft == 0 || request.closeAfterReply;
+    c.endsAfterReply = !served || closed || --c.requestsLeft == 0 || request.closeAfterReply || c.reply.Empty();
     std::lock_guard<std::mutex> lock(hallMutex_);
     if (room_) room_->Send(std::move(connection));
   }

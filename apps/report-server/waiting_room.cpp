@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 
 namespace report_server {
 
@@ -32,7 +34,8 @@ int Cost(Connection::Stage stage) {
     case Connection::Stage::kHandshake:
     case Connection::Stage::kHead: return 1;
     case Connection::Stage::kIdle: return 2;
-    case Connection::Stage::kBody: return 3;
+    case Connection::Stage::kBody:
+    case Connection::Stage::kQueued: return 3;
     case Connection::Stage::kReply: return 4;
   }
   return 4;
@@ -147,6 +150,9 @@ void WaitingRoom::Enter(std::unique_ptr<Connection> connection) {
       c->whole = 0;
       return Advance(c);
     case Connection::Stage::kReply:
+      if (!c->flightKey.empty()) Land(std::exchange(c->flightKey, std::string()));
+      // A request the server had nothing to say to ends its connection.
+      if (c->reply.Empty() && c->endsAfterReply) return Close(c);
       c->answered = true;
       c->deadline = MonotonicMs() + settings_.stallTimeoutMs;
       c->unsent = -1;
@@ -176,6 +182,7 @@ void WaitingRoom::Advance(Connection* c) {
       }
     }
     case Connection::Stage::kReply: return Write(c);
+    case Connection::Stage::kQueued: return;
     default: return Gather(c);
   }
 }
@@ -194,10 +201,7 @@ void WaitingRoom::Gather(Connection* c) {
           if (!TakeHead(c)) return;
         }
       }
-      if (c->whole != 0 && c->buffer.size() >= c->whole) {
-        settings_.ready(Leave(c));
-        return;
-      }
+      if (c->whole != 0 && c->buffer.size() >= c->whole) return Dispatch(c);
     }
     const size_t had = c->buffer.size();
     const size_t most = std::max(settings_.limits.maxHeadBytes + 1, c->whole);
@@ -243,6 +247,30 @@ bool WaitingRoom::TakeHead(Connection* c) {
     return false;
   }
   return true;
+}
+
+void WaitingRoom::Dispatch(Connection* c) {
+  std::string key = KeyOf(*c);
+  size_t& flying = inFlight_[key];
+  if (flying >= settings_.perOwnerInFlight) {
+    // Waits its turn, its socket unwatched, until one of those ahead comes back.
+    if (c->watched) epoll_ctl(epoll_, EPOLL_CTL_DEL, c->channel->Socket(), nullptr);
+    c->watched = 0;
+    c->stage = Connection::Stage::kQueued;
+    c->deadline = LLONG_MAX;
+    return;
+  }
+  ++flying;
+  c->flightKey = std::move(key);
+  settings_.ready(Leave(c));
+}
+
+void WaitingRoom::Land(const std::string& key) {
+  if (const auto it = inFlight_.find(key); it != inFlight_.end() && --it->second == 0) inFlight_.erase(it);
+  Connection* next = nullptr;
+  for (const auto& [c, owned] : held_)
+    if (c->stage == Connection::Stage::kQueued && KeyOf(*c) == key && (!next || c->order < next->order)) next = c;
+  if (next) Dispatch(next);
 }
 
 void WaitingRoom::Write(Connection* c) {
@@ -362,10 +390,7 @@ void WaitingRoom::Expire(long long now) {
 void WaitingRoom::KeepTotals() {
   const auto trim = [this](const std::unordered_map<std::string, size_t>& counts, size_t bound,
                            const std::function<bool(const Connection&, const std::string&)>& of) {
-    std::vector<std::string> over;
-    for (const auto& [key, count] : counts)
-      if (count > bound) over.push_back(key);
-    for (const std::string& key : over)
+    for (const std::string& key : Over(counts, bound))
       while (counts.count(key) && counts.at(key) > bound) {
         Connection* least = Least([&](const Connection& c) { return of(c, key); });
         if (!least) break;
@@ -374,8 +399,9 @@ void WaitingRoom::KeepTotals() {
   };
   trim(perAddress_, settings_.perAddress, [](const Connection& c, const std::string& key) { return c.address == key; });
   trim(perOwner_, settings_.perAddress, [](const Connection& c, const std::string& key) { return c.owner == key; });
-  trim(bytesBy_, settings_.perOwnerBytes,
-       [](const Connection& c, const std::string& key) { return c.counted > 0 && c.countedKey == key; });
+  for (const std::string& key : Over(bytesBy_, settings_.perOwnerBytes))
+    while (bytesBy_.count(key) && bytesBy_.at(key) > settings_.perOwnerBytes)
+      Close(Largest([&](const Connection& c) { return c.countedKey == key; }));
   while (held_.size() > settings_.maxConnections) {
     const auto busiest = std::max_element(perAddress_.begin(), perAddress_.end(),
                                           [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -386,10 +412,26 @@ void WaitingRoom::KeepTotals() {
     const auto busiest = std::max_element(bytesBy_.begin(), bytesBy_.end(),
                                           [](const auto& a, const auto& b) { return a.second < b.second; });
     const std::string key = busiest->first;
-    Connection* least = Least([&](const Connection& c) { return c.counted > 0 && c.countedKey == key; });
-    if (!least) break;
-    Close(least);
+    Close(Largest([&](const Connection& c) { return c.countedKey == key; }));
   }
+}
+
+std::vector<std::string> WaitingRoom::Over(const std::unordered_map<std::string, size_t>& counts, size_t bound) {
+  std::vector<std::string> over;
+  for (const auto& [key, count] : counts)
+    if (count > bound) over.push_back(key);
+  return over;
+}
+
+// Bytes are freed where they are held: the connection that holds the most goes (a reply its
+// client reads slowest, or not at all), the one that has waited longest among equals.
+Connection* WaitingRoom::Largest(const std::function<bool(const Connection&)>& among) const {
+  Connection* largest = nullptr;
+  for (const auto& [c, owned] : held_)
+    if (among(*c) && c->counted > 0 &&
+        (!largest || c->counted > largest->counted || (c->counted == largest->counted && c->order < largest->order)))
+      largest = c;
+  return largest;
 }
 
 Connection* WaitingRoom::Least(const std::function<bool(const Connection&)>& among) const {

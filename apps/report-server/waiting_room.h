@@ -8,12 +8,13 @@
 // Bounds, each as some servers keep them: connections per client address, per account and in
 // all; the bytes held (requests gathered, replies' own bytes not sent yet) per address or
 // account and in all; the time a head may take, and the time a body or a reply may go without
-// progress. Past a count or byte bound one connection of the address or account (or, of all, of
-// the one that holds the most) is closed: the one that has waited longest among those whose
-// loss costs least, a fresh connection that has sent no whole head before a kept-alive one that
-// has, those before one taking its request's body, and a reply going out last. A new client at a
-// crowded address still gets in: a request that comes at once is passed on before it could be
-// the longest waiting.
+// progress; the requests of one address or account answered at once (the rest wait whole).
+// Past a count bound one connection of the address or account (or, of all, of the address with
+// the most) is closed: the one that has waited longest among those whose loss costs least, a
+// fresh connection that has sent no whole head before a kept-alive one that has, those before
+// one taking its request's body or waiting its turn, and a reply going out last. Past a byte
+// bound the connection holding the most goes. A new client at a crowded address still gets in:
+// a request that comes at once is passed on before it could be the longest waiting.
 #include <sys/types.h>
 
 #include <functional>
@@ -52,11 +53,13 @@ struct Connection {
   bool endsAfterReply = false;
 
   // The room's own.
-  enum class Stage { kHandshake, kHead, kBody, kIdle, kReply, kLinger } stage = Stage::kHandshake;
+  // kQueued: whole, waiting for a thread behind others of its address or account.
+  enum class Stage { kHandshake, kHead, kBody, kQueued, kIdle, kReply, kLinger } stage = Stage::kHandshake;
   long long deadline = 0;
   unsigned long long order = 0;  // when it came in, by the room's count
   size_t counted = 0;            // its bytes in the room's totals
   std::string countedKey;        // where they are counted
+  std::string flightKey;         // whose requests in flight it is counted among, while it is
   int unsent = -1;               // what the socket still held of its reply at the last look
   size_t drained = 0;            // read away while lingering
   short watched = 0;             // the events it is registered for
@@ -73,6 +76,10 @@ struct RoomSettings {
   size_t maxConnections = 4096;
   size_t perOwnerBytes = 96u << 20;  // per address or account: above the largest single reply
   size_t maxBytes = 256u << 20;
+  // Requests of one address or account being answered at once: the rest wait whole, so that
+  // one client's many requests never take every thread, nor the memory of as many replies
+  // being made.
+  size_t perOwnerInFlight = 4;
   // A body stated this long or shorter must come whole within the head time; a longer one is
   // cut only when it stalls.
   size_t smallBody = 8192;
@@ -111,6 +118,10 @@ class WaitingRoom {
   void Advance(Connection* c);
   void Gather(Connection* c);
   void Write(Connection* c);
+  // Hands a whole request to a thread, or queues it behind those of its address or account.
+  void Dispatch(Connection* c);
+  // One of the key's requests came back: the next queued one goes.
+  void Land(const std::string& key);
   // Decides what of the request the room takes once its head is whole; false when the
   // connection was closed.
   bool TakeHead(Connection* c);
@@ -124,8 +135,11 @@ class WaitingRoom {
   void Expire(long long now);
   void KeepBounds(Connection* c);
   void KeepTotals();
-  // The connection to close among those the test picks.
+  // The connection to close among those the test picks: for a count, the one whose loss costs
+  // least; for bytes, the one holding the most.
   Connection* Least(const std::function<bool(const Connection&)>& among) const;
+  Connection* Largest(const std::function<bool(const Connection&)>& among) const;
+  static std::vector<std::string> Over(const std::unordered_map<std::string, size_t>& counts, size_t bound);
 
   const RoomSettings settings_;
   int epoll_ = -1, wake_ = -1;
@@ -135,7 +149,7 @@ class WaitingRoom {
   std::thread thread_;
   // The room thread's own.
   std::unordered_map<Connection*, std::unique_ptr<Connection>> held_;
-  std::unordered_map<std::string, size_t> perAddress_, perOwner_, bytesBy_;
+  std::unordered_map<std::string, size_t> perAddress_, perOwner_, bytesBy_, inFlight_;
   size_t bytes_ = 0;
   unsigned long long entered_ = 0;
 };
