@@ -62,6 +62,10 @@ class RawConnection {
   RawConnection& operator=(const RawConnection&) = delete;
 
   bool ok() const { return ok_; }
+  // The bytes as they are, past TLS where there is TLS.
+  bool SendRaw(const std::string& bytes) {
+    return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
   bool Send(const std::string& bytes) {
     if (ssl_) return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
     return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
@@ -234,6 +238,40 @@ TEST_P(SlowClientsTest, SlowHeadsAtAnAccountsAddressLeaveItsKeptConnectionOpen) 
   ASSERT_TRUE(kept.Send("GET /client/getlogininfo.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
                         login.substr(cookie, login.find(';', cookie) - cookie) + "\r\n\r\n"));
   EXPECT_EQ(ResultOf(kept.ReadReply()), "OK");
+}
+
+// A connection that breaks the protocol (a broken record after its handshake on the HTTPS port,
+// a broken head on the HTTP one) leaves nothing behind for the others: another account's
+// upload, its body coming in pieces before and after the break, is taken whole, each time.
+TEST_P(SlowClientsTest, OneConnectionsErrorNeverReachesAnother) {
+  auto client = Client("127.0.0.200");
+  ASSERT_EQ(ResultOf(client->Post("client/logintask.jsp", {{"id", "u2"}, {"pw", "secret2"}, {"taskid", "t1"}})), "OK");
+  const std::string package = "<head>\r\nuserid=U2\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=U2>\r\n" +
+                              std::string(16 << 10, 'f') + "\r\n</user>\r\n</data>\r\n";
+  const std::string body = "--b\r\nContent-Disposition: form-data; name=\"taskid\"\r\n\r\nt1\r\n"
+                           "--b\r\nContent-Disposition: form-data; name=\"pkg\"; filename=\"U2.NDT\"\r\n\r\n" +
+                           package + "\r\n--b--\r\n";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    RawConnection c(server->port(), "127.0.0.3", context_.get());
+    ASSERT_TRUE(c.ok());
+    ASSERT_TRUE(c.Send("POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + client->Cookies() +
+                       "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 4096)));
+    usleep(20000);
+    RawConnection broken(server->port(), "127.0.0.2", context_.get());
+    ASSERT_TRUE(broken.ok());
+    const char garbage[] = "\x17\x03\x03\x00\x05broken\r\n\r\n";
+    ASSERT_TRUE(broken.SendRaw(std::string(garbage, sizeof garbage - 1)));
+    usleep(50000);
+    // The rest in pieces, each after the server has read what came before.
+    for (size_t at = 4096; at < body.size(); at += 4096) {
+      usleep(20000);
+      ASSERT_TRUE(c.Send(body.substr(at, 4096)));
+    }
+    const std::string reply = c.ReadReply();
+    EXPECT_EQ(ResultOf(reply), "OK") << reply;
+  }
 }
 
 }  // namespace
