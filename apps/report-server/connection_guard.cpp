@@ -28,6 +28,7 @@ namespace {
 // the library has read.
 struct RequestState {
   bool closeAfterReply = false;
+  bool dropReply = false;
   size_t headSize = 0, consumed = 0;
   std::vector<std::shared_ptr<const std::string>> shared;
 
@@ -221,6 +222,7 @@ class GuardedServer : public Base {
     bool closed = false;
     const bool served = this->process_request(stream, c.requestsLeft == 1, closed, nullptr);
     c.buffer.erase(0, taken);
+    if (request.dropReply) c.reply = ReplyBytes();
     // A connection that ends lingers however it came to end: requests its client sent on ahead
     // and that are never read would reset it, and take the end of the reply with them.
     c.endsAfterReply = !served || closed || --c.requestsLeft == 0 || request.closeAfterReply || c.reply.Empty();
@@ -253,6 +255,10 @@ std::unique_ptr<httplib::Server> MakeGuardedServer(const GuardSettings& settings
 
 void CloseAfterReply() {
   if (tRequest) tRequest->closeAfterReply = true;
+}
+
+void DropReply() {
+  if (tRequest) tRequest->dropReply = true;
 }
 
 void ShareReplyBytes(std::shared_ptr<const std::string> bytes) {

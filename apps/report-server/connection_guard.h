@@ -59,6 +59,8 @@ std::unique_ptr<httplib::Server> MakeGuardedServer(const GuardSettings& settings
 // From a handler, for the request being answered on this thread: the connection ends after the
 // reply.
 void CloseAfterReply();
+// From a handler: the connection ends without a byte of the reply (a test's lost reply).
+void DropReply();
 // From a handler: the reply's bytes that lie within these are sent from them, not copied (a
 // file many clients ask for is held once).
 void ShareReplyBytes(std::shared_ptr<const std::string> bytes);

@@ -573,6 +573,7 @@ void ReportServer::Route(const std::string& path, Handler handler) {
     try {
       (this->*handler)(req, res);
       ApplyAfter(s, res);
+      if (switches_.TakeDrop(path)) DropReply();
     } catch (const Refusal& refused) {
       Answer(res, Reply("FAIL", Failure(path, refused.what())));
     } catch (const std::exception& e) {
