@@ -317,6 +317,7 @@ void WaitingRoom::StartLinger(Connection* c) {
   shutdown(c->channel->Socket(), SHUT_WR);
   c->stage = Connection::Stage::kLinger;
   c->deadline = MonotonicMs() + settings_.lingerMs;
+  c->unsent = -1;
   c->drained = 0;
   c->buffer.clear();
   c->buffer.shrink_to_fit();
@@ -370,13 +371,16 @@ void WaitingRoom::Expire(long long now) {
       case Connection::Stage::kHead: Refuse(c, HeadOutcome::kTimedOut); break;
       // A body too slow is a request cut short.
       case Connection::Stage::kBody: Refuse(c, HeadOutcome::kFailed); break;
-      case Connection::Stage::kReply: {
+      case Connection::Stage::kReply:
+      case Connection::Stage::kLinger: {
         // The socket says it takes more only once a good part of its queue has gone, which on a
-        // slow link can take longer than a stall may: the queue going down is progress too.
+        // slow link can take longer than a stall may: the queue going down is progress too. A
+        // closing connection waits so until its client has taken the whole reply.
         const int unsent = c->channel->Unsent();
-        if (c->unsent < 0 || unsent < c->unsent) {
+        const bool linger = c->stage == Connection::Stage::kLinger;
+        if ((!linger || unsent > 0) && (c->unsent < 0 || unsent < c->unsent)) {
           c->unsent = unsent;
-          c->deadline = now + settings_.stallTimeoutMs;
+          c->deadline = now + (linger ? settings_.lingerMs : settings_.stallTimeoutMs);
         } else {
           Close(c);
         }
