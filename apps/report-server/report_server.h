@@ -54,9 +54,9 @@ struct Options {
   // Fresh connections waiting to be taken: a burst of clients beyond it would have their
   // connection attempts dropped and retried only a second later.
   int listenBacklog = 1024;
-  // Threads answering requests. A connection takes one only once its request's head has come
-  // whole, and gives it back after the reply: slow heads and idle kept-alive connections hold
-  // none.
+  // Threads answering requests. A connection takes one only once its request has come whole,
+  // and gives it back with the reply's bytes, which the waiting room sends: no client, however
+  // slowly it sends or reads, holds one.
   size_t workerThreads = 64;
   // Connections waiting for a request's head (or kept alive between requests) from one client
   // address, and from all (at most three quarters of the open-file limit): past either bound
