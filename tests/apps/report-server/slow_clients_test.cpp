@@ -102,15 +102,16 @@ class SlowClientsTest : public ReportServerTest, public ::testing::WithParamInte
     for (size_t i = 0; i < kLargeBytes; i += 4096) large.append(4096, static_cast<char>('a' + i / 4096 % 26));
     WriteLocal("server/skins/blue/large.bmp", large);
     WriteLocal("server/tasks/t1/package", large);
+    // A head time far beyond the test's: whatever the server waited for would never come in time.
+    std::vector<std::string> arguments{"--test-switches", "--head-timeout", "60000"};
     if (tls()) {
       cert_ = root() + "/cert.pem";
       const std::string key = root() + "/key.pem";
       tw::server::testing::WriteSelfSignedCertificate(cert_, key);
-      Start({{"--cert", cert_, "--key", key}});
+      arguments.insert(arguments.end(), {"--cert", cert_, "--key", key});
       context_.reset(SSL_CTX_new(TLS_client_method()));
-    } else {
-      Start();
     }
+    Start({arguments});
   }
   void TearDown() override {
     held_.clear();
