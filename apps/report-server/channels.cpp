@@ -1,6 +1,7 @@
 #include "channels.h"
 
 #include <fcntl.h>
+#include <openssl/err.h>
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <poll.h>
@@ -12,59 +13,6 @@
 #include <cstdlib>
 
 namespace report_server {
-
-ssize_t Channel::Read(char* data, size_t size, Deadline deadline) {
-  for (;;) {
-    const ssize_t n = ReadNow(data, size);
-    if (n != kWouldBlock) return n;
-    if (!Wait(wants_, deadline)) return -1;
-  }
-}
-
-ssize_t Channel::Write(const char* data, size_t size, long long stallMs) {
-  for (;;) {
-    const ssize_t n = WriteNow(data, size);
-    if (n != kWouldBlock) return n;
-    const bool waited = wants_ == POLLOUT ? WaitForRoom(stallMs) : Wait(wants_, MonotonicMs() + stallMs);
-    if (!waited) return -1;
-  }
-}
-
-bool Channel::WriteAll(const char* data, size_t size, long long stallMs) {
-  for (size_t done = 0; done < size;) {
-    const ssize_t n = Write(data + done, size - done, stallMs);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool Channel::Wait(short events, Deadline deadline) const {
-  for (;;) {
-    const long long left = deadline - MonotonicMs();
-    pollfd p{sock_, events, 0};
-    const int r = poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 0, INT_MAX)));
-    if (r > 0) return true;
-    if (r == 0 || errno != EINTR) return false;
-  }
-}
-
-// The socket says it takes more only once a good part of its queue has gone, which on a slow
-// link can take longer than a stall may: the queue going down is progress too.
-bool Channel::WaitForRoom(long long stallMs) const {
-  int queued = Unsent();
-  Deadline deadline = MonotonicMs() + stallMs;
-  for (;;) {
-    if (Wait(POLLOUT, std::min(deadline, MonotonicMs() + 100))) return true;
-    const int left = Unsent();
-    if (left < queued) {
-      queued = left;
-      deadline = MonotonicMs() + stallMs;
-    } else if (MonotonicMs() >= deadline) {
-      return false;
-    }
-  }
-}
 
 int Channel::Unsent() const {
   int bytes = 0;
@@ -100,6 +48,10 @@ TlsChannel::TlsChannel(int sock, SSL_CTX* context) : Channel(sock), ssl_(context
     SSL_free(ssl_);
     ssl_ = nullptr;
   }
+  // A write that could not go on is taken up again from wherever its bytes are by then, and
+  // what the socket takes of a long one counts as progress.
+  if (ssl_) SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  ERR_clear_error();
   fcntl(sock_, F_SETFL, fcntl(sock_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -109,20 +61,20 @@ TlsChannel::~TlsChannel() {
 
 Channel::Handshake TlsChannel::Open() {
   if (!ssl_) return Handshake::kFailed;
+  ERR_clear_error();
   const int r = SSL_accept(ssl_);
   if (r == 1) return Handshake::kDone;
   return Retry(r) == kWouldBlock ? Handshake::kWaiting : Handshake::kFailed;
 }
 
 ssize_t TlsChannel::ReadNow(char* data, size_t size) {
+  ERR_clear_error();
   const int r = SSL_read(ssl_, data, static_cast<int>(std::min<size_t>(size, INT_MAX)));
-  if (r > 0) return r;
-  const int error = SSL_get_error(ssl_, r);
-  if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && r == 0)) return 0;
-  return Retry(r);
+  return r > 0 ? r : Retry(r);
 }
 
 ssize_t TlsChannel::WriteNow(const char* data, size_t size) {
+  ERR_clear_error();
   const int r = SSL_write(ssl_, data, static_cast<int>(std::min<size_t>(size, INT_MAX)));
   return r > 0 ? r : Retry(r);
 }
@@ -130,14 +82,26 @@ ssize_t TlsChannel::WriteNow(const char* data, size_t size) {
 bool TlsChannel::Buffered() const { return SSL_pending(ssl_) > 0; }
 
 void TlsChannel::End() {
-  if (!ended_ && ssl_) SSL_shutdown(ssl_);
+  if (!ended_ && ssl_) {
+    ERR_clear_error();
+    SSL_shutdown(ssl_);
+    // What the goodbye left on the thread's queue is this connection's alone.
+    ERR_clear_error();
+  }
   ended_ = true;
 }
 
+// Called right after the call that answered r: the thread's error queue holds that call's
+// errors only (each call clears it first), and they are cleared before the next connection's.
 ssize_t TlsChannel::Retry(int r) {
-  switch (SSL_get_error(ssl_, r)) {
+  const int error = SSL_get_error(ssl_, r), sysError = errno;
+  ERR_clear_error();
+  switch (error) {
     case SSL_ERROR_WANT_READ: wants_ = POLLIN; return kWouldBlock;
     case SSL_ERROR_WANT_WRITE: wants_ = POLLOUT; return kWouldBlock;
+    // The peer's goodbye, or its end of the connection without one.
+    case SSL_ERROR_ZERO_RETURN: return 0;
+    case SSL_ERROR_SYSCALL: return r == 0 || sysError == 0 ? 0 : -1;
     default: return -1;
   }
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The bytes of one accepted connection, plain or TLS: reads and writes that never block, and
-// waits on them bounded by a deadline or by how long the client takes none of a reply.
+// The bytes of one accepted connection, plain or TLS: reads and writes that never block.
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -38,23 +37,10 @@ class Channel {
   short Wants() const { return wants_; }
   int Socket() const { return sock_; }
 
-  // Up to size bytes, waiting no later than the deadline: the count, 0 at the peer's end, -1 on
-  // failure or past the deadline.
-  ssize_t Read(char* data, size_t size, Deadline deadline);
-  // Some of the bytes: the count, -1 on failure or when the client took none of the bytes
-  // queued for it for stallMs.
-  ssize_t Write(const char* data, size_t size, long long stallMs);
-  // All the bytes, failing when the client takes none of them for stallMs.
-  bool WriteAll(const char* data, size_t size, long long stallMs);
-  // Waits for the events; false when the deadline passed first or the wait failed.
-  bool Wait(short events, Deadline deadline) const;
-  // Waits until the socket takes more bytes; false when the client has taken none of those
-  // queued for stallMs.
-  bool WaitForRoom(long long stallMs) const;
-
- protected:
   // The bytes sent that the client has not acknowledged yet, and those still to send.
   int Unsent() const;
+
+ protected:
   int sock_;
   short wants_ = 0;
 };

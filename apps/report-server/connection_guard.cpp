@@ -3,17 +3,18 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "answering_threads.h"
 #include "channels.h"
@@ -26,10 +27,10 @@ namespace {
 // What a handler may ask of the connection its request came on, and how much of the request
 // the library has read.
 struct RequestState {
-  long long headTimeoutMs = 0;
   bool closeAfterReply = false;
-  std::optional<Deadline> bodyDeadline;
+  bool dropReply = false;
   size_t headSize = 0, consumed = 0;
+  std::vector<std::shared_ptr<const std::string>> shared;
 
   // Whether the connection ends after the reply to req: asked so, or the library answers before
   // it has read the whole request (head and stated body), whose rest would be read as another.
@@ -47,61 +48,58 @@ struct RequestState {
 
 thread_local RequestState* tRequest = nullptr;
 
-// What the library reads a request from: the bytes of the head read already, then the
-// connection.
+// What the library reads a request from and writes its reply to: the bytes the room gathered,
+// and the reply the room will send. Nothing here waits on the socket: what the room did not
+// gather is never read.
 class GuardedStream : public httplib::Stream {
  public:
-  GuardedStream(Channel& channel, std::string& buffer, size_t& taken, RequestState& request,
-                long long readTimeoutMs, long long stallTimeoutMs)
-      : channel_(channel), buffer_(buffer), taken_(taken), request_(request), readTimeoutMs_(readTimeoutMs),
-        stallTimeoutMs_(stallTimeoutMs) {}
+  GuardedStream(Connection& connection, size_t& taken, RequestState& request)
+      : c_(connection), taken_(taken), request_(request) {}
 
-  bool is_readable() const override {
-    return taken_ < buffer_.size() || channel_.Buffered() || channel_.Wait(POLLIN, ReadDeadline());
-  }
-  bool is_writable() const override { return channel_.WaitForRoom(stallTimeoutMs_); }
+  bool is_readable() const override { return taken_ < c_.buffer.size(); }
+  bool is_writable() const override { return true; }
   ssize_t read(char* ptr, size_t size) override {
-    if (taken_ < buffer_.size()) {
-      const size_t n = std::min(size, buffer_.size() - taken_);
-      std::memcpy(ptr, buffer_.data() + taken_, n);
-      taken_ += n;
-      request_.consumed += n;
-      return static_cast<ssize_t>(n);
+    if (taken_ >= c_.buffer.size()) {
+      // A body the room did not take: the connection is out of step and ends after the reply.
+      request_.closeAfterReply = true;
+      return -1;
     }
-    const ssize_t n = channel_.Read(ptr, size, ReadDeadline());
-    // A body cut short or too slow leaves the connection out of step: it ends after the reply.
-    if (n <= 0) request_.closeAfterReply = true;
-    else request_.consumed += static_cast<size_t>(n);
-    return n;
+    const size_t n = std::min(size, c_.buffer.size() - taken_);
+    std::memcpy(ptr, c_.buffer.data() + taken_, n);
+    taken_ += n;
+    request_.consumed += n;
+    return static_cast<ssize_t>(n);
   }
-  // Whole or not at all: the library writes some texts, a whole body among them, with one call.
   ssize_t write(const char* ptr, size_t size) override {
-    return channel_.WriteAll(ptr, size, stallTimeoutMs_) ? static_cast<ssize_t>(size) : -1;
+    // The room told the client to go on already.
+    if (c_.continued && std::string_view(ptr, size).starts_with("HTTP/1.1 100 ")) return static_cast<ssize_t>(size);
+    for (const std::shared_ptr<const std::string>& bytes : request_.shared)
+      if (std::less_equal<const char*>()(bytes->data(), ptr) &&
+          std::less_equal<const char*>()(ptr + size, bytes->data() + bytes->size())) {
+        c_.reply.Share(bytes, ptr, size);
+        return static_cast<ssize_t>(size);
+      }
+    c_.reply.Copy(ptr, size);
+    return static_cast<ssize_t>(size);
   }
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
     sockaddr_storage address{};
     socklen_t size = sizeof address;
-    if (getpeername(channel_.Socket(), reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    if (getpeername(c_.channel->Socket(), reinterpret_cast<sockaddr*>(&address), &size) == 0)
       ip = Address(address, size, &port);
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
     sockaddr_storage address{};
     socklen_t size = sizeof address;
-    if (getsockname(channel_.Socket(), reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    if (getsockname(c_.channel->Socket(), reinterpret_cast<sockaddr*>(&address), &size) == 0)
       ip = Address(address, size, &port);
   }
-  socket_t socket() const override { return channel_.Socket(); }
+  socket_t socket() const override { return c_.channel->Socket(); }
 
  private:
-  Deadline ReadDeadline() const {
-    const Deadline each = MonotonicMs() + readTimeoutMs_;
-    return request_.bodyDeadline ? std::min(each, *request_.bodyDeadline) : each;
-  }
-  Channel& channel_;
-  std::string& buffer_;
+  Connection& c_;
   size_t& taken_;
   RequestState& request_;
-  long long readTimeoutMs_, stallTimeoutMs_;
 };
 
 const char* Reason(int status) {
@@ -172,11 +170,17 @@ class GuardedServer : public Base {
     room.limits = settings_.limits;
     room.headTimeoutMs = settings_.headTimeoutMs;
     room.idleTimeoutMs = this->keep_alive_timeout_sec_ * 1000LL;
+    room.stallTimeoutMs = settings_.stallTimeoutMs;
     room.lingerMs = std::min(settings_.headTimeoutMs, 2000LL);
     room.perAddress = settings_.connectionsPerAddress;
     room.maxConnections = settings_.waitingConnections;
-    room.maxHeadBytes = settings_.waitingHeadBytes;
-    room.smallBody = settings_.waitingBodyBytes;
+    room.perOwnerBytes = settings_.perOwnerBytes;
+    room.maxBytes = settings_.waitingBytes;
+    room.smallBody = settings_.smallBody;
+    if (settings_.bodyAllowed)
+      room.bodyAllowed = [this](const Connection& c, std::string* owner) {
+        return settings_.bodyAllowed(std::string_view(c.buffer.data(), c.headSize), owner);
+      };
     room.refusal = [this](int status) { return RefusalReply(status); };
     auto pool = std::make_unique<AnsweringThreads>(settings_.workerThreads);
     // The room stops before the pool does: its handing on never finds the pool gone.
@@ -203,32 +207,27 @@ class GuardedServer : public Base {
     pool->Finish();
   }
 
-  // Answers the request whose head is at the start of the connection's buffer, then gives the
-  // connection back to the room (or closes it).
+  // Answers the request at the start of the connection's buffer, then gives the connection
+  // back to the room with the reply to send.
   void Serve(std::unique_ptr<Connection> connection) {
     Connection& c = *connection;
     RequestState request;
-    request.headTimeoutMs = settings_.headTimeoutMs;
     request.headSize = c.headSize;
     struct Current {
       explicit Current(RequestState* r) { tRequest = r; }
       ~Current() { tRequest = nullptr; }
     } current(&request);
     size_t taken = 0;
-    GuardedStream stream(*c.channel, c.buffer, taken, request, this->read_timeout_sec_ * 1000LL,
-                         settings_.stallTimeoutMs);
+    GuardedStream stream(c, taken, request);
     bool closed = false;
     const bool served = this->process_request(stream, c.requestsLeft == 1, closed, nullptr);
     c.buffer.erase(0, taken);
-    c.answered = c.answered || served;
-    if (!served) return;
-    const bool ends = closed || --c.requestsLeft == 0 || request.closeAfterReply;
-    std::lock_guard<std::mutex> lock(hallMutex_);
-    if (!room_) return;
+    if (request.dropReply) c.reply = ReplyBytes();
     // A connection that ends lingers however it came to end: requests its client sent on ahead
     // and that are never read would reset it, and take the end of the reply with them.
-    if (ends) room_->Linger(std::move(connection));
-    else room_->Return(std::move(connection));
+    c.endsAfterReply = !served || closed || --c.requestsLeft == 0 || request.closeAfterReply || c.reply.Empty();
+    std::lock_guard<std::mutex> lock(hallMutex_);
+    if (room_) room_->Send(std::move(connection));
   }
 
   std::string RefusalReply(int status) const {
@@ -258,8 +257,12 @@ void CloseAfterReply() {
   if (tRequest) tRequest->closeAfterReply = true;
 }
 
-void LimitBodyTime() {
-  if (tRequest) tRequest->bodyDeadline = MonotonicMs() + tRequest->headTimeoutMs;
+void DropReply() {
+  if (tRequest) tRequest->dropReply = true;
+}
+
+void ShareReplyBytes(std::shared_ptr<const std::string> bytes) {
+  if (tRequest && bytes) tRequest->shared.push_back(std::move(bytes));
 }
 
 std::string HttpDate(std::time_t when) {

@@ -1,16 +1,17 @@
 #pragma once
 // The report server's connections: each request's head is read under bounds (request_head.h)
 // before the HTTP library parses it, a head that breaks them is answered and the connection
-// closed. Heads are read, and kept-alive connections wait for their next request, in one
-// waiting room (waiting_room.h): an answering thread is taken only by a request whose head has
-// come whole. A reply after which the connection ends says "Connection: close": one the library
-// gave before it read all of its request (a refused head, a body left unread or cut short), one
-// a handler ends, one that says so itself. What is left unread is never read as the next
-// request.
+// closed. Requests are read and replies sent in one waiting room (waiting_room.h): an answering
+// thread is taken only by a request that has come whole, and never waits on a socket. A body
+// the room does not take (one the server refuses on its head) is never read: the reply to its
+// request ends the connection. A reply after which the connection ends says "Connection:
+// close": one the library gave before it read all of its request, one a handler ends, one that
+// says so itself. What is left unread is never read as the next request.
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "request_head.h"
 
@@ -24,25 +25,28 @@ namespace report_server {
 
 struct GuardSettings {
   HeadLimits limits;
-  // A head (and, where a handler asks, a body) must arrive within this time of its first byte.
+  // A head (and a small body) must arrive within this time of its first byte.
   long long headTimeoutMs = 10000;
   // The body and content type of the answer to a refused head of this status.
   std::function<std::string(int status)> refusalBody;
   std::string refusalType;
-  // A reply waits at most this long for the client to take any more of it: a slow reader is
-  // served however long the whole reply takes, a stalled one is cut.
+  // A reply (or a long body) waits at most this long for the client to take (or send) any more
+  // of it: a slow client is served however long the whole takes, a stalled one is cut.
   long long stallTimeoutMs = 5000;
   // Threads answering requests whose heads came whole.
   size_t workerThreads = 64;
-  // Connections waiting for a head (or, kept alive, for their next request) from one client
-  // address, and from all; and the bytes of heads they hold in all. Past a bound the
-  // connection that has waited longest (of that address, or of the address with the most) is
-  // closed.
+  // Connections in the room from one client address (and of one account), and from all; the
+  // bytes they hold (requests, replies' own bytes) per address or account, and in all. Past a
+  // bound one connection of that address or account (or of the one with the most) is closed.
   size_t connectionsPerAddress = 256;
   size_t waitingConnections = 4096;
-  size_t waitingHeadBytes = 64u << 20;
-  // A body stated this long or shorter is read before a thread is taken, within the head time.
-  size_t waitingBodyBytes = 8192;
+  size_t perOwnerBytes = 96u << 20;
+  size_t waitingBytes = 256u << 20;
+  // A body stated this long or shorter must come whole within the head time.
+  size_t smallBody = 8192;
+  // The most body bytes taken for a whole head, and the account it comes from in *owner (left
+  // empty for none); a longer body is never read. Called on the room's thread: it must not wait.
+  std::function<size_t(std::string_view head, std::string* owner)> bodyAllowed;
   // Called with every reply before its head is written (the server's post-routing handler;
   // the guard keeps that place for itself).
   std::function<void(const httplib::Request&, httplib::Response&)> beforeReply;
@@ -55,8 +59,11 @@ std::unique_ptr<httplib::Server> MakeGuardedServer(const GuardSettings& settings
 // From a handler, for the request being answered on this thread: the connection ends after the
 // reply.
 void CloseAfterReply();
-// From a handler: the rest of this request's body must come within the head time limit.
-void LimitBodyTime();
+// From a handler: the connection ends without a byte of the reply (a test's lost reply).
+void DropReply();
+// From a handler: the reply's bytes that lie within these are sent from them, not copied (a
+// file many clients ask for is held once).
+void ShareReplyBytes(std::shared_ptr<const std::string> bytes);
 
 // The HTTP date of a moment ("Tue, 15 Dec 2026 04:16:07 GMT").
 std::string HttpDate(std::time_t when);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "connection_guard.h"
+#include "head_request.h"
 #include "latest_figures.h"
 #include "leftovers.h"
 #include "package_records.h"
@@ -31,6 +32,7 @@
 #include "server/packages/data_package_format.h"
 #include "server_clock.h"
 #include "server_files.h"
+#include "shared_files.h"
 #include "text_lines.h"
 #include "unit_lists.h"
 #include "value_answers.h"
@@ -255,7 +257,8 @@ ReportServer::ReportServer(const Options& options)
       store_(std::make_unique<Store>(options.root)),
       sessions_(options.sessionIdleSeconds, options.maxSessions, options.maxAccountSessions),
       throttle_(options.throttle),
-      partUploads_(options.root) {
+      partUploads_(options.root),
+      skins_(options.root + "/skins") {
   GuardSettings guard;
   guard.headTimeoutMs = options.headTimeoutMs;
   guard.refusalBody = [](int status) {
@@ -265,7 +268,8 @@ ReportServer::ReportServer(const Options& options)
   guard.stallTimeoutMs = options.stallTimeoutMs;
   guard.workerThreads = options.workerThreads;
   guard.connectionsPerAddress = options.connectionsPerAddress;
-  guard.waitingBodyBytes = Options::kOpenFormBytes;
+  guard.smallBody = Options::kOpenFormBytes;
+  guard.bodyAllowed = [this](std::string_view head, std::string* owner) { return BodyAllowed(head, owner); };
   guard.waitingConnections = std::min(options.waitingConnections, OpenFileLimit() / 4 * 3);
   // Every reply tells the server's time (clients take a unit's open time from it). The
   // request's line is written before its answer leaves: a client that has its answer finds the
@@ -298,7 +302,7 @@ ReportServer::ReportServer(const Options& options)
   });
   // A client that waits before it sends its body hears a refusal instead of "continue".
   http_->set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (!RefuseBody(req, res, true)) return 100;
+    if (!RefuseBody(req, res)) return 100;
     // This answer goes out without the length the others get: without it the client would
     // wait for the connection's end, and send its body meanwhile.
     res.set_header("Content-Length", std::to_string(res.body.size()));
@@ -308,8 +312,8 @@ ReportServer::ReportServer(const Options& options)
   // it for part of the boundary, so the parameter is dropped before the body is read. Url-encoded
   // bodies are renamed so that they arrive whole (see kLargeFormType).
   http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (RefuseBody(req, res, false)) return httplib::Server::HandlerResponse::Handled;
-    if (!FindSession(req)) LimitBodyTime();
+    if (RefuseBody(req, res)) return httplib::Server::HandlerResponse::Handled;
+    if (ServeSkin(req, res)) return httplib::Server::HandlerResponse::Handled;
     auto it = const_cast<httplib::Request&>(req).headers.find("Content-Type");
     if (it != req.headers.end() && it->second.rfind("application/x-www-form-urlencoded", 0) == 0)
       it->second = kLargeFormType;
@@ -320,9 +324,6 @@ ReportServer::ReportServer(const Options& options)
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  // Skins (cool bar files, menus, icons) are plain files under the root's "skins" folder; the
-  // mount point refuses names that leave it.
-  http_->set_mount_point("/skins", options.root + "/skins");
   Route("client/logintask.jsp", &ReportServer::LoginTask);
   Route("client/getlogininfo.jsp", &ReportServer::GetLoginInfo);
   Route("client/needrelogin.jsp", &ReportServer::NeedRelogin);
@@ -421,7 +422,7 @@ int ReportServer::SweepLeftovers(long long maxAgeSeconds) {
   return removed;
 }
 
-bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& res, bool clientWaits) {
+bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& res) {
   const std::string path = req.path.empty() ? std::string() : req.path.substr(1);
   // Any transfer coding (the library takes "chunked" in any case) leaves the length unknown.
   const bool coded = req.has_header("Transfer-Encoding");
@@ -445,17 +446,46 @@ bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& re
     Answer(res, Reply("FAIL", Failure(path, text)));
     return true;
   };
-  const bool session = FindSession(req).has_value(), open = IsOpenPath(path);
-  if (!session && !open && clientWaits) return refuse(200, kNoSession);
+  // A path that needs a session refuses a body without one before a byte of it is read,
+  // whether its client waits to be told to go on or not.
+  const bool session = FindSession(req).has_value();
+  if (!session && !IsOpenPath(path)) return refuse(200, kNoSession);
   // A body of unknown length cannot be held to a limit before it is read.
   if (coded || !number) return refuse(411, "请求没有给出数据长度!");
-  const std::string type = req.get_header_value("Content-Type");
-  const bool form = type.rfind("application/x-www-form-urlencoded", 0) == 0 || type == kLargeFormType;
-  // The test paths (served only under --test-switches) echo large bodies without a session.
-  const bool small = !session && open && path.rfind("_test/", 0) != 0;
-  const size_t limit = small ? Options::kOpenFormBytes : form ? options_.maxFormBytes : options_.maxBodyBytes;
-  if (length > limit) return refuse(session || open ? 413 : 200, session || open ? "请求数据过大!" : kNoSession);
+  if (length > BodyLimit(path, session, req.get_header_value("Content-Type"))) return refuse(413, "请求数据过大!");
   return false;
+}
+
+size_t ReportServer::BodyLimit(const std::string& path, bool session, const std::string& type) const {
+  if (!session && !IsOpenPath(path)) return 0;
+  // The test paths (served only under --test-switches) echo large bodies without a session.
+  if (!session && path.rfind("_test/", 0) != 0) return Options::kOpenFormBytes;
+  const bool form = type.rfind("application/x-www-form-urlencoded", 0) == 0 || type == kLargeFormType;
+  return form ? options_.maxFormBytes : options_.maxBodyBytes;
+}
+
+size_t ReportServer::BodyAllowed(std::string_view head, std::string* owner) {
+  httplib::Request req;
+  ParseHead(head, &req);
+  const std::optional<Session> session = FindSession(req);
+  if (session) *owner = session->userId;
+  // Only a body the server reads whole (see RefuseBody) is taken.
+  if (req.has_header("Transfer-Encoding")) return 0;
+  const std::string path = req.path.empty() ? std::string() : req.path.substr(1);
+  return BodyLimit(path, session.has_value(), req.get_header_value("Content-Type"));
+}
+
+bool ReportServer::ServeSkin(const httplib::Request& req, httplib::Response& res) {
+  if ((req.method != "GET" && req.method != "HEAD") || req.path.rfind("/skins/", 0) != 0) return false;
+  std::shared_ptr<const std::string> bytes = skins_.Get(req.path.substr(7));
+  if (!bytes) return false;  // not found
+  // Every reply sends from the one copy, however slowly its client reads.
+  ShareReplyBytes(bytes);
+  res.set_content_provider(bytes->size(), ContentTypeOf(req.path),
+                           [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                             return sink.write(bytes->data() + offset, length);
+                           });
+  return true;
 }
 
 bool ReportServer::TakeBody(const httplib::Request& request, httplib::Response& res,
@@ -543,6 +573,7 @@ void ReportServer::Route(const std::string& path, Handler handler) {
     try {
       (this->*handler)(req, res);
       ApplyAfter(s, res);
+      if (switches_.TakeDrop(path)) DropReply();
     } catch (const Refusal& refused) {
       Answer(res, Reply("FAIL", Failure(path, refused.what())));
     } catch (const std::exception& e) {

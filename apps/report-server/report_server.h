@@ -18,6 +18,7 @@
 #include "part_uploads.h"
 #include "reply_pairs.h"
 #include "sessions.h"
+#include "shared_files.h"
 #include "store.h"
 #include "switches.h"
 
@@ -53,9 +54,9 @@ struct Options {
   // Fresh connections waiting to be taken: a burst of clients beyond it would have their
   // connection attempts dropped and retried only a second later.
   int listenBacklog = 1024;
-  // Threads answering requests. A connection takes one only once its request's head has come
-  // whole, and gives it back after the reply: slow heads and idle kept-alive connections hold
-  // none.
+  // Threads answering requests. A connection takes one only once its request has come whole,
+  // and gives it back with the reply's bytes, which the waiting room sends: no client, however
+  // slowly it sends or reads, holds one.
   size_t workerThreads = 64;
   // Connections waiting for a request's head (or kept alive between requests) from one client
   // address, and from all (at most three quarters of the open-file limit): past either bound
@@ -67,11 +68,11 @@ struct Options {
   // bytes.
   size_t maxBatchUnits = 1000;
   size_t maxMergedBytes = 64u << 20;
-  // A request's head must be whole this long after its first byte (the body of a request
-  // without a session too): a client that sends slowly holds a thread no longer.
+  // A request's head must be whole this long after its first byte (a small body, a login's
+  // form, too).
   long headTimeoutMs = 10000;
   // A reply is cut when its client takes none of it for this long (however long it takes
-  // whole).
+  // whole); so is a long body its client stops sending.
   long stallTimeoutMs = 5000;
 };
 
@@ -90,10 +91,20 @@ class ReportServer {
 
   void Route(const std::string& path, Handler handler);
   // Refuses, before any of the body is read, a body over its limit or of no stated length (a
-  // transfer coding, or no length where the library would read to the connection's end), and a
-  // client still waiting to send its body to a path that needs a session the request lacks; a
-  // refusal ends the connection after its reply. Answers whether it refused.
-  bool RefuseBody(const httplib::Request& req, httplib::Response& res, bool clientWaits);
+  // transfer coding, or no length where the library would read to the connection's end), and
+  // any body to a path that needs a session the request lacks; a refusal ends the connection
+  // after its reply. Answers whether it refused.
+  bool RefuseBody(const httplib::Request& req, httplib::Response& res);
+  // The longest body a request to the path takes, with or without a session, of the content
+  // type; 0 where none is read.
+  size_t BodyLimit(const std::string& path, bool session, const std::string& type) const;
+  // For the waiting room, on a request's whole head: the most body bytes it gathers (a body the
+  // request states longer is refused unread), and the account of the request's session in
+  // *owner.
+  size_t BodyAllowed(std::string_view head, std::string* owner);
+  // Answers a GET or HEAD of a skin file (under the root's "skins" folder) from one copy shared
+  // by every reply; false when the request asks for none (or for a file there is not).
+  bool ServeSkin(const httplib::Request& req, httplib::Response& res);
   // Reads the body of a POST into the request's fields and files; without the session the path
   // needs, reads it away unkept and answers the refusal. Answers whether the request goes on.
   bool TakeBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
@@ -181,6 +192,7 @@ class ReportServer {
   Sessions sessions_;
   LoginThrottle throttle_;
   PartUploads partUploads_;
+  SharedFiles skins_;
   BalanceRuns balanceRuns_;
   Jobs jobs_;
   DataLocks locks_;

@@ -27,7 +27,16 @@ void Switches::Set(const std::string& path, const std::map<std::string, std::str
     else if (key == "emptypackage") s.emptyPackage = value == "true";
     else if (key == "shortparts") s.shortParts = value == "true";
     else if (key == "pairs") s.pairs = value;
+    else if (key == "drop") s.drop = std::stoi(value);
   }
+}
+
+bool Switches::TakeDrop(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = byPath_.find(path);
+  if (it == byPath_.end() || it->second.drop <= 0) return false;
+  --it->second.drop;
+  return true;
 }
 
 Switch Switches::For(const std::string& path) const {

@@ -2,7 +2,7 @@
 // Test behaviours of the report server, per path: a status code, an HTML error page instead
 // of the reply format, a malformed reply, a slow reply, a reply held until released,
 // "net busy!", deflate, or Basic authentication, a reply without Content-Length, a redirect; for part uploads a lost part or
-// a join status; for the submit job its part limit and how it ends. Set through "/_test/switch" when the server runs with --test-switches.
+// a join status; a reply dropped; for the submit job its part limit and how it ends. Set through "/_test/switch" when the server runs with --test-switches.
 // The path "*" holds what concerns the whole server: the form of the job paths' message pairs.
 #include <map>
 #include <mutex>
@@ -28,6 +28,8 @@ struct Switch {
   bool emptyPackage = false;  // a download answers an empty package
   bool shortParts = false;    // a download announces one byte more than its parts hold
   std::string pairs;          // "*": the job replies' pairs as "lines" or "oneline" ("key=value;")
+  int drop = 0;               // the next replies of the path, this many, are dropped after the
+                              // request was acted on: the connection ends without a byte
 };
 
 class Switches {
@@ -35,6 +37,8 @@ class Switches {
   // Sets the fields given (as the form sends them) for a path; "clear" removes the path's.
   void Set(const std::string& path, const std::map<std::string, std::string>& fields);
   Switch For(const std::string& path) const;
+  // Whether the path's next reply is dropped; counts it.
+  bool TakeDrop(const std::string& path);
 
  private:
   mutable std::mutex mutex_;

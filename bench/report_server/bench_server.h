@@ -34,6 +34,7 @@ class BenchServer {
 
   const std::filesystem::path& Root() const { return root_; }
   int Port() const { return process_->port(); }
+  int Pid() const { return process_->pid(); }
   std::string Url(const std::string& path = "") const { return process_->url() + path; }
 
  private:

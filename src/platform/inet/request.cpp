@@ -206,12 +206,23 @@ std::string RequestUrl(const Request& r) {
   return url + EncodeUrl(r.object, 0);
 }
 
-bool SafeToRepeat(const Request& r) {
-  return r.keepConnection && (EqualNoCase(r.verb, "GET") || EqualNoCase(r.verb, "HEAD"));
+// Whether the transfer ended with nothing of a reply on a connection kept from an earlier
+// request: the server had closed it (idle too long, or its bounds), and may not have seen the
+// request at all.
+bool LostOnKeptConnection(Request& r) {
+  const auto code = static_cast<CURLcode>(r.result);
+  if (!r.done || r.status != 0 || !r.statusLine.empty() ||
+      (code != CURLE_GOT_NOTHING && code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR))
+    return false;
+  long connects = 1;
+  return curl_easy_getinfo(r.easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects == 0;
 }
 
 // Sets the transfer up from the handle's state and runs it until the reply headers are in.
-BOOL Start(Request& r) {
+// Every request may ride a kept-alive connection: one lost there before any byte of a reply
+// came is sent once more on a fresh connection. The server judges a request sent twice by what
+// it holds (an upload by the identity of the package it stored), so none is unsafe to repeat.
+BOOL Start(Request& r, bool fresh = false) {
   Connection& c = *r.connection;
   Session* session = r.Root();
   // A fresh transfer each time: the connection's multi handle keeps the connections alive.
@@ -267,10 +278,7 @@ BOOL Start(Request& r) {
   r.headerList = curl_slist_append(nullptr, "Expect:");
   for (const std::string& h : r.headers) r.headerList = curl_slist_append(r.headerList, h.c_str());
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.headerList);
-  // libcurl sends a request again by itself when a kept-alive connection turns out closed
-  // before any answer; the server may have acted on the first one. A request not safe to
-  // repeat never rides a kept-alive connection, so it is sent once.
-  if (!SafeToRepeat(r)) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+  if (fresh) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
   r.cookies = session->Cookies();
   UseCookies(e, *r.cookies);
   SetProxy(r, *session);
@@ -279,7 +287,7 @@ BOOL Start(Request& r) {
   if (curl_multi_add_handle(c.multi, e) != CURLM_OK) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
   r.inMulti = true;
   r.started = true;
-  if (!Drive(r, [&r] { return r.headersDone; })) return 0;
+  if (!Drive(r, [&r] { return r.headersDone; })) return !fresh && LostOnKeptConnection(r) ? Start(r, true) : 0;
   if (!r.headersDone) return Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
   Notify(r, INTERNET_STATUS_RESPONSE_RECEIVED);
   return 1;

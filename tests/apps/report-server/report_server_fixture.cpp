@@ -1,6 +1,7 @@
 #include "apps/report-server/report_server_fixture.h"
 
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +10,31 @@
 #include "cell_files.h"
 
 namespace report_server::testing {
+
+std::string TooFewLocalPorts(size_t needed) {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  long low = 0, high = -1;
+  if (!(range >> low >> high)) return {};  // not told: tried as it is
+  // Every socket of the machine counted as taking a port of the range.
+  size_t used = 0;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream sockets(table);
+    for (std::string line; std::getline(sockets, line);) ++used;
+  }
+  const size_t free = high >= low && static_cast<size_t>(high - low + 1) > used ? high - low + 1 - used : 0;
+  if (free >= needed) return {};
+  return "needs " + std::to_string(needed) + " free local ports from one address; this machine gives about " +
+         std::to_string(free);
+}
+
+std::string TooBusy(double mostLoadPerCore) {
+  std::ifstream loadavg("/proc/loadavg");
+  double load = 0;
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  if (!(loadavg >> load) || cores <= 0 || load <= mostLoadPerCore * static_cast<double>(cores)) return {};
+  return "needs a load of at most " + std::to_string(mostLoadPerCore) + " a core; this machine has " +
+         std::to_string(load) + " on " + std::to_string(cores) + " cores";
+}
 
 std::string Md5(const std::string& bytes) {
   unsigned char out[EVP_MAX_MD_SIZE];

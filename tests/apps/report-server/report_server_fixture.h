@@ -18,6 +18,12 @@ inline constexpr bool kMemoryFiguresHold = false;
 inline constexpr bool kMemoryFiguresHold = true;
 #endif
 
+// Why this machine cannot give a test what it needs, empty when it can: free local ports to
+// connect from one address (the range the system gives less those in use), and a load that
+// leaves the test's timing to the server (the load average per core at most the one given).
+std::string TooFewLocalPorts(size_t needed);
+std::string TooBusy(double mostLoadPerCore);
+
 // The MD5 of bytes in capital hex, as a client names a package it saw.
 std::string Md5(const std::string& bytes);
 

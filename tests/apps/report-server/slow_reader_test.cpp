@@ -89,6 +89,9 @@ TEST_F(SlowReaderTest, AReplyThatTakesLongArrivesWholeAndAStalledOneIsCut) {
 // a connection serves: the last reply served (it says the connection ends) arrives whole and
 // the connection ends in order, though the request after it, never read, is still on its way.
 TEST_F(SlowReaderTest, TheLastReplyOfAConnectionArrivesWholeBehindRequestsItDoesNotServe) {
+  // The client reads its replies only after sending every request: on a machine so busy that it
+  // is not scheduled for seconds, the server gives the connection up, as it must.
+  if (const std::string lack = TooBusy(4); !lack.empty()) GTEST_SKIP() << lack;
   const int sock = Connect(0);
   ASSERT_GE(sock, 0);
   const std::string ask = "GET /client/downloadtask.jsp?taskid=t1 HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie;

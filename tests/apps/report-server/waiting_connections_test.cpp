@@ -19,14 +19,16 @@
 namespace report_server::testing {
 namespace {
 
-// Enough descriptors for the connections of a test, and the server's (it inherits the limit).
-void RaiseOpenFileLimit(rlim_t wanted) {
+// Enough descriptors for the connections of a test, and the server's (it inherits the limit);
+// why there cannot be, empty when there are.
+std::string RaiseOpenFileLimit(rlim_t wanted) {
   rlimit files{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
-  if (files.rlim_cur >= wanted) return;
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return "the open-file limit cannot be read";
+  if (files.rlim_cur >= wanted) return {};
   files.rlim_cur = std::min(wanted, files.rlim_max);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
-  ASSERT_GE(files.rlim_cur, wanted) << "the hard limit of open files is too low for this test";
+  if (setrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < wanted)
+    return "needs " + std::to_string(wanted) + " open files; the hard limit is " + std::to_string(files.rlim_max);
+  return {};
 }
 
 // What is left of a connection the server was meant to leave alone: whether the server closed
@@ -70,7 +72,9 @@ class WaitingConnectionsTest : public ReportServerTest {
  protected:
   void SetUp() override {
     ReportServerTest::SetUp();
-    RaiseOpenFileLimit(4096);
+    // A thousand connections from one address, and the server's ends of them.
+    for (const std::string& lack : {TooFewLocalPorts(1100), RaiseOpenFileLimit(4096)})
+      if (!lack.empty()) GTEST_SKIP() << lack;
     Start();
   }
   void TearDown() override {

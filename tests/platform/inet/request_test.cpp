@@ -164,27 +164,33 @@ TEST_F(InetRequestTest, RedirectsAreFollowedWithinLimits) {
 // The server reads a request and closes the connection without an answer. A GET kept alive
 // may go again on a fresh connection; anything else (a POST, or a GET opened without
 // keep-alive) is sent once and fails.
-TEST(InetResend, ARequestNotSafeToRepeatIsSentOnce) {
+// A request lost before any byte of a reply is sent once more on a fresh connection when it
+// rode one kept from an earlier request (the server may have closed it meanwhile), whatever its
+// verb; on a fresh connection it is sent once.
+TEST(InetResend, ARequestLostOnAKeptConnectionIsSentOnceMore) {
   tw::testing::ScriptedHttpServer scripted([](const tw::testing::ScriptedHttpServer::Request& r) {
     return tw::testing::ScriptedHttpServer::Answer{"ok", r.path == "/drop"};
   });
   struct Case {
     const char* verb;
     DWORD flags;
+    bool kept;  // a first request leaves a connection alive to be reused
     size_t sent;
-  } cases[] = {{"POST", INTERNET_FLAG_KEEP_CONNECTION, 1}, {"GET", 0, 1}, {"POST", 0, 1}};
+  } cases[] = {{"POST", INTERNET_FLAG_KEEP_CONNECTION, true, 2}, {"GET", 0, true, 2}, {"POST", 0, true, 2},
+               {"POST", 0, false, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.verb) + (c.flags ? " kept alive" : ""));
+    SCOPED_TRACE(std::string(c.verb) + (c.flags ? " kept alive" : "") + (c.kept ? " after another" : " first"));
     HINTERNET internet = InternetOpenA("agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     HINTERNET connection = InternetConnectA(internet, "127.0.0.1", static_cast<INTERNET_PORT>(scripted.port()),
                                             nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
-    // A first request leaves a connection alive to be reused.
-    HINTERNET first = HttpOpenRequestA(connection, "GET", "/first", nullptr, nullptr, nullptr,
-                                       INTERNET_FLAG_KEEP_CONNECTION, 0);
-    ASSERT_TRUE(HttpSendRequestA(first, nullptr, 0, nullptr, 0));
-    char block[16];
-    DWORD read = 0;
-    while (InternetReadFile(first, block, sizeof block, &read) && read > 0) {
+    if (c.kept) {
+      HINTERNET first = HttpOpenRequestA(connection, "GET", "/first", nullptr, nullptr, nullptr,
+                                         INTERNET_FLAG_KEEP_CONNECTION, 0);
+      ASSERT_TRUE(HttpSendRequestA(first, nullptr, 0, nullptr, 0));
+      char block[16];
+      DWORD read = 0;
+      while (InternetReadFile(first, block, sizeof block, &read) && read > 0) {
+      }
     }
     const size_t before = scripted.Requests().size();
     HINTERNET request = HttpOpenRequestA(connection, c.verb, "/drop", nullptr, nullptr, nullptr, c.flags, 0);

@@ -1,0 +1,279 @@
+// Clients that send or read slowly, or not at all, hold no answering thread and only bounded
+// memory: behind each load, held open while the test runs, another account logs in and uploads,
+// over HTTP and over HTTPS.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/report-server/report_server_fixture.h"
+#include "server/http/test_certificate.h"
+
+namespace report_server::testing {
+namespace {
+
+constexpr size_t kLargeBytes = 4u << 20;
+// The most the server is ever resident behind any load, in KiB: what it needs idle (some 30 MB),
+// the replies' bytes one account may hold (96 MB) and the few replies of it being made at once;
+// far below what 64 replies of 4 MB being made and held at once would cost.
+constexpr long kMostResidentKiB = 224 * 1024;
+
+// A loopback connection from the address, over TLS when a context is given, with a small
+// receive buffer: what the client does not read stays with the server.
+class RawConnection {
+ public:
+  RawConnection(int port, const std::string& from, SSL_CTX* tls) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 16 << 10;
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    timeval wait{20, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+      return;
+    if (!tls) {
+      ok_ = true;
+      return;
+    }
+    ssl_ = SSL_new(tls);
+    SSL_set_fd(ssl_, fd_);
+    ok_ = SSL_connect(ssl_) == 1;
+  }
+  ~RawConnection() {
+    if (ssl_) SSL_free(ssl_);
+    if (fd_ >= 0) close(fd_);
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool ok() const { return ok_; }
+  // The bytes as they are, past TLS where there is TLS.
+  bool SendRaw(const std::string& bytes) {
+    return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  bool Send(const std::string& bytes) {
+    if (ssl_) return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+    return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // One whole reply (head, and the body its length states); what came when the connection ended.
+  std::string ReadReply() {
+    std::string reply;
+    char buffer[16384];
+    for (;;) {
+      const size_t end = reply.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        const size_t length = reply.find("Content-Length: ");
+        if (length != std::string::npos && reply.size() >= end + 4 + std::stoul(reply.substr(length + 16))) return reply;
+      }
+      const int n = ssl_ ? SSL_read(ssl_, buffer, sizeof buffer) : static_cast<int>(recv(fd_, buffer, sizeof buffer, 0));
+      if (n <= 0) return reply;
+      reply.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  SSL* ssl_ = nullptr;
+  bool ok_ = false;
+};
+
+class SlowClientsTest : public ReportServerTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ReportServerTest::SetUp();
+    tw::testing::ReportServerProcess::AddUser(serverRoot(), "u2", "secret2", "Bob");
+    tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", "u2", {"U2"});
+    std::string large;
+    for (size_t i = 0; i < kLargeBytes; i += 4096) large.append(4096, static_cast<char>('a' + i / 4096 % 26));
+    WriteLocal("server/skins/blue/large.bmp", large);
+    WriteLocal("server/tasks/t1/package", large);
+    // A head time far beyond the test's: whatever the server waited for would never come in time.
+    std::vector<std::string> arguments{"--test-switches", "--head-timeout", "60000"};
+    if (tls()) {
+      cert_ = root() + "/cert.pem";
+      const std::string key = root() + "/key.pem";
+      tw::server::testing::WriteSelfSignedCertificate(cert_, key);
+      arguments.insert(arguments.end(), {"--cert", cert_, "--key", key});
+      context_.reset(SSL_CTX_new(TLS_client_method()));
+    }
+    Start({arguments});
+  }
+  void TearDown() override {
+    held_.clear();
+    ReportServerTest::TearDown();
+  }
+  bool tls() const { return GetParam(); }
+
+  std::unique_ptr<HttpClient> Client(const std::string& from) const {
+    auto client = std::make_unique<HttpClient>(server->url(tls()));
+    client->TrustCertificate(cert_);
+    client->ConnectFrom(from);
+    return client;
+  }
+  // Connections from addresses spread over eight, each sent the bytes and held open.
+  void Hold(int count, const std::string& bytes, const std::string& from = {}) {
+    for (int i = 0; i < count; ++i) {
+      auto c = std::make_unique<RawConnection>(server->port(), from.empty() ? "127.0.0." + std::to_string(2 + i % 8) : from,
+                                               context_.get());
+      ASSERT_TRUE(c->ok()) << i;
+      ASSERT_TRUE(c->Send(bytes)) << i;
+      held_.push_back(std::move(c));
+    }
+  }
+  // u2 logs in from another address and uploads a package: both replies' results.
+  std::string LogInAndUpload(HttpClient& client) const {
+    const std::string login = ResultOf(client.Post("client/logintask.jsp", {{"id", "u2"}, {"pw", "secret2"}, {"taskid", "t1"}}));
+    const FilePart pkg{"pkg", "U2.NDT",
+                       "<head>\r\nuserid=U2\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=U2>\r\nfigures\r\n</user>\r\n"
+                       "</data>\r\n"};
+    return login + " " + ResultOf(client.Post("client/uploaddata.jsp", {{"taskid", "t1"}}, &pkg));
+  }
+  // Whether the server's log has count lines of the request line's start, waiting for them
+  // at most 20 seconds.
+  bool AnsweredAll(const std::string& start, int count) const {
+    for (int waited = 0; waited < 20000; waited += 50) {
+      const std::string log = server->Log();
+      int seen = 0;
+      for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1)) ++seen;
+      if (seen >= count) return true;
+      usleep(50000);
+    }
+    return false;
+  }
+  std::string cert_;
+  struct FreeContext {
+    void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
+  };
+  std::unique_ptr<SSL_CTX, FreeContext> context_;
+  std::vector<std::unique_ptr<RawConnection>> held_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Plain, SlowClientsTest, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(Tls, SlowClientsTest, ::testing::Values(true));
+
+// Each load is held open while the account is served: strangers who state a long upload body
+// and send a byte of it, strangers who ask for a large skin and read none of it, and an
+// account that asks for its large task package on many connections and reads none of it.
+TEST_P(SlowClientsTest, AnAccountIsServedBehindEachLoadInBoundedMemory) {
+  const std::string uploads = "POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 1000000\r\n\r\n-";
+  const std::string skins = "GET /skins/blue/large.bmp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  struct Case {
+    const char* load;
+    int connections;
+    bool ownAccount;  // the loading connections carry u1's session
+    const std::string& bytes;
+  } cases[] = {{"strangers' upload heads", 200, false, uploads},
+               {"strangers reading no skin", 64, false, skins},
+               {"an account reading none of its package", 32, true, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.load);
+    std::string bytes = c.bytes;
+    if (c.ownAccount) {
+      auto owner = Client("127.0.0.100");
+      ASSERT_EQ(ResultOf(Login(*owner)), "OK");
+      bytes = "GET /client/downloadtask.jsp?taskid=t1 HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + owner->Cookies() +
+              "\r\n\r\n";
+    }
+    Hold(c.connections, bytes);
+    auto client = Client("127.0.0.200");
+    EXPECT_EQ(LogInAndUpload(*client), "OK OK");
+    // Every loading request has been answered (or refused) before the memory is looked at: the
+    // most the server was ever resident.
+    const std::string line = bytes.substr(0, bytes.find_first_of("? ", bytes.find(' ') + 1));
+    EXPECT_TRUE(AnsweredAll(line, c.connections)) << line;
+    if (kMemoryFiguresHold) {
+      EXPECT_LT(ServerKiB("VmHWM"), kMostResidentKiB);
+    }
+    held_.clear();
+  }
+}
+
+// Strangers who state a long body to a path that needs a session are refused on the head: not
+// a byte of the body is waited for.
+TEST_P(SlowClientsTest, ABodyWithoutTheSessionItsPathNeedsIsRefusedUnread) {
+  for (const char* expect : {"", "Expect: 100-continue\r\n"}) {
+    SCOPED_TRACE(expect);
+    RawConnection c(server->port(), "127.0.0.2", context_.get());
+    ASSERT_TRUE(c.ok());
+    ASSERT_TRUE(c.Send(std::string("POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n") + expect +
+                       "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 1000000\r\n\r\n-"));
+    const std::string reply = c.ReadReply();
+    EXPECT_EQ(MessageOf(reply), "未登录或登录已超时!") << reply;
+    EXPECT_NE(reply.find("Connection: close"), std::string::npos) << reply;
+  }
+}
+
+// Many slow heads from the address an account shares (one NAT): the account's kept-alive
+// connection, idle since its login, is not the one closed for them, and its next request on it
+// is answered.
+TEST_P(SlowClientsTest, SlowHeadsAtAnAccountsAddressLeaveItsKeptConnectionOpen) {
+  const Options defaults;
+  RawConnection kept(server->port(), "127.0.0.1", context_.get());
+  ASSERT_TRUE(kept.ok());
+  const std::string form = "id=u2&pw=secret2&taskid=t1";
+  ASSERT_TRUE(kept.Send("POST /client/logintask.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                        std::to_string(form.size()) + "\r\n\r\n" + form));
+  const std::string login = kept.ReadReply();
+  ASSERT_EQ(ResultOf(login), "OK") << login;
+  const size_t cookie = login.find("TWSESSIONID=");
+  ASSERT_NE(cookie, std::string::npos);
+  Hold(static_cast<int>(defaults.connectionsPerAddress) + 44, "GET /client/needrelogin.jsp HTTP/1.1\r\nX-Slow: ",
+       "127.0.0.1");
+  ASSERT_TRUE(kept.Send("GET /client/getlogininfo.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
+                        login.substr(cookie, login.find(';', cookie) - cookie) + "\r\n\r\n"));
+  EXPECT_EQ(ResultOf(kept.ReadReply()), "OK");
+}
+
+// A connection that breaks the protocol (a broken record after its handshake on the HTTPS port,
+// a broken head on the HTTP one) leaves nothing behind for the others: another account's
+// upload, its body coming in pieces before and after the break, is taken whole, each time.
+TEST_P(SlowClientsTest, OneConnectionsErrorNeverReachesAnother) {
+  auto client = Client("127.0.0.200");
+  ASSERT_EQ(ResultOf(client->Post("client/logintask.jsp", {{"id", "u2"}, {"pw", "secret2"}, {"taskid", "t1"}})), "OK");
+  const std::string package = "<head>\r\nuserid=U2\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=U2>\r\n" +
+                              std::string(16 << 10, 'f') + "\r\n</user>\r\n</data>\r\n";
+  const std::string body = "--b\r\nContent-Disposition: form-data; name=\"taskid\"\r\n\r\nt1\r\n"
+                           "--b\r\nContent-Disposition: form-data; name=\"pkg\"; filename=\"U2.NDT\"\r\n\r\n" +
+                           package + "\r\n--b--\r\n";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    RawConnection c(server->port(), "127.0.0.3", context_.get());
+    ASSERT_TRUE(c.ok());
+    ASSERT_TRUE(c.Send("POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + client->Cookies() +
+                       "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 4096)));
+    usleep(20000);
+    RawConnection broken(server->port(), "127.0.0.2", context_.get());
+    ASSERT_TRUE(broken.ok());
+    const char garbage[] = "\x17\x03\x03\x00\x05broken\r\n\r\n";
+    ASSERT_TRUE(broken.SendRaw(std::string(garbage, sizeof garbage - 1)));
+    usleep(50000);
+    // The rest in pieces, each after the server has read what came before.
+    for (size_t at = 4096; at < body.size(); at += 4096) {
+      usleep(20000);
+      ASSERT_TRUE(c.Send(body.substr(at, 4096)));
+    }
+    const std::string reply = c.ReadReply();
+    EXPECT_EQ(ResultOf(reply), "OK") << reply;
+  }
+}
+
+}  // namespace
+}  // namespace report_server::testing
