@@ -99,7 +99,7 @@ bool CachedDataServes(view::TRpWorkSpace& ws, model::TTask& task, const std::str
 void SetOpenTime(C& c, const std::string& bbq, const std::string& id, const std::string& type,
                  const std::string& packageFile) {
   c.OpenTime = kNothingSeen;
-  c.ServerDataSeen = packageFile.empty() ? "" : SeenDataMark(bbq, id, type, packageFile);
+  c.ServerDataSeen = packageFile.empty() ? "" : ServerDataMark(c, bbq, id, type, packageFile);
 }
 
 // After new data came: the need-submit list, the changed flag and the changed reports start
@@ -353,6 +353,29 @@ void cmdLoadCacheBBhData(C& c, const std::string&) {
 }
 
 }  // namespace
+
+std::string ServerDataMark(C& c, const std::string& bbq, const std::string& id, const std::string& type,
+                           const std::string& packageFile) {
+  const std::string own = SeenDataMark(bbq, id, type, packageFile);
+  const std::string named = NamedStoredPackage(packageFile);
+  if (own.empty() || named.empty() || SeenDigest(own, bbq, id, type) == named) return own;
+  // Asked for the unit's data other than the package named, the server that built the answer
+  // from it has none; a package it holds as sent comes back.
+  model::TTask* task = c.Task();
+  TTempFile other;
+  server::TDownLoadDataParam param = UnitParam(task ? task->GetTaskId() : c.TaskId, bbq, id, type);
+  param.fn = other.name;
+  param.date = kNothingSeen;
+  param.more.emplace_back("seenmd5", named);
+  param.zip = true;
+  try {
+    DownloadUnitData(c, param, c.Progress());
+  } catch (const std::exception& e) {
+    if (core::IsCancel(e)) throw;
+    if (std::string(e.what()).find("没有数据!") != std::string::npos) return bbq + "\t" + id + "\t" + type + "\t" + named;
+  }
+  return own;
+}
 
 void AddLoadDataCommands(TCommandTable& table) {
   table.Add<C>("loadData", cmdLoadData);

@@ -116,7 +116,7 @@ bool FetchServerDataSince(C& c, model::TTask& task, TServerDataSince& data) {
                        {"seenmd5", SeenDigest(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id,
                                               task.CurrentBbh.type_)}}));
   data.mark = vcl::FileExists(data.file)
-                  ? SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.file)
+                  ? ServerDataMark(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.file)
                   : "";
   return true;
 }
