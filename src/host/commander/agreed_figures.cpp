@@ -23,13 +23,14 @@ std::string ReportDigest(model::TReportProxy& proxy, const std::string& key) {
   for (const model::TDataCell* cell : report->DataCells())
     if (cell && !cell->CellExp() && !cell->GetDbFieldName().empty()) fields.push_back(cell->GetDbFieldName());
   core::Ref<model::IMetaData> meta = rows->GetMetaData();
-  const bool totals = meta && meta->getFieldInfoByName("ISHJ", nullptr);
+  // A list's rows carry a sum mark.
+  const bool list = meta && meta->getFieldInfoByName("ISHJ", nullptr);
   const int at = rows->GetRecNo();
   core::Md5Context md5;
   core::Md5Start(md5);
   bool any = false;
   for (bool found = rows->Seek(key); found; found = rows->SeekNext(key)) {
-    if (totals && rows->GetStringByName("ISHJ") == "1") continue;  // sums of the rows
+    if (list && rows->GetStringByName("ISHJ") == "1") continue;  // sums of the rows
     std::string row;
     bool blank = true;
     for (const std::string& field : fields) {
@@ -40,7 +41,7 @@ std::string ReportDigest(model::TReportProxy& proxy, const std::string& key) {
     }
     // A report's row is made when the report is first shown: an empty one of a fixed report is
     // no figure. A list's empty row is one (a row added).
-    if (blank && !totals) continue;
+    if (blank && !list) continue;
     any = true;
     row += "\n";
     core::Md5Add(md5, row.data(), row.size());

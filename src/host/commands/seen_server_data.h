@@ -34,6 +34,10 @@ std::string NamedStoredPackage(const std::string& packageFile);
 std::string ServerDataMark(TRpPlugInCommander& c, const std::string& bbq, const std::string& id,
                            const std::string& type, const std::string& packageFile);
 
+// The mark of the unit's package of the digest given.
+std::string UnitDataMark(const std::string& bbq, const std::string& id, const std::string& type,
+                         const std::string& digest);
+
 // The package digest of a mark of the unit (bbq, id, type); "" for a mark of another unit or none.
 std::string SeenDigest(const std::string& mark, const std::string& bbq, const std::string& id, const std::string& type);
 
