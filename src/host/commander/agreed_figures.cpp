@@ -67,9 +67,10 @@ std::map<std::string, std::string> UnitFigureDigests(model::TTask& task, const s
   return digests;
 }
 
-void TAgreedFigures::Agree(model::TTask& task, const TFiguresUnit& unit, const std::vector<std::string>* reports) {
+void TAgreedFigures::Agree(model::TTask& task, const TFiguresUnit& unit, const std::vector<std::string>* reports,
+                           const std::map<std::string, std::string>* figures) {
   const std::string key = unit.Key();
-  std::map<std::string, std::string> now = UnitFigureDigests(task, unit.bbq, unit.id, unit.type);
+  std::map<std::string, std::string> now = figures ? *figures : UnitFigureDigests(task, unit.bbq, unit.id, unit.type);
   std::map<std::string, std::string>& record = agreed_[key];
   noted_.erase(key);
   if (!reports) {
@@ -129,8 +130,9 @@ std::vector<std::string> TRpPlugInCommander::UnsubmittedReports(const std::strin
 }
 
 void TRpPlugInCommander::AgreeFigures(const std::string& bbq, const std::string& id, const std::string& type,
-                                      const std::vector<std::string>* reports) {
-  if (model::TTask* task = Task()) agreedFigures_->Agree(*task, UnitOf(*this, *task, bbq, id, type), reports);
+                                      const std::vector<std::string>* reports,
+                                      const std::map<std::string, std::string>* figures) {
+  if (model::TTask* task = Task()) agreedFigures_->Agree(*task, UnitOf(*this, *task, bbq, id, type), reports, figures);
 }
 
 void TRpPlugInCommander::NoteReportChanged(const std::string& report) {

@@ -29,9 +29,10 @@ std::map<std::string, std::string> UnitFigureDigests(model::TTask& task, const s
 
 class TAgreedFigures {
  public:
-  // The unit's figures as they are now are the server's: all reports, or only those named (the
-  // reports a submission sent).
-  void Agree(model::TTask& task, const TFiguresUnit& unit, const std::vector<std::string>* reports = nullptr);
+  // The unit's figures are the server's: as they are now, or as given (UnitFigureDigests when a
+  // package was made of them); all reports, or only those named (the reports a submission sent).
+  void Agree(model::TTask& task, const TFiguresUnit& unit, const std::vector<std::string>* reports = nullptr,
+             const std::map<std::string, std::string>* figures = nullptr);
   // A change was noted while the unit was current (judges a unit without a record).
   void NoteChanged(const TFiguresUnit& unit) { noted_.insert(unit.Key()); }
   // The reports whose figures differ from the record (with a record), or every report holding

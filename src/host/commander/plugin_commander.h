@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,10 +89,12 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // changed.
   bool UnitUnsubmitted(const std::string& bbq, const std::string& id, const std::string& type);
   std::vector<std::string> UnsubmittedReports(const std::string& bbq, const std::string& id, const std::string& type);
-  // The unit's figures as they are now are what the server gave or took: all reports, or only
-  // those named (the ones a submission sent).
+  // The unit's figures are what the server gave or took: as they are now, or as given
+  // (UnitFigureDigests when its package was made); all reports, or only those named (the ones a
+  // submission sent).
   void AgreeFigures(const std::string& bbq, const std::string& id, const std::string& type,
-                    const std::vector<std::string>* reports = nullptr);
+                    const std::vector<std::string>* reports = nullptr,
+                    const std::map<std::string, std::string>* figures = nullptr);
 
   // The "exe" notice and boxes show passwords as "***".
   static std::string HidePasswords(const std::string& params);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "core/work_folders.h"
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
+#include "host/commander/agreed_figures.h"
 #include "host/commands/command_helpers.h"
 #include "host/commands/merge_server_data.h"
 #include "host/commands/pending_submissions.h"
@@ -431,7 +433,10 @@ void Submit(C& c, const std::string& params) {
     if (!c.Server().DownloadSourcePath().empty()) all = true;
     std::vector<std::string> cellFiles;
     MakeUnitPackage(c, file, {all, true, false, false}, &cellFiles);
+    // What the package holds: figures typed while it travels are not in it.
     const std::vector<std::string> sentReports(c.NeedSubmit.begin(), c.NeedSubmit.end());
+    const std::map<std::string, std::string> sentFigures =
+        UnitFigureDigests(task, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
 
     std::string dataset, caption;
     SubmissionDataset(ws, task, &dataset, &caption);
@@ -500,7 +505,8 @@ void Submit(C& c, const std::string& params) {
     }
     // The server took the package: its reports' figures are the server's now.
     if (dataset == ws.DataSetName())
-      c.AgreeFigures(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, all ? nullptr : &sentReports);
+      c.AgreeFigures(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, all ? nullptr : &sentReports,
+                     &sentFigures);
     try {
       UploadCellFiles(c, task, p, dataset, cellFiles);
     } catch (const std::exception& e) {
