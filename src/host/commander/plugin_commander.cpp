@@ -7,6 +7,7 @@
 
 #include "core/job_thread.h"
 #include "core/key_value.h"
+#include "host/commander/agreed_figures.h"
 #include "host/commands/base_command_helpers.h"
 #include "host/commands/command_groups.h"
 #include "host/commander/values_pool_host.h"
@@ -117,7 +118,8 @@ TRpPlugInCommander::TRpPlugInCommander(view::TRpWorkSpace* workspace, TVostrelPl
       accelTable_(std::make_unique<ui::TAccelTable>()),
       jobThread_(std::make_unique<core::TJobThread>(true, -1)),
       taskHost_(MakeTaskCommandHost(*this)),
-      poolHost_(MakeValuesPoolHost(*this)) {
+      poolHost_(MakeValuesPoolHost(*this)),
+      agreedFigures_(std::make_unique<TAgreedFigures>()) {
   accelTable_->SetCommander(this);
   for (const auto& accel : kAccelerators) accelTable_->AddShortcut(accel[0], accel[1]);
   RegisterServerForScripts(this, true);
@@ -239,7 +241,9 @@ bool TRpPlugInCommander::CloseQuestion() {
 
 bool TRpPlugInCommander::UnsubmittedChanges(bool auditAfterPost) {
   if (Workspace()) Workspace()->PostChanges(auditAfterPost, auditAfterPost);
-  return Changed;
+  model::TTask* task = Task();
+  if (!task || task->IsBbhEmpty()) return Changed;
+  return UnitUnsubmitted(task->CurrentBbq, task->CurrentBbh.id, task->CurrentBbh.type_);
 }
 
 void TRpPlugInCommander::LoadSkinFile(const std::string& fileName) {

@@ -3,8 +3,10 @@
 // commands that need the report server, the page and the local task cache, the start-up
 // commands, the accelerators, the "exe" notice before each command and the background job
 // thread. The control makes one with its workspace and frees it.
+#include <array>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@ class TAccelTable;
 
 namespace tw::host {
 
+class TAgreedFigures;
 class TVostrelPlugin;
 
 // Commands that send no "exe" notice: the lower-cased name occurs in this text.
@@ -78,9 +81,20 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // The control's canClose: posts pending edits; without changes true; else asks
   // "数据已改变是否需要上报?" (Yes submits first, No closes, Cancel keeps the page).
   bool CloseQuestion();
-  // Whether the open unit's data changed since they were loaded or submitted, pending edits
-  // posted first (audited after the post with auditAfterPost, as closing does).
+  // Whether the open unit's figures are unsubmitted, pending edits posted first (audited after
+  // the post with auditAfterPost, as closing does): every question about unsubmitted figures
+  // asks this. Judged from the unit's figures against what the server last gave or took.
   bool UnsubmittedChanges(bool auditAfterPost);
+  // The same judgement of a unit of the open task (nothing posted), and the reports it finds
+  // changed.
+  bool UnitUnsubmitted(const std::string& bbq, const std::string& id, const std::string& type);
+  std::vector<std::string> UnsubmittedReports(const std::string& bbq, const std::string& id, const std::string& type);
+  // The unit's figures are what the server gave or took: as they are now, or as given
+  // (UnitFigureDigests when its package was made); all reports, or only those named (the ones a
+  // submission sent).
+  void AgreeFigures(const std::string& bbq, const std::string& id, const std::string& type,
+                    const std::vector<std::string>* reports = nullptr,
+                    const std::map<std::string, std::string>* figures = nullptr);
 
   // The "exe" notice and boxes show passwords as "***".
   static std::string HidePasswords(const std::string& params);
@@ -119,6 +133,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   void RunEach(std::initializer_list<const char*> names, const std::string& params);
   // Reports to submit (sorted, without case).
   TCommandTextSet NeedSubmit;
+  // The units (period, id, type) the last LoadDataPackage brought.
+  std::vector<std::array<std::string, 3>> PackageUnits;
 
   // ---- state of the start-up and task commands
   bool Changed = false;
@@ -194,6 +210,7 @@ class TRpPlugInCommander : public TRpBaseCommander {
   std::string lastTaskDir_;
   std::vector<model::TBbh> accountUnits_;
   bool accountUnitsAsked_ = false;
+  std::unique_ptr<TAgreedFigures> agreedFigures_;
 };
 
 // The command host the commander hands to each task it opens.

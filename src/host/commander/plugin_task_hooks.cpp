@@ -62,11 +62,6 @@ model::TTask& TRpPlugInCommander::RequireTask() const {
   return *task;
 }
 
-void TRpPlugInCommander::NoteReportChanged(const std::string& report) {
-  Changed = true;
-  if (!report.empty()) NeedSubmit.insert(report);
-}
-
 void TRpPlugInCommander::RunStep(const std::string& name, const std::string& params) {
   // A step whose command group is not part of this build is passed over.
   if (HasCommandMethod(name)) DispatchCommand(name, params);

@@ -132,6 +132,11 @@ void cmdLoadDataPackage(C& c, const std::string& p) {
         *skip = true;
     });
   }
+  c.PackageUnits.clear();
+  loader.Reader().OnUnitLoaded = [&c](const std::string& bbq, const std::string& id, const std::string&,
+                                      const std::string&, const std::string& type) {
+    c.PackageUnits.push_back({bbq, id, type});
+  };
   loader.LoadFromFile(file, c.Progress() ? core::Ref<core::IProgress>(c.Progress()) : nullptr);
   TellNotLoaded(c, ws, loader.Reader().Notes());
   for (const std::string& name : loader.LoadedReportNames()) {

@@ -2,8 +2,10 @@
 // server and loaded (the local cache of other units' data first), the list of units whose data
 // a background job keeps cached, the batch download of that list, and a unit's server data
 // into a file of the page's choosing.
+#include <array>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/key_value.h"
@@ -97,7 +99,7 @@ bool CachedDataServes(view::TRpWorkSpace& ws, model::TTask& task, const std::str
 void SetOpenTime(C& c, const std::string& bbq, const std::string& id, const std::string& type,
                  const std::string& packageFile) {
   c.OpenTime = kNothingSeen;
-  c.ServerDataSeen = packageFile.empty() ? "" : SeenDataMark(bbq, id, type, packageFile);
+  c.ServerDataSeen = packageFile.empty() ? "" : ServerDataMark(c, bbq, id, type, packageFile);
 }
 
 // After new data came: the need-submit list, the changed flag and the changed reports start
@@ -106,6 +108,11 @@ void ForgetChanges(C& c, view::TRpWorkSpace& ws) {
   c.NeedSubmit.clear();
   c.Changed = false;
   ws.ClearChangedReports();
+}
+
+// The units the package just loaded brought are the server's figures now.
+void AgreeLoadedUnits(C& c) {
+  for (const auto& [bbq, id, type] : c.PackageUnits) c.AgreeFigures(bbq, id, type);
 }
 
 // The unit becomes current with the data of file (none: the data the task holds).
@@ -153,19 +160,36 @@ bool LoadCacheFile(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
   }
   vcl::DeleteFile(file);
   ForgetChanges(c, ws);
+  AgreeLoadedUnits(c);
   ws.CacheStamp = task.GetTaskId();
   return true;
 }
 
 // A download gives the open unit's figures way to the server's (or to another unit's or
-// period's, after which its changes are no longer to be submitted): changes not yet submitted are
-// asked about first, as closing the window asks; true when the download goes on. "否" is the
-// box's default, so that with nobody to answer (headless without an answer provider) the changes
-// stay and nothing is downloaded.
-bool MayGiveChangesWay(C& c) {
-  if (!c.UnsubmittedChanges(false)) return true;
+// period's), and replaces the figures of the units it brings: figures not yet submitted of the
+// open unit or of a unit replaced are asked about first, as closing the window asks; true when
+// the download goes on. "否" is the box's default, so that with nobody to answer (headless
+// without an answer provider) the changes stay and nothing is downloaded.
+bool MayGiveChangesWay(C& c, const std::vector<std::array<std::string, 3>>& replaced) {
+  bool unsubmitted = c.UnsubmittedChanges(false);
+  for (const auto& [bbq, id, type] : replaced)
+    if (!unsubmitted) unsubmitted = c.UnitUnsubmitted(bbq, id, type);
+  if (!unsubmitted) return true;
   return win::MessageBox(ui::DialogOwner(nullptr), "数据已改变尚未上报，下载后这些改变将丢失，是否继续下载?", "请确定",
                          win::MB_YESNO | win::MB_ICONQUESTION | win::MB_DEFBUTTON2 | win::MB_TOPMOST) == win::IDYES;
+}
+
+// The units a batch download of the cache list brings (period of the open unit).
+std::vector<std::array<std::string, 3>> ListedUnits(view::TRpWorkSpace& ws, model::TTask& task) {
+  std::vector<std::array<std::string, 3>> units;
+  for (const std::string& line : ws.CachedBbhs()) {
+    const size_t comma = line.find(',');
+    const std::string id = line.substr(0, comma);
+    std::string type = comma == std::string::npos ? "0" : line.substr(comma + 1);
+    type = type.substr(0, type.find(','));
+    units.push_back({task.CurrentBbq, id, type.empty() ? "0" : type});
+  }
+  return units;
 }
 
 // A person who downloads the open unit's data from a menu or a button hears how it went (a
@@ -198,7 +222,7 @@ void cmdLoadData(C& c, const std::string& p) {
   }
   if (id.empty()) id = c.Server().UserId();
   if (type.empty()) type = c.Server().UserType();
-  if (!MayGiveChangesWay(c)) return;
+  if (!MayGiveChangesWay(c, {{bbq, id, type}})) return;
   const std::string date = ParamOf(p, "submitdate");
   if (CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
@@ -239,6 +263,7 @@ void cmdLoadData(C& c, const std::string& p) {
   MakeUnitCurrent(c, ws, task, bbq, id, type, file.name);
   SetOpenTime(c, bbq, id, type, file.name);
   task.CalcReportsDefaultValues(c.Progress(), true, false);
+  c.AgreeFigures(bbq, id, type);
   progress.Hide();
   TellDownloaded(c, task, tell, "的数据已从服务器下载。");
 }
@@ -297,7 +322,7 @@ void cmdLoadCacheBBhData(C& c, const std::string&) {
   if (!c.TaskViewOpen()) return;
   view::TRpWorkSpace& ws = *c.Workspace();
   model::TTask& task = c.RequireTask();
-  if (!MayGiveChangesWay(c)) return;
+  if (!MayGiveChangesWay(c, ListedUnits(ws, task))) return;
   TCommandProgress progress(c, "请稍等...");
   progress.State("下载数据");
   Log(c, "");
@@ -322,11 +347,35 @@ void cmdLoadCacheBBhData(C& c, const std::string&) {
   if (UnitRowCount(task) > ws.CacheTimeout) task.ClearAllData();
   c.RunStep("LoadDataPackage", CachedPackageParams(file.name));
   ForgetChanges(c, ws);
+  AgreeLoadedUnits(c);
   ws.ClearCachedBbhs();
   ws.CacheStamp = task.GetTaskId();
 }
 
 }  // namespace
+
+std::string ServerDataMark(C& c, const std::string& bbq, const std::string& id, const std::string& type,
+                           const std::string& packageFile) {
+  const std::string own = SeenDataMark(bbq, id, type, packageFile);
+  const std::string named = NamedStoredPackage(packageFile);
+  if (own.empty() || named.empty() || SeenDigest(own, bbq, id, type) == named) return own;
+  // Asked for the unit's data other than the package named, the server that built the answer
+  // from it has none; a package it holds as sent comes back.
+  model::TTask* task = c.Task();
+  TTempFile other;
+  server::TDownLoadDataParam param = UnitParam(task ? task->GetTaskId() : c.TaskId, bbq, id, type);
+  param.fn = other.name;
+  param.date = kNothingSeen;
+  param.more.emplace_back("seenmd5", named);
+  param.zip = true;
+  try {
+    DownloadUnitData(c, param, c.Progress());
+  } catch (const std::exception& e) {
+    if (core::IsCancel(e)) throw;
+    if (std::string(e.what()).find("没有数据!") != std::string::npos) return UnitDataMark(bbq, id, type, named);
+  }
+  return own;
+}
 
 void AddLoadDataCommands(TCommandTable& table) {
   table.Add<C>("loadData", cmdLoadData);

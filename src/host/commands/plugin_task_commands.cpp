@@ -172,16 +172,22 @@ void cmdAddBbh(C& c, const std::string& p) {
   model::TTask& task = c.RequireTask();
   std::string bbq = core::GetParam(p, "bbq"), id = core::GetParam(p, "userid"), type = core::GetParam(p, "btype");
   std::string name = core::UnescapeAttrValue(core::GetParam(p, "username")), upid = core::GetParam(p, "upid");
+  // The figures of the unit shown stay with it, as when another unit is picked.
+  if (!task.IsBbhEmpty()) ws.PostChanges(false, true);
   if (task.FindBbh(bbq, id, type)) task.DeleteBbhData(bbq, id, type);
   task.SetCurrentBbq(bbq);
   if (type == "0" && id == "auto" && task.IsAutoUserid()) id = model::MakeNewUserId();
   ws.AddBbh(id, type, upid, name);
   if (model::TReportProxy* current = ws.GetCurrentReportProxy()) c.NeedSubmit.insert(current->RptName);
   c.Changed = false;
+  // The unit's figures as added are the ones it starts from; another unit's figures keep their
+  // own judgement.
+  c.AgreeFigures(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
   // None of the unit's server data were seen: whatever the server holds is asked about before a
-  // submission replaces it.
+  // submission replaces it. What was seen of another unit stays its own (the mark names its unit).
   c.OpenTime = kNothingSeen;
-  c.ServerDataSeen.clear();
+  if (!SeenDigest(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_).empty())
+    c.ServerDataSeen.clear();
 }
 
 // The current unit gets another id in every data report's rows; "true" on success, "false"

@@ -11,11 +11,7 @@
 
 namespace tw::host {
 
-namespace {
-
-// The identity of the stored package a package the server built stands for (the head key it
-// writes); "" for any other package.
-std::string StoredIdentity(const std::string& packageFile) {
+std::string NamedStoredPackage(const std::string& packageFile) {
   std::string identity;
   try {
     vcl::TFileStream file(packageFile, vcl::fmOpenRead);
@@ -37,24 +33,25 @@ std::string StoredIdentity(const std::string& packageFile) {
   return identity;
 }
 
-}  // namespace
-
 std::string SeenDataMark(const std::string& bbq, const std::string& id, const std::string& type,
                          const std::string& packageFile) {
   if (!vcl::FileExists(packageFile)) return "";
-  const std::string unit = bbq + "\t" + id + "\t" + type + "\t";
-  if (const std::string stored = StoredIdentity(packageFile); !stored.empty()) return unit + stored;
   core::Md5Digest digest;
   try {
     core::Md5OfFile(text::LocalPath(packageFile), digest);
   } catch (const std::exception&) {
     return "";
   }
-  return unit + core::MD5DigestToHex(digest);
+  return UnitDataMark(bbq, id, type, core::MD5DigestToHex(digest));
+}
+
+std::string UnitDataMark(const std::string& bbq, const std::string& id, const std::string& type,
+                         const std::string& digest) {
+  return bbq + "\t" + id + "\t" + type + "\t" + digest;
 }
 
 std::string SeenDigest(const std::string& mark, const std::string& bbq, const std::string& id, const std::string& type) {
-  const std::string unit = bbq + "\t" + id + "\t" + type + "\t";
+  const std::string unit = UnitDataMark(bbq, id, type, "");
   return mark.starts_with(unit) ? mark.substr(unit.size()) : "";
 }
 

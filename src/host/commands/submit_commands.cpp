@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "core/work_folders.h"
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
+#include "host/commander/agreed_figures.h"
 #include "host/commands/command_helpers.h"
 #include "host/commands/merge_server_data.h"
 #include "host/commands/pending_submissions.h"
@@ -116,7 +118,7 @@ bool FetchServerDataSince(C& c, model::TTask& task, TServerDataSince& data) {
                        {"seenmd5", SeenDigest(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id,
                                               task.CurrentBbh.type_)}}));
   data.mark = vcl::FileExists(data.file)
-                  ? SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.file)
+                  ? ServerDataMark(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.file)
                   : "";
   return true;
 }
@@ -300,6 +302,10 @@ void UploadCellFiles(C& c, model::TTask& task, const TSubmitParams& p, const std
 void CollectReports(C& c, model::TTask& task, const TSubmitParams& p, std::string* remembered) {
   view::TRpWorkSpace& ws = *c.Workspace();
   for (const std::string& name : ws.GetChangedReports()) c.NeedSubmit.insert(name);
+  // The reports whose figures differ from what the server last gave or took go as well, whatever
+  // road cleared the lists above.
+  for (const std::string& name : c.UnsubmittedReports(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_))
+    c.NeedSubmit.insert(name);
   *remembered = core::JoinStrings(std::vector<std::string>(c.NeedSubmit.begin(), c.NeedSubmit.end()), ",");
   if (p.submitReportsGiven && p.submitReports != "*") {
     c.NeedSubmit.clear();
@@ -391,7 +397,7 @@ void Submit(C& c, const std::string& params) {
   const TSubmitParams p(params);
   if (!p.toFile && p.url.empty()) ws.CheckNotReadOnly();
 
-  const bool nothingChanged = !c.Changed && ws.GetChangedReports().empty() && !ws.DataChanged();
+  const bool nothingChanged = !c.UnsubmittedChanges(false);
   if (nothingChanged && !c.Silent && !p.silent && p.submitReports != "*" && p.showOkInfo &&
       !ui::ConfirmYesNo("您没有修改任何数据，确实需要【" + p.Action() + "】吗？"))
     return;
@@ -427,6 +433,10 @@ void Submit(C& c, const std::string& params) {
     if (!c.Server().DownloadSourcePath().empty()) all = true;
     std::vector<std::string> cellFiles;
     MakeUnitPackage(c, file, {all, true, false, false}, &cellFiles);
+    // What the package holds: figures typed while it travels are not in it.
+    const std::vector<std::string> sentReports(c.NeedSubmit.begin(), c.NeedSubmit.end());
+    const std::map<std::string, std::string> sentFigures =
+        UnitFigureDigests(task, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
 
     std::string dataset, caption;
     SubmissionDataset(ws, task, &dataset, &caption);
@@ -493,6 +503,10 @@ void Submit(C& c, const std::string& params) {
         }
       }
     }
+    // The server took the package: its reports' figures are the server's now.
+    if (dataset == ws.DataSetName())
+      c.AgreeFigures(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, all ? nullptr : &sentReports,
+                     &sentFigures);
     try {
       UploadCellFiles(c, task, p, dataset, cellFiles);
     } catch (const std::exception& e) {
