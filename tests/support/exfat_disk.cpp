@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -16,7 +17,10 @@ namespace {
 
 // Runs a program with its arguments, its output into out; its exit status (-1: not run).
 int Run(const std::vector<std::string>& argv, std::string* out) {
-  const std::string file = fs::temp_directory_path() / ("exfat-disk-" + std::to_string(::getpid()) + ".out");
+  std::string file = fs::temp_directory_path() / "exfat-disk-XXXXXX";
+  const int made = ::mkstemp(file.data());
+  if (made < 0) return -1;
+  ::close(made);
   const pid_t child = fork();
   if (child == 0) {
     if (!freopen(file.c_str(), "w", stdout) || dup2(1, 2) < 0) _exit(126);
@@ -63,7 +67,7 @@ ExfatDisk::ExfatDisk(const std::string& folder, int sizeMiB) : folder_(folder) {
     device_.clear();
     return;
   }
-  if (Run({"mount.exfat-fuse", device_, folder_}, &out) != 0) {
+  if (Run({"mount.exfat-fuse", "-o", "umask=0022", device_, folder_}, &out) != 0) {
     failure_ = "mounting an exFAT disk is not permitted here: " + out;
     return;
   }

@@ -127,9 +127,12 @@ TReclaimedSubmissions::TReclaimedSubmissions() {
   core::FindFiles(UploadFolder(), "", listed);
   // A start or a submission that ended while it placed a copy in the list leaves the copy half
   // written under a hidden name, or the placeholder that took its name: they go (the copy is
-  // still in "sending", or the submission's message named none).
+  // still in "sending", or the submission's message named none). So does an empty one: a package
+  // is never empty, and a placeholder is empty only when its program ended before it could say
+  // whose it is.
   for (int i = listed.Count() - 1; i >= 0; --i) {
-    if (!vcl::THeldFile::IsLeftBehind(listed[i])) continue;
+    const bool empty = listed[i].ends_with(".NDT") && vcl::FileExists(listed[i]) && core::GetPathSize(listed[i]) == 0;
+    if (!empty && !vcl::THeldFile::IsLeftBehind(listed[i])) continue;
     vcl::DeleteFile(listed[i]);
     listed.Delete(i);
   }
