@@ -228,6 +228,28 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
   std::unique_ptr<tw::testing::ReportServerProcess> server;
 };
 
+// The programs' folders on this machine's disk, or on a real exFAT disk where one can be mounted
+// (no links, no nameless files, no renames that refuse to replace: a USB stick, a card).
+class SubmissionOnDisksTest : public SubmissionCrashTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    SubmissionCrashTest::SetUp();
+    if (HasFatalFailure() || !GetParam()) return;
+    exfat_.emplace(root() + "/exfat", 256);
+    TW_SKIP_WITHOUT_DISK(*exfat_);
+  }
+  void TearDown() override {
+    exfat_.reset();
+    SubmissionCrashTest::TearDown();
+  }
+  std::string Home(const std::string& name) const { return root() + (GetParam() ? "/exfat/" : "/") + name; }
+
+ private:
+  std::optional<tw::testing::ExfatDisk> exfat_;
+};
+INSTANTIATE_TEST_SUITE_P(Disks, SubmissionOnDisksTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Exfat" : "System"; });
+
 bool IsNetworkCall(const std::string& call) {
   for (const char* kind : {" connect ", " send ", " receive "})
     if (call.find(kind) != std::string::npos) return true;
@@ -333,7 +355,7 @@ TEST_F(SubmissionCrashTest, AProgramKilledDuringTheUploadFindsItsPackageAtTheNex
 // A start killed before each call of its sweep, from placing a dead program's copy in the upload
 // list on: until a start has shown the message that names it, every start names it; it is in
 // the list once and whole.
-TEST_F(SubmissionCrashTest, AStartKilledDuringItsSweepNamesTheCopyAtTheNextStart) {
+TEST_P(SubmissionOnDisksTest, AStartKilledDuringItsSweepNamesTheCopyAtTheNextStart) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the preloaded library would come before the address checker's";
 #endif
@@ -350,6 +372,10 @@ TEST_F(SubmissionCrashTest, AStartKilledDuringItsSweepNamesTheCopyAtTheNextStart
   for (int at = 1; at < 50; ++at) {
     SCOPED_TRACE("killed at call " + std::to_string(at));
     const std::string home = root() + "/sweep" + std::to_string(at);
+    // On the exFAT disk a copy is placed in the list under a hidden name first.
+    std::optional<tw::testing::ExfatDisk> list;
+    if (GetParam()) list.emplace(home + kUpload, 16);
+    if (list) TW_SKIP_WITHOUT_DISK(*list);
     fs::copy(dead, home, fs::copy_options::recursive);
     ProgramRun run(home, Start(false, {}),
                    {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/upload/"}, {"TW_KILL_AT", std::to_string(at)},
@@ -405,28 +431,6 @@ TEST_F(SubmissionCrashTest, ADiskThatFailsFromTheCopyOnIsNamedAndTheFiguresStay)
     }
   }
 }
-
-// The programs' folders on this machine's disk, or on a real exFAT disk where one can be mounted
-// (no links, no nameless files, no renames that refuse to replace: a USB stick, a card).
-class SubmissionOnDisksTest : public SubmissionCrashTest, public ::testing::WithParamInterface<bool> {
- protected:
-  void SetUp() override {
-    SubmissionCrashTest::SetUp();
-    if (HasFatalFailure() || !GetParam()) return;
-    exfat_.emplace(root() + "/exfat", 256);
-    TW_SKIP_WITHOUT_DISK(*exfat_);
-  }
-  void TearDown() override {
-    exfat_.reset();
-    SubmissionCrashTest::TearDown();
-  }
-  std::string Home(const std::string& name) const { return root() + (GetParam() ? "/exfat/" : "/") + name; }
-
- private:
-  std::optional<tw::testing::ExfatDisk> exfat_;
-};
-INSTANTIATE_TEST_SUITE_P(Disks, SubmissionOnDisksTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Exfat" : "System"; });
 
 // The rule over every call of a failing submission's copy, from its package on (the server
 // answers 500, so the copy goes from "sending" into the list): the program is killed before the
