@@ -67,7 +67,12 @@ ExfatDisk::ExfatDisk(const std::string& folder, int sizeMiB) : folder_(folder) {
     device_.clear();
     return;
   }
-  if (Run({"mount.exfat-fuse", "-o", "umask=0022", device_, folder_}, &out) != 0) {
+  const bool mounted = Run({"mount.exfat-fuse", "-o", "umask=0022", device_, folder_}, &out) == 0;
+  // Let go at once: the system detaches the loop device when the driver closes it, even after a
+  // test that never reaches its end.
+  std::string detached;
+  Run({"losetup", "-d", device_}, &detached);
+  if (!mounted) {
     failure_ = "mounting an exFAT disk is not permitted here: " + out;
     return;
   }
@@ -75,9 +80,7 @@ ExfatDisk::ExfatDisk(const std::string& folder, int sizeMiB) : folder_(folder) {
 }
 
 ExfatDisk::~ExfatDisk() {
-  std::string out;
   if (mounted_ && ::umount2(folder_.c_str(), 0) != 0) ::umount2(folder_.c_str(), MNT_DETACH);
-  if (!device_.empty()) Run({"losetup", "-d", device_}, &out);
   std::error_code ignored;
   if (!image_.empty()) fs::remove(image_, ignored);
 }
