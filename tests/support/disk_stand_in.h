@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "platform/vcl/disk_calls.h"
@@ -35,6 +36,11 @@ class DiskStandIn : public vcl::TDiskCalls {
   int unlinkError = 0, renameError = 0;
   // The error every sync of a file on the disk fails with (0: none), its writes going on.
   int syncError = 0;
+
+  // Called once, just before the first plain rename of a file on the disk whose target holds
+  // renameTo: what another program does at that moment (cleared before it is called).
+  std::string renameTo;
+  std::function<void()> beforeRename;
 
   // Calls the disk refused for want of a feature; syncs of files and of folders on it.
   std::atomic<int> refused{0}, fileSyncs{0}, folderSyncs{0};
@@ -68,6 +74,11 @@ class DiskStandIn : public vcl::TDiskCalls {
   int Rename(const char* from, const char* to, unsigned flags) override {
     if (renameError && On(from)) return Fail(renameError);
     if (noLinks && flags != 0 && On(to)) return Refuse(EINVAL);
+    if (flags == 0 && beforeRename && On(to) && std::string(to).find(renameTo) != std::string::npos) {
+      const std::function<void()> meanwhile = std::move(beforeRename);
+      beforeRename = nullptr;
+      meanwhile();
+    }
     return TDiskCalls::Rename(from, to, flags);
   }
   int Unlink(const char* path) override {

@@ -31,6 +31,8 @@ class SmallDisk {
 
 }  // namespace tw::testing
 
+#ifndef TW_SKIP_WITHOUT_DISK
 // Skips the test when the disk could not be put in place.
 #define TW_SKIP_WITHOUT_DISK(disk)                                                 \
   if (!(disk).failure().empty()) GTEST_SKIP() << (disk).failure()
+#endif

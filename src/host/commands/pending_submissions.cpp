@@ -125,11 +125,21 @@ TReclaimedSubmissions::TReclaimedSubmissions() {
   vcl::TStringList files, listed;
   if (!core::DirectoryExists(SendingFolder()) || !core::FindFiles(SendingFolder(), "", files)) return;
   core::FindFiles(UploadFolder(), "", listed);
+  // A start or a submission that ended while it placed a copy in the list leaves the copy half
+  // written under a hidden name, or the placeholder that took its name: they go (the copy is
+  // still in "sending", or the submission's message named none). So does an empty one: a package
+  // is never empty, and a placeholder is empty only when its program ended before it could say
+  // whose it is.
+  for (int i = listed.Count() - 1; i >= 0; --i) {
+    const bool empty = listed[i].ends_with(".NDT") && vcl::FileExists(listed[i]) && core::GetPathSize(listed[i]) == 0;
+    if (!empty && !vcl::THeldFile::IsLeftBehind(listed[i])) continue;
+    vcl::DeleteFile(listed[i]);
+    listed.Delete(i);
+  }
   for (int i = 0; i < files.Count(); ++i) {
     const std::string file = files[i], name = vcl::ExtractFileName(file);
-    // The lock file of a copy on a disk that refuses locks: one whose copy and program are gone
-    // goes.
-    if (vcl::THeldFile::IsLeftLockFile(file)) {
+    // What a program that ended left beside its copy (a lock file, a half copy) goes.
+    if (vcl::THeldFile::IsLeftBehind(file)) {
       vcl::DeleteFile(file);
       continue;
     }

@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -40,8 +38,6 @@ bool ReadAllFd(int fd, std::string* out) {
   throw EFCreateError(text::FileFailureMessage("写入", fileName, error), error);
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
 }  // namespace
 
 bool TryReadFileBytes(std::string_view fileName, std::string* bytes) {
@@ -65,41 +61,6 @@ bool TryReadFileBytes(std::string_view fileName, std::string* bytes) {
     errno = err ? err : EIO;
   }
   return ok;
-}
-
-std::string OwnedTempTag() {
-  static std::atomic<unsigned> counter{0};
-  // <chrono> does not compile with the GBK execution character set; the C clock does.
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  uint64_t v = (static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec)) ^
-               (counter.fetch_add(1) * 0x9E3779B9u);
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (int i = 0; i < 8; ++i, v >>= 4) s += digits[v & 15];
-  return s + "-" + std::to_string(::getpid());
-}
-
-bool TagOfEndedProcess(std::string_view tag) {
-  if (tag.size() < 10 || tag.size() > 20 || tag[8] != '-') return false;
-  for (size_t i = 0; i < 8; ++i)
-    if (!IsHexDigit(tag[i])) return false;
-  long long pid = 0;
-  for (size_t i = 9; i < tag.size(); ++i) {
-    if (tag[i] < '0' || tag[i] > '9') return false;
-    pid = pid * 10 + (tag[i] - '0');
-  }
-  if (pid <= 0 || pid > 0x3FFFFFFF || pid == ::getpid()) return false;
-  // Another user's process answers EPERM: alive. A reused number keeps the file until it ends.
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-bool IsBesideFileOfEndedProcess(std::string_view name) {
-  constexpr std::string_view kTail = ".tmp";
-  if (name.size() < 2 + kTail.size() || name[0] != '.' || !name.ends_with(kTail)) return false;
-  name.remove_suffix(kTail.size());
-  const size_t dot = name.rfind('.');
-  return dot != 0 && dot != std::string_view::npos && TagOfEndedProcess(name.substr(dot + 1));
 }
 
 std::string ReadFileBytes(std::string_view fileName) {

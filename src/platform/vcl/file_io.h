@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/vcl/holder_tag.h"
+
 namespace vcl {
 
 class TFileStream;
@@ -22,15 +24,6 @@ bool TryReadFileBytes(std::string_view fileName, std::string* bytes);
 // its permission bits. Raises EFCreateError "无法写入文件"path"：reason" on failure (the new
 // files of CreateFileBeside and CommitFileBeside say the same).
 void WriteFileBytes(std::string_view fileName, std::string_view bytes);
-
-// A tag that keeps temporary names apart and names the process that made them: 8 hex digits,
-// "-" and the process id. The new file beside a target is ".<name>.<tag>.tmp"; a process
-// killed while writing leaves it, and TagOfEndedProcess tells such leftovers at the next start.
-std::string OwnedTempTag();
-// True when tag has that form and its process has ended (never for this process).
-bool TagOfEndedProcess(std::string_view tag);
-// True for the name (without folder) of a new file beside another whose process has ended.
-bool IsBesideFileOfEndedProcess(std::string_view name);
 
 // The two steps of a safe write for callers that stream the content: a new file beside
 // fileName (its system name in *tempName), then CommitFileBeside to rename it over fileName

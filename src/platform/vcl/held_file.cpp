@@ -74,18 +74,22 @@ bool CopyInto(int fd, const std::string& sourcePath) {
 }
 
 // The tail of the lock file that holds a file on a disk that refuses locks (some network
-// mounts): "<file>.lock", made exclusively, naming its process (OwnedTempTag).
+// mounts): "<file>.lock", made exclusively, naming its holder (OwnedTempTag: its machine, boot,
+// process and the process's start). One of another machine holds until that machine lets it go:
+// whether its holder still sends cannot be told from here.
 constexpr const char* kLockTail = ".lock";
 
-// Whether the lock file at lock names a process that lives (this one too: another holder in it).
-// One without a name in it was left by a process that ended while it made it.
+// Whether the lock file at lock names a holder that lives (this process too: another holder in
+// it). One without a name in it was left by a process that ended while it made it.
 bool LockFileHeld(const std::string& lock) {
   const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno != ENOENT;
-  char tag[64];
+  char tag[128];
   const ssize_t n = ::read(fd, tag, sizeof tag);
+  struct stat written;
+  const long long writtenAt = ::fstat(fd, &written) == 0 ? static_cast<long long>(written.st_mtime) : 0;
   ::close(fd);
-  return n > 0 && !TagOfEndedProcess(std::string_view(tag, static_cast<size_t>(n)));
+  return n > 0 && !TagOfEndedProcess(std::string_view(tag, static_cast<size_t>(n)), writtenAt);
 }
 
 // Makes the lock file of the file at path, naming this process, in place of one left by a
@@ -137,6 +141,9 @@ void DropLockFile(std::string* lockFile) {
   lockFile->clear();
 }
 
+// What the placeholder that takes a name on a disk without links says, before its maker's tag.
+constexpr const char* kPlaceholderMark = "name taken by ";
+
 // Gives the file at from the name to, never replacing a file there (EEXIST).
 bool NameWithoutReplacing(const std::string& from, const std::string& to) {
   TDiskCalls& calls = DiskCalls();
@@ -148,14 +155,37 @@ bool NameWithoutReplacing(const std::string& from, const std::string& to) {
     return true;
   }
   if (!Unsupported(errno)) return false;
-  // Nor links: the name is looked at, then taken by a plain rename. Only a writer choosing the
-  // same name in between could lose its file; the names here carry their process's tag.
-  struct stat there;
-  if (::lstat(to.c_str(), &there) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return errno == ENOENT && calls.Rename(from.c_str(), to.c_str(), 0) == 0;
+  // Nor links: the name is taken by an exclusive create, the one call that fails where a name is
+  // taken on every disk, and the file is renamed over that placeholder of its own. The
+  // placeholder names its maker: one left by a process that ended in between is known as such.
+  const int fd = calls.Open(to.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const std::string mark = kPlaceholderMark + OwnedTempTag();
+  WriteAll(fd, mark.data(), mark.size());  // unmarked, it is still this process's name
+  ::close(fd);
+  if (calls.Rename(from.c_str(), to.c_str(), 0) == 0) return true;
+  KeepErrno keep;
+  calls.Unlink(to.c_str());
+  return false;
+}
+
+// Whether the file at path is a placeholder of NameWithoutReplacing whose maker ended.
+bool IsLeftPlaceholder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char bytes[129];
+  const ssize_t n = ::read(fd, bytes, sizeof bytes);
+  ::close(fd);
+  const std::string_view mark = kPlaceholderMark, read(bytes, n > 0 ? static_cast<size_t>(n) : 0);
+  return read.size() < sizeof bytes && read.starts_with(mark) && TagOfEndedProcess(read.substr(mark.size()));
+}
+
+// Whether the hidden name ".<name>.<tag>" (or ".<name>.<tag>.tmp") is a half-written file whose
+// writer ended.
+bool IsHalfFileOfEndedProcess(std::string_view name) {
+  if (IsBesideFileOfEndedProcess(name)) return true;
+  const size_t dot = name.rfind('.');
+  return name.starts_with(".") && dot != 0 && dot != std::string_view::npos && TagOfEndedProcess(name.substr(dot + 1));
 }
 
 // The copy as a file without a name until it is whole, synced and held, then linked into place:
@@ -315,12 +345,11 @@ bool THeldFile::IsSameFile(std::string_view path) const {
   return (held.st_dev == other.st_dev && held.st_ino == other.st_ino) || SameBytes(fd_, std::string(path));
 }
 
-bool THeldFile::IsLeftLockFile(std::string_view file) {
+bool THeldFile::IsLeftBehind(std::string_view file) {
   const std::string path = text::LocalPath(file);
-  if (!path.ends_with(kLockTail) || LockFileHeld(path)) return false;
-  struct stat there;
-  return ::stat(path.substr(0, path.size() - std::string_view(kLockTail).size()).c_str(), &there) != 0 &&
-         errno == ENOENT;
+  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  if (name.ends_with(kLockTail)) return !LockFileHeld(path);
+  return IsHalfFileOfEndedProcess(name) || IsLeftPlaceholder(path);
 }
 
 bool THeldFile::Empty() {

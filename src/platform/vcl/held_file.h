@@ -4,7 +4,8 @@
 // ends: whoever can take it knows that its writer is gone. On a disk that refuses locks (some
 // network mounts) a lock file beside it, "<file>.lock", made exclusively and naming its process,
 // holds it instead: it goes when the file is let go, and one left by a process that ended holds
-// nothing. Paths are system paths.
+// nothing (one made on another machine holds until that machine lets it go). Paths are system
+// paths.
 #include <string>
 #include <string_view>
 
@@ -40,8 +41,10 @@ class THeldFile {
   // on a disk without links: the same bytes).
   bool IsSameFile(std::string_view path) const;
   void Release();
-  // Whether file is a lock file that holds nothing: left by a process that ended, its file gone.
-  static bool IsLeftLockFile(std::string_view file);
+  // Whether file is what a holder that ended left beside the files it made, holding nothing: a
+  // lock file (or one with no holder named in it), a copy half written under its hidden name, or
+  // the placeholder that took a name for a copy on a disk without links.
+  static bool IsLeftBehind(std::string_view file);
 
   bool Held() const { return fd_ >= 0; }
   const std::string& Name() const { return name_; }

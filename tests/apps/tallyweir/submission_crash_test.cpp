@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "apps/tallyweir/sample_server.h"
 #include "core/key_value.h"
 #include "platform/text/encoding.h"
+#include "support/exfat_disk.h"
 #include "support/report_server_process.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
@@ -174,6 +177,28 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
   std::unique_ptr<tw::testing::ReportServerProcess> server;
 };
 
+// The programs' folders on this machine's disk, or on a real exFAT disk where one can be mounted
+// (no links, no nameless files, no renames that refuse to replace: a USB stick, a card).
+class SubmissionOnDisksTest : public SubmissionCrashTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    SubmissionCrashTest::SetUp();
+    if (HasFatalFailure() || !GetParam()) return;
+    exfat_.emplace(root() + "/exfat", 256);
+    TW_SKIP_WITHOUT_DISK(*exfat_);
+  }
+  void TearDown() override {
+    exfat_.reset();
+    SubmissionCrashTest::TearDown();
+  }
+  std::string Home(const std::string& name) const { return root() + (GetParam() ? "/exfat/" : "/") + name; }
+
+ private:
+  std::optional<tw::testing::ExfatDisk> exfat_;
+};
+INSTANTIATE_TEST_SUITE_P(Disks, SubmissionOnDisksTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Exfat" : "System"; });
+
 bool IsNetworkCall(const std::string& call) {
   for (const char* kind : {" connect ", " send ", " receive "})
     if (call.find(kind) != std::string::npos) return true;
@@ -279,7 +304,7 @@ TEST_F(SubmissionCrashTest, AProgramKilledDuringTheUploadFindsItsPackageAtTheNex
 // A start killed before each call of its sweep, from placing a dead program's copy in the upload
 // list on: until a start has shown the message that names it, every start names it; it is in
 // the list once and whole.
-TEST_F(SubmissionCrashTest, AStartKilledDuringItsSweepNamesTheCopyAtTheNextStart) {
+TEST_P(SubmissionOnDisksTest, AStartKilledDuringItsSweepNamesTheCopyAtTheNextStart) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the preloaded library would come before the address checker's";
 #endif
@@ -296,6 +321,10 @@ TEST_F(SubmissionCrashTest, AStartKilledDuringItsSweepNamesTheCopyAtTheNextStart
   for (int at = 1; at < 50; ++at) {
     SCOPED_TRACE("killed at call " + std::to_string(at));
     const std::string home = root() + "/sweep" + std::to_string(at);
+    // On the exFAT disk a copy is placed in the list under a hidden name first.
+    std::optional<tw::testing::ExfatDisk> list;
+    if (GetParam()) list.emplace(home + kUpload, 16);
+    if (list) TW_SKIP_WITHOUT_DISK(*list);
     fs::copy(dead, home, fs::copy_options::recursive);
     ProgramRun run(home, Start(false, {}),
                    {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/upload/"}, {"TW_KILL_AT", std::to_string(at)},
@@ -352,10 +381,117 @@ TEST_F(SubmissionCrashTest, ADiskThatFailsFromTheCopyOnIsNamedAndTheFiguresStay)
   }
 }
 
+// The rule over every call of a failing submission's copy, from its package on (the server
+// answers 500, so the copy goes from "sending" into the list): the program is killed before the
+// call, or that call and every later one that changes a file fails. Every failure names a copy
+// that holds the program's figures (or says that none was kept, the figures staying in the unit),
+// nothing half made is left, and every copy left is named at the next start. The runs go three at
+// a time, each against a server of its own.
+TEST_P(SubmissionOnDisksTest, EveryCallOfAFailingSubmissionsCopyKeepsTheFiguresNamed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  // The calls of the copy's life: those on the upload list, counted from the package on.
+  std::vector<int> life;
+  {
+    const std::string home = root() + "/count";
+    std::optional<tw::testing::ExfatDisk> list;
+    if (GetParam()) list.emplace(home + kUpload, 16);
+    if (list) TW_SKIP_WITHOUT_DISK(*list);
+    server->SetSwitch("client/uploaddata.jsp", "status=500");
+    ProgramRun run(home,
+                   Start(true, {"SetCellValue rpt=JB;cell=A1;value=300", "makeDataPackage fn=c:\\nofolder\\arm.NDT",
+                                "SubmitData silent=true;url=client/uploaddata.jsp"}),
+                   {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_LOG", home + "-calls.txt"}});
+    EXPECT_FALSE(run.Killed());
+    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+    for (const std::string& call : Lines(ReadAll(home + "-calls.txt")))
+      if (call.find(kUpload + "/") != std::string::npos) life.push_back(std::stoi(call));
+    // Past the last call: the program ends as it would.
+    if (!life.empty()) life.push_back(life.back() + 1);
+  }
+  for (const bool failing : {false, true}) {
+    std::atomic<int> points{0};
+    auto trial = [&](int at) {
+      SCOPED_TRACE(std::string(failing ? "failing" : "killed") + " at call " + std::to_string(at));
+      const std::string name = std::string(failing ? "fail" : "kill") + std::to_string(at);
+      const std::unique_ptr<TrialServer> own = NewServer("server-" + name);
+      own->process->SetSwitch("client/uploaddata.jsp", "status=500");
+      // The program on this machine's disk, its upload list on the disk tried (a start on the
+      // exFAT disk is slow: the task comes down anew at every run).
+      const std::string home = root() + "/" + name, value = std::to_string(300 + at);
+      std::optional<tw::testing::ExfatDisk> list;
+      if (GetParam()) list.emplace(home + kUpload, 16);
+      if (list && !list->failure().empty()) {
+        ADD_FAILURE() << list->failure();
+        return;
+      }
+      const std::string submit = "SubmitData silent=true;url=client/uploaddata.jsp", get = "GetCellValue rpt=JB;cell=A1";
+      ProgramRun run(home,
+                     StartAt(own->Url(), true,
+                             {"SetCellValue rpt=JB;cell=A1;value=" + value, "makeDataPackage fn=c:\\nofolder\\arm.NDT",
+                              submit, get}),
+                     {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"},
+                      {failing ? "TW_FAIL_FROM" : "TW_KILL_AT", std::to_string(at)},
+                      {"TW_KILL_LOG", root() + "/" + name + "-calls.txt"}});
+      const bool killed = run.Killed();
+      bool counted = false;
+      for (const std::string& call : Lines(ReadAll(root() + "/" + name + "-calls.txt")))
+        counted = counted || call.rfind(std::to_string(at) + " ", 0) == 0;
+      // Listed: the copy has its name in "sending" (not the placeholder that takes it).
+      bool listed = false;
+      std::error_code ignored;
+      for (const auto& e : fs::directory_iterator(home + kUpload + "/sending", ignored)) {
+        const std::string file = e.path().filename().string();
+        const std::string bytes = ReadAll(e.path().string());
+        listed = listed || (!file.starts_with(".") && !file.ends_with(".lock") && !bytes.empty() &&
+                            !bytes.starts_with("name taken by "));
+      }
+      if (counted) ++points;
+      EXPECT_EQ(killed, !failing && counted);
+      const std::vector<std::string> output = run.Output();
+      std::vector<std::string> named = NamedCopies(output);
+      if (!killed) {
+        EXPECT_EQ(ResultOf(output, get), value) << "the figures stay in the unit";
+        // Told: the package could not be made, or no copy was kept.
+        bool toldNone = ResultOf(output, submit).starts_with("EXCEPTION ");
+        for (const std::string& line : output)
+          toldNone = toldNone || line.find(U("请将数据保存到本地")) != std::string::npos ||
+                     line.find(U("待上报的数据包无法保存到本地")) != std::string::npos;
+        EXPECT_TRUE(!named.empty() || toldNone) << "neither a copy named nor told that none was kept";
+        for (const std::string& v : ValuesOf(home, own->Url(), named)) EXPECT_EQ(v, value);
+      }
+      // The next start, on a disk that works again.
+      ProgramRun next(home, StartAt(own->Url(), false, {}));
+      EXPECT_FALSE(next.Killed());
+      for (const std::string& path : NamedCopies(next.Output())) named.push_back(path);
+      std::set<std::string> told;
+      for (const std::string& path : named) told.insert(fs::path(path).filename().string());
+      for (const auto& e : fs::recursive_directory_iterator(home + kUpload, ignored)) {
+        if (!e.is_regular_file()) continue;
+        const std::string file = e.path().filename().string();
+        EXPECT_FALSE(file.starts_with(".") || e.path().parent_path().filename() == "sending") << "left half: " << e.path();
+        EXPECT_TRUE(told.count(file)) << "never named: " << e.path();
+      }
+      const std::vector<std::string> values = ValuesOf(home, own->Url(), named);
+      EXPECT_TRUE(Holds(values, value) || (killed && !listed) || (!killed && named.empty()))
+          << "the figures are in no copy named\n" << ReadAll(root() + "/" + name + "-calls.txt");
+    };
+    constexpr size_t kTogether = 3;
+    for (size_t first = 0; first < life.size(); first += kTogether) {
+      std::vector<std::thread> runs;
+      for (size_t i = first; i < std::min(first + kTogether, life.size()); ++i) runs.emplace_back(trial, life[i]);
+      for (std::thread& run : runs) run.join();
+    }
+    // At least the copy written into "sending", named there, placed in the list, and the end.
+    EXPECT_GE(points, 4);
+  }
+}
+
 // Two programs of one user submit the same unit, and the server fails both uploads at the same
 // moment: each is told of a copy of its own, and both copies are in the list.
-TEST_F(SubmissionCrashTest, TwoProgramsFailingAtTheSameMomentKeepACopyEach) {
-  const std::string home = root() + "/shared";
+TEST_P(SubmissionOnDisksTest, TwoProgramsFailingAtTheSameMomentKeepACopyEach) {
+  const std::string home = Home("shared");
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     server->SetSwitch("client/uploaddata.jsp", "hold=true&status=500");

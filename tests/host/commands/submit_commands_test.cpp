@@ -17,6 +17,7 @@
 
 #include "core/datetime.h"
 #include "core/file_funcs.h"
+#include "core/key_value.h"
 #include "core/plugin_folder.h"
 #include "core/work_folders.h"
 #include "host/commands/server_fixture.h"
@@ -574,6 +575,102 @@ TEST_P(SubmitDataOnDisksTest, EverySubmissionKeepsItsCopy) {
   EXPECT_TRUE(SendingCopies().empty());
   EXPECT_EQ(FiguresOfJB(kept), "32,,32,,");
   EXPECT_EQ(FiguresOfJB(named), "33,,33,,");
+}
+
+// Two programs on a disk without links fail in the same second with one unit: both copies want
+// one name, the second program's failure coming between the first's taking the name and its copy
+// getting it. Each is told of a copy that holds its own figures.
+TEST_F(SubmitDataTest, TwoProgramsFailingInTheSameSecondAreEachToldOfTheirOwnCopy) {
+  core::FixedClock second(core::Now());
+  core::ScopedClock pinned(second);
+  std::unique_ptr<TVostrelPlugin> other = NewControl();
+  ASSERT_EQ(LogInAndOpen(*other), "");
+  tw::testing::DiskStandIn disk(root());
+  disk.noLinks = true;
+  server->SetSwitch("client/uploaddata.jsp", "status=500");
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=71");
+  other->doCommand2("SetCellValue rpt=JB;cell=A1;value=72");
+  // The back-up copies' names begin with the year; the copies in "sending" with their tags.
+  disk.renameTo = "/upload/2";
+  disk.beforeRename = [&] { other->doCommand2("SubmitData silent=true;url=client/uploaddata.jsp"); };
+  boxes.clear();
+  answers = {win::IDOK, win::IDOK};
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true;url=client/uploaddata.jsp"), "");
+  server->SetSwitch("client/uploaddata.jsp", "clear=1");
+  EXPECT_FALSE(disk.beforeRename) << "the second program did not come between";
+  const std::string marker = "为防止数据丢失，数据已经保存到本地，路径:";
+  ASSERT_EQ(boxes.size(), 2u);
+  std::vector<std::string> figures;
+  for (const std::string& box : boxes) {
+    ASSERT_NE(box.find(marker), std::string::npos) << text::GbkToUtf8(box);
+    figures.push_back(FiguresOfJB(box.substr(box.find(marker) + marker.size())));
+  }
+  EXPECT_EQ(figures, (std::vector<std::string>{"72,,72,,", "71,,71,,"}));  // the second's box came first
+  static_cast<TStepCommander*>(other->Commander())->Workspace()->CloseTask();
+}
+
+// A program killed while the server holds its upload, on a disk without links or locks: its copy
+// in "sending" is held by a lock file naming the program. The lock file is judged by its holder:
+// one naming a program of another machine holds (that machine may still be sending it); one whose
+// process number is in use again by another process (here this one's: a container started again)
+// holds nothing, and the start names the copy. What the killed program left half made in the list
+// (a hidden half copy, the placeholder that took a name) goes; another machine's stays.
+TEST_F(SubmitDataTest, ALockFileIsJudgedByTheHolderItNames) {
+  tw::testing::DiskStandIn disk(root());
+  disk.noLinks = true;
+  disk.noLocks = true;
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=81");
+  server->SetSwitch("client/uploaddata.jsp", "hold=true");
+  const pid_t child = fork();
+  if (child == 0) {
+    control->doCommand2("SubmitData silent=true;url=client/uploaddata.jsp");
+    _exit(0);
+  }
+  // Listed: the copy has its name (its lock file was made before it).
+  std::string lock;
+  for (int waited = 0; lock.empty() && waited < 30000; waited += 10) {
+    for (const std::string& copy : SendingCopies())
+      if (copy.ends_with(".NDT") && !fs::path(copy).filename().string().starts_with(".")) lock = copy + ".lock";
+    if (lock.empty()) usleep(10000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  server->SetSwitch("client/uploaddata.jsp", "clear=1");
+  ASSERT_FALSE(lock.empty());
+  // The killed program's tag: "<counter>-<process>-<start>-<machine><boot>".
+  const std::string tag = core::file2str(text::Utf8ToGbk(lock));
+  std::vector<std::string> parts;
+  core::SplitToArray(&parts, tag, "-");
+  ASSERT_EQ(parts.size(), 4u) << tag;
+  const std::string elsewhere = parts[0] + "-" + parts[1] + "-" + parts[2] + "-00000000" + parts[3].substr(8);
+  const std::string reused = parts[0] + "-" + std::to_string(getpid()) + "-" + parts[2] + "-" + parts[3];
+  const std::string upload = text::LocalPath(core::GetPluginFolder() + "upload");
+  const struct {
+    std::string name, bytes;
+    bool stays;
+  } left[] = {
+      {".half.NDT." + tag, "half", false},
+      {".half(2).NDT." + elsewhere, "half", true},
+      {"taken.NDT", "name taken by " + tag, false},
+      {"taken(2).NDT", "name taken by " + elsewhere, true},
+  };
+  for (const auto& k : left) core::str2file(k.bytes, core::GetPluginFolder() + "upload\\" + k.name);
+
+  const auto start = [&] {
+    boxes.clear();
+    std::unique_ptr<TVostrelPlugin> next = NewControl();
+    EXPECT_EQ(LogInAndOpen(*next, "", "InitPlugIn"), "");
+    static_cast<TStepCommander*>(next->Commander())->Workspace()->CloseTask();
+    return std::any_of(boxes.begin(), boxes.end(), [](const std::string& b) { return b.starts_with(kKilledMessage); });
+  };
+  core::str2file(elsewhere, text::Utf8ToGbk(lock));
+  EXPECT_FALSE(start()) << "taken from a program of another machine";
+  EXPECT_EQ(SendingCopies().size(), 2u) << ::testing::PrintToString(SendingCopies());
+  for (const auto& k : left) EXPECT_EQ(fs::exists(upload + "/" + k.name), k.stays) << k.name;
+
+  core::str2file(reused, text::Utf8ToGbk(lock));
+  EXPECT_TRUE(start()) << "a process number in use again held the copy";
+  EXPECT_TRUE(SendingCopies().empty());
 }
 
 struct NoRoomCase {

@@ -1,15 +1,23 @@
 #include "platform/vcl/held_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/file_io.h"
 #include "support/disk_stand_in.h"
+#include "support/exfat_disk.h"
 #include "support/temp_root.h"
 
 namespace vcl {
@@ -130,18 +138,202 @@ TEST_F(HeldFileTest, ACopyOnADiskWithoutLinksIsHeldUntilItsHolderEnds) {
   const pid_t holder = fork();
   if (holder == 0) {
     THeldFile inChild;
-    _exit(inChild.CreateCopy("c:\source.txt", "c:\list\copy.NDT") ? 0 : 1);
+    _exit(inChild.CreateCopy("c:\\source.txt", "c:\\list\\copy.NDT") ? 0 : 1);
   }
   int status = 0;
   waitpid(holder, &status, 0);
   ASSERT_EQ(WEXITSTATUS(status), 0);
   THeldFile copy, other;
-  ASSERT_TRUE(copy.Take("c:\list\copy.NDT"));
-  EXPECT_FALSE(other.Take("c:\list\copy.NDT"));
-  ASSERT_TRUE(copy.AddName("c:\second.NDT"));
-  EXPECT_TRUE(copy.IsSameFile("c:\second.NDT"));
+  ASSERT_TRUE(copy.Take("c:\\list\\copy.NDT"));
+  EXPECT_FALSE(other.Take("c:\\list\\copy.NDT"));
+  ASSERT_TRUE(copy.AddName("c:\\second.NDT"));
+  EXPECT_TRUE(copy.IsSameFile("c:\\second.NDT"));
   EXPECT_EQ(Bytes("c/second.NDT"), "figures");
   EXPECT_GT(disk.refused, 0);
+}
+
+// The disks without links: played by the stand-in, and a real exFAT disk where one can be
+// mounted. The folder "c/list" is on the disk.
+struct NoLinkDisk {
+  const char* name;
+  bool exfat;
+};
+class HeldFileWithoutLinksTest : public HeldFileTest, public ::testing::WithParamInterface<NoLinkDisk> {
+ protected:
+  void SetUp() override {
+    HeldFileTest::SetUp();
+    if (GetParam().exfat) {
+      exfat_.emplace(root() + "/c/list");
+      TW_SKIP_WITHOUT_DISK(*exfat_);
+    }
+  }
+  void TearDown() override {
+    exfat_.reset();
+    HeldFileTest::TearDown();
+  }
+  // The stand-in on the disk: it refuses what the disk lacks, or only watches a real exFAT disk.
+  std::unique_ptr<tw::testing::DiskStandIn> Disk() const {
+    auto disk = std::make_unique<tw::testing::DiskStandIn>(root() + "/c/list");
+    disk->noLinks = !GetParam().exfat;
+    return disk;
+  }
+
+ private:
+  std::optional<tw::testing::ExfatDisk> exfat_;
+};
+INSTANTIATE_TEST_SUITE_P(Disks, HeldFileWithoutLinksTest,
+                         ::testing::Values(NoLinkDisk{"StandIn", false}, NoLinkDisk{"Exfat", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two holders give their files one name at once (two programs failing in the same second): the
+// second comes between the first's taking the name and its file getting it. Each way of naming
+// a file: the first's file has the name, the second is refused with EEXIST and takes the next.
+TEST_P(HeldFileWithoutLinksTest, TwoHoldersNamingTheirFilesAtOnceNeverTakeOneName) {
+  // A file's way to the name: the holder, the text file its figures came from, the name.
+  using Naming = std::function<bool(THeldFile&, const char*, const char*)>;
+  const struct {
+    const char* name;
+    Naming naming;
+  } ways[] = {
+      {"moved", [](THeldFile& f, const char*, const char* to) { return f.MoveTo(to); }},
+      {"second name", [](THeldFile& f, const char*, const char* to) { return f.AddName(to); }},
+      {"copied", [](THeldFile& f, const char* from, const char* to) { return f.CreateCopy(from, to); }},
+  };
+  WriteLocal("c/list/theirs.txt", "their figures");
+  WriteLocal("c/list/mine.txt", "figures");
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    THeldFile mine, theirs;
+    ASSERT_TRUE(mine.CreateCopy("c:\\list\\mine.txt", "c:\\list\\mine.NDT"));
+    ASSERT_TRUE(theirs.CreateCopy("c:\\list\\theirs.txt", "c:\\list\\theirs.NDT"));
+    const std::unique_ptr<tw::testing::DiskStandIn> disk = Disk();
+    bool theirsNamed = true;
+    int theirError = 0;
+    disk->renameTo = "/list/same.NDT";
+    disk->beforeRename = [&] {
+      theirsNamed = way.naming(theirs, "c:\\list\\theirs.txt", "c:\\list\\same.NDT");
+      theirError = errno;
+    };
+    EXPECT_TRUE(way.naming(mine, "c:\\list\\mine.txt", "c:\\list\\same.NDT"));
+    EXPECT_FALSE(disk->beforeRename) << "no plain rename: the disk refused nothing";
+    EXPECT_FALSE(theirsNamed);
+    EXPECT_EQ(theirError, EEXIST);
+    EXPECT_TRUE(way.naming(theirs, "c:\\list\\theirs.txt", "c:\\list\\same(2).NDT"));
+    EXPECT_EQ(Bytes("c/list/same.NDT"), "figures");
+    EXPECT_EQ(Bytes("c/list/same(2).NDT"), "their figures");
+    mine.Release();
+    theirs.Release();
+    // Nothing half made or taken is left behind.
+    for (const auto& e : std::filesystem::directory_iterator(root() + "/c/list")) {
+      const std::string name = e.path().filename();
+      EXPECT_TRUE(name.ends_with(".NDT") || name.ends_with(".txt")) << name;
+      if (name.ends_with(".NDT")) std::filesystem::remove(e.path());
+    }
+  }
+}
+
+// A process that lives until killed: its tag, as its lock files carry it.
+struct LivingHolder {
+  pid_t pid = -1;
+  std::string tag;
+  LivingHolder() {
+    int link[2];
+    if (pipe(link) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      const std::string own = OwnedTempTag();
+      if (write(link[1], own.data(), own.size()) < 0) _exit(1);
+      pause();
+      _exit(0);
+    }
+    close(link[1]);
+    char bytes[128];
+    const ssize_t n = read(link[0], bytes, sizeof bytes);
+    close(link[0]);
+    if (n > 0) tag.assign(bytes, static_cast<size_t>(n));
+  }
+  ~LivingHolder() {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// A process number nobody has (a child's, once it ended).
+pid_t EndedNumber() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// A tag's parts ("-" between them: 0 the counter, 1 the number, 2 the start, 3 machine and boot).
+std::vector<std::string> PartsOf(const std::string& tag) {
+  std::vector<std::string> parts;
+  for (size_t from = 0;;) {
+    const size_t dash = tag.find('-', from);
+    parts.push_back(tag.substr(from, dash - from));
+    if (dash == std::string::npos) return parts;
+    from = dash + 1;
+  }
+}
+
+// The tag with one of its parts replaced.
+std::string WithPart(const std::string& tag, size_t part, const std::string& value) {
+  std::vector<std::string> parts = PartsOf(tag);
+  parts[part] = value;
+  std::string joined;
+  for (const std::string& p : parts) joined += (joined.empty() ? "" : "-") + p;
+  return joined;
+}
+
+// A lock file names its holder so that it cannot be mistaken: the copy whose lock file names a
+// process that lives is held; one whose number lives again as another process (a restart of the
+// machine, a container started again), or of an earlier boot, is taken; one of another machine
+// holds even where its number is unused here. An earlier version's lock file names the number
+// alone: held while that number lives, unless it was written before this machine booted.
+TEST_P(HeldFileWithoutLinksTest, ALockFileNamesItsHolderSoThatItCannotBeMistaken) {
+  const std::unique_ptr<tw::testing::DiskStandIn> disk = Disk();
+  disk->noLocks = true;
+  LivingHolder holder;
+  const std::vector<std::string> parts = PartsOf(holder.tag);
+  ASSERT_EQ(parts.size(), 4u) << holder.tag;
+  const std::string number = parts[1], ended = std::to_string(EndedNumber()), where = parts[3];
+  const std::string otherStart = std::to_string(std::stoll(parts[2]) + 1);
+  const struct {
+    const char* name;
+    std::string lock;
+    bool beforeBoot, taken;
+  } cases[] = {
+      {"its living holder", holder.tag, false, false},
+      {"its number another process's now", WithPart(holder.tag, 2, otherStart), false, true},
+      {"this process's number, another start", WithPart(holder.tag, 1, std::to_string(getpid())), false, true},
+      {"its number gone", WithPart(holder.tag, 1, ended), false, true},
+      {"an earlier boot", WithPart(holder.tag, 3, where.substr(0, 8) + "00000000"), false, true},
+      {"another machine", WithPart(holder.tag, 3, "00000000" + where.substr(8)), false, false},
+      {"another machine, its number unused here",
+       WithPart(WithPart(holder.tag, 3, "00000000" + where.substr(8)), 1, ended), false, false},
+      {"an earlier version's, its number living", "abcdef12-" + number, false, false},
+      {"an earlier version's, its number gone", "abcdef12-" + ended, false, true},
+      {"an earlier version's, written before the boot", "abcdef12-" + number, true, true},
+      {"an earlier version's, being made (empty)", "", false, true},
+  };
+  THeldFile copy;
+  ASSERT_TRUE(copy.CreateCopy("c:\\source.txt", "c:\\list\\copy.NDT"));
+  copy.Release();
+  const std::string lock = root() + "/c/list/copy.NDT.lock";
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.name) + ": " + k.lock);
+    std::ofstream(lock, std::ios::binary | std::ios::trunc) << k.lock;
+    if (k.beforeBoot) {
+      const utimbuf old{86400, 86400};
+      ASSERT_EQ(utime(lock.c_str(), &old), 0);
+    }
+    EXPECT_EQ(THeldFile::IsLeftBehind("c:\\list\\copy.NDT.lock"), k.taken);
+    THeldFile other;
+    EXPECT_EQ(other.Take("c:\\list\\copy.NDT"), k.taken);
+    other.Release();
+    EXPECT_EQ(std::filesystem::exists(lock), !k.taken) << "a lock file is left only where it holds";
+  }
 }
 
 }  // namespace
