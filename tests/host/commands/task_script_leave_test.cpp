@@ -63,6 +63,12 @@ class TaskScriptLeaveTest : public ServerStartUpTest {
     fs::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kRoadId);
     server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot, tw::testing::ServerLaunch{});
   }
+  // The publish date the server lists for the task now.
+  std::string ListedDate() const {
+    const std::string text = core::file2str(text::Utf8ToGbk(serverRoot + "/tasks/" + kRoadId + "/task.txt"));
+    const size_t at = text.find("publishDate=") + 12;
+    return text.substr(at, text.find('\r', at) - at);
+  }
   int Asked() const {
     return static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [](const std::string& box) {
       return box.find(kQuestion) != std::string::npos;
@@ -156,25 +162,62 @@ TEST_F(TaskScriptLeaveTest, ACopyOfAnAllowedTaskIsAskedAbout) {
 // The same task published again the same day with another script: the client downloads it and
 // asks again.
 TEST_F(TaskScriptLeaveTest, ARepublishTheSameDayReachesTheClientAndAsksAgain) {
-  const std::string listing = serverRoot + "/tasks/" + kRoadId + "/task.txt";
-  auto listedDate = [&] {
-    const std::string text = core::file2str(text::Utf8ToGbk(listing));
-    const size_t at = text.find("publishDate=") + 12;
-    return text.substr(at, text.find('\r', at) - at);
-  };
   auto publish = [&](const std::string& script) { Republish(PublishCopy(root() + "/republished", script)); };
   publish(Script());
-  const std::string first = listedDate();
+  const std::string first = ListedDate();
   OpenWith({win::IDYES}, first);
   EXPECT_TRUE(vcl::FileExists("c:\\user\\out.txt"));
   publish(Script() + "  try\r\n    str2file('y', 'c:\\user\\second.txt');\r\n  except\r\n  end;\r\n");
-  const std::string second = listedDate();
+  const std::string second = ListedDate();
   EXPECT_NE(second, first);
   const int downloads = Downloads();
   OpenWith({}, second);
   EXPECT_EQ(Downloads(), downloads + 1);
   EXPECT_EQ(Asked(), 1);
   EXPECT_FALSE(vcl::FileExists("c:\\user\\second.txt"));
+}
+
+// Two controls: the task open and allowed in the first, a new publication installed by the second
+// and refused there. The first goes on running the scripts it was allowed with; none of the new
+// publication's runs under that leave, whichever event first reads it.
+class TaskScriptHeldTest : public TaskScriptLeaveTest {
+ protected:
+  std::string PublishedTask() override { return WithSubmitScript(TaskScriptLeaveTest::PublishedTask(), "first"); }
+  // The folder with a submission script that writes its name outside.
+  static std::string WithSubmitScript(const std::string& task, const std::string& name) {
+    core::str2file("procedure onCanSubmitUser(id, name, bbq, type_, upid: string; var ignore: boolean);\r\n"
+                   "begin\r\n  str2file('x', 'c:\\user\\" + name + ".txt');\r\nend;\r\n\r\nbegin\r\nend.\r\n",
+                   text::SystemPath(task + "/_script/event/onSubmitData.spt"));
+    return task;
+  }
+};
+
+TEST_F(TaskScriptHeldTest, APublicationInstalledUnderAnOpenTaskDoesNotRunUnderItsLeave) {
+  OpenWith({win::IDYES});
+  ASSERT_TRUE(vcl::FileExists("c:\\user\\out.txt"));
+  const std::string folder = Commander().Task()->TaskDir;
+  Republish(WithSubmitScript(PublishCopy(root() + "/second", Script()), "second"));
+  std::unique_ptr<TVostrelPlugin> second = NewControl();
+  answers = {win::IDNO};
+  second->doCommand2("SetServerUrl serverurl=" + server->url());
+  second->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
+  InitUser(ListedDate(), second.get());
+  auto* other = static_cast<TStepCommander*>(second->Commander());
+  ASSERT_NE(other->Task(), nullptr);
+  ASSERT_EQ(other->Task()->TaskDir, folder);
+  ASSERT_NE(core::file2str(folder + "\\_script\\event\\onSubmitData.spt").find("second"), std::string::npos);
+  ASSERT_TRUE(Remembered().ends_with("|no"));
+
+  Commander().Workspace()->GetTabset().SelectReport("JB");
+  // The server came back at another port, its sessions new.
+  control->doCommand2("SetServerUrl serverurl=" + server->url());
+  control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
+  ASSERT_EQ(Commander().Task()->TaskDir, folder);
+  boxes.clear();
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "OK") << (boxes.empty() ? "" : text::GbkToUtf8(boxes.back()));
+  EXPECT_TRUE(vcl::FileExists("c:\\user\\first.txt"));
+  EXPECT_FALSE(vcl::FileExists("c:\\user\\second.txt"));
+  other->Workspace()->CloseTask();
 }
 
 // A head that names a task twice (a "GUID=" of another task before its own "guid=") is read the
