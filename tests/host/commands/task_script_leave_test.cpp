@@ -220,6 +220,69 @@ TEST_F(TaskScriptHeldTest, APublicationInstalledUnderAnOpenTaskDoesNotRunUnderIt
   other->Workspace()->CloseTask();
 }
 
+// A task opened from a local folder: its units' folder is never an installed task's, whatever
+// id its files give, and its leave covers the scripts it held when allowed.
+class TaskScriptLocalTest : public TaskScriptLeaveTest {
+ protected:
+  static std::string Units() { return core::GetUnitFilesFolder() + kRoadId + "\\202411--_U1_0.NDT"; }
+  std::string Script() const override {
+    return "  try\r\n    str2file('local', '" + Units() + "');\r\n  except\r\n  end;\r\n" + TaskScriptLeaveTest::Script();
+  }
+  void OpenLocal(const std::string& folder, std::vector<int> answersGiven) {
+    core::ForceDir("c:\\user\\");
+    vcl::DeleteFile("c:\\user\\out.txt");
+    boxes.clear();
+    answers = std::move(answersGiven);
+    if (Commander().Workspace()) Commander().Workspace()->CloseTask();
+    control->doCommand2("InitPluginTaskDir serverurl=" + server->url() + ";taskdir=" + folder +
+                        ";bbq=202405--;userid=U1;btype=0;username=一号单位");
+    ASSERT_TRUE(TaskOpen());
+    ASSERT_EQ(Commander().Task()->TaskDir, folder);
+  }
+};
+
+TEST_F(TaskScriptLocalTest, ALocalFolderNeverHasAnInstalledTasksUnits) {
+  core::ForceDir(Units().substr(0, text::FileNameStart(Units())));
+  OpenWith({win::IDNO});
+  ASSERT_EQ(core::file2str(Units()), "local");  // the installed task's own
+  core::str2file("mine", Units());
+  ASSERT_TRUE(core::ShellCopyOrMove(Commander().Task()->TaskDir, "C:\\tasks\\copy.NRP", false));
+  OpenLocal("C:\\tasks\\copy.NRP", {});
+  EXPECT_EQ(core::file2str(Units()), "mine");
+  EXPECT_EQ(Asked(), 1);
+}
+
+TEST_F(TaskScriptLocalTest, ALocalTasksLeaveCoversTheScriptsItHeldWhenAllowed) {
+  const std::string folder = "C:\\temp\\local.NRP";
+  PublishCopy(text::LocalPathAsWritten(folder), Script());
+  const std::string script = folder + "\\_script\\event\\onOpenTask.spt";
+  const std::string held = core::file2str(script);
+  const std::string rewritten =
+      "procedure onAfterOpen;\r\nbegin\r\n  str2file('y', 'c:\\user\\rewritten.txt');\r\nend;\r\n\r\nbegin\r\nend.\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<int> answers;
+    int asked;
+    bool ran, rewrittenRan;
+  } cases[] = {
+      {"allowed", held, {win::IDYES}, 1, true, false},
+      {"remembered", held, {}, 0, true, false},
+      // As a task never allowed could write it, the folder lying where every task's scripts write.
+      {"rewritten", rewritten, {}, 1, false, false},
+      {"held again", held, {}, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::str2file(c.text, script);
+    vcl::DeleteFile("c:\\user\\rewritten.txt");
+    OpenLocal(folder, c.answers);
+    EXPECT_EQ(Asked(), c.asked);
+    EXPECT_EQ(vcl::FileExists("c:\\user\\out.txt"), c.ran);
+    EXPECT_EQ(vcl::FileExists("c:\\user\\rewritten.txt"), c.rewrittenRan);
+  }
+}
+
 // A head that names a task twice (a "GUID=" of another task before its own "guid=") is read the
 // one way on both sides: the server refuses to publish it and the client to open it.
 TEST_F(TaskScriptLeaveTest, AHeadNamingTwoTasksIsRefusedOnBothSides) {
