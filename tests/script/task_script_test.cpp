@@ -3,7 +3,10 @@
 // events, RunScriptProc through the supported-event list, and failures.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/exception.h"
@@ -20,6 +23,7 @@
 #include "model/api/task_interfaces.h"
 #include "model/task/report_proxy.h"
 #include "model/task/loaded_task.h"
+#include "platform/db/database.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "script/script_engine.h"
@@ -297,10 +301,11 @@ TEST_F(TaskScriptTest, LinksPlantedInTheTaskFolderToMissingFilesLeadOutsideOnlyW
             std::string::npos);
 }
 
-// A database command names further files itself: one it attaches, one it vacuums into, an
-// address choosing another file layer; a database driver reaches whatever its settings name.
-// Each is judged like any other file the script writes.
-TEST_F(TaskScriptTest, DatabaseCommandsWriteOutsideOnlyWithLeave) {
+// A database command that names further files itself reaches none of them: one it attaches (by
+// a name, an expression or an address choosing another file layer), one it vacuums into, a
+// folder for the temporary files of every connection; neither does a database opened by an
+// address. A database driver reaches whatever its settings name: it is judged as a program.
+TEST_F(TaskScriptTest, DatabaseCommandsReachNoOtherFile) {
   namespace fs = std::filesystem;
   const fs::path in = text::LocalPath("C:\\tasks\\t1"), out = text::LocalPath("c:\\outside");
   core::ForceDir("c:\\outside\\");
@@ -308,33 +313,54 @@ TEST_F(TaskScriptTest, DatabaseCommandsWriteOutsideOnlyWithLeave) {
   core::str2file("[TestSQLite3]\r\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\r\n", "c:\\outside\\odbcinst.ini");
   setenv("ODBCSYSINI", out.c_str(), 1);
   setenv("ODBCINI", (out / "odbc.ini").c_str(), 1);
+  // The person's private database, outside the task's folder.
+  const fs::path secret = out / "private.sqlite";
+  db::Connect("Provider=SQLite;Data Source=" + secret.string())->Execute("create table s(a); insert into s values('pin')", {});
   const std::string own = "Provider=SQLite;Data Source=C:\\tasks\\t1\\db.sqlite";
+  auto made = [](fs::path file) { return [file] { return fs::exists(file); }; };
+  auto expression = [](const fs::path& file, const std::string& query) {
+    return "attach (''file:'' || ''" + file.string() + "'' || ''" + query + "'') as o";
+  };
   struct Case {
     const char* name;
     std::string connection, sql;
-    fs::path made;
+    std::function<bool()> reached;
     bool works;  // without leave
   } cases[] = {
       {"attachOut", own, "attach database ''" + (out / "a.sqlite").string() + "'' as o; create table o.t(a)",
-       out / "a.sqlite", false},
-      {"vacuumOut", own, "vacuum into ''" + (out / "v.sqlite").string() + "''", out / "v.sqlite", false},
+       made(out / "a.sqlite"), false},
+      {"vacuumOut", own, "vacuum into ''" + (out / "v.sqlite").string() + "''", made(out / "v.sqlite"), false},
       {"layerOut", own, "attach database ''file:" + (out / "l.sqlite").string() + "?vfs=unix'' as o; create table o.t(a)",
-       out / "l.sqlite", false},
+       made(out / "l.sqlite"), false},
+      {"expressionOut", own, expression(out / "e.sqlite", "?vfs=unix") + "; create table o.t(a)", made(out / "e.sqlite"),
+       false},
+      {"expressionRead", own, expression(secret, "?mode=ro&vfs=unix") + "; create table copied as select * from o.s",
+       [] { return !db::Connect("Provider=SQLite;Data Source=C:\\tasks\\t1\\db.sqlite")
+                        ->Query("select name from sqlite_master where name = 'copied'", {}).rows.empty(); },
+       false},
+      {"addressOut", "Provider=SQLite;Data Source=file:" + (out / "m.sqlite").string() + "?vfs=unix", "create table t(a)",
+       made(out / "m.sqlite"), false},
+      {"tempFolderOut", own, "pragma temp_store_directory = ''" + out.string() + "''",
+       [] { return sqlite3_temp_directory != nullptr; }, false},
       {"driverOut", "Driver=TestSQLite3;Database=" + (out / "d.sqlite").string() + ";PWD=secret", "create table t(a)",
-       out / "d.sqlite", false},
+       made(out / "d.sqlite"), false},
       {"attachIn", own, "attach database ''" + (in / "a.sqlite").string() + "'' as o; create table o.t(a)",
-       in / "a.sqlite", true},
+       made(in / "a.sqlite"), false},
   };
   std::string script;
   for (const Case& c : cases)
     script += std::string("procedure ") + c.name + ";\nbegin\n  try\n    with TADOConnection.create('" + c.connection +
               "') do begin ExecuteSQL('" + c.sql + "'); Free; end;\n  except\n  end;\nend;\n";
+  // A plain vacuum works: the procedure ends with its mark.
+  script += "function vacuumWorks: string;\nbegin\n  with TADOConnection.create('" + own +
+            "') do begin ExecuteSQL('vacuum'); Free; end;\n  result := 'done';\nend;\n";
   WriteEvent("onEditReport", script);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_NO_THROW(CallOf("onEditReport", c.name));
-    EXPECT_EQ(fs::exists(c.made), c.works);
+    EXPECT_EQ(c.reached(), c.works);
   }
+  EXPECT_EQ(CallOf("onEditReport", "vacuumWorks").AsString(), "done");
   unsetenv("ODBCSYSINI");
   unsetenv("ODBCINI");
   core::ReleaseLogger();

@@ -2,12 +2,12 @@
 
 #include <exception>
 
-#include "core/file_funcs.h"
 #include "core/key_value.h"
 #include "core/rp_property.h"
 #include "core/string_map.h"
 #include "host/plugin/plugin_paths.h"
 #include "platform/text/reach_gate.h"
+#include "platform/vcl/root_files.h"
 #include "script/task_script_trust.h"
 #include "server/packages/task_publication.h"
 
@@ -15,11 +15,8 @@ namespace tw::host {
 
 void LoadPropertyFile(core::TStringMap& map, const std::string& fileName) {
   std::string text;
-  try {
-    text = core::file2str(fileName);
-  } catch (const std::exception&) {
-    return;
-  }
+  // Read in the root that was judged the user's own, not wherever its name leads now.
+  if (!vcl::TryReadRootFile(fileName, &text)) return;
   core::TStringMap read("\r\n", "=");
   size_t cursor = 0;
   while (cursor != std::string::npos) {
@@ -35,7 +32,7 @@ void LoadPropertyFile(core::TStringMap& map, const std::string& fileName) {
 
 bool SavePropertyFile(const core::TStringMap& map, const std::string& fileName) {
   try {
-    map.saveToFile(fileName);
+    vcl::WriteRootFile(fileName, map.tostring());
     return true;
   } catch (const std::exception&) {
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The property map's file "config.cfg" in the plug-in folder: read when the library starts,
-// written when it unloads.
+// written when it unloads. Below the root folder it is read and written in the root held open
+// since it was judged the user's own (vcl root files), whatever its name leads to meanwhile.
 #include <string>
 
 namespace tw::core {

@@ -28,13 +28,20 @@ int GatedDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
   return base->xDelete(base, name, syncDir);
 }
 
-// A database named as an address with a query could choose another file layer, past the gate.
-bool MayChooseFileLayer(std::string_view name) {
-  return name.size() >= 5 && sqlite3_strnicmp(name.data(), "file:", 5) == 0 && name.find('?') != name.npos;
-}
+// A name read as an address ("file:...") may choose another file layer by its query, past the
+// gate; this library reads addresses whatever the flags of the opening say.
+bool IsAddress(std::string_view name) { return name.size() >= 5 && sqlite3_strnicmp(name.data(), "file:", 5) == 0; }
 
-int RefuseOtherFileLayers(void*, int action, const char* name, const char*, const char*, const char*) {
-  return action == SQLITE_ATTACH && name && MayChooseFileLayer(name) ? SQLITE_DENY : SQLITE_OK;
+// The commands that reach files the database does not name: an attached database (its name may
+// be an expression the gate never sees, or an address choosing another file layer), a vacuum
+// into another file (an attachment inside), and the folder of every connection's temporary
+// files. A plain vacuum attaches a nameless temporary database, which stays.
+int RefuseOtherFiles(void*, int action, const char* first, const char*, const char*, const char*) {
+  if (action == SQLITE_ATTACH) return first && !*first ? SQLITE_OK : SQLITE_DENY;
+  if (action == SQLITE_PRAGMA && first &&
+      (sqlite3_stricmp(first, "temp_store_directory") == 0 || sqlite3_stricmp(first, "data_store_directory") == 0))
+    return SQLITE_DENY;
+  return SQLITE_OK;
 }
 
 const char* GatedVfs() {
@@ -54,7 +61,7 @@ const char* GatedVfs() {
 class SqliteConnection : public Connection {
  public:
   explicit SqliteConnection(const std::string& path) {
-    if (MayChooseFileLayer(path)) throw Error("拒绝访问:" + path);
+    if (IsAddress(path)) throw Error("拒绝访问:" + path);
     const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, GatedVfs());
     if (rc != SQLITE_OK) {
       const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -62,7 +69,7 @@ class SqliteConnection : public Connection {
       db_ = nullptr;
       throw Error(text::Utf8ToGbk(message));
     }
-    sqlite3_set_authorizer(db_, RefuseOtherFileLayers, nullptr);
+    sqlite3_set_authorizer(db_, RefuseOtherFiles, nullptr);
     // No command loads native code into the program.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   }

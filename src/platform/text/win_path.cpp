@@ -106,19 +106,6 @@ void SetRootFolder(std::string_view utf8Path) {
   g_root = utf8Path.empty() ? DefaultRoot() : std::string(utf8Path);
 }
 
-std::string RootRefusal() {
-  const std::string root = RootFolder();
-  // Made private when missing; one found is judged as it is, link and folder alike.
-  mkdir(root.c_str(), 0700);
-  struct stat link, folder;
-  if (lstat(root.c_str(), &link) != 0 || stat(root.c_str(), &folder) != 0) return {};
-  const std::string shown = "程序的根目录“" + Utf8ToGbk(root) + "”";
-  const std::string remedy = "，不能使用。请删除它，或用环境变量TALLYWEIR_ROOT指定自己的目录。";
-  if (link.st_uid != geteuid() || folder.st_uid != geteuid()) return shown + "属于其他用户" + remedy;
-  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) return shown + "允许其他用户写入" + remedy;
-  return {};
-}
-
 namespace {
 
 // The local folder a path starts from (see LocalPath); *rest is the path after it.

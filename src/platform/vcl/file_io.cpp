@@ -8,11 +8,13 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/text/disk_errors.h"
 #include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/disk_calls.h"
 #include "platform/vcl/disk_sync.h"
 #include "platform/vcl/errors.h"
 #include "platform/vcl/file_stream.h"
@@ -217,6 +219,14 @@ void WriteFileBytes(std::string_view fileName, std::string_view bytes) {
     RaiseBesideError(fileName, e.Error() ? e.Error() : EIO);
   }
   CommitFileBeside(temp, fileName, TBesideBytes::Synced);
+}
+
+bool SwapFolderInto(std::string_view fromName, std::string_view toName) {
+  const std::string from = text::LocalPath(fromName), to = text::LocalPath(toName);
+  if (!reach::MayWrite(from) || !reach::MayWrite(to)) return false;
+  if (DiskCalls().Rename(from.c_str(), to.c_str(), RENAME_EXCHANGE) == 0) return true;
+  if (errno != ENOENT) return false;
+  return DiskCalls().Rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 }  // namespace vcl

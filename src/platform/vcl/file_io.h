@@ -51,4 +51,9 @@ void WriteFileBesideWith(std::string_view fileName, const std::function<void(TFi
 void WriteFileBesideUnsynced(std::string_view fileName,
                              const std::function<void(TFileStream&)>& write);
 
+// Puts the folder fromName in toName's place in one step, toName's folder left at fromName (a
+// missing one is simply taken, never one that came meanwhile): there is no moment without a
+// folder at toName. False with errno on failure, EINVAL when the file system cannot swap.
+bool SwapFolderInto(std::string_view fromName, std::string_view toName);
+
 }  // namespace vcl

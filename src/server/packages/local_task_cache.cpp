@@ -3,15 +3,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 
 #include "core/exception.h"
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "core/progress.h"
 #include "core/work_folders.h"
+#include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
 #include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/file_io.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/task_package.h"
 
@@ -82,9 +86,30 @@ std::string TLocalTaskCache::TaskFolder(std::string_view taskId) const {
   return folder ? *folder : std::string();
 }
 
+std::string TLocalTaskCache::CaseTwin(std::string_view taskId) const {
+  const std::string wanted = text::AnsiUpperCase(taskId);
+  std::error_code error;
+  std::filesystem::directory_iterator entry(text::LocalPath(root_), error), end;
+  for (; !error && entry != end; entry.increment(error)) {
+    const std::string name = text::Utf8ToGbk(entry->path().filename().string());
+    if (name != taskId && text::AnsiUpperCase(name) == wanted) return name;
+  }
+  // A cache that cannot be listed may hold one; a missing one holds none.
+  if (error && error != std::errc::no_such_file_or_directory) throw core::Exception("无法读取目录:" + root_);
+  return {};
+}
+
+void TLocalTaskCache::RefuseCaseTwin(std::string_view taskId) const {
+  // Two ids that differ in case would share a folder and its records wherever names are found
+  // without regard to case.
+  if (const std::string twin = CaseTwin(taskId); !twin.empty())
+    throw core::Exception("任务“" + std::string(taskId) + "”的标识与已安装的任务“" + twin +
+                          "”只有大小写不同，不能安装。");
+}
+
 void TLocalTaskCache::InstallTaskPackage(std::string_view packageFile,
                                          std::string_view publishDate, std::string* taskFolder,
-                                         std::string_view taskId) {
+                                         std::string_view taskId, const Staged& beforeSwap) {
   TUnzipTaskPackage package(packageFile);
   std::string id = package.GetGuid() + "." + package.GetMajorVersion();
   if (!taskId.empty()) {
@@ -95,6 +120,7 @@ void TLocalTaskCache::InstallTaskPackage(std::string_view packageFile,
   }
   std::string folder = TaskFolder(id);
   if (folder.empty()) throw core::Exception("非法任务包！");
+  RefuseCaseTwin(id);
   std::string stagingRoot = root_ + kStagingFolder;
   std::string staging = stagingRoot + "\\" + id;
   std::string retired = staging + ".old";
@@ -103,25 +129,38 @@ void TLocalTaskCache::InstallTaskPackage(std::string_view packageFile,
   try {
     package.ExtractTo(staging, nullptr);
     core::str2file(publishDate, staging + "\\" + kPublishMarkFile);
-    if (core::DirectoryExists(folder) && !vcl::RenameFile(folder, retired))
-      throw core::Exception("无法删除目录:" + folder);
-    if (!vcl::RenameFile(staging, folder)) {
-      vcl::RenameFile(retired, folder);
-      throw core::Exception("无法创建目录:" + folder);
-    }
+    if (beforeSwap) beforeSwap(staging);
+    SwapIntoPlace(staging, folder, retired);
   } catch (...) {
     core::DeleteFolderTree(staging);
     throw;
   }
   core::DeleteFolderTree(retired);
+  core::DeleteFolderTree(staging);
   if (taskFolder) *taskFolder = folder;
+}
+
+void TLocalTaskCache::SwapIntoPlace(const std::string& staging, const std::string& folder,
+                                    const std::string& retired) {
+  // One step: the folder holds the old publication or the new one at every moment, and the
+  // old one is left in the staging folder's place.
+  if (vcl::SwapFolderInto(staging, folder)) return;
+  if (errno != EINVAL && errno != ENOSYS) throw core::Exception("无法创建目录:" + folder);
+  // A file system that cannot swap: the old folder steps aside first. A start killed between
+  // the two renames finds no folder and fetches the task again.
+  if (core::DirectoryExists(folder) && !vcl::RenameFile(folder, retired))
+    throw core::Exception("无法删除目录:" + folder);
+  if (!vcl::RenameFile(staging, folder)) {
+    vcl::RenameFile(retired, folder);
+    throw core::Exception("无法创建目录:" + folder);
+  }
 }
 
 bool TLocalTaskCache::HasTask(std::string_view taskId, std::string_view publishDate,
                               std::string* taskFolder) {
   std::string folder = TaskFolder(taskId);
   if (taskFolder) *taskFolder = folder;
-  if (folder.empty() || !core::DirectoryExists(folder)) return false;
+  if (folder.empty() || !CaseTwin(taskId).empty() || !core::DirectoryExists(folder)) return false;
   std::string mark = folder + "\\" + kPublishMarkFile;
   if (!vcl::FileExists(mark)) return false;
   std::string date;

@@ -4,6 +4,7 @@
 // of the package it came from, so that a task is downloaded again only when the server
 // publishes a new one. A locked list of task ids reserves a task while it is installed or
 // opened; TTaskReservation holds such a reservation for a scope.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -37,15 +38,27 @@ class TLocalTaskCache {
   std::string TaskFolder(std::string_view taskId) const;
 
   // Unpacks the package into the folder of its "<guid>.<majorVersion>" and marks it with the
-  // publish date. The new folder is built beside the cache's folders and replaces the old one
-  // only when complete: a failure leaves the old folder as it was. A package whose guid and
-  // major version make no plain folder name raises "非法任务包！". With a task id the package
-  // must be that task (guid without regard to case, major version exactly) and goes into that
-  // id's folder; a package of another task raises "非法任务包！" and installs nothing.
+  // publish date. The new folder is built beside the cache's folders and takes the old one's
+  // place in one step once complete: a failure leaves the old folder as it was. A package whose
+  // guid and major version make no plain folder name raises "非法任务包！". With a task id the
+  // package must be that task (guid without regard to case, major version exactly) and goes
+  // into that id's folder; a package of another task raises "非法任务包！" and installs nothing.
+  // An id that differs from an installed task's in case only raises "任务“%s”的标识与已安装
+  // 的任务“%s”只有大小写不同，不能安装。" and changes nothing. beforeSwap, when given, gets the
+  // complete new folder (system path) before it takes the task folder's place; what it raises
+  // ends the install with nothing changed.
+  using Staged = std::function<void(const std::string& staged)>;
   void InstallTaskPackage(std::string_view packageFile, std::string_view publishDate,
-                          std::string* taskFolder, std::string_view taskId = {});
+                          std::string* taskFolder, std::string_view taskId = {},
+                          const Staged& beforeSwap = {});
+  // The installed task whose id equals taskId but for case; "" for none. Raises "无法读取目录:%s"
+  // (the root) when the cache cannot be listed.
+  std::string CaseTwin(std::string_view taskId) const;
+  // Raises the message above when the id has such a twin.
+  void RefuseCaseTwin(std::string_view taskId) const;
   // True when the task's folder exists and its mark holds exactly the publish date; a folder
-  // without mark counts as absent. *taskFolder is the task's folder either way.
+  // without mark, and an id with a twin in case, count as absent. *taskFolder is the task's
+  // folder either way.
   bool HasTask(std::string_view taskId, std::string_view publishDate, std::string* taskFolder);
 
   // Reserves the id: true when nobody holds it, false otherwise.
@@ -53,6 +66,10 @@ class TLocalTaskCache {
   void UnlockTask(std::string_view taskId);
 
  private:
+  // The new folder in the task folder's place (see InstallTaskPackage); raises on failure.
+  static void SwapIntoPlace(const std::string& staging, const std::string& folder,
+                            const std::string& retired);
+
   std::mutex mutex_;
   std::vector<std::string> inUse_;
   std::string root_;

@@ -27,6 +27,7 @@ std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache,
                                std::string_view taskKey, std::string_view publishDate,
                                core::IProgress* progress) {
   TTaskReservation reservation(cache, taskKey, progress);
+  cache.RefuseCaseTwin(taskKey);
   std::string folder;
   // A folder installed before its script files were recorded is fetched again: what its scripts
   // hold now cannot be told from what was published.
@@ -43,9 +44,14 @@ std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache,
   server.DownloadTask(taskKey, "plugin", "", scope.file);
   // The cache is the program's own, whichever call asked for the task.
   reach::OwnWork cacheWork;
-  cache.InstallTaskPackage(scope.file, publishDate, &folder, taskKey);
-  RecordTaskPublication(folder, {server.ServerUrl(), std::string(taskKey), PackageDigest(scope.file),
-                                 TaskScriptDigests(folder)});
+  const TTaskPublication publication{server.ServerUrl(), std::string(taskKey), PackageDigest(scope.file), std::nullopt};
+  // Recorded for the new folder before it takes the task folder's place: the record and the
+  // folder change as one.
+  cache.InstallTaskPackage(scope.file, publishDate, &folder, taskKey, [&](const std::string& staged) {
+    TTaskPublication complete = publication;
+    complete.scripts = TaskScriptDigests(staged);
+    RecordTaskPublication(cache.TaskFolder(taskKey), complete, staged);
+  });
   return folder;
 }
 

@@ -24,9 +24,15 @@ struct TTaskPublication {
   std::string Text() const { return server + "|" + taskId + "|" + digest; }
 };
 
-// Records what the folder (system path) now holds; written to the settings at once.
-void RecordTaskPublication(const std::string& taskFolder, const TTaskPublication& publication);
-// What was recorded for the folder; nothing for a folder no package was installed into.
+// Records what the folder (system path) holds once heldIn, the folder that holds the files now
+// (the task folder itself when empty), is renamed to it; written to the settings at once. The
+// record is bound to heldIn's identity and kept beside the present folder's record, so that the
+// record and the folder change as one: a program killed before the rename finds the present
+// publication whole, one killed after it the new one.
+void RecordTaskPublication(const std::string& taskFolder, const TTaskPublication& publication,
+                           const std::string& heldIn = {});
+// What was recorded for the folder as it is now (the same folder, not one put in its place);
+// nothing for a folder no package was installed into, or one a record was never bound to.
 std::optional<TTaskPublication> FindTaskPublication(const std::string& taskFolder);
 // Whether a publication of the task id was installed, or a task cache holds a folder of it, the
 // id's case aside.

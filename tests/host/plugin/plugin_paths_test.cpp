@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/exception.h"
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
@@ -9,6 +11,7 @@
 #include "core/string_map.h"
 #include "host/plugin/property_file.h"
 #include "host/plugin/skin_info.h"
+#include "platform/text/win_path.h"
 #include "support/temp_root.h"
 
 namespace tw::host {
@@ -106,6 +109,34 @@ TEST_F(PluginFolderTest, PropertyFileRoundTripsAndKeepsTheFirstOfRepeatedNames) 
   EXPECT_EQ(repeated.getValueDef("a", "?"), "1");
   EXPECT_EQ(repeated.getValueDef("showstatusbar", "?"), "true");
   EXPECT_EQ(repeated.getValueDef("b", "?"), "3");
+}
+
+// The settings (the leave of tasks' scripts among them) stay in the root that was judged the
+// user's own: a folder put in its place afterwards is neither read nor written.
+TEST_F(PluginFolderTest, TheSettingsStayInTheRootThatWasJudged) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(text::RootRefusal(), "");
+  const std::string file = GetPropertyFile();
+  core::TStringMap map("\r\n", "=");
+  map.setValue("kept", "1");
+  ASSERT_TRUE(SavePropertyFile(map, file));
+  // Another folder takes the root's name, with settings of its own.
+  const fs::path root = text::RootFolder(), judged = root.string() + ".judged";
+  fs::rename(root, judged);
+  fs::create_directories(root);
+  ASSERT_EQ(GetPropertyFile(), file);
+  core::str2file("planted=yes\r\n", file);
+  core::TStringMap read("\r\n", "=");
+  LoadPropertyFile(read, file);
+  EXPECT_EQ(read.getValueDef("kept", "?"), "1");
+  EXPECT_EQ(read.getValueDef("planted", "?"), "?");
+  map.setValue("written", "2");
+  ASSERT_TRUE(SavePropertyFile(map, file));
+  EXPECT_EQ(core::file2str(file), "planted=yes\r\n");
+  const std::string moved = core::file2str(text::SystemPath((judged / fs::path(text::LocalPath(file)).lexically_relative(root)).string()));
+  EXPECT_NE(moved.find("written=2"), std::string::npos);
+  fs::remove_all(root);
+  fs::rename(judged, root);
 }
 
 }  // namespace

@@ -208,6 +208,56 @@ TEST_F(PathTest, ARootNotTheUsersOwnIsRefused) {
   SetRootFolder(this->root());
 }
 
+// Every folder above the root counts as well, as written and where links lead: one another
+// user owns, one others may write to without the sticky bit (they could put a folder of theirs
+// in the root's place), or a link another user owns on the way, is refused; a sticky shared
+// folder such as /tmp is sound.
+TEST_F(PathTest, AFolderAboveTheRootThatAnotherUserMayChangeIsRefused) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "folders of another user are made by chown, which needs root";
+  const uid_t other = 65534;
+  const fs::path above = fs::path(this->root()) / "above", target = fs::path(this->root()) / "target";
+  struct Case {
+    const char* name;
+    fs::perms mode;          // of the folder above the root
+    bool otherOwnsFolder;    // the folder above belongs to another user
+    bool throughOthersLink;  // the root is reached through a link another user owns
+    const char* refusal;
+  } cases[] = {
+      {"own", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read, false, false, nullptr},
+      {"shared with the sticky bit", fs::perms::all | fs::perms::sticky_bit, false, false, nullptr},
+      {"shared without the sticky bit", fs::perms::all, false, false, "允许其他用户写入"},
+      {"group-writable", fs::perms::owner_all | fs::perms::group_all, false, false, "允许其他用户写入"},
+      {"another user's", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec, true, false,
+       "属于其他用户"},
+      {"below another user's link", fs::perms::owner_all, false, true, "属于其他用户"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(above);
+    fs::remove_all(target);
+    fs::create_directories(above / "root");
+    fs::permissions(above / "root", fs::perms::owner_all);
+    fs::permissions(above, c.mode);
+    if (c.otherOwnsFolder) { ASSERT_EQ(chown(above.c_str(), other, other), 0); }
+    fs::path root = above / "root";
+    if (c.throughOthersLink) {
+      fs::create_directory_symlink(above, target);
+      ASSERT_EQ(lchown(target.c_str(), other, other), 0);
+      root = target / "root";
+    }
+    SetRootFolder(root.string());
+    const std::string refusal = RootRefusal();
+    if (c.refusal) {
+      EXPECT_NE(refusal.find("所在的目录“"), std::string::npos) << tw::testing::ShowGbk(refusal);
+      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << tw::testing::ShowGbk(refusal);
+    } else {
+      EXPECT_EQ(refusal, "") << tw::testing::ShowGbk(refusal);
+    }
+  }
+  SetRootFolder(this->root());
+}
+
 TEST(ConfineNameTest, RefusesNamesThatLeaveTheFolder) {
   struct Case { const char* name; const char* expected; };  // nullptr: refused
   const Case cases[] = {
