@@ -1,7 +1,9 @@
 #include "script/folder_identity.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 
 #include <algorithm>
@@ -11,8 +13,15 @@
 namespace tw::script {
 namespace {
 
-TFolderIdentity IdentityOf(const struct stat& st) {
-  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+// The file at a path (its last component followed or not); false when it cannot be looked at.
+bool Look(const std::string& path, bool follow, struct statx* st) {
+  return statx(AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, st) == 0;
+}
+
+TFolderIdentity IdentityOf(const struct statx& st) {
+  TFolderIdentity identity{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+  if (st.stx_mask & STATX_BTIME) identity.born = st.stx_btime.tv_sec, identity.bornNs = st.stx_btime.tv_nsec;
+  return identity;
 }
 
 }  // namespace
@@ -26,10 +35,10 @@ bool KeepsFileIdentity(long fsType) {
 }
 
 std::optional<TFolderIdentity> FolderIdentity(const std::string& localPath, std::string* why) {
-  struct stat st;
-  if (lstat(localPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  struct statx st;
+  if (!Look(localPath, false, &st) || !S_ISDIR(st.stx_mode)) return std::nullopt;
   struct statfs fs;
-  if (st.st_ino == 0 || statfs(localPath.c_str(), &fs) != 0 || !KeepsFileIdentity(static_cast<long>(fs.f_type))) {
+  if (st.stx_ino == 0 || statfs(localPath.c_str(), &fs) != 0 || !KeepsFileIdentity(static_cast<long>(fs.f_type))) {
     if (why) *why = "目录所在的文件系统不能辨认目录本身:" + text::Utf8ToGbk(localPath);
     return std::nullopt;
   }
@@ -54,8 +63,8 @@ bool IsWithinAny(const std::string& localPath, const std::vector<TFolderIdentity
   if (folders.empty() || localPath.empty() || localPath[0] != '/') return false;
   std::string path = localPath;
   while (true) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 &&
+    struct statx st;
+    if (Look(path, true, &st) &&
         std::find(folders.begin(), folders.end(), IdentityOf(st)) != folders.end())
       return true;
     if (path == "/") return false;

@@ -8,8 +8,11 @@
 
 namespace tw::script {
 
+// Device and inode, and the birth where the file system keeps one, so that an inode number used
+// again is another folder.
 struct TFolderIdentity {
   unsigned long long device = 0, inode = 0;
+  long long born = 0, bornNs = 0;
   bool operator==(const TFolderIdentity&) const = default;
 };
 
