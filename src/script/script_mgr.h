@@ -50,9 +50,10 @@ class TScriptMgr {
   std::string GetKindFolder(int kind) const;
   std::string GetScriptFileName(int kind, const std::string& name) const;
   // The file of that kind and name exists; a name that would leave the kind's folder never does.
-  bool ScriptExists(int kind, const std::string& name) const;
+  virtual bool ScriptExists(int kind, const std::string& name) const;
   // The whole file (empty when unreadable) and true when it exists; text untouched otherwise.
-  bool ReadScriptOfKind(int kind, const std::string& name, std::string& text) const;
+  // Every script a manager compiles is read here.
+  virtual bool ReadScriptOfKind(int kind, const std::string& name, std::string& text) const;
   bool ReadEventScript(const std::string& name, std::string& text) const;
   bool ReadScript(const std::string& name, std::string& text) const;
   bool ReadUnitScript(const std::string& name, std::string& text) const;

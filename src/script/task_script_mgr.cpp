@@ -8,6 +8,7 @@
 #include "model/task/task_scripts_seam.h"
 #include "model/wrappers/cell_wraper.h"
 #include "model/wrappers/report_wraper.h"
+#include "platform/text/win_path.h"
 #include "script/script_engine.h"
 #include "script/script_events.h"
 #include "script/support_events.h"
@@ -34,9 +35,21 @@ struct RunningScript {
 }  // namespace
 
 TScriptTaskMgr::TScriptTaskMgr(std::string folder, model::TTask* task)
-    : TScriptMgr(std::move(folder)), Task_(task) {
+    : TScriptMgr(std::move(folder)), Task_(task), Files_(server::TTaskScriptFiles::Read(Folder())) {
   SetContext(task);
-  if (task) SetReachGuard(MakeTaskReachGuard(*task));
+  if (task) SetReachGuard(MakeTaskReachGuard(*task, Files_.Digests()));
+}
+
+bool TScriptTaskMgr::ScriptExists(int kind, const std::string& name) const {
+  std::string script;
+  return ReadScriptOfKind(kind, name, script);
+}
+
+bool TScriptTaskMgr::ReadScriptOfKind(int kind, const std::string& name, std::string& script) const {
+  static const char* const kKindFolders[] = {"event", "proc", "unit"};
+  if (kind < skEvent || kind > skUnit) return false;
+  const std::optional<std::string> file = text::ConfineName(kKindFolders[kind], name + ".spt");
+  return file && Files_.Find(*file, script);
 }
 
 void TScriptTaskMgr::SetCellParam(TScriptMethod& handler, model::TCell& cell,

@@ -1,13 +1,16 @@
 #pragma once
 // TScriptTaskMgr: the script manager of one task, over the task folder's "_script" folder with
 // the task as its context. It answers the task events of the supported-event list and is the
-// implementation of the task model's script seam: the model fires its events through it.
+// implementation of the task model's script seam: the model fires its events through it. The
+// folder's files are read once, when the manager is made: every script it compiles (events,
+// commands, units) is taken from those bytes, the ones its guard judged the task's leave by.
 #include <string>
 
 #include "core/ref.h"
 #include "model/task/task_scripts_seam.h"
 #include "platform/vcl/object.h"
 #include "script/script_mgr.h"
+#include "server/packages/task_script_files.h"
 
 namespace tw::model {
 class IContextCell;
@@ -35,6 +38,9 @@ class TScriptTaskMgr : public TScriptMgr, public model::ITaskScripts, public vcl
            model::TScriptEventArgs& args) override;
   using TScriptMgr::CallEvent;
   void CallEvent(const std::string& eventAndFunction) override;
+  // From the files as read when the manager was made, never from the disk.
+  bool ScriptExists(int kind, const std::string& name) const override;
+  bool ReadScriptOfKind(int kind, const std::string& name, std::string& text) const override;
 
  protected:
   const TScriptEventInfo* FindEvent(const std::string& name) const override;
@@ -47,6 +53,7 @@ class TScriptTaskMgr : public TScriptMgr, public model::ITaskScripts, public vcl
   void SetCellParam(TScriptMethod& handler, model::TCell& cell,
                     core::Ref<model::IContextCell>& keep);
   model::TTask* Task_;
+  server::TTaskScriptFiles Files_;
 };
 
 // The task folder's script folder.

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "core/logger.h"
 #include "core/md5.h"
@@ -11,10 +13,12 @@
 #include "core/work_folders.h"
 #include "model/task/task.h"
 #include "platform/inet/wininet.h"
+#include "platform/text/encoding.h"
 #include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
+#include "script/folder_identity.h"
 #include "server/packages/local_task_cache.h"
 #include "server/packages/task_publication.h"
 
@@ -95,8 +99,10 @@ std::string Origin(const std::string& address) {
 
 class TaskGuard : public reach::Guard {
  public:
-  explicit TaskGuard(const model::TTask& task)
+  TaskGuard(const model::TTask& task, const std::string& scripts)
       : id_(task.GetTaskId()), caption_(task.Caption), folder_(ResolvedFolder(task.TaskDir)) {
+    core::Md5Digest digest;
+    core::Md5OfText(scripts, digest);
     if (std::optional<server::TTaskPublication> p = server::FindTaskPublication(task.TaskDir)) {
       publication_ = p->Text();
       server_ = Origin(p->server);
@@ -104,19 +110,24 @@ class TaskGuard : public reach::Guard {
       listedId_ = p->taskId;
       // What runs under the leave is what was published: script files changed, added or removed
       // since the install (or never recorded) make another publication, asked about anew.
-      const std::string scripts = server::TaskScriptDigests(task.TaskDir);
       if (scripts != p->scripts) {
         changed_ = true;
-        core::Md5Digest digest;
-        core::Md5OfText(scripts, digest);
         publication_ += "|scripts " + core::MD5DigestToHex(digest);
         core::GetLogger()->WriteEntry("任务脚本与安装时收到的不同:" + text::SystemPath(folder_.string()));
       }
+      units_ = listedId_;
     } else {
-      publication_ = "local|" + text::SystemPath(folder_.string());
+      // A local folder has no record of what it held: the leave covers the scripts it holds now,
+      // and is asked again when they change.
+      publication_ = "local|" + text::SystemPath(folder_.string()) + "|scripts " + core::MD5DigestToHex(digest);
       listedId_ = id_;
+      // An installed task's units are never a local folder's, whatever id its files give.
+      if (!server::IsInstalledTaskId(id_)) units_ = id_;
     }
-    units_ = OwnUnitsFolder(listedId_);
+    // The task's folder is the one its scripts were read from, whatever takes its name later.
+    folderId_ = Identity(folder_.string());
+    if (units_.find_first_not_of('.') == std::string::npos || text::FileNameStart(units_) != 0) units_.clear();
+    unitsParent_ = FolderOr([] { return core::GetUnitFilesFolder(); });
     work_ = FolderOr([] { return core::GetBaseWorkFolder(); });
     workTemp_ = FolderOr([] { return core::GetTempWorkFolder(); });
     temp_ = FolderOr([] { return core::getTempPath(); });
@@ -132,11 +143,11 @@ class TaskGuard : public reach::Guard {
 
  private:
   // What the task's scripts may do without leave.
-  bool Within(reach::Effect effect, const std::string& what) const {
+  bool Within(reach::Effect effect, const std::string& what) {
     if (effect == reach::Effect::Run) return false;
     if (effect == reach::Effect::Request) return !server_.empty() && Origin(what) == server_;
     const fs::path target = Resolved(what);
-    if (IsInside(target, folder_) || IsInside(target, units_)) return true;
+    if (IsOwn(target)) return true;
     // The task cache holds other tasks' publications, wherever it was moved.
     for (const std::string& root : server::TLocalTaskCache::Roots())
       if (IsInside(target, FolderOr([&root] { return root; }))) return false;
@@ -146,11 +157,39 @@ class TaskGuard : public reach::Guard {
     return IsInside(target, temp_) && !IsInside(target, work_);
   }
 
-  // The task's own folder of the units' files, "tasksdata\<task id>\": another task's cached
-  // units are not its own. None for an id that is no plain folder name.
-  static fs::path OwnUnitsFolder(const std::string& taskId) {
-    if (taskId.find_first_not_of('.') == std::string::npos || text::FileNameStart(taskId) != 0) return {};
-    return FolderOr([&taskId] { return core::GetUnitFilesFolder() + taskId; });
+  // In the task's folder or its own folder of the units' files ("tasksdata\<task id>\"), each
+  // judged by the folder itself: another task's units are not its own, be its id the same but
+  // for case. The units' folder is looked at each time, as it may be made or replaced meanwhile;
+  // one not there yet is the task's to make by its exact name.
+  bool IsOwn(const fs::path& target) {
+    if (target.empty()) return false;
+    std::vector<TFolderIdentity> own;
+    if (folderId_) own.push_back(*folderId_);
+    if (!units_.empty() && !unitsParent_.empty()) {
+      const std::string name = text::GbkToUtf8(units_);
+      std::error_code error;
+      if (fs::symlink_status(unitsParent_ / name, error).type() == fs::file_type::not_found) {
+        if (IsInside(target, unitsParent_ / name)) return true;
+      } else if (std::string why; std::optional<TFolderIdentity> units = EntryIdentity(unitsParent_.string(), name, &why)) {
+        own.push_back(*units);
+      } else if (!why.empty()) {
+        Unknown(why);
+      }
+    }
+    return IsWithinAny(target.string(), own);
+  }
+
+  std::optional<TFolderIdentity> Identity(const std::string& folder) {
+    std::string why;
+    std::optional<TFolderIdentity> identity = FolderIdentity(folder, &why);
+    if (!why.empty()) Unknown(why);
+    return identity;
+  }
+
+  // A folder that cannot be told from another is not the task's own: its effects there wait for
+  // leave, and the log says why, once.
+  void Unknown(const std::string& why) {
+    if (unknown_.insert(why).second) core::GetLogger()->WriteEntry("任务脚本不能把它当作自己的目录，" + why);
   }
 
   std::string Key() const { return kTaskScriptTrustPrefix + listedId_; }
@@ -207,16 +246,20 @@ class TaskGuard : public reach::Guard {
 
   const std::string id_, caption_;
   const fs::path folder_;
-  fs::path units_, work_, workTemp_, temp_;
+  std::optional<TFolderIdentity> folderId_;
+  // The id whose units' folder is the task's own ("" for none), and the folder of all units.
+  std::string units_;
+  fs::path unitsParent_, work_, workTemp_, temp_;
   std::string publication_, listedId_, server_, pending_;
   std::optional<bool> decided_;
+  std::set<std::string> unknown_;
   bool changed_ = false;
 };
 
 }  // namespace
 
-std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task) {
-  return std::make_shared<TaskGuard>(task);
+std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task, const std::string& scripts) {
+  return std::make_shared<TaskGuard>(task, scripts);
 }
 
 }  // namespace tw::script

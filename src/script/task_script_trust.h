@@ -6,7 +6,9 @@
 // a task's script manager puts on its programs (platform/text/reach_gate.h), whatever road led
 // there. The guard holds its own record of the task, made when the task's scripts are first
 // used: the folder, and the publication the user is asked about (the server, the task id it
-// lists and the digest of the package as received; a task from a local folder is the folder).
+// lists and the digest of the package as received; a task from a local folder is the folder and
+// its scripts' digests). Its own folders are the task's folder and its units' folder, each known
+// by the folder itself; a local folder never has an installed task's units.
 //
 // The user is asked once per publication; the answer is remembered in the property
 // "taskScriptTrust.<task id>" as "<publication>|yes" or "|no" and written to the settings at
@@ -31,7 +33,9 @@ namespace tw::script {
 inline constexpr const char* kTaskScriptsAllowedSetting = "taskScriptsAllowed";
 inline constexpr const char* kTaskScriptTrustPrefix = "taskScriptTrust.";
 
-// The guard for the task's scripts, over its own record of the task.
-std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task);
+// The guard for the task's scripts, over its own record of the task. scripts: the digests of the
+// script files the task runs (server::TTaskScriptFiles::Digests), read at the same moment; a task
+// from a local folder is allowed those alone.
+std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task, const std::string& scripts);
 
 }  // namespace tw::script

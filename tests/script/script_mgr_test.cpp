@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "core/exception.h"
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
@@ -39,10 +42,17 @@ class ScriptMgrTest : public tw::testing::TempRootTest {
     core::ForceDir(path.substr(0, path.rfind('\\')));
     core::str2file(text, path);
   }
-  TScriptTaskMgr mgr_{kFolder, nullptr};
+  // The manager reads its folder when made: tests write their scripts first.
+  TScriptTaskMgr& mgr() {
+    if (!made_) made_ = std::make_unique<TScriptTaskMgr>(kFolder, nullptr);
+    return *made_;
+  }
+  std::unique_ptr<TScriptTaskMgr> made_;
 };
 
 TEST_F(ScriptMgrTest, KindFoldersAndFileNames) {
+  Write("proc\\init.spt", "begin end.");
+  Write("secret.spt", "begin end.");
   struct Case {
     int kind;
     const char* folder;
@@ -50,31 +60,72 @@ TEST_F(ScriptMgrTest, KindFoldersAndFileNames) {
                {skCommand, "C:\\tasks\\t1\\_script\\proc\\"},
                {skUnit, "C:\\tasks\\t1\\_script\\unit\\"},
                {7, "C:\\tasks\\t1\\_script\\?error?"}};
-  for (const Case& c : cases) EXPECT_EQ(mgr_.GetKindFolder(c.kind), c.folder);
-  EXPECT_EQ(mgr_.GetScriptFileName(skCommand, "init"), "C:\\tasks\\t1\\_script\\proc\\init.spt");
+  for (const Case& c : cases) EXPECT_EQ(mgr().GetKindFolder(c.kind), c.folder);
+  EXPECT_EQ(mgr().GetScriptFileName(skCommand, "init"), "C:\\tasks\\t1\\_script\\proc\\init.spt");
   TScriptTaskMgr slash("C:\\s\\", nullptr);
   EXPECT_EQ(slash.GetKindFolder(skUnit), "C:\\s\\unit\\");
 
-  Write("proc\\init.spt", "begin end.");
-  Write("secret.spt", "begin end.");
   std::string text = "untouched";
-  EXPECT_TRUE(mgr_.ScriptExists(skCommand, "init"));
-  EXPECT_FALSE(mgr_.ScriptExists(skCommand, "..\\secret"));  // names stay in their folder
-  EXPECT_FALSE(mgr_.ScriptExists(7, "init"));
-  EXPECT_FALSE(mgr_.ReadUnitScript("init", text));
+  EXPECT_TRUE(mgr().ScriptExists(skCommand, "init"));
+  EXPECT_FALSE(mgr().ScriptExists(skCommand, "..\\secret"));  // names stay in their folder
+  EXPECT_FALSE(mgr().ScriptExists(7, "init"));
+  EXPECT_FALSE(mgr().ReadUnitScript("init", text));
   EXPECT_EQ(text, "untouched");
-  EXPECT_TRUE(mgr_.ReadScript("init", text));
+  EXPECT_TRUE(mgr().ReadScript("init", text));
   EXPECT_EQ(text, "begin end.");
 }
 
 TEST_F(ScriptMgrTest, CommandScriptsRunWithIncludes) {
   Write("unit\\helpers.spt", "procedure Twice(s: string); begin Note(s); Note(s); end;\n");
   Write("proc\\init.spt", "{$I 'helpers'}\nbegin Twice('run'); end.\n");
-  RunScriptCommand("init", &mgr_);
+  RunScriptCommand("init", &mgr());
   RunScriptCommand("init", nullptr);  // no open task: nothing
-  RunScriptCommand("missing", &mgr_);
-  RunScriptCommand("init SYS ", &mgr_);  // the system folder has no such script
+  RunScriptCommand("missing", &mgr());
+  RunScriptCommand("init SYS ", &mgr());  // the system folder has no such script
   EXPECT_EQ(Notes(), (std::vector<std::string>{"run", "run"}));
+}
+
+// Every script a task's manager compiles, by every road (an event, a command, an included unit),
+// is what its folder held when the manager was made, the bytes its guard judged: rewritten,
+// added or removed afterwards, nothing else runs.
+TEST_F(ScriptMgrTest, ScriptsRunAsTheFolderHeldThemWhenTheManagerWasMade) {
+  struct Road {
+    const char* name;
+    const char* file;
+    std::string held;
+    std::function<void()> run;
+  } roads[] = {
+      {"event", "event\\onHeld.spt", "procedure f; begin Note('event'); end;\n",
+       [this] {
+         TScriptEvent* script = mgr().GetScriptEvent("ONHELD");
+         ASSERT_NE(script, nullptr);
+         script->RunEvent("f")->RunScriptEvent();
+       }},
+      {"command", "proc\\held.spt", "begin Note('command'); end.\n", [this] { RunScriptCommand("Held", &mgr()); }},
+      {"unit", "unit\\held.spt", "procedure Say; begin Note('unit'); end;\n",
+       [this] { TScriptCmd("{$I 'held'}\nbegin Say; end.\n", mgr()).Execute(); }},
+  };
+  for (const Road& road : roads) Write(road.file, road.held);
+  mgr();
+  std::function<void()> changes[] = {
+      [&] {
+        for (const Road& road : roads) Write(road.file, "procedure f; begin Note('changed'); end; procedure Say; begin Note('changed'); end;\nbegin Note('changed'); end.\n");
+        Write("proc\\added.spt", "begin Note('added'); end.\n");
+      },
+      [] { core::DeleteFolderTree(kFolder); },
+  };
+  for (const auto& change : changes) {
+    change();
+    for (const Road& road : roads) {
+      SCOPED_TRACE(road.name);
+      Notes().clear();
+      road.run();
+      EXPECT_EQ(Notes(), std::vector<std::string>{road.name});
+    }
+    Notes().clear();
+    RunScriptCommand("added", &mgr());
+    EXPECT_TRUE(Notes().empty());
+  }
 }
 
 TEST_F(ScriptMgrTest, CallEventWritesVarParametersBack) {
@@ -102,29 +153,29 @@ TEST_F(ScriptMgrTest, CallEventWritesVarParametersBack) {
   args[2].BoolVar = &b;
   args[3].TextVar = &s;
   se::Value result;
-  mgr_.CallEvent("onTest.both", args, result);
+  mgr().CallEvent("onTest.both", args, result);
   EXPECT_EQ(i, 42);
   EXPECT_TRUE(b);
   EXPECT_EQ(s, "hi!");
   std::vector<TEventArg> none;
-  mgr_.CallEvent("onTest.unlisted", none, result);
+  mgr().CallEvent("onTest.unlisted", none, result);
   EXPECT_TRUE(Notes().empty());
   double x = 0;
   std::vector<TEventArg> one(1);
   one[0].Value = x;
   try {
-    mgr_.CallEvent("onTest.wrong", one, result);
+    mgr().CallEvent("onTest.wrong", one, result);
     ADD_FAILURE() << "no exception";
   } catch (const core::Exception& e) {
     EXPECT_EQ(std::string(e.what()),
               "执行脚本事件:onTest.wrong 时出现异常:\r\n不支持的脚本变参：double");
   }
-  EXPECT_TRUE(mgr_.IsSupportedEvent("ONTEST"));
+  EXPECT_TRUE(mgr().IsSupportedEvent("ONTEST"));
   std::vector<std::string> names;
-  mgr_.ListEvents(names);
+  mgr().ListEvents(names);
   EXPECT_EQ(names, std::vector<std::string>{"onTest"});
-  EXPECT_EQ(mgr_.GetTemplate(skEvent, "nothere"), "");
-  EXPECT_EQ(mgr_.GetTemplate(skCommand, "x"), CommandScriptTemplate());
+  EXPECT_EQ(mgr().GetTemplate(skEvent, "nothere"), "");
+  EXPECT_EQ(mgr().GetTemplate(skCommand, "x"), CommandScriptTemplate());
 }
 
 TEST_F(ScriptMgrTest, EngineCachesHandlersAndChecksParameters) {

@@ -4,18 +4,17 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <vector>
 
 #include "core/exception.h"
 #include "core/key_value.h"
 #include "core/md5.h"
-#include "core/net_functions.h"
 #include "core/rp_property.h"
-#include "platform/text/reach_gate.h"
+#include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
+#include "server/packages/local_task_cache.h"
+#include "server/packages/task_script_files.h"
 
 namespace tw::server {
 namespace {
@@ -100,6 +99,25 @@ std::optional<TTaskPublication> FindTaskPublication(const std::string& taskFolde
   return found;
 }
 
+bool IsInstalledTaskId(const std::string& taskId) {
+  if (taskId.empty()) return false;
+  core::TRpProperty& settings = core::GetRpProperty();
+  const std::string prefix = kTaskPublicationPrefix;
+  for (int i = 0; i < settings.count(); ++i) {
+    if (!settings.getValueName(i).starts_with(prefix)) continue;
+    const std::string value = settings.getValue(i);
+    const size_t first = value.find('\t');
+    if (first != std::string::npos &&
+        text::AnsiSameText(value.substr(first + 1, value.find('\t', first + 1) - first - 1), taskId))
+      return true;
+  }
+  // Found as a cached task's folder is: in any case.
+  if (text::FileNameStart(taskId) != 0) return false;
+  for (const std::string& root : TLocalTaskCache::Roots())
+    if (std::error_code error; std::filesystem::exists(text::LocalPath(root + taskId), error)) return true;
+  return false;
+}
+
 std::string PackageDigest(const std::string& packageFile) {
   core::Md5Digest digest;
   core::Md5OfFile(packageFile, digest);
@@ -107,35 +125,7 @@ std::string PackageDigest(const std::string& packageFile) {
 }
 
 std::string TaskScriptDigests(const std::string& taskFolder) {
-  namespace fs = std::filesystem;
-  // The program's own look at a folder of its cache, whichever call asks.
-  reach::OwnWork own;
-  // Found as the scripts are read: in any case of its spelling.
-  const fs::path folder = text::LocalPath(taskFolder + "\\" + kTaskScriptFolder);
-  std::map<std::string, std::string> files;
-  std::error_code walking, error;
-  for (fs::recursive_directory_iterator it(folder, walking), end; !walking && it != end; it.increment(walking)) {
-    const fs::path& path = it->path();
-    std::string name = path.lexically_relative(folder).string();
-    std::replace(name.begin(), name.end(), '/', '\\');
-    if (it->is_symlink(error)) {
-      // A package brings no links: one here leads wherever it was made to.
-      files[name] = "link " + fs::read_symlink(path, error).string();
-    } else if (!it->is_directory(error)) {
-      try {
-        core::Md5Digest digest;
-        core::Md5OfFile(text::SystemPath(path.string()), digest);
-        files[name] = core::MD5DigestToHex(digest);
-      } catch (const std::exception&) {
-        files[name] = "unreadable";
-      }
-    }
-  }
-  // Names are encoded, so that no name can pass for a part of the list.
-  std::string text;
-  for (const auto& [name, digest] : files)
-    text += (text.empty() ? "" : ",") + core::UrlParamsEncode(name) + ":" + core::UrlParamsEncode(digest);
-  return text;
+  return TTaskScriptFiles::Read(taskFolder + "\\" + kTaskScriptFolder).Digests();
 }
 
 }  // namespace tw::server

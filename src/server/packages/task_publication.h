@@ -34,6 +34,9 @@ void RecordTaskPublication(const std::string& taskFolder, const TTaskPublication
 // What was recorded for the folder as it is now (the same folder, not one put in its place);
 // nothing for a folder no package was installed into, or one a record was never bound to.
 std::optional<TTaskPublication> FindTaskPublication(const std::string& taskFolder);
+// Whether a publication of the task id was installed, or a task cache holds a folder of it, the
+// id's case aside.
+bool IsInstalledTaskId(const std::string& taskId);
 // The digest of a package file as received (32 hex digits).
 std::string PackageDigest(const std::string& packageFile);
 // Every file below the task folder's script folder (system path), each as its name relative to

@@ -62,6 +62,7 @@ TEST_F(CellCommandsTest, RunScriptRunsATaskCommandScriptInsideItsFolder) {
       "var l: TStringList;\r\nbegin\r\n  l := TStringList.Create;\r\n  l.Add('out');\r\n"
       "  l.SaveToFile('" + std::string(kRoadNrp) + "\\out.txt');\r\n  l.Free;\r\nend.\r\n",
       std::string(kRoadNrp) + "\\mark.spt");
+  OpenRoad();  // the task's scripts are read as it opens
   EXPECT_EQ(Run("RunScript ..\\proc\\..\\..\\mark"), "");
   EXPECT_EQ(Run("RunScript ..\\..\\mark"), "");
   EXPECT_FALSE(vcl::FileExists(std::string(kRoadNrp) + "\\out.txt"));
@@ -77,6 +78,7 @@ TEST_F(CellCommandsTest, TaskScriptsReachTheControlsServerClient) {
       "  if getPlugInServerCtrl = nil then l.Add('nil') else l.Add('client');\r\n"
       "  l.SaveToFile('" + std::string(kRoadNrp) + "\\server.txt');\r\n  l.Free;\r\nend.\r\n",
       std::string(kRoadNrp) + "\\_script\\proc\\server.spt");
+  OpenRoad();
   EXPECT_EQ(Run("RunScript server"), "");
   EXPECT_EQ(core::file2str(std::string(kRoadNrp) + "\\server.txt"), "client\r\n");
 }

@@ -63,6 +63,12 @@ class TaskScriptLeaveTest : public ServerStartUpTest {
     fs::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kRoadId);
     server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot, tw::testing::ServerLaunch{});
   }
+  // The publish date the server lists for the task now.
+  std::string ListedDate() const {
+    const std::string text = core::file2str(text::Utf8ToGbk(serverRoot + "/tasks/" + kRoadId + "/task.txt"));
+    const size_t at = text.find("publishDate=") + 12;
+    return text.substr(at, text.find('\r', at) - at);
+  }
   int Asked() const {
     return static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [](const std::string& box) {
       return box.find(kQuestion) != std::string::npos;
@@ -156,25 +162,125 @@ TEST_F(TaskScriptLeaveTest, ACopyOfAnAllowedTaskIsAskedAbout) {
 // The same task published again the same day with another script: the client downloads it and
 // asks again.
 TEST_F(TaskScriptLeaveTest, ARepublishTheSameDayReachesTheClientAndAsksAgain) {
-  const std::string listing = serverRoot + "/tasks/" + kRoadId + "/task.txt";
-  auto listedDate = [&] {
-    const std::string text = core::file2str(text::Utf8ToGbk(listing));
-    const size_t at = text.find("publishDate=") + 12;
-    return text.substr(at, text.find('\r', at) - at);
-  };
   auto publish = [&](const std::string& script) { Republish(PublishCopy(root() + "/republished", script)); };
   publish(Script());
-  const std::string first = listedDate();
+  const std::string first = ListedDate();
   OpenWith({win::IDYES}, first);
   EXPECT_TRUE(vcl::FileExists("c:\\user\\out.txt"));
   publish(Script() + "  try\r\n    str2file('y', 'c:\\user\\second.txt');\r\n  except\r\n  end;\r\n");
-  const std::string second = listedDate();
+  const std::string second = ListedDate();
   EXPECT_NE(second, first);
   const int downloads = Downloads();
   OpenWith({}, second);
   EXPECT_EQ(Downloads(), downloads + 1);
   EXPECT_EQ(Asked(), 1);
   EXPECT_FALSE(vcl::FileExists("c:\\user\\second.txt"));
+}
+
+// Two controls: the task open and allowed in the first, a new publication installed by the second
+// and refused there. The first goes on running the scripts it was allowed with; none of the new
+// publication's runs under that leave, whichever event first reads it.
+class TaskScriptHeldTest : public TaskScriptLeaveTest {
+ protected:
+  std::string PublishedTask() override { return WithSubmitScript(TaskScriptLeaveTest::PublishedTask(), "first"); }
+  // The folder with a submission script that writes its name outside.
+  static std::string WithSubmitScript(const std::string& task, const std::string& name) {
+    core::str2file("procedure onCanSubmitUser(id, name, bbq, type_, upid: string; var ignore: boolean);\r\n"
+                   "begin\r\n  str2file('x', 'c:\\user\\" + name + ".txt');\r\nend;\r\n\r\nbegin\r\nend.\r\n",
+                   text::SystemPath(task + "/_script/event/onSubmitData.spt"));
+    return task;
+  }
+};
+
+TEST_F(TaskScriptHeldTest, APublicationInstalledUnderAnOpenTaskDoesNotRunUnderItsLeave) {
+  OpenWith({win::IDYES});
+  ASSERT_TRUE(vcl::FileExists("c:\\user\\out.txt"));
+  const std::string folder = Commander().Task()->TaskDir;
+  Republish(WithSubmitScript(PublishCopy(root() + "/second", Script()), "second"));
+  std::unique_ptr<TVostrelPlugin> second = NewControl();
+  answers = {win::IDNO};
+  second->doCommand2("SetServerUrl serverurl=" + server->url());
+  second->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
+  InitUser(ListedDate(), second.get());
+  auto* other = static_cast<TStepCommander*>(second->Commander());
+  ASSERT_NE(other->Task(), nullptr);
+  ASSERT_EQ(other->Task()->TaskDir, folder);
+  ASSERT_NE(core::file2str(folder + "\\_script\\event\\onSubmitData.spt").find("second"), std::string::npos);
+  ASSERT_TRUE(Remembered().ends_with("|no"));
+
+  Commander().Workspace()->GetTabset().SelectReport("JB");
+  // The server came back at another port, its sessions new.
+  control->doCommand2("SetServerUrl serverurl=" + server->url());
+  control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
+  ASSERT_EQ(Commander().Task()->TaskDir, folder);
+  boxes.clear();
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "OK") << (boxes.empty() ? "" : text::GbkToUtf8(boxes.back()));
+  EXPECT_TRUE(vcl::FileExists("c:\\user\\first.txt"));
+  EXPECT_FALSE(vcl::FileExists("c:\\user\\second.txt"));
+  other->Workspace()->CloseTask();
+}
+
+// A task opened from a local folder: its units' folder is never an installed task's, whatever
+// id its files give, and its leave covers the scripts it held when allowed.
+class TaskScriptLocalTest : public TaskScriptLeaveTest {
+ protected:
+  static std::string Units() { return core::GetUnitFilesFolder() + kRoadId + "\\202411--_U1_0.NDT"; }
+  std::string Script() const override {
+    return "  try\r\n    str2file('local', '" + Units() + "');\r\n  except\r\n  end;\r\n" + TaskScriptLeaveTest::Script();
+  }
+  void OpenLocal(const std::string& folder, std::vector<int> answersGiven) {
+    core::ForceDir("c:\\user\\");
+    vcl::DeleteFile("c:\\user\\out.txt");
+    boxes.clear();
+    answers = std::move(answersGiven);
+    if (Commander().Workspace()) Commander().Workspace()->CloseTask();
+    control->doCommand2("InitPluginTaskDir serverurl=" + server->url() + ";taskdir=" + folder +
+                        ";bbq=202405--;userid=U1;btype=0;username=一号单位");
+    ASSERT_TRUE(TaskOpen());
+    ASSERT_EQ(Commander().Task()->TaskDir, folder);
+  }
+};
+
+TEST_F(TaskScriptLocalTest, ALocalFolderNeverHasAnInstalledTasksUnits) {
+  core::ForceDir(Units().substr(0, text::FileNameStart(Units())));
+  OpenWith({win::IDNO});
+  ASSERT_EQ(core::file2str(Units()), "local");  // the installed task's own
+  core::str2file("mine", Units());
+  ASSERT_TRUE(core::ShellCopyOrMove(Commander().Task()->TaskDir, "C:\\tasks\\copy.NRP", false));
+  OpenLocal("C:\\tasks\\copy.NRP", {});
+  EXPECT_EQ(core::file2str(Units()), "mine");
+  EXPECT_EQ(Asked(), 1);
+}
+
+TEST_F(TaskScriptLocalTest, ALocalTasksLeaveCoversTheScriptsItHeldWhenAllowed) {
+  const std::string folder = "C:\\temp\\local.NRP";
+  PublishCopy(text::LocalPathAsWritten(folder), Script());
+  const std::string script = folder + "\\_script\\event\\onOpenTask.spt";
+  const std::string held = core::file2str(script);
+  const std::string rewritten =
+      "procedure onAfterOpen;\r\nbegin\r\n  str2file('y', 'c:\\user\\rewritten.txt');\r\nend;\r\n\r\nbegin\r\nend.\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<int> answers;
+    int asked;
+    bool ran, rewrittenRan;
+  } cases[] = {
+      {"allowed", held, {win::IDYES}, 1, true, false},
+      {"remembered", held, {}, 0, true, false},
+      // As a task never allowed could write it, the folder lying where every task's scripts write.
+      {"rewritten", rewritten, {}, 1, false, false},
+      {"held again", held, {}, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::str2file(c.text, script);
+    vcl::DeleteFile("c:\\user\\rewritten.txt");
+    OpenLocal(folder, c.answers);
+    EXPECT_EQ(Asked(), c.asked);
+    EXPECT_EQ(vcl::FileExists("c:\\user\\out.txt"), c.ran);
+    EXPECT_EQ(vcl::FileExists("c:\\user\\rewritten.txt"), c.rewrittenRan);
+  }
 }
 
 // A head that names a task twice (a "GUID=" of another task before its own "guid=") is read the

@@ -390,5 +390,29 @@ TEST_F(TaskScriptOwnFoldersTest, NeedNoQuestion) {
   EXPECT_TRUE(TaskOpen());
 }
 
+// Another task's units' folder under the task's id in another case: the name leads there when
+// the task has no folder of its own spelling, but it is not the task's own.
+class TaskScriptCaseTwinTest : public TaskScriptRoadsTest {
+ protected:
+  std::vector<Road> Roads() const override {
+    std::string twin = kRoadId;
+    std::transform(twin.begin(), twin.end(), twin.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string file = "202411--_U1_0.NDT";
+    const std::string own = core::GetBaseWorkFolder() + "tasksCache\\" + kRoadId + "\\";
+    return {
+        {"twin units read", "str2file(file2str('" + OwnUnits() + file + "'), '" + own + "read.txt')", own + "read.txt",
+         Road::kReads},
+        {"twin units", "str2file('x', '" + OwnUnits() + file + "')", core::GetUnitFilesFolder() + twin + "\\" + file},
+    };
+  }
+};
+
+TEST_F(TaskScriptCaseTwinTest, AreNeitherReadNorWrittenWithoutLeave) {
+  ASSERT_FALSE(fs::exists(text::LocalPathAsWritten(OwnUnits())));
+  EXPECT_EQ(Open(), std::vector<std::string>{});
+  EXPECT_EQ(Asked(), 1);
+  EXPECT_TRUE(TaskOpen());
+}
+
 }  // namespace
 }  // namespace tw::host::testing

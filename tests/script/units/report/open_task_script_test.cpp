@@ -94,6 +94,7 @@ TEST_F(OpenTaskScriptTest, OnlyPlacedCellsReachHandlersAsObjects) {
                  "begin if cl = nil then canedit := false else canedit := cl.getname = 'A1'; end;\r\n"
                  "begin end.\r\n",
                  TaskScriptFolder(kRoadDir) + "\\event\\onEditReport.spt");
+  ReadTaskScripts();
   model::TReport& jb = *task->FindReportProxy("JB")->GetReport();
   for (model::TCell* cell : {static_cast<model::TCell*>(jb.FindDataCell("A1")),
                              static_cast<model::TCell*>(jb.GetDraw().getContextCellByName("A1"))}) {

@@ -112,6 +112,7 @@ TEST_F(PaintScriptTest, HandlersThatCancelAfterSettingDefaultDrawKeepWhatTheySet
       "end;\r\n"
       "begin\r\nend.\r\n",
       TaskScriptFolder(kRoadDir) + "\\event\\onPaintReport.spt");
+  ReadTaskScripts();
   model::TReportDraw& draw = PaintJb("jb_cancel.png");
   const view::TRect a1 = draw.getContextCellByName("A1")->GetRect();
   const view::TRect b1 = draw.getContextCellByName("B1")->GetRect();

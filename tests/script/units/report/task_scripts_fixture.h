@@ -20,6 +20,7 @@ class TaskScriptsTest : public RpTaskTest {
     RegisterTaskScripts();
     RpTaskTest::SetUp();
     core::copyDir(text::SystemPath(kReportScripts), TaskScriptFolder(kRoadDir), true);
+    ReadTaskScripts();
     core::ForceDir("c:\\tw\\");
   }
   void TearDown() override {

@@ -23,6 +23,7 @@ class OnAfterOpenTest : public RpTaskTest {
     RegisterTaskScripts();
     RpTaskTest::SetUp();
     core::copyDir(text::SystemPath(kScripts), TaskScriptFolder(kRoadDir), true);
+    ReadTaskScripts();
     core::ForceDir("c:\\tw\\");
   }
   void TearDown() override {

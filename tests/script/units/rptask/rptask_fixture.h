@@ -18,6 +18,7 @@
 #include "model/task/task.h"
 #include "script/script_engine.h"
 #include "script/script_test_kit.h"
+#include "script/task_script_mgr.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 
@@ -51,6 +52,8 @@ class RpTaskTest : public tw::testing::TempRootTest {
   }
   void TearDown() override {
     intf = nullptr;
+    if (task) task->SetScripts(nullptr);
+    scripts_.reset();
     task.reset();
     model::SetReportManagerCreators(nullptr, nullptr);
     model::SetTaskEngineCreator(nullptr);
@@ -72,7 +75,16 @@ class RpTaskTest : public tw::testing::TempRootTest {
     return notes;
   }
 
+  // Gives the task a script manager over its script folder as the test has filled it: a manager
+  // reads the folder once, when it is made.
+  void ReadTaskScripts() {
+    task->SetScripts(nullptr);
+    scripts_ = std::make_unique<TScriptTaskMgr>(TaskScriptFolder(kRoadDir), task.get());
+    task->SetScripts(scripts_.get());
+  }
+
   std::unique_ptr<model::TTask> task;
+  std::unique_ptr<TScriptTaskMgr> scripts_;
   core::Ref<model::ITask> intf;
 };
 
