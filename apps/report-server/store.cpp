@@ -458,6 +458,7 @@ void Store::Reindex() {
   if (!columns.count("reportsread")) Exec("ALTER TABLE received ADD COLUMN reportsread INTEGER DEFAULT 0");
   Exec("CREATE INDEX IF NOT EXISTS received_by_record ON received(taskid, dataset, unit, bbq);"
        "CREATE INDEX IF NOT EXISTS received_by_file ON received(file);"
+       "CREATE INDEX IF NOT EXISTS received_by_unit ON received(taskid, unit, bbq);"
        "CREATE TABLE IF NOT EXISTS carried(seq INTEGER, report TEXT, PRIMARY KEY(seq, report)) WITHOUT ROWID;"
        "CREATE TABLE IF NOT EXISTS newest(taskid TEXT, dataset TEXT, unit TEXT, bbq TEXT, report TEXT, seq INTEGER,"
        " PRIMARY KEY(taskid, dataset, unit, bbq, report)) WITHOUT ROWID;");
@@ -839,20 +840,34 @@ std::optional<std::string> Store::LatestPackageOf(const std::string& taskId, con
 std::optional<Store::Held> Store::Latest(sqlite3* db, const std::string& taskId, const std::string& dataset,
                                          const std::vector<std::string>* units, const std::string& bbq,
                                          long long since) {
-  std::string sql = "SELECT file, time, md5 FROM received WHERE kind = 'data' AND taskid = ?1"
+  std::string sql = "SELECT file, time, md5, seq FROM received WHERE kind = 'data' AND taskid = ?1"
                     " AND (?2 = '' OR dataset = ?2 OR (?2 = 'main' AND dataset = ''))"
                     " AND (?3 = '' OR bbq = ?3) AND time >= ?4";
-  if (units) {
+  // With a unit and a period each unit's packages are walked newest first from its index (the
+  // first one usually answers), however many packages the store holds.
+  const bool perUnit = units && !PeriodOf(bbq).empty();
+  if (perUnit) {
+    sql += " AND unit = ?5 AND bbq = ?3";
+  } else if (units) {
     sql += " AND unit IN (";
     for (size_t i = 0; i < units->size(); ++i) sql += (i ? ",?" : "?") + std::to_string(i + 5);
     sql += ")";
   }
   sql += " ORDER BY seq DESC LIMIT 1";
-  Statement s(db, sql.c_str());
-  s.Bind(1, taskId).Bind(2, dataset).Bind(3, PeriodOf(bbq)).Bind(4, std::to_string(since));
-  for (size_t i = 0; units && i < units->size(); ++i) s.Bind(static_cast<int>(i + 5), (*units)[i]);
-  if (!s.Step()) return std::nullopt;
-  return Held{s.Text(0), std::atoll(s.Text(1).c_str()), s.Text(2)};
+  std::optional<Held> latest;
+  long long latestSeq = 0;
+  for (size_t round = 0; round < (perUnit ? units->size() : 1); ++round) {
+    Statement s(db, sql.c_str());
+    s.Bind(1, taskId).Bind(2, dataset).Bind(3, PeriodOf(bbq)).Bind(4, std::to_string(since));
+    if (perUnit) s.Bind(5, (*units)[round]);
+    for (size_t i = 0; !perUnit && units && i < units->size(); ++i) s.Bind(static_cast<int>(i + 5), (*units)[i]);
+    if (!s.Step()) continue;
+    const long long seq = std::atoll(s.Text(3).c_str());
+    if (latest && seq < latestSeq) continue;
+    latest = Held{s.Text(0), std::atoll(s.Text(1).c_str()), s.Text(2)};
+    latestSeq = seq;
+  }
+  return latest;
 }
 
 std::vector<Carrier> Store::PackagesToGather(const std::string& path) {
