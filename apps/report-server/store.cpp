@@ -114,6 +114,14 @@ std::string PeriodOf(std::string bbq) {
   return bbq;
 }
 
+// The two columns of every row a query answers.
+std::vector<std::pair<std::string, std::string>> RowsOf(sqlite3* db, const char* sql) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  Statement s(db, sql);
+  while (s.Step()) rows.emplace_back(s.Text(0), s.Text(1));
+  return rows;
+}
+
 // The MD5 of bytes, in lower-case hex.
 std::string Md5Hex(const std::function<bool(EVP_MD_CTX*)>& feed) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
@@ -323,12 +331,7 @@ void Store::RecordReports(const std::string& seq, const std::optional<std::vecto
 }
 
 void Store::DropRowsWithoutFiles() {
-  std::vector<std::pair<std::string, std::string>> rows;
-  {
-    Statement s(db_, "SELECT seq, file FROM received");
-    while (s.Step()) rows.emplace_back(s.Text(0), s.Text(1));
-  }
-  for (const auto& [seq, file] : rows) {
+  for (const auto& [seq, file] : RowsOf(db_, "SELECT seq, file FROM received")) {
     std::error_code unknown;
     if (fs::exists(fs::path(root_) / file, unknown) || unknown) continue;
     Statement s(db_, "DELETE FROM received WHERE seq = ?1");
@@ -340,12 +343,7 @@ void Store::DropRowsWithoutFiles() {
 }
 
 void Store::FillReports() {
-  std::vector<std::pair<std::string, std::string>> unread;
-  {
-    Statement s(db_, "SELECT seq, file FROM received WHERE kind = 'data' AND reportsread = 0");
-    while (s.Step()) unread.emplace_back(s.Text(0), s.Text(1));
-  }
-  for (const auto& [seq, file] : unread) {
+  for (const auto& [seq, file] : RowsOf(db_, "SELECT seq, file FROM received WHERE kind = 'data' AND reportsread = 0")) {
     std::string bytes;
     try {
       bytes = ReadFile(fs::path(root_) / file);
@@ -364,12 +362,7 @@ void Store::FillReports() {
 
 void Store::FillIdentities() {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<std::pair<std::string, std::string>> missing;
-  {
-    Statement s(db_, "SELECT seq, file FROM received WHERE kind = 'data' AND md5 = ''");
-    while (s.Step()) missing.emplace_back(s.Text(0), s.Text(1));
-  }
-  for (const auto& [seq, file] : missing) {
+  for (const auto& [seq, file] : RowsOf(db_, "SELECT seq, file FROM received WHERE kind = 'data' AND md5 = ''")) {
     std::string identity;
     try {
       identity = Md5OfFile(fs::path(root_) / file);
@@ -712,6 +705,18 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   // The unit and the period come from the package's head, read as a loader reads it.
   const std::string keys = PackageHeadKeys(head);
   const std::string bbq = PeriodOf(HeadKey(keys, "bbq")), unit = HeadKey(keys, "userid");
+  // The receipt is on the disk before the store is locked (under a hidden name, which a start
+  // sweeps away); it takes the package's number once the package has one.
+  const long long now = ServerNow();
+  std::map<std::string, std::string> lines{{"kind", kind},         {"taskid", taskId},
+                                           {"dataset", dataset},   {"userid", userId},
+                                           {"name", fileName},     {"time", std::to_string(now)},
+                                           {"md5", identity}};
+  // A value never adds a line of its own.
+  for (auto& [key, value] : lines) std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
+  const fs::path receiptWritten = WriteFileBeside(fs::path(root_) / "received" / "receipt", JoinLines(lines));
+  bool receiptMoved = false;
+  DropSource dropReceipt{receiptWritten, receiptMoved};
   std::lock_guard<std::mutex> lock(mutex_);
   // A data package is judged against the unit's latest one while no other upload can come
   // between: a package sent again is recognised as its sender's, one built on another package
@@ -744,26 +749,21 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   std::string safe = IsSafeName(fileName) ? fileName : "upload";
   std::string relative = "received/" + seq + "-" + safe;
   const fs::path file = fs::path(root_) / relative;
-  const long long now = ServerNow();
-  // The receipt comes first and is on the disk before the package is under its name: a package
-  // under its name can always be indexed again as it was.
+  // The receipt comes first: a package under its name can always be indexed again as it was.
+  // Both names are on the disk before the row is written.
   const fs::path receipt = fs::path(root_) / "receipts" / (seq + ".txt");
-  std::map<std::string, std::string> lines{{"kind", kind},         {"taskid", taskId},
-                                           {"dataset", dataset},   {"userid", userId},
-                                           {"name", fileName},     {"time", std::to_string(now)},
-                                           {"md5", identity}};
-  // A value never adds a line of its own.
-  for (auto& [key, value] : lines) std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
-  WriteFileAtomic(receipt, JoinLines(lines));
   // Until the commit is asked for, a failure leaves no row that may stand: nothing is kept.
   auto unkeep = [&] {
     std::error_code ignored;
     if (moved) fs::remove(file, ignored);
-    fs::remove(receipt, ignored);
+    if (receiptMoved) fs::remove(receipt, ignored);
   };
   try {
+    fs::rename(receiptWritten, receipt);
+    receiptMoved = true;
     fs::rename(source, file);
     moved = true;
+    SyncFolder(receipt.parent_path());
     SyncFolder(file.parent_path());
     Exec("BEGIN IMMEDIATE");
   } catch (...) {
