@@ -1389,10 +1389,12 @@ std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Reque
     latest.emplace_back(std::move(*path), std::move(identity));
   }
   if (latest.empty()) return std::nullopt;
+  const Reaches reaches = ReachesOf(session, Field(req, "taskid"));
+  std::vector<std::string> figures;
+  for (const auto& [path, identity] : latest) figures.push_back(AnsweredFigures(path, identity, reaches).bytes);
   try {
     tw::server::TDataPackageMerger merger(options_.maxMergedBytes);
-    for (const auto& [path, identity] : latest)
-      merger.Add(LatestFigures(*store_, path, identity, options_.maxMergedBytes).bytes);
+    for (const std::string& bytes : figures) merger.Add(bytes);
     return merger.Finish();
   } catch (const std::exception& e) {
     if (std::string_view(e.what()) == tw::server::kMergedTooLargeMessage) throw Refusal(e.what());
@@ -1401,8 +1403,34 @@ std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Reque
   }
 }
 
+Reaches ReportServer::ReachesOf(const Session& session, const std::string& task) {
+  auto reached = std::make_shared<std::set<std::string>>();
+  for (const std::string& unit : ReachedUnits(session, task)) reached->insert(unit);
+  return [reached](const std::string& unit) { return unit.empty() || reached->count(unit) > 0; };
+}
+
+Figures ReportServer::AnsweredFigures(const std::string& path, const std::string& identity, const Reaches& reaches) {
+  try {
+    return LatestFigures(*store_, path, identity, options_.maxMergedBytes, reaches);
+  } catch (const Ungathered& e) {
+    throw Refusal(e.what());
+  } catch (const std::exception& e) {
+    if (std::string_view(e.what()) == tw::server::kMergedTooLargeMessage) throw Refusal(e.what());
+    throw;
+  }
+}
+
 std::optional<ReportServer::AskedFile> ReportServer::AskedPackage(const httplib::Request& req,
                                                                   const Session& session) {
+  std::optional<AskedFile> asked = GatheredPackage(req, session);
+  // Whatever road built it, the answer is judged on its very bytes: it carries no unit the
+  // account does not reach.
+  if (asked) CheckPackageReach(session, Field(req, "taskid"), asked->bytes);
+  return asked;
+}
+
+std::optional<ReportServer::AskedFile> ReportServer::GatheredPackage(const httplib::Request& req,
+                                                                     const Session& session) {
   if (Field(req, "downtype") == "bbhparam") {
     std::optional<std::string> merged = MergedUnitsPackage(req, session);
     if (!merged) return std::nullopt;
@@ -1419,13 +1447,8 @@ std::optional<ReportServer::AskedFile> ReportServer::AskedPackage(const httplib:
       store_->LatestPackageOf(task, Field(req, "datasetname"), units, Field(req, "bbq"),
                               seen.empty() ? SinceOf(Field(req, "date")) : LLONG_MIN, &identity);
   if (!path || (!seen.empty() && SameIdentity(identity, seen))) return std::nullopt;
-  try {
-    Figures figures = LatestFigures(*store_, *path, identity, options_.maxMergedBytes);
-    return AskedFile{std::move(figures.path), std::move(figures.bytes)};
-  } catch (const std::exception& e) {
-    if (std::string_view(e.what()) == tw::server::kMergedTooLargeMessage) throw Refusal(e.what());
-    throw;
-  }
+  Figures figures = AnsweredFigures(*path, identity, ReachesOf(session, task));
+  return AskedFile{std::move(figures.path), std::move(figures.bytes)};
 }
 
 // The download job: "checkdownload" gives the part limit; "download" answers the unit's latest

@@ -14,6 +14,7 @@
 #include "cell_files.h"
 #include "data_locks.h"
 #include "jobs.h"
+#include "latest_figures.h"
 #include "login_throttle.h"
 #include "part_uploads.h"
 #include "reply_pairs.h"
@@ -174,9 +175,15 @@ class ReportServer {
     std::string bytes;
   };
   // The package a download asks for: a batch ("downtype" = "bbhparam") or one unit's latest
-  // figures of every report (no unit named: the unit of the account's latest package). Throws
-  // Refusal.
+  // figures of every report (no unit named: the unit of the account's latest package), with
+  // records only of the units the account reaches. Throws Refusal.
   std::optional<AskedFile> AskedPackage(const httplib::Request& req, const Session& session);
+  // The same before the answer's units are judged.
+  std::optional<AskedFile> GatheredPackage(const httplib::Request& req, const Session& session);
+  // Whether the session's account reaches a unit of the task.
+  Reaches ReachesOf(const Session& session, const std::string& task);
+  // LatestFigures, a report that cannot be gathered refused with the text that names it.
+  Figures AnsweredFigures(const std::string& path, const std::string& identity, const Reaches& reaches);
   void UploadCellFile(const httplib::Request&, httplib::Response&);
   void LockData(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);

@@ -6,7 +6,9 @@
 
 namespace report_server {
 
-// The file's bytes; empty when it is no regular file or cannot be read.
+// The file's bytes; empty when there is no such file (or it is a folder). A file that is there
+// and cannot be read (an error of the disk, no permission) throws std::runtime_error: it is
+// never taken for an empty one.
 std::string ReadFile(const std::filesystem::path& path);
 
 // Writes bytes to a new file beside path, flushes it to the disk, renames it over path and

@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include "package_reports.h"
 #include "random_ids.h"
 #include "server_clock.h"
 #include "server_files.h"
@@ -107,18 +108,18 @@ struct Statement {
   }
 };
 
-// The value of a "name=value" line of a package head; "" when the head has none.
-std::string HeadValue(const std::string& head, const std::string& name) {
-  size_t at = head.find("\r\n" + name + "=");
-  if (at == std::string::npos) return {};
-  at += name.size() + 3;
-  return head.substr(at, head.find("\r\n", at) - at);
-}
-
 // A period without the "-" that pads it to eight characters.
 std::string PeriodOf(std::string bbq) {
   while (!bbq.empty() && bbq.back() == '-') bbq.pop_back();
   return bbq;
+}
+
+// The two columns of every row a query answers.
+std::vector<std::pair<std::string, std::string>> RowsOf(sqlite3* db, const char* sql) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  Statement s(db, sql);
+  while (s.Step()) rows.emplace_back(s.Text(0), s.Text(1));
+  return rows;
 }
 
 // The MD5 of bytes, in lower-case hex.
@@ -186,6 +187,8 @@ Store::Store(const std::string& root) : root_(root) {
     Reindex();
     FillIdentities();
     SweepReceived();
+    DropRowsWithoutFiles();
+    FillReports();
     Exec("COMMIT");
   } catch (...) {
     sqlite3_close_v2(db_);  // rolls back what was begun
@@ -255,38 +258,52 @@ bool Store::Recover(const fs::path& file) {
   const long long number = ReceivedNumber(name);
   const fs::path receiptFile = fs::path(root_) / "receipts" / (std::to_string(number) + ".txt");
   std::map<std::string, std::string> receipt;
-  const bool receipted = number > 0 && fs::exists(receiptFile);
-  if (receipted) receipt = ParseLines(ReadFile(receiptFile));
-  std::string head = FileHead(file.string());
-  head = head.substr(0, head.find("</head>"));
-  const std::string unit = HeadValue(head, "userid");
-  std::string task = receipt["taskid"];
-  // A receipt that tells no task was damaged (a write a stop cut short): the head's task is the
-  // sender's word and may be another task than the one it was sent into.
-  if (task.empty() && receipted) return false;
-  if (task.empty()) {
-    // The task id a client uses is the guid and the major version its package head carries.
-    task = HeadValue(head, "guid");
-    const std::string major = HeadValue(head, "majorVersion");
-    if (!task.empty() && !major.empty()) task += "." + major;
-  }
-  if (unit.empty() || task.empty()) return false;
-  std::string identity = Md5OfFile(file), time = receipt["time"];
-  // A receipt that names other bytes is not this file's: its task and sender are not taken.
-  if (!receipt["md5"].empty() && !SameIdentity(receipt["md5"], identity)) {
-    std::fprintf(stderr, "%s does not match its receipt\n", name.c_str());
+  std::error_code absent;
+  const bool receipted = number > 0 && fs::exists(receiptFile, absent);
+  std::string bytes;
+  try {
+    bytes = ReadFile(file);
+  } catch (const std::exception& e) {
+    // Set aside, it comes back at a start that can read it.
+    std::fprintf(stderr, "%s\n", e.what());
     return false;
   }
+  try {
+    if (receipted) receipt = ParseLines(ReadFile(receiptFile));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+  const std::string keys = PackageHeadKeys(bytes);
+  const std::string unit = HeadKey(keys, "userid");
+  const std::string identity = Md5OfBytes(bytes);
+  // A receipt that tells no task, or names other bytes, was damaged (or is another file's): the
+  // package is indexed from its head, as one an older server kept without a receipt.
+  if (receipted && (receipt["taskid"].empty() || (!receipt["md5"].empty() && !SameIdentity(receipt["md5"], identity)))) {
+    std::fprintf(stderr, "the receipt of %s is damaged: indexed from its head\n", name.c_str());
+    receipt.clear();
+  }
+  std::string task = receipt["taskid"];
+  if (task.empty()) {
+    // The task id a client uses is the guid and the major version its package head carries.
+    task = HeadKey(keys, "guid");
+    const std::string major = HeadKey(keys, "majorVersion");
+    if (!task.empty() && !major.empty()) task += "." + major;
+    // Without a receipt only a head that names a unit tells a package.
+    if (unit.empty()) task.clear();
+  }
+  if (task.empty()) return false;
+  std::string time = receipt["time"];
   if (time.empty()) {
     struct stat st {};
     time = std::to_string(::stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : 0);
   }
   const std::string dash = name.substr(name.find('-') == std::string::npos ? 0 : name.find('-') + 1);
+  const std::string kind = receipt.count("kind") ? receipt["kind"] : "data";
   Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset, bbq, unit, md5)"
                    " VALUES(NULLIF(CAST(?1 AS INTEGER), 0),?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
-  s.Bind(1, std::to_string(number)).Bind(2, receipt.count("kind") ? receipt["kind"] : "data").Bind(3, task)
+  s.Bind(1, std::to_string(number)).Bind(2, kind).Bind(3, task)
       .Bind(4, receipt["userid"]).Bind(5, receipt.count("name") ? receipt["name"] : dash).Bind(6, "received/" + name)
-      .Bind(7, time).Bind(8, receipt["dataset"]).Bind(9, PeriodOf(HeadValue(head, "bbq"))).Bind(10, unit)
+      .Bind(7, time).Bind(8, receipt["dataset"]).Bind(9, PeriodOf(HeadKey(keys, "bbq"))).Bind(10, unit)
       .Bind(11, identity);
   try {
     s.Run();
@@ -297,18 +314,55 @@ bool Store::Recover(const fs::path& file) {
     std::fprintf(stderr, "%s not indexed again: %s\n", name.c_str(), e.what());
     return false;
   }
+  if (kind == "data") RecordReports(std::to_string(sqlite3_last_insert_rowid(db_)), PackageReports(bytes));
   std::fprintf(stderr, "indexed %s again from its package head\n", name.c_str());
   return true;
 }
 
+void Store::RecordReports(const std::string& seq, const std::optional<std::vector<std::string>>& reports) {
+  for (const std::string& report : reports ? *reports : std::vector<std::string>()) {
+    Statement s(db_, "INSERT OR IGNORE INTO carried(seq, report) VALUES(?1, ?2)");
+    s.Bind(1, seq).Bind(2, report);
+    s.Run();
+  }
+  Statement s(db_, "UPDATE received SET reportsread = ?2 WHERE seq = ?1");
+  s.Bind(1, seq).Bind(2, reports ? "1" : "2");
+  s.Run();
+}
+
+void Store::DropRowsWithoutFiles() {
+  for (const auto& [seq, file] : RowsOf(db_, "SELECT seq, file FROM received")) {
+    std::error_code unknown;
+    if (fs::exists(fs::path(root_) / file, unknown) || unknown) continue;
+    Statement s(db_, "DELETE FROM received WHERE seq = ?1");
+    s.Bind(1, seq);
+    s.Run();
+    std::fprintf(stderr, "the row of %s went: its package is not on the disk\n", file.c_str());
+  }
+  Exec("DELETE FROM carried WHERE seq NOT IN (SELECT seq FROM received)");
+}
+
+void Store::FillReports() {
+  for (const auto& [seq, file] : RowsOf(db_, "SELECT seq, file FROM received WHERE kind = 'data' AND reportsread = 0")) {
+    std::string bytes;
+    try {
+      bytes = ReadFile(fs::path(root_) / file);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());  // read at a later start
+      continue;
+    }
+    RecordReports(seq, PackageReports(bytes));
+  }
+  // The unnamed data set and "main" are one.
+  Exec("DELETE FROM newest;"
+       "INSERT INTO newest(taskid, dataset, unit, bbq, report, seq)"
+       " SELECT r.taskid, CASE WHEN r.dataset = 'main' THEN '' ELSE r.dataset END, r.unit, r.bbq, c.report, MAX(r.seq)"
+       " FROM received r JOIN carried c ON c.seq = r.seq WHERE r.kind = 'data' GROUP BY 1, 2, 3, 4, 5");
+}
+
 void Store::FillIdentities() {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<std::pair<std::string, std::string>> missing;
-  {
-    Statement s(db_, "SELECT seq, file FROM received WHERE kind = 'data' AND md5 = ''");
-    while (s.Step()) missing.emplace_back(s.Text(0), s.Text(1));
-  }
-  for (const auto& [seq, file] : missing) {
+  for (const auto& [seq, file] : RowsOf(db_, "SELECT seq, file FROM received WHERE kind = 'data' AND md5 = ''")) {
     std::string identity;
     try {
       identity = Md5OfFile(fs::path(root_) / file);
@@ -321,7 +375,34 @@ void Store::FillIdentities() {
   }
 }
 
-Store::~Store() { sqlite3_close(db_); }
+Store::~Store() {
+  for (sqlite3* reader : readers_) sqlite3_close(reader);
+  sqlite3_close(db_);
+}
+
+sqlite3* Store::TakeReader() {
+  {
+    std::lock_guard<std::mutex> lock(readersMutex_);
+    if (!readers_.empty()) {
+      sqlite3* reader = readers_.back();
+      readers_.pop_back();
+      return reader;
+    }
+  }
+  sqlite3* reader = nullptr;
+  if (sqlite3_open_v2((fs::path(root_) / "index.db").c_str(), &reader, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      sqlite3_exec(reader, "PRAGMA query_only=1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(reader);
+    throw std::runtime_error("cannot open the index");
+  }
+  sqlite3_busy_timeout(reader, 10000);
+  return reader;
+}
+
+void Store::GiveBack(sqlite3* reader) {
+  std::lock_guard<std::mutex> lock(readersMutex_);
+  readers_.push_back(reader);
+}
 
 void Store::Exec(const char* sql) {
   char* error = nullptr;
@@ -364,7 +445,16 @@ void Store::Reindex() {
   for (const char* column : {"dataset", "bbq", "unit", "md5"})
     if (!columns.count(column))
       Exec((std::string("ALTER TABLE received ADD COLUMN ") + column + " TEXT DEFAULT ''").c_str());
-  Exec("CREATE INDEX IF NOT EXISTS received_by_record ON received(taskid, dataset, unit, bbq)");
+  // Which reports each package carries (reportsread: 0 not read yet, 1 read, 2 no package the
+  // server reads), and the newest package of each unit to carry each report: a download reads
+  // only those.
+  if (!columns.count("reportsread")) Exec("ALTER TABLE received ADD COLUMN reportsread INTEGER DEFAULT 0");
+  Exec("CREATE INDEX IF NOT EXISTS received_by_record ON received(taskid, dataset, unit, bbq);"
+       "CREATE INDEX IF NOT EXISTS received_by_file ON received(file);"
+       "CREATE INDEX IF NOT EXISTS received_by_unit ON received(taskid, unit, bbq);"
+       "CREATE TABLE IF NOT EXISTS carried(seq INTEGER, report TEXT, PRIMARY KEY(seq, report)) WITHOUT ROWID;"
+       "CREATE TABLE IF NOT EXISTS newest(taskid TEXT, dataset TEXT, unit TEXT, bbq TEXT, report TEXT, seq INTEGER,"
+       " PRIMARY KEY(taskid, dataset, unit, bbq, report)) WITHOUT ROWID;");
   // Accounts are read from their files at every use; a clear password is hashed now.
   for (const auto& entry : fs::directory_iterator(fs::path(root_) / "accounts"))
     if (entry.path().extension() == ".txt") AccountFields(entry.path().stem().string());
@@ -546,12 +636,6 @@ bool Store::SaveCellFile(const std::string& taskId, const std::string& report,
   return true;
 }
 
-std::string PackageHeadUnit(const std::string& bytes) {
-  // The head as Keep reads it, so the unit checked is the unit recorded.
-  const std::string head = bytes.substr(0, kPackageHeadBytes);
-  return HeadValue(head.substr(0, head.find("</head>")), "userid");
-}
-
 std::string FileHead(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string head(kPackageHeadBytes, '\0');
@@ -564,11 +648,16 @@ std::string Store::Receive(const std::string& kind, const std::string& taskId,
                            const std::string& dataset, const std::string& userId,
                            const std::string& fileName, const std::string& bytes,
                            const SeenData& seen, Taken* taken) {
-  // The identity is made and the bytes are on the disk (under a hidden name, which a start
-  // sweeps away) before the store is locked: other uploads do not wait for them.
-  const std::string identity = Md5OfBytes(bytes);
-  const fs::path written = WriteFileBeside(fs::path(root_) / "received" / (IsSafeName(fileName) ? fileName : "upload"), bytes);
-  return Keep(kind, taskId, dataset, userId, fileName, bytes.substr(0, kPackageHeadBytes), identity, seen, taken, written);
+  // The head keys that are the server's word go; what stays is the package kept and judged.
+  const std::optional<std::string> stripped = kind == "data" ? WithoutServerKeys(bytes) : std::nullopt;
+  const std::string& kept = stripped ? *stripped : bytes;
+  // The identity and the reports are made and the bytes are on the disk (under a hidden name,
+  // which a start sweeps away) before the store is locked: other uploads do not wait for them.
+  const std::string identity = Md5OfBytes(kept);
+  const std::optional<std::vector<std::string>> reports = kind == "data" ? PackageReports(kept) : std::nullopt;
+  const fs::path written = WriteFileBeside(fs::path(root_) / "received" / (IsSafeName(fileName) ? fileName : "upload"), kept);
+  return Keep(kind, taskId, dataset, userId, fileName, kept.substr(0, kPackageHeadBytes), identity, reports, seen,
+              taken, written);
 }
 
 std::string Store::ReceiveFile(const std::string& kind, const std::string& taskId,
@@ -577,16 +666,31 @@ std::string Store::ReceiveFile(const std::string& kind, const std::string& taskI
                                const SeenData& seen, Taken* taken) {
   // Only a file is taken in: a folder moved into received/ would be indexed as a package.
   if (!fs::is_regular_file(path)) throw std::runtime_error("not a file: " + path);
+  if (fs::file_size(path) <= kReportsReadBytes) {
+    const std::string bytes = ReadFile(path);
+    if (const std::optional<std::string> stripped = kind == "data" ? WithoutServerKeys(bytes) : std::nullopt) {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+      return Receive(kind, taskId, dataset, userId, fileName, *stripped, seen, taken);
+    }
+    return Keep(kind, taskId, dataset, userId, fileName, bytes.substr(0, kPackageHeadBytes), Md5OfBytes(bytes),
+                kind == "data" ? PackageReports(bytes) : std::nullopt, seen, taken, path);
+  }
+  // Larger than any package a download gathers from: kept and answered as it is.
   const std::string head = FileHead(path);
-  const std::string identity = Md5OfFile(path);
-  return Keep(kind, taskId, dataset, userId, fileName, head, identity, seen, taken, path);
+  if (kind == "data" && WithoutServerKeys(head)) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    throw std::runtime_error("a head key of the server in a package too large to rewrite");
+  }
+  return Keep(kind, taskId, dataset, userId, fileName, head, Md5OfFile(path), std::nullopt, seen, taken, path);
 }
 
 std::string Store::Keep(const std::string& kind, const std::string& taskId,
                         const std::string& dataset, const std::string& userId,
-                        const std::string& fileName, std::string head,
-                        const std::string& identity, const SeenData& seen, Taken* taken,
-                        const std::filesystem::path& source) {
+                        const std::string& fileName, const std::string& head,
+                        const std::string& identity, const std::optional<std::vector<std::string>>& reports,
+                        const SeenData& seen, Taken* taken, const std::filesystem::path& source) {
   // The source goes unless it was moved into received/ (never by its name afterwards: another
   // write may have taken that name again).
   bool moved = false;
@@ -598,9 +702,21 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
       if (!moved) fs::remove(source, ignored);
     }
   } dropSource{source, moved};
-  // The unit and the period come from the package's head.
-  head = head.substr(0, head.find("</head>"));
-  const std::string bbq = PeriodOf(HeadValue(head, "bbq")), unit = HeadValue(head, "userid");
+  // The unit and the period come from the package's head, read as a loader reads it.
+  const std::string keys = PackageHeadKeys(head);
+  const std::string bbq = PeriodOf(HeadKey(keys, "bbq")), unit = HeadKey(keys, "userid");
+  // The receipt is on the disk before the store is locked (under a hidden name, which a start
+  // sweeps away); it takes the package's number once the package has one.
+  const long long now = ServerNow();
+  std::map<std::string, std::string> lines{{"kind", kind},         {"taskid", taskId},
+                                           {"dataset", dataset},   {"userid", userId},
+                                           {"name", fileName},     {"time", std::to_string(now)},
+                                           {"md5", identity}};
+  // A value never adds a line of its own.
+  for (auto& [key, value] : lines) std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
+  const fs::path receiptWritten = WriteFileBeside(fs::path(root_) / "received" / "receipt", JoinLines(lines));
+  bool receiptMoved = false;
+  DropSource dropReceipt{receiptWritten, receiptMoved};
   std::lock_guard<std::mutex> lock(mutex_);
   // A data package is judged against the unit's latest one while no other upload can come
   // between: a package sent again is recognised as its sender's, one built on another package
@@ -608,8 +724,16 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   // zones change, and a package's own texts are its sender's.
   if (kind == "data" && !unit.empty()) {
     const std::vector<std::string> units{unit};
-    if (std::optional<Held> held = Latest(taskId, dataset, &units, bbq, LLONG_MIN)) {
+    if (std::optional<Held> held = Latest(db_, taskId, dataset, &units, bbq, LLONG_MIN)) {
+      // Held already only when its bytes are on the disk: a row may name a file a fault took.
+      bool onDisk = false;
       if (SameIdentity(held->identity, identity)) {
+        try {
+          onDisk = SameIdentity(Md5OfFile(fs::path(root_) / held->file), identity);
+        } catch (const std::exception&) {
+        }
+      }
+      if (onDisk) {
         if (taken) *taken = {held->file, true, held->time};
         return held->file;
       }
@@ -620,38 +744,68 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   Statement count(db_, "SELECT MAX(COALESCE(MAX(seq), 0), CAST(?1 AS INTEGER)) + 1 FROM received");
   count.Bind(1, std::to_string(lastNumberOnDisk_));
   if (!count.Step()) throw std::runtime_error("index: no sequence number");
-  std::string seq = count.Text(0);
+  const std::string seq = count.Text(0);
+  lastNumberOnDisk_ = std::atoll(seq.c_str());
   std::string safe = IsSafeName(fileName) ? fileName : "upload";
   std::string relative = "received/" + seq + "-" + safe;
   const fs::path file = fs::path(root_) / relative;
-  const long long now = ServerNow();
   // The receipt comes first: a package under its name can always be indexed again as it was.
-  // Its flush to the disk is not waited for (the index row's is); should the receipt be lost
-  // all the same, the package head still tells its unit, period and task.
+  // Both names are on the disk before the row is written.
   const fs::path receipt = fs::path(root_) / "receipts" / (seq + ".txt");
-  std::map<std::string, std::string> lines{{"kind", kind},         {"taskid", taskId},
-                                           {"dataset", dataset},   {"userid", userId},
-                                           {"name", fileName},     {"time", std::to_string(now)},
-                                           {"md5", identity}};
-  // A value never adds a line of its own.
-  for (auto& [key, value] : lines) std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
-  WriteFileAtomicUnsynced(receipt, JoinLines(lines));
+  // Until the commit is asked for, a failure leaves no row that may stand: nothing is kept.
+  auto unkeep = [&] {
+    std::error_code ignored;
+    if (moved) fs::remove(file, ignored);
+    if (receiptMoved) fs::remove(receipt, ignored);
+  };
   try {
+    fs::rename(receiptWritten, receipt);
+    receiptMoved = true;
     fs::rename(source, file);
     moved = true;
+    SyncFolder(receipt.parent_path());
     SyncFolder(file.parent_path());
+    Exec("BEGIN IMMEDIATE");
+  } catch (...) {
+    unkeep();
+    throw;
+  }
+  try {
     Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset,"
                      " bbq, unit, md5) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
     s.Bind(1, seq).Bind(2, kind).Bind(3, taskId).Bind(4, userId).Bind(5, fileName)
         .Bind(6, relative).Bind(7, std::to_string(now)).Bind(8, dataset)
         .Bind(9, bbq).Bind(10, unit).Bind(11, identity);
     s.Run();
+    if (kind == "data") {
+      RecordReports(seq, reports);
+      for (const std::string& report : reports ? *reports : std::vector<std::string>()) {
+        Statement newest(db_, "INSERT INTO newest(taskid, dataset, unit, bbq, report, seq) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+                              " ON CONFLICT DO UPDATE SET seq = MAX(seq, excluded.seq)");
+        newest.Bind(1, taskId).Bind(2, dataset == "main" ? std::string() : dataset).Bind(3, unit).Bind(4, bbq)
+            .Bind(5, report).Bind(6, seq);
+        newest.Run();
+      }
+    }
   } catch (...) {
-    // An upload the index does not know is no upload.
-    std::error_code ignored;
-    fs::remove(file, ignored);
-    fs::remove(receipt, ignored);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    unkeep();
     throw;
+  }
+  // A commit that fails once its frames are written (their flush to the disk failed, or what
+  // came after) may still be whole in the write-ahead log and stand at the next start: the
+  // outcome is unknown, so nothing its row would name goes, and a start settles it (a row comes
+  // with its files, files without a row are indexed again). Only frames that could not be
+  // written (the last of them is the commit's) leave no row that may stand.
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const int code = sqlite3_extended_errcode(db_);
+    const std::string error = sqlite3_errmsg(db_);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (code == SQLITE_FULL || code == SQLITE_IOERR_WRITE) {
+      unkeep();
+      throw std::runtime_error("index: " + error);
+    }
+    throw std::runtime_error("index: the commit of " + relative + " failed (" + error + "); its files stay");
   }
   if (taken) *taken = {relative, false, now};
   return relative;
@@ -661,56 +815,90 @@ std::optional<std::string> Store::LatestPackage(const std::string& taskId, const
                                                 const std::string& unitId, const std::string& bbq,
                                                 long long since, std::string* identity) {
   const std::vector<std::string> unit{unitId};
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::optional<Held> held = Latest(taskId, dataset, unitId.empty() ? nullptr : &unit, bbq, since);
-  if (!held) return std::nullopt;
-  if (identity) *identity = held->identity;
-  return (fs::path(root_) / held->file).string();
+  return LatestPackageOf(taskId, dataset, unitId.empty() ? std::vector<std::string>() : unit, bbq, since, identity,
+                         unitId.empty());
 }
 
 std::optional<std::string> Store::LatestPackageOf(const std::string& taskId, const std::string& dataset,
                                                   const std::vector<std::string>& units, const std::string& bbq,
-                                                  long long since, std::string* identity) {
-  if (units.empty()) return std::nullopt;
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::optional<Held> held = Latest(taskId, dataset, &units, bbq, since);
+                                                  long long since, std::string* identity, bool anyUnit) {
+  if (units.empty() && !anyUnit) return std::nullopt;
+  sqlite3* reader = TakeReader();
+  std::optional<Held> held;
+  try {
+    held = Latest(reader, taskId, dataset, anyUnit ? nullptr : &units, bbq, since);
+  } catch (...) {
+    GiveBack(reader);
+    throw;
+  }
+  GiveBack(reader);
   if (!held) return std::nullopt;
   if (identity) *identity = held->identity;
   return (fs::path(root_) / held->file).string();
 }
 
-std::optional<Store::Held> Store::Latest(const std::string& taskId, const std::string& dataset,
+std::optional<Store::Held> Store::Latest(sqlite3* db, const std::string& taskId, const std::string& dataset,
                                          const std::vector<std::string>* units, const std::string& bbq,
                                          long long since) {
-  std::string sql = "SELECT file, time, md5 FROM received WHERE kind = 'data' AND taskid = ?1"
+  std::string sql = "SELECT file, time, md5, seq FROM received WHERE kind = 'data' AND taskid = ?1"
                     " AND (?2 = '' OR dataset = ?2 OR (?2 = 'main' AND dataset = ''))"
                     " AND (?3 = '' OR bbq = ?3) AND time >= ?4";
-  if (units) {
+  // With a unit and a period each unit's packages are walked newest first from its index (the
+  // first one usually answers), however many packages the store holds.
+  const bool perUnit = units && !PeriodOf(bbq).empty();
+  if (perUnit) {
+    sql += " AND unit = ?5 AND bbq = ?3";
+  } else if (units) {
     sql += " AND unit IN (";
     for (size_t i = 0; i < units->size(); ++i) sql += (i ? ",?" : "?") + std::to_string(i + 5);
     sql += ")";
   }
   sql += " ORDER BY seq DESC LIMIT 1";
-  Statement s(db_, sql.c_str());
-  s.Bind(1, taskId).Bind(2, dataset).Bind(3, PeriodOf(bbq)).Bind(4, std::to_string(since));
-  for (size_t i = 0; units && i < units->size(); ++i) s.Bind(static_cast<int>(i + 5), (*units)[i]);
-  if (!s.Step()) return std::nullopt;
-  return Held{s.Text(0), std::atoll(s.Text(1).c_str()), s.Text(2)};
+  std::optional<Held> latest;
+  long long latestSeq = 0;
+  for (size_t round = 0; round < (perUnit ? units->size() : 1); ++round) {
+    Statement s(db, sql.c_str());
+    s.Bind(1, taskId).Bind(2, dataset).Bind(3, PeriodOf(bbq)).Bind(4, std::to_string(since));
+    if (perUnit) s.Bind(5, (*units)[round]);
+    for (size_t i = 0; !perUnit && units && i < units->size(); ++i) s.Bind(static_cast<int>(i + 5), (*units)[i]);
+    if (!s.Step()) continue;
+    const long long seq = std::atoll(s.Text(3).c_str());
+    if (latest && seq < latestSeq) continue;
+    latest = Held{s.Text(0), std::atoll(s.Text(1).c_str()), s.Text(2)};
+    latestSeq = seq;
+  }
+  return latest;
 }
 
-std::vector<std::string> Store::PackagesAlike(const std::string& path) {
+std::vector<Carrier> Store::PackagesToGather(const std::string& path) {
   const std::string file = fs::path(path).lexically_relative(root_).generic_string();
-  std::lock_guard<std::mutex> lock(mutex_);
-  // The unnamed data set and "main" are one.
-  Statement s(db_,
-              "SELECT r.file FROM received r, received p WHERE p.file = ?1 AND p.kind = 'data'"
-              " AND r.kind = 'data' AND r.taskid = p.taskid AND r.unit = p.unit AND r.bbq = p.bbq"
-              " AND (r.dataset = p.dataset OR (r.dataset IN ('', 'main') AND p.dataset IN ('', 'main')))"
-              " ORDER BY r.seq DESC");
-  s.Bind(1, file);
-  std::vector<std::string> paths;
-  while (s.Step()) paths.push_back((fs::path(root_) / s.Text(0)).string());
-  return paths;
+  sqlite3* reader = TakeReader();
+  struct Back {
+    Store& store;
+    sqlite3* reader;
+    ~Back() { store.GiveBack(reader); }
+  } back{*this, reader};
+  Statement latest(reader, "SELECT seq, taskid, CASE WHEN dataset = 'main' THEN '' ELSE dataset END, unit, bbq,"
+                           " reportsread FROM received WHERE file = ?1 AND kind = 'data'");
+  latest.Bind(1, file);
+  if (!latest.Step()) return {};
+  const std::string seq = latest.Text(0);
+  std::vector<Carrier> carriers{{path, {}, latest.Text(5) == "1"}};
+  Statement s(reader, "SELECT n.seq, n.report, r.file, r.reportsread FROM newest n JOIN received r ON r.seq = n.seq"
+                      " WHERE n.taskid = ?1 AND n.dataset = ?2 AND n.unit = ?3 AND n.bbq = ?4 ORDER BY n.seq DESC");
+  s.Bind(1, latest.Text(1)).Bind(2, latest.Text(2)).Bind(3, latest.Text(3)).Bind(4, latest.Text(4));
+  std::string last;
+  while (s.Step()) {
+    const std::string carrier = s.Text(0);
+    if (carrier == seq) {
+      carriers.front().reports.push_back(s.Text(1));
+      continue;
+    }
+    if (carrier != last) carriers.push_back({(fs::path(root_) / s.Text(2)).string(), {}, s.Text(3) == "1"});
+    last = carrier;
+    carriers.back().reports.push_back(s.Text(1));
+  }
+  return carriers;
 }
 
 int Store::ReceivedCount() {

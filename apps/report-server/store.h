@@ -22,10 +22,12 @@
 //   received/           files that clients uploaded, indexed by task, data set, unit and period
 //   receipts/<number>.txt  key=value lines of the upload received as received/<number>-<name>:
 //                       what its package head does not tell (kind, task, data set, submitter,
-//                       name, time) and its identity
+//                       name, time) and its identity; on the disk before its package is
 //   index.db            the index (with its write-ahead log index.db-wal), rebuilt from the files
 //                       at every start (received packages from their receipts and heads when
-//                       the index lost them)
+//                       the index lost them, rows whose package is gone dropped); it knows which
+//                       reports each package carries, and which package is the newest of its
+//                       unit to carry each report
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -35,6 +37,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "package_head.h"
 
 struct sqlite3;
 
@@ -63,6 +67,14 @@ struct Taken {
   std::string path;          // the package under the root
   bool alreadyHeld = false;  // the very package was the unit's latest already: nothing stored
   long long time = 0;        // when the package was received
+};
+
+// A stored package a unit's latest figures are gathered from.
+struct Carrier {
+  std::string path;                  // the package
+  std::vector<std::string> reports;  // the reports it is the newest package of its unit to carry
+  bool read = false;                 // its reports were read when it was stored (else it is
+                                     // no package the server reads: answered as it is)
 };
 
 struct TaskEntry {
@@ -142,14 +154,16 @@ class Store {
   std::optional<std::string> LatestPackage(const std::string& taskId, const std::string& dataset,
                                            const std::string& unitId, const std::string& bbq,
                                            long long since = LLONG_MIN, std::string* identity = nullptr);
-  // The same for the latest package of any of the units; nothing when none is given.
+  // The same for the latest package of any of the units; nothing when none is given (unless
+  // anyUnit: of any unit at all).
   std::optional<std::string> LatestPackageOf(const std::string& taskId, const std::string& dataset,
                                              const std::vector<std::string>& units, const std::string& bbq,
-                                             long long since = LLONG_MIN, std::string* identity = nullptr);
-  // The data packages of the same task, data set, unit and period as the package at path (a path
-  // LatestPackage answers), newest first and that package among them; empty when the index holds
-  // no such package.
-  std::vector<std::string> PackagesAlike(const std::string& path);
+                                             long long since = LLONG_MIN, std::string* identity = nullptr,
+                                             bool anyUnit = false);
+  // The packages a download of the task, data set, unit and period of the package at path (a path
+  // LatestPackage answers) reads: that package first, then each other that is the newest of them
+  // to carry a report, newest first. Empty when the index holds no such package.
+  std::vector<Carrier> PackagesToGather(const std::string& path);
 
  private:
   void Reindex();
@@ -157,13 +171,15 @@ class Store {
   // is no such account.
   std::optional<std::map<std::string, std::string>> AccountFields(const std::string& id);
   // Moves the file at source (under the root, on the disk) into received/ with its receipt and
-  // indexes it; it returns once the package, its name and its row are on the disk. The source
-  // goes whatever comes of it: a file the index cannot take is removed again.
-  // identity: the MD5 of the whole file (hex).
+  // indexes it; it returns once the receipt, the package, their names and its row are on the
+  // disk. The source goes whatever comes of it: a file the index cannot take is removed again,
+  // unless the index's commit failed (then the row may stand: the files stay, and the start
+  // settles it). identity: the MD5 of the whole file (hex); reports: those it carries (nothing:
+  // it is no package the server reads).
   std::string Keep(const std::string& kind, const std::string& taskId, const std::string& dataset,
-                   const std::string& userId, const std::string& fileName, std::string head,
-                   const std::string& identity, const SeenData& seen, Taken* taken,
-                   const std::filesystem::path& source);
+                   const std::string& userId, const std::string& fileName, const std::string& head,
+                   const std::string& identity, const std::optional<std::vector<std::string>>& reports,
+                   const SeenData& seen, Taken* taken, const std::filesystem::path& source);
   struct Held {
     std::string file;  // under the root
     long long time = 0;
@@ -171,8 +187,15 @@ class Store {
   };
   // The latest data package of the units (nullptr: of any unit) at the second since or later;
   // the caller holds the lock.
-  std::optional<Held> Latest(const std::string& taskId, const std::string& dataset,
-                             const std::vector<std::string>* units, const std::string& bbq, long long since);
+  static std::optional<Held> Latest(sqlite3* db, const std::string& taskId, const std::string& dataset,
+                                    const std::vector<std::string>* units, const std::string& bbq, long long since);
+  // A connection of its own for queries, so that no read waits for another or for a write (the
+  // index's write-ahead log lets them go side by side); given back when done.
+  sqlite3* TakeReader();
+  void GiveBack(sqlite3* reader);
+  // Records the reports of the package numbered seq (its reportsread column: 1 read, 2 no
+  // package the server reads); the caller holds the lock or the start.
+  void RecordReports(const std::string& seq, const std::optional<std::vector<std::string>>& reports);
   void Exec(const char* sql);
   // What a server killed while taking in a package left in received/: the half-written file of
   // a write beside (a hidden name) goes. Every other package the index lacks (all of them when
@@ -186,6 +209,12 @@ class Store {
   bool Recover(const std::filesystem::path& file);
   // Fills the identity of data packages an older server recorded without one.
   void FillIdentities();
+  // Rows whose package is no longer on the disk go (each download of the unit would fail on
+  // them); a package whose presence cannot be told keeps its row.
+  void DropRowsWithoutFiles();
+  // Reads the reports of the packages recorded without them, and makes the table of the newest
+  // package to carry each report of each unit anew.
+  void FillReports();
 
   std::string root_;
   sqlite3* db_ = nullptr;
@@ -199,15 +228,13 @@ class Store {
   };
   std::mutex accountsMutex_;
   std::map<std::string, KnownCredential> credentials_;
-  long long lastNumberOnDisk_ = 0;  // the highest upload number a file in received/ had at start
+  // The highest upload number a file in received/ had at start, or an upload took since: a
+  // number is never given twice, not even one whose row's commit failed.
+  long long lastNumberOnDisk_ = 0;
+  std::mutex readersMutex_;
+  std::vector<sqlite3*> readers_;
 };
 
-// A package's head lies in its first bytes: this many are read for it.
-inline constexpr size_t kPackageHeadBytes = 4096;
-
-// The unit ("userid") the head of a package names, read from its first bytes; "" when it names
-// none.
-std::string PackageHeadUnit(const std::string& bytes);
 // The first bytes of a file, as much as a package head takes; "" when it cannot be read.
 std::string FileHead(const std::string& path);
 

@@ -15,8 +15,10 @@
 //   TW_FAIL_FROM  N: from the Nth call on, in place of a kill, every call that changes a file fails
 //                 as on a disk gone bad (each write, sync, truncation, rename, link and removal,
 //                 and each open for writing); the standard output and error go on
+//   TW_FAIL_AT    N: only the Nth call fails so (the calls after it go on)
 //   TW_FAIL_OPENS "0": opens for writing go on (only what they would write fails)
 //   TW_FAIL_ERROR  the error those calls fail with (a number; unset: EIO)
+//   TW_FAIL_READ  a text: every read of a file whose path holds it fails with EIO (not counted)
 //   TW_PID        a number the program gets as its process id, the same at every start (as in a
 //                 container that runs nothing else)
 #include <dlfcn.h>
@@ -59,7 +61,7 @@ using RecvFromFn = ssize_t (*)(int, void*, size_t, int, sockaddr*, socklen_t*);
 using RecvMsgFn = ssize_t (*)(int, msghdr*, int);
 
 std::atomic<int> count{0};
-std::atomic<bool> armed{false}, failing{false};
+std::atomic<bool> armed{false}, failing{false}, failOnce{false};
 
 template <typename F>
 F Real(const char* name) {
@@ -96,12 +98,13 @@ int Count(const char* what, const char* path) {
   if (n == std::atoi(Env("TW_KILL_AT"))) raise(SIGKILL);
   const int from = std::atoi(Env("TW_FAIL_FROM"));
   if (from > 0 && n >= from) failing = true;
+  if (n == std::atoi(Env("TW_FAIL_AT"))) failOnce = true;
   return n;
 }
 
 // True (errno set) when the disk fails a call that changes a file.
 bool Fails() {
-  if (!failing) return false;
+  if (!failing && !failOnce.exchange(false)) return false;
   const int error = std::atoi(Env("TW_FAIL_ERROR"));
   errno = error > 0 ? error : EIO;
   return true;
@@ -113,7 +116,7 @@ bool FailsToOpen() { return std::strcmp(Env("TW_FAIL_OPENS"), "0") != 0 && Fails
 // A write to a file on the disk (not to a socket, a pipe or the standard output and error).
 bool FailsOnFile(int fd) {
   struct stat st;
-  return failing && fd > 2 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Fails();
+  return (failing || failOnce) && fd > 2 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Fails();
 }
 
 // The path of an open file.
@@ -206,6 +209,27 @@ int fflush(FILE* stream) {
 pid_t getpid() {
   static const pid_t given = static_cast<pid_t>(std::atoi(Env("TW_PID")));
   return given > 0 ? given : static_cast<pid_t>(syscall(SYS_getpid));
+}
+
+// A read of a file whose path holds TW_FAIL_READ.
+bool FailsToRead(int fd) {
+  const char* text = Env("TW_FAIL_READ");
+  if (!*text || fd <= 2) return false;
+  char path[4096];
+  PathOf(fd, path);
+  if (!std::strstr(path, text)) return false;
+  errno = EIO;
+  return true;
+}
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  if (FailsToRead(fd)) return -1;
+  return Real<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t size, off_t at) {
+  if (FailsToRead(fd)) return -1;
+  return Real<ssize_t (*)(int, void*, size_t, off_t)>("pread64")(fd, buffer, size, at);
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {

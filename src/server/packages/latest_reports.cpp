@@ -191,6 +191,10 @@ void TLatestReports::Add(std::string_view package) {
   }
   if (added_ > 1 && !taken.empty()) olderTaken_ = true;
   for (Read::Unit& unit : read.units) {
+    if (keep_ && !keep_(unit.key.substr(0, unit.key.find('\t')))) {
+      leftOut_ = true;
+      continue;
+    }
     // The first package's units all stay; an older one's only with a report taken from it.
     if (added_ > 1 && std::none_of(unit.reports.begin(), unit.reports.end(),
                                    [&](const auto& report) { return taken.count(report.first) > 0; }))

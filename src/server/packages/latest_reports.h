@@ -6,6 +6,7 @@
 // keep the order the packages give them. The elements are taken as they were written: cell
 // contents are passed over by their lengths, never read as lines.
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,8 +24,15 @@ class TLatestReports {
   explicit TLatestReports(size_t maxBytes = core::kMaxInflatedBytes) : maxBytes_(maxBytes) {}
   // The next package, newest first. A package that cannot be read raises kBadPackageMessage.
   void Add(std::string_view package);
+  // Only the units keep answers true for (by their id) are kept from the packages added after;
+  // every unit when none is given.
+  void KeepUnits(std::function<bool(const std::string& id)> keep) { keep_ = std::move(keep); }
   // Whether a package after the first brought a report.
   bool OlderReportsTaken() const { return olderTaken_; }
+  // Whether a unit of a package added was left out.
+  bool UnitsLeftOut() const { return leftOut_; }
+  // The reports taken so far (upper-cased names), in the order they come.
+  const std::vector<std::string>& Reports() const { return order_; }
   // One uncompressed package: the first package's head (format "txt", "bbhcount" the units,
   // kLatestPackageKey the identity given), the structure entries of the reports taken, and each
   // unit with its reports; "" when nothing was added.
@@ -39,6 +47,8 @@ class TLatestReports {
   size_t kept_ = 0;
   int added_ = 0;
   bool olderTaken_ = false;
+  bool leftOut_ = false;
+  std::function<bool(const std::string&)> keep_;
   bool validHead_ = false;
   std::string head_;                                // the first package's head key lines
   std::vector<std::string> order_;                  // upper-cased report names

@@ -5,64 +5,17 @@
 // names as the package it saw.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "apps/report-server/figure_packages.h"
 #include "apps/report-server/report_server_fixture.h"
-#include "server/packages/data_package_format.h"
+#include "server_files.h"
 
 namespace report_server::testing {
 namespace {
-
-std::string Head(const std::string& unit, const std::string& format) {
-  return "<head>\r\nID=" + std::string(tw::server::kDataPackageId) + "\r\nversion=3.0\r\nformat=" + format +
-         "\r\nuserid=" + unit + "\r\nbbq=202601\r\nbbhcount=1\r\n</head>\r\n";
-}
-
-// A report of a package: its structure entry and its element.
-struct Report {
-  std::string entry, element;
-};
-
-Report Info(const std::string& name) {
-  return {"<report name=XXB type=xxb>\r\nhash=1\r\ncells=NAME/C/20/1\r\n</report>\r\n",
-          "<report name=XXB type=xxb shtag=0>\r\n" + name + ",\r\n</report>\r\n"};
-}
-// A fixed report with a memo whose text looks like the end of the report and of the unit: it
-// is passed over by its length.
-Report Balance(const std::string& figure) {
-  const std::string memo = "note\r\n</report>\r\n</user>\r\n";
-  return {"<report name=ZCFZ type=basic>\r\nhash=2\r\ncells=C4/N/12/1,M1/M/100/2\r\n</report>\r\n",
-          "<report name=ZCFZ type=basic shtag=0>\r\n" + figure + ",\r\n<cell name=M1 length=" +
-              std::to_string(memo.size()) + ">\r\n" + memo + "\r\n</cell>\r\n</report>\r\n"};
-}
-Report Staff(const std::string& rows) {
-  return {"<report name=ZGRS type=planar>\r\nhash=3\r\ncells=A3/N/12/1\r\n</report>\r\n",
-          "<report name=ZGRS type=planar>\r\n" + rows + "</report>\r\n"};
-}
-
-std::string Body(const std::string& unit, const std::vector<Report>& reports) {
-  std::string structure = "<structure>\r\n", data = "<data>\r\n<user id=" + unit + " name=" + unit + " bbq=202601 type=0>\r\n";
-  for (const Report& r : reports) {
-    structure += r.entry;
-    data += r.element;
-  }
-  return structure + "</structure>\r\n" + data + "</user>\r\n</data>\r\n";
-}
-std::string Plain(const std::string& unit, const std::vector<Report>& reports) {
-  return Head(unit, "txt") + Body(unit, reports);
-}
-std::string Zipped(const std::string& unit, const std::vector<Report>& reports) {
-  return Head(unit, "zip") + tw::server::DeflatePackageBytes(Body(unit, reports));
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 class LatestFiguresTest : public ReportServerTest {
  protected:
@@ -77,11 +30,6 @@ class LatestFiguresTest : public ReportServerTest {
     std::map<std::string, std::string> fields{{"taskid", "t1"}};
     if (!seen.empty()) fields["seenmd5"] = seen;
     return ResultOf(client->Post("client/uploaddata.jsp", fields, &pkg));
-  }
-  // The package a download answered; "" when it answered none.
-  static std::string Package(const std::string& reply) {
-    const size_t at = reply.find("<detail>\r\n");
-    return ResultOf(reply) != "OK" || at == std::string::npos ? "" : reply.substr(at + 10);
   }
   std::unique_ptr<HttpClient> client;
 };
@@ -116,11 +64,11 @@ TEST_F(LatestFiguresTest, EveryReportComesFromTheNewestPackageThatCarriesIt) {
   };
   for (const Path& p : paths) {
     SCOPED_TRACE(p.name);
-    EXPECT_EQ(Package(client->Post(p.path, p.fields)), expected);
+    EXPECT_EQ(PackageOf(client->Post(p.path, p.fields)), expected);
   }
 
   // In a batch each unit comes with its latest figures; the merged head names no one package.
-  const std::string batch = Package(client->Post(
+  const std::string batch = PackageOf(client->Post(
       "client/downloaddata.do",
       {{"act", "download"}, {"taskid", "t1"}, {"downtype", "bbhparam"}, {"params", "U1,0\r\nU2,0"}, {"bbq", "202601"}}));
   const std::string u1 = expected.substr(expected.find("<user "), expected.find("</data>") - expected.find("<user "));
@@ -137,8 +85,74 @@ TEST_F(LatestFiguresTest, ALatestPackageThatCarriesEveryReportIsAnsweredAsStored
   const std::string whole = Zipped("U1", {Info("Dongfang"), Balance("150000"), Staff("88,\r\n")});
   ASSERT_EQ(Upload(staff), "OK");
   ASSERT_EQ(Upload(whole, Md5(staff)), "OK");
-  EXPECT_EQ(Package(client->Post("client/downloaddata.jsp", {{"taskid", "t1"}, {"userid", "U1"}, {"bbq", "202601"}})),
+  EXPECT_EQ(PackageOf(client->Post("client/downloaddata.jsp", {{"taskid", "t1"}, {"userid", "U1"}, {"bbq", "202601"}})),
             whole);
+}
+
+// A report the server holds that cannot be gathered (the package that carries it emptied, cut,
+// or unreadable) fails the download on every road with a message that names it; nothing else is
+// answered in its place.
+TEST_F(LatestFiguresTest, AReportThatCannotBeGatheredFailsTheDownloadNamingIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const std::string whole = Zipped("U1", {Info("Dongfang"), Balance("150000"), Staff("86,\r\n")});
+  const std::string staff = Plain("U1", {Info("Dongfang Co"), Staff("87,\r\n")});
+  ASSERT_EQ(Upload(whole), "OK");
+  ASSERT_EQ(Upload(staff, Md5(whole)), "OK");
+  const std::string older = serverRoot() + "/received/1-U.NDT", latest = serverRoot() + "/received/2-U.NDT";
+  ASSERT_EQ(ReadFile(older), whole);
+  struct Case {
+    const char* name;
+    std::string file, contents, unreadable, names;
+  } cases[] = {
+      {"the older package emptied", older, "", "", "ZCFZ"},
+      {"the older package cut", older, whole.substr(0, whole.size() / 2), "", "ZCFZ"},
+      {"the older package unreadable", older, whole, "received/1-U.NDT", "ZCFZ"},
+      {"the latest package cut", latest, staff.substr(0, staff.size() - 40), "", "XXB"},
+      {"the latest package unreadable", latest, staff, "received/2-U.NDT", "XXB"},
+  };
+  struct Road {
+    const char* name;
+    std::string path;
+    std::map<std::string, std::string> fields;
+  } roads[] = {
+      {"single download", "client/downloaddata.jsp", {{"taskid", "t1"}, {"userid", "U1"}, {"bbq", "202601"}}},
+      {"download job", "client/downloaddata.do", {{"act", "download"}, {"taskid", "t1"}, {"users", "U1,0"}, {"bbq", "202601"}}},
+      {"batch", "client/downloaddata.do",
+       {{"act", "download"}, {"taskid", "t1"}, {"downtype", "bbhparam"}, {"params", "U1,0"}, {"bbq", "202601"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string kept = ReadFile(c.file);
+    std::ofstream(c.file, std::ios::binary | std::ios::trunc) << c.contents;
+    if (!c.unreadable.empty()) {
+      client.reset();
+      server->Stop();
+      Start({{"--test-switches"}, 0, {}, {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_FAIL_READ", c.unreadable}}});
+      client = NewClient();
+      Login(*client);
+    }
+    for (const Road& road : roads) {
+      SCOPED_TRACE(road.name);
+      const std::string reply = client->Post(road.path, road.fields);
+      EXPECT_EQ(ResultOf(reply), "FAIL") << reply;
+      EXPECT_NE(reply.find("服务器无法读取报表:"), std::string::npos) << reply;
+      EXPECT_NE(reply.find(c.names), std::string::npos) << reply;
+    }
+    std::ofstream(c.file, std::ios::binary | std::ios::trunc) << kept;
+    if (!c.unreadable.empty()) {
+      client.reset();
+      server->Stop();
+      Start();
+      client = NewClient();
+      Login(*client);
+    }
+  }
+  // Whole again, the figures come back.
+  EXPECT_NE(PackageOf(client->Post("client/downloaddata.jsp", {{"taskid", "t1"}, {"userid", "U1"}, {"bbq", "202601"}}))
+                .find("150000"),
+            std::string::npos);
 }
 
 }  // namespace

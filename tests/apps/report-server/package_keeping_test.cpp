@@ -205,6 +205,108 @@ TEST_F(PackageKeepingTest, APowerCutAfterTheAnswerLosesNoPackage) {
     if (call.what == "write" && !flushedAfter(i, call.path) && fs::exists(call.path)) fs::resize_file(call.path, 0);
   }
   ExpectAllServed({{"U1", p2}, {"U2", q1}}, {"1-a.NDT", "2-b.NDT", "3-c.NDT"});
+  // The receipts were on the disk before the answers: with the index lost as well, every package
+  // is indexed again from its receipt (the heads name no task).
+  for (const char* file : {"/index.db", "/index.db-wal", "/index.db-shm"}) fs::remove(serverRoot() + file);
+  ExpectAllServed({{"U1", p2}, {"U2", q1}}, {"1-a.NDT", "2-b.NDT", "3-c.NDT"});
+}
+
+// A commit of the index that fails at the flush of its write-ahead log (a disk error, a full
+// disk) may still stand: the server killed before its next write has the row back at its start.
+// The upload is answered as failed, yet nothing the row names went: the unit is served the
+// package, and the client's retry is answered OK with the package on the disk.
+TEST_F(PackageKeepingTest, ACommitThatFailsKeepsWhatItsRowMayName) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  UploadAll({{"a.NDT", p1}});
+  const std::string before = root() + "/before", log = root() + "/calls.txt";
+  fs::copy(serverRoot(), before, fs::copy_options::recursive);
+  const std::map<std::string, std::string> counted{
+      {"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "receipts/"}, {"TW_KILL_SYNC", "1"}};
+  auto with = [&](std::map<std::string, std::string> more) {
+    more.insert(counted.begin(), counted.end());
+    return tw::testing::ServerLaunch{{"--test-switches"}, 0, {}, more};
+  };
+  Start(with({{"TW_KILL_LOG", log}}));
+  {
+    auto client = NewClient();
+    Login(*client);
+    ASSERT_EQ(Upload(*client, "b.NDT", p2), "上报成功!");
+  }
+  server->Stop();
+  const std::vector<LoggedCall> calls = LoggedCalls(log);
+  const auto commit = std::find_if(calls.begin(), calls.end(), [](const LoggedCall& c) {
+    return c.what == "fsync" && c.path.ends_with("/index.db-wal");
+  });
+  ASSERT_NE(commit, calls.end()) << ReadFile(log);
+  for (const int error : {EIO, ENOSPC}) {
+    SCOPED_TRACE(error);
+    Restore(before);
+    Start(with({{"TW_FAIL_AT", std::to_string(commit->number)}, {"TW_FAIL_ERROR", std::to_string(error)}}));
+    {
+      auto client = NewClient();
+      Login(*client);
+      EXPECT_EQ(Upload(*client, "b.NDT", p2), "服务器保存数据失败!");
+    }
+    kill(server->pid(), SIGKILL);
+    server->Stop();
+    // The row stands again at the start: its package and receipt are there.
+    EXPECT_EQ(FilesIn("received"), (std::vector<std::string>{"1-a.NDT", "2-b.NDT"}));
+    EXPECT_EQ(FilesIn("receipts"), (std::vector<std::string>{"1.txt", "2.txt"}));
+    ExpectAllServed({{"U1", p2}}, {"1-a.NDT", "2-b.NDT"});
+    Start();
+    auto client = NewClient();
+    Login(*client);
+    EXPECT_EQ(Upload(*client, "b.NDT", p2), "上报成功!");
+    client.reset();
+    server->Stop();
+    ExpectAllServed({{"U1", p2}}, {"1-a.NDT", "2-b.NDT"});
+  }
+}
+
+// A head a loader reads (lines ended by LF alone, "UserID" for "userid") names its unit to the
+// server as well: the package is served as the unit's, before and after the index is lost. A
+// receipt damaged since leaves the package indexed from its head, as one without a receipt is.
+TEST_F(PackageKeepingTest, APackageIsIndexedByTheUnitItsHeadNamesToALoader) {
+  WriteLocal("server/tasks/G-1.2/task.txt", "caption=Monthly\r\nguid=G-1\r\nmajorVersion=2\r\n");
+  tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "G-1.2", "u1", {"U1", "U2", "U3"});
+  const std::string task = "ID={8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}\r\nguid=G-1\r\nmajorVersion=2\r\n";
+  struct Case {
+    const char* name;
+    std::string unit, bytes;
+  } cases[] = {
+      {"LF line ends", "U1", "<head>\nguid=G-1\nmajorVersion=2\nuserid=U1\nbbq=202601\n</head>\nlf"},
+      {"UserID", "U2", "<head>\r\n" + task + "UserID=U2\r\nbbq=202601\r\n</head>\r\nupper"},
+      {"a receipt damaged since", "U3", "<head>\r\n" + task + "userid=U3\r\nbbq=202601\r\n</head>\r\ndamaged"},
+  };
+  Start();
+  {
+    auto client = NewClient();
+    Login(*client, "G-1.2");
+    for (const Case& c : cases) {
+      const FilePart pkg{"pkg", "a.NDT", c.bytes};
+      EXPECT_EQ(MessageOf(client->Post("client/uploaddata.jsp", {{"taskid", "G-1.2"}}, &pkg)), "上报成功!") << c.name;
+    }
+  }
+  server->Stop();
+  auto expectServed = [&](const char* when) {
+    SCOPED_TRACE(when);
+    Start();
+    auto client = NewClient();
+    Login(*client, "G-1.2");
+    for (const Case& c : cases) {
+      const std::string reply = client->Post("client/downloaddata.jsp", {{"taskid", "G-1.2"}, {"userid", c.unit}});
+      EXPECT_NE(reply.find(c.bytes), std::string::npos) << c.name << ": " << reply;
+    }
+    client.reset();
+    server->Stop();
+  };
+  expectServed("as uploaded");
+  std::ofstream(serverRoot() + "/receipts/3.txt", std::ios::trunc).flush();
+  for (const char* file : {"/index.db", "/index.db-wal", "/index.db-shm"}) fs::remove(serverRoot() + file);
+  expectServed("the index lost");
+  EXPECT_EQ(FilesIn("received"), (std::vector<std::string>{"1-a.NDT", "2-a.NDT", "3-a.NDT"}));
 }
 
 // The order of an upload's calls: the package flushed, renamed into received/, the folder

@@ -28,7 +28,7 @@ class StoreIndexTest : public ReportServerTest {};
 // The unit an upload is checked for is the unit the store records: a head padded so that its
 // userid runs past the bytes the store reads names the cut unit, not the whole one.
 TEST(PackageHead, TheUnitIsReadFromTheBytesTheStoreKeeps) {
-  const std::string before = "<head>\r\n";
+  const std::string before = "<head>\r\npad=";
   std::string package = before + std::string(4085 - before.size(), 'x') + "\r\nuserid=1100000001\r\n</head>\r\n";
   EXPECT_EQ(PackageHeadUnit(package), "11");
   EXPECT_EQ(PackageHeadUnit("<head>\r\nuserid=U1\r\n</head>\r\n"), "U1");
@@ -75,6 +75,8 @@ TEST_F(StoreIndexTest, AnOlderIndexIsCarriedOver) {
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
+  std::filesystem::create_directories(serverRoot() + "/received");
+  std::ofstream(serverRoot() + "/received/1-old.NDT", std::ios::binary) << "old";
   Store store(serverRoot());
   EXPECT_EQ(store.ReceivedCount(), 1);
   EXPECT_EQ(store.LatestPackage("t1", "", "", ""), (std::filesystem::path(serverRoot()) / "received/1-old.NDT").string());
@@ -202,23 +204,26 @@ TEST_F(StoreIndexTest, ALostIndexIsRebuiltFromTheReceivedPackages) {
   EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"9-none.NDT"});
 }
 
-// A package's head is its sender's word: with its receipt damaged, a lost index is not rebuilt
-// into the task the head names (another than the one it was sent into); the package is set aside.
-TEST_F(StoreIndexTest, APackageWhoseReceiptIsDamagedIsNotIndexedByItsHeadsTask) {
-  const std::string forged = "<head>\r\nID={8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}\r\nguid={T}\r\nmajorVersion=2\r\n"
-                             "userid=0102\r\nbbq=202601\r\n</head>\r\nforged";
+// A package whose receipt is damaged (emptied by a power cut, or naming other bytes) is indexed
+// again from its head, as a package without a receipt is: it is not set aside.
+TEST_F(StoreIndexTest, APackageWhoseReceiptIsDamagedIsIndexedFromItsHead) {
+  const std::string head = "<head>\r\nID={8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}\r\nguid={T}\r\nmajorVersion=2\r\n";
+  const std::string emptied = head + "userid=0102\r\nbbq=202601\r\n</head>\r\nemptied",
+                    other = head + "userid=0103\r\nbbq=202601\r\n</head>\r\nother";
   {
     Store store(serverRoot());
     store.Receive("data", "t1", "main", "u1", "a.NDT", Package("0101", "202601", "p1"));
-    store.Receive("data", "t1", "main", "u2", "b.NDT", forged);
+    store.Receive("data", "t1", "main", "u2", "b.NDT", emptied);
+    store.Receive("data", "t1", "main", "u2", "c.NDT", other);
   }
   std::filesystem::remove(serverRoot() + "/index.db");
   std::ofstream(serverRoot() + "/receipts/2.txt", std::ios::binary | std::ios::trunc).flush();
+  std::ofstream(serverRoot() + "/receipts/3.txt", std::ios::binary | std::ios::trunc) << "taskid=t1\r\nmd5=0123\r\n";
   Store store(serverRoot());
-  EXPECT_FALSE(store.LatestPackage("{T}.2", "main", "0102", "202601", LLONG_MIN));
-  EXPECT_FALSE(store.LatestPackage("t1", "main", "0102", "202601", LLONG_MIN));
+  EXPECT_EQ(ReadFile(*store.LatestPackage("{T}.2", "", "0102", "202601", LLONG_MIN)), emptied);
+  EXPECT_EQ(ReadFile(*store.LatestPackage("{T}.2", "", "0103", "202601", LLONG_MIN)), other);
   EXPECT_TRUE(store.LatestPackage("t1", "main", "0101", "202601", LLONG_MIN));
-  EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"2-b.NDT"});
+  EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{});
 }
 
 // An index that lost records (an older copy put back, or a rebuild stopped halfway) has them
