@@ -23,7 +23,9 @@ set(allowed
   # The program's own: its log, its registry, the folder probe, the desktop's application list,
   # the print queue's folder.
   core/logger.cpp platform/registry/registry.cpp core/work_folders.cpp ui/dialogs/desktop_apps.cpp
-  platform/print/back_end.cpp)
+  platform/print/back_end.cpp
+  # Reads the system's own facts (process start, boot, machine id) that name a lock's holder.
+  platform/vcl/holder_tag.cpp)
 set(raw "DiskCalls\\(\\)\\.(Open|Link|Rename|Unlink)\\(|(::open|::openat|::creat|::unlink|::rename|std::rename|::rmdir|::mkdir|::chmod|::utimensat|::truncate|::symlink|::link)\\(|std::[io]?fstream|fopen\\(|posix_spawnp?\\(|exec[lv]p?e?\\(|(fs|std::filesystem)::(remove|remove_all|rename|copy|copy_file|create_directory|create_directories|create_symlink|permissions|last_write_time)\\(|sqlite3_open|SQLDriverConnect|SQLConnect\\(|SQLBrowseConnect|zip_open\\(|workbook_new\\(|gsf_input_stdio_new|cairo_pdf_surface_create\\(|curl_easy_perform")
 file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.cpp" "${SRC}/*.h")
 set(failures "")

@@ -207,9 +207,10 @@ TEST_F(ScriptedJobsTest, PartsWithoutADownloadCallbackRaise) {
   EXPECT_EQ(tw::testing::RaisedMessage([&] { transfer.DownloadParts(nullptr); }), "无法下载文件,没有定义下载url");
 }
 
-// The server reads the upload and closes the connection without an answer: the package went
-// up once, and the job fails so that the user resubmits knowingly.
-TEST_F(ScriptedJobsTest, AnUploadTheServerLeftUnansweredIsNeverSentAgain) {
+// The server reads the upload and closes the connection without an answer: the package is sent
+// once more on a fresh connection (the server knows a package it holds by its identity), never
+// more, and the job fails so that the user resubmits knowingly.
+TEST_F(ScriptedJobsTest, AnUploadTheServerLeftUnansweredIsSentOnceMoreThenFails) {
   Start([](const Request& r) -> Answer {
     if (r.Field("act") == "upload") return {"", true};
     return Ok(true, {"status=OK", "datafilemaxsize=100"});
@@ -218,8 +219,8 @@ TEST_F(ScriptedJobsTest, AnUploadTheServerLeftUnansweredIsNeverSentAgain) {
   TNewUploadData job(*client, request, "main", "c:\\parts", "c:\\pk\\unit.NDT", "t1");
   EXPECT_EQ(tw::testing::RaisedMessage([&] { job.Upload(nullptr); }), "上报数据出错!");
   const std::vector<Request> uploads = RequestsTo("client/uploaddata.do", "upload");
-  ASSERT_EQ(uploads.size(), 1u);
-  EXPECT_EQ(uploads[0].Field("fn"), kWhole);
+  ASSERT_EQ(uploads.size(), 2u);
+  for (const Request& upload : uploads) EXPECT_EQ(upload.Field("fn"), kWhole);
 }
 
 // A display whose log line runs a command meanwhile, as the page's message pump can.
