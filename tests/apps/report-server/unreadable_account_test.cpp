@@ -3,36 +3,16 @@
 // path) the request is refused with an error the person sees, and no session of the account ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <map>
 #include <string>
 
 #include "apps/report-server/report_server_fixture.h"
+#include "support/no_free_descriptor.h"
 
 namespace report_server::testing {
 namespace {
-
-// While it lives the server can open no file: its open-file limit is none. What it has open
-// (its kept connections among them) stays.
-class NoFreeDescriptor {
- public:
-  explicit NoFreeDescriptor(int pid) : pid_(pid) {
-    if (prlimit(pid_, RLIMIT_NOFILE, nullptr, &saved_) != 0) return;
-    const rlimit none{0, saved_.rlim_max};
-    held_ = prlimit(pid_, RLIMIT_NOFILE, &none, nullptr) == 0;
-  }
-  ~NoFreeDescriptor() {
-    if (held_) prlimit(pid_, RLIMIT_NOFILE, &saved_, nullptr);
-  }
-  bool held() const { return held_; }
-
- private:
-  int pid_;
-  rlimit saved_{};
-  bool held_ = false;
-};
 
 class UnreadableAccountTest : public ReportServerTest {};
 
@@ -67,7 +47,7 @@ TEST_F(UnreadableAccountTest, IsRefusedOnEveryRoadAndEndsNoSession) {
     ASSERT_EQ(utimensat(AT_FDCWD, (serverRoot() + "/accounts/u1.txt").c_str(), nullptr, 0), 0);
     std::string reply;
     {
-      NoFreeDescriptor full(server->pid());
+      tw::testing::NoFreeDescriptor full(server->pid());
       if (!full.held()) GTEST_SKIP() << "the server's open-file limit cannot be lowered here";
       reply = asking.Post(road.path, road.fields);
     }
