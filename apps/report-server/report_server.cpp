@@ -46,6 +46,7 @@ constexpr const char* kReplyType = "text/plain; charset=GBK";
 // Url-encoded bodies are read under this type, because the form parser refuses bodies over
 // 8 KiB and clients post longer forms; the wrapper of every path parses them itself.
 constexpr const char* kLargeFormType = "application/x-tallyweir-form";
+constexpr const char* kAccountUnreadable = "无法读取账户信息,请稍后再试!";
 constexpr const char* kNoSession = "未登录或登录已超时!";
 // The form of the job paths' message pairs when no test switch names one: one pair a line.
 constexpr PairForm kJobPairForm = PairForm::kLines;
@@ -448,7 +449,12 @@ bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& re
   };
   // A path that needs a session refuses a body without one before a byte of it is read,
   // whether its client waits to be told to go on or not.
-  const bool session = FindSession(req).has_value();
+  bool session = false;
+  try {
+    session = FindSession(req).has_value();
+  } catch (const Refusal& refused) {
+    return refuse(200, refused.what());
+  }
   if (!session && !IsOpenPath(path)) return refuse(200, kNoSession);
   // A body of unknown length cannot be held to a limit before it is read.
   if (coded || !number) return refuse(411, "请求没有给出数据长度!");
@@ -467,7 +473,12 @@ size_t ReportServer::BodyLimit(const std::string& path, bool session, const std:
 size_t ReportServer::BodyAllowed(std::string_view head, std::string* owner) {
   httplib::Request req;
   ParseHead(head, &req);
-  const std::optional<Session> session = FindSession(req);
+  std::optional<Session> session;
+  try {
+    session = FindSession(req);
+  } catch (const Refusal&) {
+    return 0;  // refused on its head
+  }
   if (session) *owner = session->userId;
   // Only a body the server reads whole (see RefuseBody) is taken.
   if (req.has_header("Transfer-Encoding")) return 0;
@@ -494,7 +505,13 @@ bool ReportServer::TakeBody(const httplib::Request& request, httplib::Response& 
   const std::string path = req.path.substr(1);
   // Without the session the path needs, the body is read away unkept: the client hears the
   // refusal on a connection that stays usable.
-  const bool refused = !IsOpenPath(path) && !FindSession(req);
+  std::string refusal;
+  try {
+    if (!IsOpenPath(path) && !FindSession(req)) refusal = kNoSession;
+  } catch (const Refusal& refused) {
+    refusal = refused.what();
+  }
+  const bool refused = !refusal.empty();
   bool read = false;
   if (req.is_multipart_form_data()) {
     std::vector<httplib::MultipartFormData> items;
@@ -514,7 +531,7 @@ bool ReportServer::TakeBody(const httplib::Request& request, httplib::Response& 
       return true;
     });
   }
-  if (read && refused) Answer(res, Reply("FAIL", Failure(path, kNoSession)));
+  if (read && refused) Answer(res, Reply("FAIL", Failure(path, refusal)));
   return read && !refused;
 }
 
@@ -620,7 +637,15 @@ std::optional<Session> ReportServer::FindSession(const httplib::Request& req, st
   for (const std::string& cookie : CookieValues(req, kCookie)) {
     std::optional<Session> session = sessions_.Find({cookie});
     if (!session) continue;
-    const std::string credential = store_->Credential(session->userId);
+    // A credential that cannot be read tells nothing of the password: the request is refused
+    // and every session of the account lives on.
+    std::string credential;
+    try {
+      credential = store_->Credential(session->userId);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s %s\n", NowText().c_str(), OneLine(e.what()).c_str());
+      throw Refusal(kAccountUnreadable);
+    }
     if (credential != session->credential) {
       sessions_.CloseStale(session->userId, credential);
       continue;

@@ -121,7 +121,8 @@ class ReportServer {
   void ApplyAfter(const Switch& s, httplib::Response& res);
   // The first live session of the request's cookies (its id in *id), if any. A session whose
   // account's password changed since its login is no session: it ends, with every other session
-  // of the account opened before the change.
+  // of the account opened before the change. When the account's file cannot be read, nothing
+  // ends: it throws a refusal (Refusal) the client is answered.
   std::optional<Session> FindSession(const httplib::Request& req, std::string* id = nullptr);
   // The account of the request's "id" and password field, its attempt slowed as the throttle
   // says; none, with the refusal's text, when it is refused.

@@ -49,9 +49,15 @@ std::string Sessions::Open(const Session& session) {
   while (held[session.userId] >= maxPerAccount_)
     DropLeastUsed([&](const std::string& userId) { return userId == session.userId; }, held);
   while (entries_.size() >= maxSessions_) {
+    // The opening account counts with the session it opens: among accounts that hold as many
+    // it gives up its own, never another's.
+    const size_t opening = held[session.userId] + 1;
     size_t most = 0;
     for (const auto& [userId, count] : held) most = std::max(most, count);
-    DropLeastUsed([&](const std::string& userId) { return held[userId] == most; }, held);
+    if (opening > 1 && opening >= most)
+      DropLeastUsed([&](const std::string& userId) { return userId == session.userId; }, held);
+    else
+      DropLeastUsed([&](const std::string& userId) { return held[userId] == most; }, held);
   }
   entries_[id] = Entry{session, now};
   return id;

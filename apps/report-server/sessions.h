@@ -2,8 +2,9 @@
 // The logged-in sessions of the report server, by the id its cookie carries. A session that has
 // not been used for the idle time expires. At most a bound number are kept in all and per
 // account: a new login past an account's bound drops that account's session used longest ago,
-// and past the bound in all the one used longest ago of the account holding the most, so that
-// one account's many logins never push out another's session.
+// and past the bound in all the one used longest ago of the account holding the most (the
+// account logging in counted with its new session: on a tie it gives up its own), so that one
+// account's many logins never push out another's session.
 #include <functional>
 #include <map>
 #include <mutex>

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -477,9 +480,17 @@ std::optional<std::map<std::string, std::string>> Store::AccountFields(const std
   if (!IsSafeName(id)) return std::nullopt;
   const fs::path file = fs::path(root_) / "accounts" / (id + ".txt");
   std::lock_guard<std::mutex> lock(accountsMutex_);
+  // A file that cannot be read is no answer: neither a missing account nor one without a
+  // password.
   std::error_code error;
-  if (!fs::is_regular_file(file, error)) return std::nullopt;
-  auto m = ParseLines(ReadFile(file));
+  const fs::file_status status = fs::status(file, error);
+  if (status.type() == fs::file_type::not_found) return std::nullopt;
+  if (error) throw std::runtime_error("cannot read the account " + id + ": " + error.message());
+  if (!fs::is_regular_file(status)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.is_open() || in.bad()) throw std::runtime_error("cannot read the account " + id);
+  auto m = ParseLines(text);
   if (m.count("password")) {
     HashClearPassword(&m);
     WriteFileAtomic(file, JoinLines(m));
@@ -496,7 +507,10 @@ std::optional<Account> Store::FindAccount(const std::string& id) {
 std::string Store::Credential(const std::string& id) {
   if (!IsSafeName(id)) return {};
   struct stat st {};
-  if (stat((fs::path(root_) / "accounts" / (id + ".txt")).c_str(), &st) != 0) return {};
+  if (stat((fs::path(root_) / "accounts" / (id + ".txt")).c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    throw std::runtime_error("cannot read the account " + id + ": " + std::strerror(errno));
+  }
   const long long changed = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   {
     std::lock_guard<std::mutex> lock(accountsMutex_);

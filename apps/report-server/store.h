@@ -98,6 +98,7 @@ class Store {
   std::optional<Account> CheckPassword(const std::string& id, const std::string& password);
   std::optional<Account> FindAccount(const std::string& id);
   // The account's credential as its file holds it now; "" when there is no such account.
+  // Throws std::runtime_error when its file cannot be read (as do the other account reads).
   std::string Credential(const std::string& id);
   std::vector<TaskEntry> Tasks();
   bool HasTask(const std::string& taskId);

@@ -80,6 +80,20 @@ TEST_F(RequestsTest, OneAccountsLoginsNeverPushOutAnothersSession) {
   EXPECT_EQ(bob.front()->Get("client/needrelogin.jsp"), "need");
 }
 
+// With the room for sessions full and every account holding as many, a login gives up its own
+// account's oldest session, not another account's fresh one.
+TEST_F(RequestsTest, ALoginGivesUpItsOwnSessionAmongEqualAccounts) {
+  tw::testing::ReportServerProcess::AddUser(serverRoot(), "u2", "other", "Bob");
+  Start({{"--max-sessions", "2"}});
+  auto alice = NewClient(), bobFirst = NewClient(), bobSecond = NewClient();
+  ASSERT_EQ(ResultOf(Login(*alice)), "OK");
+  ASSERT_EQ(ResultOf(bobFirst->Post("client/logintask.jsp", {{"id", "u2"}, {"pw", "other"}})), "OK");
+  ASSERT_EQ(ResultOf(bobSecond->Post("client/logintask.jsp", {{"id", "u2"}, {"pw", "other"}})), "OK");
+  EXPECT_EQ(alice->Get("client/needrelogin.jsp"), "ok");
+  EXPECT_EQ(bobSecond->Get("client/needrelogin.jsp"), "ok");
+  EXPECT_EQ(bobFirst->Get("client/needrelogin.jsp"), "need");
+}
+
 // Over HTTPS the session cookie is for secure connections only; over HTTP it cannot be.
 TEST_F(RequestsTest, TheSessionCookieIsSecureOverHttps) {
   const std::string cert = root() + "/cert.pem", key = root() + "/key.pem";

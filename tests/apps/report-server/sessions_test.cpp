@@ -59,6 +59,17 @@ TEST(Sessions, OneAccountsLoginsNeverPushOutAnothersSession) {
     EXPECT_FALSE(sessions->Find({bob.front()}));
     EXPECT_EQ(sessions->Count(), 4u);  // Alice and three of Bob's
   }
+  // With the room full and both holding one, Bob's new login gives up his own, not Alice's
+  // (though hers was used longer ago).
+  Sessions two(3600, 2, 100, [&] { return now; });
+  const std::string alice = two.Open({"alice", "", ""});
+  now += 1;
+  const std::string bobFirst = two.Open({"bob", "", ""});
+  now += 1;
+  const std::string bobSecond = two.Open({"bob", "", ""});
+  EXPECT_TRUE(two.Find({alice}));
+  EXPECT_FALSE(two.Find({bobFirst}));
+  EXPECT_TRUE(two.Find({bobSecond}));
   // Bob's least recently used goes first: the one he used a moment ago stays.
   Sessions bounded(3600, 100, 2, [&] { return now; });
   const std::string first = bounded.Open({"bob", "", ""});
