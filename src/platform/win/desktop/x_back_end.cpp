@@ -82,6 +82,13 @@ bool ShowsWork(const Window* w) { return !Unmanaged(w) && (w->exStyle & WS_EX_NO
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
+// Where the keys go when the top-level window gets them back: where they went last inside it.
+HWND FocusInside(HWND top) {
+  Window* w = WindowOf(top);
+  HWND last = w ? w->lastFocus : nullptr;
+  return last && IsWindow(last) && IsChild(top, last) && IsWindowVisible(last) ? last : top;
+}
+
 MouseButton ButtonOf(unsigned int x) {
   return x == Button1 ? MouseButton::Left : x == Button3 ? MouseButton::Right : MouseButton::Middle;
 }
@@ -364,9 +371,8 @@ void XBackEnd::PassFocusOn(Shown& hidden, Window* w) {
     if (Shown* o = Find(owner->handle); o && o->mapped && IsWindowEnabled(owner->handle)) next = o;
   if (!next) next = KeyboardOwner();
   if (!next) return;
-  HWND restore = next->lastFocus;
   SetActiveWindow(next->hwnd);
-  SetFocus(restore && IsWindow(restore) && IsChild(next->hwnd, restore) ? restore : next->hwnd);
+  SetFocus(FocusInside(next->hwnd));
   XSetInputFocus(display_, next->xid, RevertToParent, CurrentTime);
 }
 
@@ -595,12 +601,14 @@ bool XBackEnd::FocusForKeys(Shown& s, ::Time time) {
   if (HWND modal = InnermostModalWindow()) {
     if (top && IsWindowEnabled(top->handle) && BelongsToModal(top->handle, modal)) return true;
   } else if (top ? IsWindowEnabled(top->handle) : IsWindowEnabled(s.hwnd)) {
+    // The focus went with a window that closed while this one was disabled (a dialog over
+    // work): the keys go back where they went last in the window they are typed in.
+    if (!focus) SetFocus(FocusInside(s.hwnd));
     return true;
   }
   Shown* owner = KeyboardOwner();
   if (!owner) return false;
-  HWND restore = owner->lastFocus;
-  SetFocus(restore && IsWindow(restore) && IsChild(owner->hwnd, restore) ? restore : owner->hwnd);
+  SetFocus(FocusInside(owner->hwnd));
   XSetInputFocus(display_, owner->xid, RevertToParent, time);
   return true;
 }
@@ -657,8 +665,6 @@ void XBackEnd::OnFocus(Shown& s, bool in) {
   im_->Focus(s.ic, in);
   HWND hwnd = s.hwnd;
   if (!in) {
-    HWND focus = GetFocus();
-    if (focus && (focus == hwnd || IsChild(hwnd, focus))) s.lastFocus = focus;
     SendMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
     return;
   }
@@ -668,8 +674,7 @@ void XBackEnd::OnFocus(Shown& s, bool in) {
   if (!again || !IsWindow(hwnd)) return;
   HWND focus = GetFocus();
   if (focus && (focus == hwnd || IsChild(hwnd, focus))) return;
-  HWND restore = again->lastFocus;
-  SetFocus(restore && IsWindow(restore) && IsChild(hwnd, restore) ? restore : hwnd);
+  SetFocus(FocusInside(hwnd));
 }
 
 void XBackEnd::OnClientMessage(Shown& s, const XClientMessageEvent& event) {

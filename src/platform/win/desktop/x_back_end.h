@@ -52,7 +52,6 @@ class XBackEnd final : public BackEnd {
     std::string title;
     std::vector<uint32_t> shadow;  // what the X window shows now
     int shadowWidth = 0, shadowHeight = 0;
-    HWND lastFocus = nullptr;
     unsigned long shownAs = 0;  // the order in which the windows were mapped
   };
 
