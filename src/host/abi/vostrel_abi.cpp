@@ -154,8 +154,10 @@ int vostrel_start(void) {
     tw::host::StartLibrary();
     return 0;
   } catch (const std::exception& e) {
-    // Before any window: the person reads why on the terminal.
+    // Before any window: the person reads why on the terminal, and in a box when the program
+    // shows on a display (started from a desktop menu, no terminal shows).
     std::fprintf(stderr, "%s\n", text::GbkToUtf8(e.what()).c_str());
+    if (win::DesktopActive()) win::MessageBox(nullptr, e.what(), "错误", win::MB_OK | win::MB_ICONERROR);
   } catch (...) {
   }
   return 1;
