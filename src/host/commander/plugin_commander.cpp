@@ -23,6 +23,7 @@
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "ui/window_utils.h"
 #include "view/book/task_book.h"
 #include "view/report/abstract_report_editor.h"
 #include "view/workspace/workspace.h"
@@ -233,6 +234,10 @@ bool TRpPlugInCommander::CloseQuestion() {
   if (answer == win::IDYES) {
     std::string ignored;
     Execute(nullptr, "SubmitData", ignored);
+    // Figures typed while the submission waited on the server come in now; what is still not
+    // submitted keeps the page open.
+    ui::ProcessPendingMessages();
+    return !UnsubmittedChanges(true);
   }
   return true;
 }

@@ -116,6 +116,8 @@ XBackEnd::XBackEnd(Display* display) : display_(display) {
   a.event_mask = PropertyChangeMask;
   helper_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
                           CopyFromParent, CWEventMask, &a);
+  stamp_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask, &a);
+  stampAtom_ = XInternAtom(display_, "_TALLYWEIR_SHOWN", False);
   gc_ = XCreateGC(display_, root_, 0, nullptr);
   Visual* visual = DefaultVisual(display_, screen_);
   bool hostLittle = std::endian::native == std::endian::little;
@@ -134,6 +136,7 @@ XBackEnd::~XBackEnd() {
   for (auto& [id, cursor] : cursors_) XFreeCursor(display_, cursor);
   if (custom_) XFreeCursor(display_, custom_);
   XDestroyWindow(display_, helper_);
+  XDestroyWindow(display_, stamp_);
   XFreeGC(display_, gc_);
   XCloseDisplay(display_);
   if (wakeFd_ >= 0) close(wakeFd_);
@@ -356,6 +359,7 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
     s->shownAs = ++mapped_;
     s->wantsFocus = TakesKeyboard(w);
     s->shadow.clear();
+    if (TakesKeyboard(w)) HoldInputBefore();
   }
   XFlush(display_);
 }
@@ -376,25 +380,6 @@ void XBackEnd::PassFocusOn(Shown& hidden, Window* w) {
   XSetInputFocus(display_, next->xid, RevertToParent, CurrentTime);
 }
 
-void XBackEnd::Poll() {
-  uint64_t ignored;
-  while (read(wakeFd_, &ignored, sizeof ignored) > 0) {
-  }
-  while (XPending(display_)) {
-    XEvent event;
-    XNextEvent(display_, &event);
-    if (XFilterEvent(&event, None)) continue;  // the input method took it
-    // The clipboard's conversation and the keyboard's layout do not wait for the program.
-    if (selection_->Handle(event)) continue;
-    if (event.type == MappingNotify) {
-      XRefreshKeyboardMapping(&event.xmapping);
-      continue;
-    }
-    waiting_.push_back(Waiting{event});
-  }
-  HandleUpToInput();
-}
-
 namespace {
 
 bool IsInput(const XEvent& event) {
@@ -409,6 +394,50 @@ bool IsInput(const XEvent& event) {
 }
 
 }  // namespace
+
+void XBackEnd::HoldInputBefore() {
+  for (Waiting& w : waiting_) {
+    if (!IsInput(w.event)) continue;
+    w.held = true;
+    if (w.event.type == KeyPress) heldKeys_.insert(w.event.xkey.keycode);
+    if (w.event.type == KeyRelease) heldKeys_.erase(w.event.xkey.keycode);
+  }
+  XChangeProperty(display_, stamp_, stampAtom_, XA_INTEGER, 8, PropModeReplace, nullptr, 0);
+  ++stampsPending_;
+}
+
+void XBackEnd::Poll() {
+  uint64_t ignored;
+  while (read(wakeFd_, &ignored, sizeof ignored) > 0) {
+  }
+  while (XPending(display_)) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (XFilterEvent(&event, None)) continue;  // the input method took it
+    // The clipboard's conversation and the keyboard's layout do not wait for the program.
+    if (selection_->Handle(event)) continue;
+    if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);
+      continue;
+    }
+    if (event.type == PropertyNotify && event.xproperty.window == stamp_) {
+      if (stampsPending_ > 0) --stampsPending_;
+      continue;
+    }
+    Waiting waiting{event};
+    if (event.type == KeyPress || event.type == KeyRelease) {
+      const unsigned code = event.xkey.keycode;
+      const bool pressHeld = event.type == KeyPress ? heldKeys_.count(code) > 0 : heldKeys_.erase(code) > 0;
+      waiting.held = stampsPending_ > 0 || pressHeld;
+      if (waiting.held && event.type == KeyPress) heldKeys_.insert(code);
+    } else if (IsInput(event)) {
+      waiting.held = stampsPending_ > 0;
+    }
+    waiting_.push_back(waiting);
+  }
+  HandleUpToInput();
+}
+
 
 // Input made in a window that the program disabled for its work, without a modal window to
 // answer (a progress window shows over it), waits until the work is done: clicks and keys typed

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,8 @@ class XBackEnd final : public BackEnd {
     XEvent event;
     bool held = false;
   };
+  // A window that takes the keys maps: the input waiting or still on its way is held (stamp_).
+  void HoldInputBefore();
   // Handles the waiting events that come before the first input event.
   void HandleUpToInput();
   bool WaitsForWork(Waiting& waiting);
@@ -110,6 +113,14 @@ class XBackEnd final : public BackEnd {
   int screen_;
   ::Window root_;
   ::Window helper_;  // unmapped: owns the clipboard, receives its replies
+  // Unmapped: a property changed on it when a window that takes the keys maps comes back as an
+  // event after all input made before the map. Input read until then, and what was waiting, was
+  // made for the windows beneath: it is held for them, never given to the new window (a box
+  // after a wait). So are the repeats and the release of a key whose press was held.
+  ::Window stamp_;
+  Atom stampAtom_;
+  int stampsPending_ = 0;
+  std::set<unsigned> heldKeys_;  // key codes whose press was held, not released yet
   GC gc_;
   bool directPixels_ = false;  // the screen takes our pixel layout as it is
   int wakeFd_ = -1;
