@@ -234,10 +234,12 @@ bool TRpPlugInCommander::CloseQuestion() {
   if (answer == win::IDYES) {
     std::string ignored;
     Execute(nullptr, "SubmitData", ignored);
-    // Figures typed while the submission waited on the server come in now; what is still not
-    // submitted keeps the page open.
+    // Figures typed while the submission waited on the server come in only now: when the
+    // submission took everything, what is unsubmitted after them keeps the page open. (A
+    // submission that failed keeps its package for sending later, and the page closes.)
+    const bool submitted = !UnsubmittedChanges(false);
     ui::ProcessPendingMessages();
-    return !UnsubmittedChanges(true);
+    return !submitted || !UnsubmittedChanges(true);
   }
   return true;
 }

@@ -397,7 +397,7 @@ bool IsInput(const XEvent& event) {
 
 void XBackEnd::HoldInputBefore() {
   for (Waiting& w : waiting_) {
-    if (!IsInput(w.event)) continue;
+    if (w.event.type != KeyPress && w.event.type != KeyRelease) continue;
     w.held = true;
     if (w.event.type == KeyPress) heldKeys_.insert(w.event.xkey.keycode);
     if (w.event.type == KeyRelease) heldKeys_.erase(w.event.xkey.keycode);
@@ -430,8 +430,6 @@ void XBackEnd::Poll() {
       const bool pressHeld = event.type == KeyPress ? heldKeys_.count(code) > 0 : heldKeys_.erase(code) > 0;
       waiting.held = stampsPending_ > 0 || pressHeld;
       if (waiting.held && event.type == KeyPress) heldKeys_.insert(code);
-    } else if (IsInput(event)) {
-      waiting.held = stampsPending_ > 0;
     }
     waiting_.push_back(waiting);
   }

@@ -114,9 +114,10 @@ class XBackEnd final : public BackEnd {
   ::Window root_;
   ::Window helper_;  // unmapped: owns the clipboard, receives its replies
   // Unmapped: a property changed on it when a window that takes the keys maps comes back as an
-  // event after all input made before the map. Input read until then, and what was waiting, was
-  // made for the windows beneath: it is held for them, never given to the new window (a box
-  // after a wait). So are the repeats and the release of a key whose press was held.
+  // event after all input made before the map. Keys read until then, and those waiting, were
+  // typed for the windows beneath: they are held for them, never given to the new window (a box
+  // after a wait). So are the repeats and the release of a key whose press was held. (A mouse
+  // button's release goes where its press went, a window the press opened among them.)
   ::Window stamp_;
   Atom stampAtom_;
   int stampsPending_ = 0;
