@@ -627,7 +627,7 @@ bool XBackEnd::FocusForKeys(Shown& s, ::Time time) {
   Window* top = focus ? TopLevelOf(WindowOf(focus)) : nullptr;
   if (HWND modal = InnermostModalWindow()) {
     if (top && IsWindowEnabled(top->handle) && BelongsToModal(top->handle, modal)) return true;
-  } else if (top ? IsWindowEnabled(top->handle) : IsWindowEnabled(s.hwnd)) {
+  } else if (top ? IsWindowEnabled(top->handle) && IsWindowVisible(top->handle) : IsWindowEnabled(s.hwnd)) {
     // The focus went with a window that closed while this one was disabled (a dialog over
     // work): the keys go back where they went last in the window they are typed in.
     if (!focus) SetFocus(FocusInside(s.hwnd));
@@ -689,6 +689,8 @@ void XBackEnd::OnConfigure(Shown& s, const XConfigureEvent& event) {
 }
 
 void XBackEnd::OnFocus(Shown& s, bool in) {
+  // The keyboard came late to a window hidden since (a box answered at once): not taken.
+  if (in && !s.mapped) return;
   im_->Focus(s.ic, in);
   HWND hwnd = s.hwnd;
   if (!in) {
