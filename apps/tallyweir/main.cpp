@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tallyweir: %s\n", error.c_str());
     return 1;
   }
+  // The display first: a library that refuses to start says why in a box there too.
+  const bool onDisplay = desktop && library.start_desktop();
   if (library.start() != 0) {
     std::fprintf(stderr, "tallyweir: the control's library did not start\n");
     return 1;
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     tallyweir::PageHost page(library, stdout);
-    if (desktop && !library.start_desktop()) {
+    if (desktop && !onDisplay) {
       page.Print("note", "no display can be opened: staying headless");
       desktop = false;
     }

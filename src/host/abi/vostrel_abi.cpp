@@ -87,9 +87,10 @@ bool TranslatedByControl(const win::MSG& msg) {
 }
 
 // Keys of a dialog that shows without a modal run (the find form): Tab, Enter and Escape work
-// its controls and buttons, as a dialog's own loop would.
+// its controls and buttons, and Alt with a label's letter moves to its field, as a dialog's own
+// loop would.
 bool TakenByModelessDialog(win::MSG& msg) {
-  if (msg.message != win::WM_KEYDOWN || !msg.hwnd) return false;
+  if ((msg.message != win::WM_KEYDOWN && msg.message != win::WM_SYSKEYDOWN) || !msg.hwnd) return false;
   win::HWND top = msg.hwnd;
   while (win::GetParent(top) && (win::GetWindowLongPtr(top, win::GWL_STYLE) & win::WS_CHILD)) top = win::GetParent(top);
   if (win::GetClassNameString(top) != win::WC_DIALOG) return false;
@@ -153,8 +154,10 @@ int vostrel_start(void) {
     tw::host::StartLibrary();
     return 0;
   } catch (const std::exception& e) {
-    // Before any window: the person reads why on the terminal.
+    // Before any window: the person reads why on the terminal, and in a box when the program
+    // shows on a display (started from a desktop menu, no terminal shows).
     std::fprintf(stderr, "%s\n", text::GbkToUtf8(e.what()).c_str());
+    if (win::DesktopActive()) win::MessageBox(nullptr, e.what(), "错误", win::MB_OK | win::MB_ICONERROR);
   } catch (...) {
   }
   return 1;

@@ -24,6 +24,7 @@
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "ui/window_utils.h"
 #include "view/book/task_book.h"
 #include "view/report/abstract_report_editor.h"
 #include "view/workspace/workspace.h"
@@ -235,6 +236,12 @@ bool TRpPlugInCommander::CloseQuestion() {
   if (answer == win::IDYES) {
     std::string ignored;
     Execute(nullptr, "SubmitData", ignored);
+    // Figures typed while the submission waited on the server come in only now: when the
+    // submission took everything, what is unsubmitted after them keeps the page open. (A
+    // submission that failed keeps its package for sending later, and the page closes.)
+    const bool submitted = !UnsubmittedChanges(false);
+    ui::ProcessPendingMessages();
+    return !submitted || !UnsubmittedChanges(true);
   }
   return true;
 }

@@ -84,6 +84,7 @@ void cmdViewBbh(C& c, const std::string& p) {
   }
   browser.SetMode(kind == 't' ? view::TRpBrowserMgr::kTreeMode : view::TRpBrowserMgr::kListMode);
   ws->ShowBrowser(true);
+  browser.FocusActive();
 }
 
 // ---- the task book's drawing switches

@@ -100,7 +100,7 @@ std::string RunStartForm(const std::string& defaults) {
       ui::FocusInputField(2);
     }
   };
-  if (!ui::ShowInputDialog(nullptr, "登录报表服务器", "服务器地址:\r\n用户名:\r\n密码:\\p", tryLogin, {}, login, 0,
+  if (!ui::ShowInputDialog(nullptr, "登录报表服务器", "服务器地址(&S):\r\n用户名(&U):\r\n密码(&P):\\p", tryLogin, {}, login, 0,
                            FirstEmptyField(login)))
     return {};
   const std::string url = Trimmed(login[0]), account = Trimmed(login[1]);
@@ -155,7 +155,7 @@ std::string RunStartForm(const std::string& defaults) {
       mayClose = !Trimmed(values[0]).empty() && !Trimmed(values[2]).empty();
       if (!mayClose) ui::ShowWarning("请填写单位代码和报表期。");
     };
-    if (!ui::ShowInputDialog(nullptr, unitCaption, "单位代码:\r\n单位名称:\r\n报表期:", checkUnit, {}, typed)) return {};
+    if (!ui::ShowInputDialog(nullptr, unitCaption, "单位代码(&C):\r\n单位名称(&N):\r\n报表期(&R):", checkUnit, {}, typed)) return {};
     unit.id = Trimmed(typed[0]);
     unit.name = Trimmed(typed[1]);
     period = Trimmed(typed[2]);

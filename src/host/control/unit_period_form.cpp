@@ -68,12 +68,12 @@ const char* RegisteredTemplate() {
     t.cx = 220;
     t.cy = 200;
     t.items = {
-        DialogItem{"STATIC", "报表单位:", kUnitLabel, WS_VISIBLE, 0, 5, 5, 100, 9},
+        DialogItem{"STATIC", "报表单位(&U):", kUnitLabel, WS_VISIBLE, 0, 5, 5, 100, 9},
         DialogItem{WC_TREEVIEW, "", kUnits,
                    WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                        TVS_SHOWSELALWAYS,
                    0, 5, 17, 210, 120},
-        DialogItem{"STATIC", "报表期:", kPeriodLabel, WS_VISIBLE, 0, 5, 145, 40, 9},
+        DialogItem{"STATIC", "报表期(&R):", kPeriodLabel, WS_VISIBLE, 0, 5, 145, 40, 9},
         DialogItem{WC_COMBOBOX, "", kPeriods, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 45, 143,
                    170, 120},
         DialogItem{"BUTTON", "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 110, 180, 50, 14},

@@ -13,21 +13,22 @@ DialogTemplate FindTemplate() {
   DialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
   t.exStyle = WS_EX_TOPMOST;
-  t.cx = 253;
+  t.cx = 259;
   t.cy = 89;
   t.caption = "查找替换";
   const DWORD edit = WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
   const DWORD button = WS_VISIBLE | WS_TABSTOP;
   t.items = {
+      // Each label comes right before its field: its letter moves the focus there.
       DialogItem{WC_STATIC, "查找内容(&N)：", IDC_STATIC, WS_VISIBLE, 0, 11, 12, 52, 9},
-      DialogItem{WC_STATIC, "替换为(&P)：", kReplaceLabel, WS_VISIBLE, 0, 18, 35, 45, 9},
       DialogItem{WC_EDIT, "", kFindTextEdit, edit, 0, 64, 9, 116, 12},
+      DialogItem{WC_STATIC, "替换为(&P)：", kReplaceLabel, WS_VISIBLE, 0, 18, 35, 45, 9},
       DialogItem{WC_EDIT, "", kReplaceTextEdit, edit, 0, 64, 32, 115, 12},
-      DialogItem{WC_BUTTON, "查找下一个", kFindNextButton, button | WS_DISABLED | BS_DEFPUSHBUTTON, 0, 187, 5, 54, 14},
-      DialogItem{WC_BUTTON, "替换", kReplaceButton, button | WS_DISABLED, 0, 187, 21, 54, 14},
-      DialogItem{WC_BUTTON, "全部替换", kReplaceAllButton, button | WS_DISABLED, 0, 187, 37, 54, 14},
-      DialogItem{WC_BUTTON, "关闭", IDCANCEL, button, 0, 187, 53, 54, 14},
-      DialogItem{WC_BUTTON, "全字匹配", kWholeWordCheck, button | BS_AUTOCHECKBOX, 0, 16, 64, 60, 10},
+      DialogItem{WC_BUTTON, "查找下一个(&F)", kFindNextButton, button | WS_DISABLED | BS_DEFPUSHBUTTON, 0, 187, 5, 60, 14},
+      DialogItem{WC_BUTTON, "替换(&R)", kReplaceButton, button | WS_DISABLED, 0, 187, 21, 60, 14},
+      DialogItem{WC_BUTTON, "全部替换(&A)", kReplaceAllButton, button | WS_DISABLED, 0, 187, 37, 60, 14},
+      DialogItem{WC_BUTTON, "关闭", IDCANCEL, button, 0, 187, 53, 60, 14},
+      DialogItem{WC_BUTTON, "全字匹配(&W)", kWholeWordCheck, button | BS_AUTOCHECKBOX, 0, 16, 64, 60, 10},
   };
   return t;
 }

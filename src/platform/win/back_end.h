@@ -71,5 +71,8 @@ constexpr LPARAM kKeyCharsSent = LPARAM{1} << 25;
 // hands over whole batches (Ctrl down, C down, C up, Ctrl up), and a handler asking for the
 // modifiers must see them as they were at its key.
 constexpr LPARAM kKeyStateOnRead = LPARAM{1} << 26;
+// Takes back the characters the display sent with a key down (kKeyCharsSent) that a modal run
+// took and ended on: the key was its answer, it types nowhere else.
+void DropSentText(const MSG& keyDown);
 
 }  // namespace win::detail

@@ -79,6 +79,15 @@ HWND NextWindowToPaint(HWND filter) {
   return nullptr;
 }
 
+void DropSentText(const MSG& keyDown) {
+  if (!(keyDown.lParam & kKeyCharsSent) || (keyDown.message != WM_KEYDOWN && keyDown.message != WM_SYSKEYDOWN)) return;
+  auto q = QueueOf(CurrentThread());
+  std::lock_guard lock(q->mutex);
+  // The display posts a key's characters right behind it, to the same window.
+  while (!q->posted.empty() && q->posted.front().message == WM_CHAR && q->posted.front().hwnd == keyDown.hwnd)
+    q->posted.pop_front();
+}
+
 }  // namespace detail
 
 using namespace detail;

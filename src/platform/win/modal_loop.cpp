@@ -56,9 +56,12 @@ bool RunModalLoop(const std::function<bool()>& finished,
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    if (filter && filter(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
+    if (!filter || !filter(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    // A key that answered the window (a menu's letter, Enter on a box) types nothing after it.
+    if (finished()) detail::DropSentText(msg);
   }
   return finished();
 }

@@ -872,6 +872,8 @@ HWND SetFocus(HWND hwnd) {
   HWND old = t_input.focus;
   if (old == hwnd) return old;
   t_input.focus = hwnd;
+  // Each top-level window remembers where its keys went, for when it is given them back.
+  if (Window* top = hwnd ? TopLevelOf(WindowOf(hwnd)) : nullptr) top->lastFocus = hwnd;
   if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd && t_input.focus == hwnd)
     SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);

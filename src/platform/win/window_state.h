@@ -30,6 +30,7 @@ struct Window {
   std::string text;
   HWND parent = nullptr;
   HWND owner = nullptr;
+  HWND lastFocus = nullptr;    // of a top-level window: the window inside it that had the focus last
   std::vector<HWND> children;  // top of the Z order first
   RECT rect;                   // window rectangle in the parent's client coordinates
   RECT client;                 // client rectangle relative to the window rectangle

@@ -59,6 +59,17 @@ void TRpBrowserMgr::SetMode(int mode) {
   if (had) active_->LocateBbh(current.id, current.type_);
 }
 
+void TRpBrowserMgr::FocusActive() {
+  ui::TWindow* shown = mode_ == kTreeMode ? static_cast<ui::TWindow*>(tree_.get()) : list_.get();
+  if (shown && shown->Handle() && IsWindowVisible(shown->Handle())) win::SetFocus(shown->Handle());
+}
+
+bool TRpBrowserMgr::LeftByKey(const ui::TMessage& m) {
+  if (m.Msg != WM_KEYDOWN || (m.WParam != VK_RETURN && m.WParam != VK_ESCAPE) || !OnLeave) return false;
+  OnLeave();
+  return true;
+}
+
 void TRpBrowserMgr::SetTask(model::TTask* task) {
   task_ = task;
   if (!task_ && active_) active_->Clear();

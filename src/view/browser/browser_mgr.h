@@ -61,6 +61,14 @@ class TRpBrowserMgr : public ui::TWindow {
   TUnitChangeHook OnUnitChange;
   TStatusTextHook OnStatusText;
   TListUnitsHook OnListUnits;
+  // Enter or Escape in a browser: the keys go back to the report.
+  std::function<void()> OnLeave;
+
+  // The shown browser takes the keys (a person asked for it).
+  void FocusActive();
+  // For the browsers: whether the message is Enter or Escape, which hand the keys back (the
+  // hook is run then).
+  bool LeftByKey(const ui::TMessage& message);
 
   // For the browsers: asks the hook (accepted without one); the hook's exception propagates.
   bool AskUnitChange(const std::string& oldId, const std::string& oldType, const std::string& newId,

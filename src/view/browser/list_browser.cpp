@@ -64,6 +64,7 @@ int TRpListBrowser::GetItemImage(int, int) { return -1; }
 int TRpListBrowser::GetItemStateImage(int item) { return item == current_ ? 0 : -1; }
 
 void TRpListBrowser::Dispatch(ui::TMessage& m) {
+  if (manager_.LeftByKey(m)) return;
   if (m.Msg == WM_TIMER && m.WParam == kChangeTimer) {
     KillTimer(Handle(), kChangeTimer);
     if (eventsOn_) RunChange();

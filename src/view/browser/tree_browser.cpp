@@ -130,6 +130,10 @@ void TRpTreeBrowser::DoDeleteItem(ui::HTreeItem item) {
   TTreeview::DoDeleteItem(item);
 }
 
+void TRpTreeBrowser::Dispatch(ui::TMessage& m) {
+  if (!manager_.LeftByKey(m)) TTreeview::Dispatch(m);
+}
+
 void TRpTreeBrowser::DoRightClick() {
   POINT p{};
   GetCursorPos(&p);

@@ -72,6 +72,7 @@ class TRpTreeBrowser : public ui::TTreeview, public IRpBrowser, public core::ICo
   bool DoExpanding(ui::HTreeItem item) override;
   void DoRightClick() override;
   void AfterCreate() override;
+  void Dispatch(ui::TMessage& message) override;
 
  private:
   ui::HTreeItem AddNode(ui::HTreeItem parent, const model::TBbh& bbh);

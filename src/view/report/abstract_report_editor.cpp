@@ -506,6 +506,12 @@ void TAbstractReportEditor::HandleKey(int key) {
 void TAbstractReportEditor::CharTyped(char ch) {
   if (MouseIsDown() || static_cast<unsigned char>(ch) <= 31) return;
   model::TContextCell* focus = GetFocusCell();
+  // A report shown by the keys (a menu, a tab key) has no cell picked yet: typing starts in
+  // its first cell, where Tab would go.
+  if (!focus && GetCurrentCellName().empty()) {
+    ApplyKeyTarget(NextCell("", EnterDown ? "v" : "h", false));
+    focus = GetFocusCell();
+  }
   if (!focus || !CanChangeCell(focus)) return;
   model::TDataCell* data = focus->ShownData();
   if (data && data->GetDataType() == 'L') return;

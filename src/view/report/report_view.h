@@ -286,6 +286,8 @@ class TReportView : public ui::TScrollWindow {
   int HintKind() const { return hintKind_; }
 
  protected:
+  // Makes the cell the focus cell as a key moving there does (the task's script may move it).
+  void ApplyKeyTarget(std::string target);
   void Dispatch(ui::TMessage& m) override;
   virtual void BeforeZoom() {}
   virtual void AfterZoom();
@@ -319,7 +321,6 @@ class TReportView : public ui::TScrollWindow {
   void FillHeader(TRowColHeader* header, bool columns);
   void SelectLines(int first, int last, bool anySpan, bool anyCell, bool rows);
   void StepZoom(bool in);
-  void ApplyKeyTarget(std::string target);
   void UpdateMouseHints(int x, int y);
   void ShowHint(int kind, const std::string& text);
   void HideHint(int kind);

@@ -107,6 +107,7 @@ void TRpWorkSpace::AfterCreate() {
                                      bool& accepted) {
     OnBrowserUnitChange(oldId, oldType, newId, newType, accepted);
   };
+  browserMgr_->OnLeave = [this] { GetTaskBook().SetFocus(); };
   browserMgr_->OnStatusText = [this](TRpBrowserMgr*, const std::string& text) {
     if (statusBar_->PanelCount() == 0) statusBar_->SetTextLayout();
     statusBar_->SetPanelText(0, text);
@@ -158,6 +159,7 @@ TRpWorkSpace::~TRpWorkSpace() {
   if (browserMgr_) {
     browserMgr_->OnUnitChange = nullptr;
     browserMgr_->OnStatusText = nullptr;
+    browserMgr_->OnLeave = nullptr;
   }
   FreeShowingError(reportWorkSpace_);
   FreeShowingError(browserMgr_);
@@ -220,6 +222,9 @@ void TRpWorkSpace::ShowBrowser(bool show) {
     if (task_ && task_->RegInfo().GetRegTypeCode() == "0") return;
     browserSplitter_->SetLeft(kBrowserLeft);
   } else if (!show && IsBrowserVisible()) {
+    // The keys in the browser go back to the report, not nowhere.
+    const win::HWND focus = win::GetFocus();
+    if (focus && (focus == browserMgr_->Handle() || win::IsChild(browserMgr_->Handle(), focus))) GetTaskBook().SetFocus();
     browserSplitter_->SetLeft(-browserSplitter_->Width());
   }
   DoLayout();

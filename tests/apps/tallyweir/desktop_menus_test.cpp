@@ -197,7 +197,10 @@ TEST_F(DesktopMenusTest, ASubmissionByTheKeysAloneThroughTheMenus) {
   EXPECT_FALSE(Window("^信息$").empty()) << "the submission says it went";
   Keys({"Return"});
   EXPECT_TRUE(Gone("^信息$"));
-  EXPECT_EQ(TextMask({kPhone.x - 104, kPhone.y}), phone) << "the keys typed nothing into the report";
+  // The keys are the report's again: a caret may blink in it, so the text is compared between
+  // blinks.
+  EXPECT_TRUE(WaitFor([&] { return TextMask({kPhone.x - 104, kPhone.y}) == phone; }, 5))
+      << "the keys typed nothing into the report";
 }
 
 // On a 1024x768 screen the window opens inside it, also without a window manager: its right

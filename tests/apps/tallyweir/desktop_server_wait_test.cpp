@@ -99,6 +99,15 @@ class DesktopServerWaitTest : public DesktopRoadTest {
     const int x = b.x + static_cast<int>(208 * across), y = b.y + caption + static_cast<int>(66 * down);
     Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
   }
+  // The report's cells as the screen shows them (the tab strip's row above excluded).
+  std::string Figures() {
+    std::string mask;
+    PixelsAround({300, 250}, 260, 130, [&](unsigned r, unsigned g, unsigned b) {
+      mask += r < 0x60 && g < 0x60 && b < 0x60 ? '#' : '.';
+      return false;
+    });
+    return mask;
+  }
   // Dark pixels (its text) in the top strip of a window.
   int DarkInTopStrip(const std::string& window) { return DarkIn(window, 8); }
   // Dark pixels in the middle of a window: its middle half across, a part of its height.
@@ -206,6 +215,72 @@ TEST_F(DesktopServerWaitTest, AFigureTypedDuringTheWaitLandsInItsCellAndTheBoxAf
       << "96000 in the closing receivables, and the total follows";
   Shot("wait_typed_ahead_landed");
   EXPECT_EQ(Received(), before + 1);
+}
+
+// A figure and its Enter typed while a submission waits, on a machine so loaded that the
+// program reads them only after the server answered (stopped, then continued): the box that
+// says the submission went never takes the held keys, however they arrive; closed by the
+// person, the figure lands in its cell. Many rounds, each submitted by the menu's keys.
+TEST_F(DesktopServerWaitTest, TheBoxAfterAWaitNeverTakesTheKeysHeldDuringIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenAtTheBalanceSheet());
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    const std::string column = Figures();
+    const int before = Received();
+    HoldServer(true);
+    Keys({"alt+f", "s"});
+    if (WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^请确定$")}).empty(); }, 2))
+      Keys({"Return"});
+    ASSERT_FALSE(ShownWork().empty());
+    ASSERT_EQ(kill(host_->Pid(), SIGSTOP), 0);
+    Type(std::to_string(96000 + round));
+    Keys({"Return"});
+    HoldServer(false);
+    usleep(static_cast<useconds_t>(100 * 1000 * (round % 4)));  // the answer comes at another moment each time
+    kill(host_->Pid(), SIGCONT);
+    const std::string box = Window("^信息$");
+    ASSERT_FALSE(box.empty()) << "the submission says it went";
+    EXPECT_EQ(Received(), before + 1);
+    usleep(1500 * 1000);
+    EXPECT_FALSE(Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^信息$")}).empty())
+        << "the box waits for its answer";
+    Keys({"Return"});
+    EXPECT_TRUE(Gone("^信息$"));
+    EXPECT_TRUE(WaitFor([&] { return Figures() != column; }, 10)) << "the held figure landed";
+  }
+  Shot("wait_held_keys_rounds");
+}
+
+// Closing with a changed figure, 是 submits it; a figure typed while the submission waits is
+// not in it: the window stays with the figure, and closing again asks again.
+TEST_F(DesktopServerWaitTest, AFigureTypedDuringTheClosingSubmissionKeepsTheWindow) {
+  OpenAndType();
+  const int before = Received();
+  HoldServer(true);
+  Keys({"alt+F4"});
+  ASSERT_FALSE(Window("^请确定$").empty()) << "closing asks";
+  Keys({"y"});
+  if (WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^请确定$")}).empty(); }, 2))
+    Keys({"Return"});  // the audit's question: submit all the same
+  const std::string work = ShownWork();
+  Shot("wait_closing_submits");
+  ASSERT_FALSE(work.empty());
+  const std::string column = Figures();
+  Type("97000");
+  Keys({"Return"});
+  HoldServer(false);
+  ASSERT_FALSE(Window("^信息$").empty()) << "the submission says it went";
+  Keys({"Return"});
+  EXPECT_TRUE(Gone("^信息$"));
+  EXPECT_TRUE(WaitFor([&] { return Figures() != column; }, 10)) << "the figure typed during the wait";
+  EXPECT_EQ(Received(), before + 1);
+  usleep(1000 * 1000);
+  ASSERT_FALSE(host_->Finished()) << "the window stays";
+  Shot("wait_closing_kept");
+  Keys({"alt+F4"});
+  ASSERT_FALSE(Window("^请确定$").empty()) << "closing asks again";
+  Keys({"n"});
+  EXPECT_TRUE(WaitFor([&] { return host_->Finished(); })) << "否 closes the window";
 }
 
 // Escape during the wait, with the focus in the report: the wait ends as its 取消 ends it, and

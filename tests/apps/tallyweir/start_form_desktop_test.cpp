@@ -3,6 +3,8 @@
 // is refused and selected, so that typing it again and Enter logs in.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,29 @@ TEST_F(StartFormDesktopTest, ThePasswordTypedStraightAwayAndRetypedAfterARefusal
   display_.Type("s3cret");
   display_.Keys({"Return"});
   EXPECT_FALSE(display_.Window("单位和报表期").empty()) << "logged in: the unit and period form";
+}
+
+// A root that others may write is refused: started from a desktop menu, with no terminal to
+// read, the person sees why in a box before the program ends.
+TEST_F(StartFormDesktopTest, ARefusedRootSaysWhyInABox) {
+  const std::string shared = root() + "/shared";
+  std::filesystem::create_directories(shared);
+  std::filesystem::permissions(shared, std::filesystem::perms::all);
+  const char* was = std::getenv("TALLYWEIR_ROOT");
+  const std::string before = was ? was : "";
+  setenv("TALLYWEIR_ROOT", shared.c_str(), 1);
+  host_ = std::make_unique<tw::testing::XProgram>(std::vector<std::string>{TW_TALLYWEIR, "--desktop"}, display_.Display());
+  if (was) setenv("TALLYWEIR_ROOT", before.c_str(), 1);
+  else unsetenv("TALLYWEIR_ROOT");
+  ASSERT_FALSE(display_.Window("^错误$").empty()) << (host_->Finished() ? host_->Output() : "still running");
+  display_.Keys({"ctrl+c"});
+  EXPECT_TRUE(tw::testing::WaitFor([&] {
+    return display_.Run({"xclip", "-selection", "clipboard", "-o"}).find(text::GbkToUtf8("允许其他用户写入")) != std::string::npos;
+  })) << display_.Run({"xclip", "-selection", "clipboard", "-o"});
+  EXPECT_FALSE(host_->Finished()) << "the box waits for the person";
+  display_.Keys({"Return"});
+  ASSERT_TRUE(tw::testing::WaitFor([&] { return host_->Finished(); })) << "the program ends";
+  EXPECT_NE(host_->ExitCode(), 0);
 }
 
 }  // namespace

@@ -82,6 +82,13 @@ bool ShowsWork(const Window* w) { return !Unmanaged(w) && (w->exStyle & WS_EX_NO
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
+// Where the keys go when the top-level window gets them back: where they went last inside it.
+HWND FocusInside(HWND top) {
+  Window* w = WindowOf(top);
+  HWND last = w ? w->lastFocus : nullptr;
+  return last && IsWindow(last) && IsChild(top, last) && IsWindowVisible(last) ? last : top;
+}
+
 MouseButton ButtonOf(unsigned int x) {
   return x == Button1 ? MouseButton::Left : x == Button3 ? MouseButton::Right : MouseButton::Middle;
 }
@@ -109,6 +116,8 @@ XBackEnd::XBackEnd(Display* display) : display_(display) {
   a.event_mask = PropertyChangeMask;
   helper_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
                           CopyFromParent, CWEventMask, &a);
+  stamp_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask, &a);
+  stampAtom_ = XInternAtom(display_, "_TALLYWEIR_SHOWN", False);
   gc_ = XCreateGC(display_, root_, 0, nullptr);
   Visual* visual = DefaultVisual(display_, screen_);
   bool hostLittle = std::endian::native == std::endian::little;
@@ -127,6 +136,7 @@ XBackEnd::~XBackEnd() {
   for (auto& [id, cursor] : cursors_) XFreeCursor(display_, cursor);
   if (custom_) XFreeCursor(display_, custom_);
   XDestroyWindow(display_, helper_);
+  XDestroyWindow(display_, stamp_);
   XFreeGC(display_, gc_);
   XCloseDisplay(display_);
   if (wakeFd_ >= 0) close(wakeFd_);
@@ -349,6 +359,7 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
     s->shownAs = ++mapped_;
     s->wantsFocus = TakesKeyboard(w);
     s->shadow.clear();
+    if (TakesKeyboard(w)) HoldInputBefore();
   }
   XFlush(display_);
 }
@@ -364,29 +375,9 @@ void XBackEnd::PassFocusOn(Shown& hidden, Window* w) {
     if (Shown* o = Find(owner->handle); o && o->mapped && IsWindowEnabled(owner->handle)) next = o;
   if (!next) next = KeyboardOwner();
   if (!next) return;
-  HWND restore = next->lastFocus;
   SetActiveWindow(next->hwnd);
-  SetFocus(restore && IsWindow(restore) && IsChild(next->hwnd, restore) ? restore : next->hwnd);
+  SetFocus(FocusInside(next->hwnd));
   XSetInputFocus(display_, next->xid, RevertToParent, CurrentTime);
-}
-
-void XBackEnd::Poll() {
-  uint64_t ignored;
-  while (read(wakeFd_, &ignored, sizeof ignored) > 0) {
-  }
-  while (XPending(display_)) {
-    XEvent event;
-    XNextEvent(display_, &event);
-    if (XFilterEvent(&event, None)) continue;  // the input method took it
-    // The clipboard's conversation and the keyboard's layout do not wait for the program.
-    if (selection_->Handle(event)) continue;
-    if (event.type == MappingNotify) {
-      XRefreshKeyboardMapping(&event.xmapping);
-      continue;
-    }
-    waiting_.push_back(Waiting{event});
-  }
-  HandleUpToInput();
 }
 
 namespace {
@@ -403,6 +394,48 @@ bool IsInput(const XEvent& event) {
 }
 
 }  // namespace
+
+void XBackEnd::HoldInputBefore() {
+  for (Waiting& w : waiting_) {
+    if (w.event.type != KeyPress && w.event.type != KeyRelease) continue;
+    w.held = true;
+    if (w.event.type == KeyPress) heldKeys_.insert(w.event.xkey.keycode);
+    if (w.event.type == KeyRelease) heldKeys_.erase(w.event.xkey.keycode);
+  }
+  XChangeProperty(display_, stamp_, stampAtom_, XA_INTEGER, 8, PropModeReplace, nullptr, 0);
+  ++stampsPending_;
+}
+
+void XBackEnd::Poll() {
+  uint64_t ignored;
+  while (read(wakeFd_, &ignored, sizeof ignored) > 0) {
+  }
+  while (XPending(display_)) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (XFilterEvent(&event, None)) continue;  // the input method took it
+    // The clipboard's conversation and the keyboard's layout do not wait for the program.
+    if (selection_->Handle(event)) continue;
+    if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);
+      continue;
+    }
+    if (event.type == PropertyNotify && event.xproperty.window == stamp_) {
+      if (stampsPending_ > 0) --stampsPending_;
+      continue;
+    }
+    Waiting waiting{event};
+    if (event.type == KeyPress || event.type == KeyRelease) {
+      const unsigned code = event.xkey.keycode;
+      const bool pressHeld = event.type == KeyPress ? heldKeys_.count(code) > 0 : heldKeys_.erase(code) > 0;
+      waiting.held = stampsPending_ > 0 || pressHeld;
+      if (waiting.held && event.type == KeyPress) heldKeys_.insert(code);
+    }
+    waiting_.push_back(waiting);
+  }
+  HandleUpToInput();
+}
+
 
 // Input made in a window that the program disabled for its work, without a modal window to
 // answer (a progress window shows over it), waits until the work is done: clicks and keys typed
@@ -594,13 +627,15 @@ bool XBackEnd::FocusForKeys(Shown& s, ::Time time) {
   Window* top = focus ? TopLevelOf(WindowOf(focus)) : nullptr;
   if (HWND modal = InnermostModalWindow()) {
     if (top && IsWindowEnabled(top->handle) && BelongsToModal(top->handle, modal)) return true;
-  } else if (top ? IsWindowEnabled(top->handle) : IsWindowEnabled(s.hwnd)) {
+  } else if (top ? IsWindowEnabled(top->handle) && IsWindowVisible(top->handle) : IsWindowEnabled(s.hwnd)) {
+    // The focus went with a window that closed while this one was disabled (a dialog over
+    // work): the keys go back where they went last in the window they are typed in.
+    if (!focus) SetFocus(FocusInside(s.hwnd));
     return true;
   }
   Shown* owner = KeyboardOwner();
   if (!owner) return false;
-  HWND restore = owner->lastFocus;
-  SetFocus(restore && IsWindow(restore) && IsChild(owner->hwnd, restore) ? restore : owner->hwnd);
+  SetFocus(FocusInside(owner->hwnd));
   XSetInputFocus(display_, owner->xid, RevertToParent, time);
   return true;
 }
@@ -654,11 +689,11 @@ void XBackEnd::OnConfigure(Shown& s, const XConfigureEvent& event) {
 }
 
 void XBackEnd::OnFocus(Shown& s, bool in) {
+  // The keyboard came late to a window hidden since (a box answered at once): not taken.
+  if (in && !s.mapped) return;
   im_->Focus(s.ic, in);
   HWND hwnd = s.hwnd;
   if (!in) {
-    HWND focus = GetFocus();
-    if (focus && (focus == hwnd || IsChild(hwnd, focus))) s.lastFocus = focus;
     SendMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
     return;
   }
@@ -668,8 +703,7 @@ void XBackEnd::OnFocus(Shown& s, bool in) {
   if (!again || !IsWindow(hwnd)) return;
   HWND focus = GetFocus();
   if (focus && (focus == hwnd || IsChild(hwnd, focus))) return;
-  HWND restore = again->lastFocus;
-  SetFocus(restore && IsWindow(restore) && IsChild(hwnd, restore) ? restore : hwnd);
+  SetFocus(FocusInside(hwnd));
 }
 
 void XBackEnd::OnClientMessage(Shown& s, const XClientMessageEvent& event) {

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +53,6 @@ class XBackEnd final : public BackEnd {
     std::string title;
     std::vector<uint32_t> shadow;  // what the X window shows now
     int shadowWidth = 0, shadowHeight = 0;
-    HWND lastFocus = nullptr;
     unsigned long shownAs = 0;  // the order in which the windows were mapped
   };
 
@@ -81,6 +81,8 @@ class XBackEnd final : public BackEnd {
     XEvent event;
     bool held = false;
   };
+  // A window that takes the keys maps: the input waiting or still on its way is held (stamp_).
+  void HoldInputBefore();
   // Handles the waiting events that come before the first input event.
   void HandleUpToInput();
   bool WaitsForWork(Waiting& waiting);
@@ -111,6 +113,15 @@ class XBackEnd final : public BackEnd {
   int screen_;
   ::Window root_;
   ::Window helper_;  // unmapped: owns the clipboard, receives its replies
+  // Unmapped: a property changed on it when a window that takes the keys maps comes back as an
+  // event after all input made before the map. Keys read until then, and those waiting, were
+  // typed for the windows beneath: they are held for them, never given to the new window (a box
+  // after a wait). So are the repeats and the release of a key whose press was held. (A mouse
+  // button's release goes where its press went, a window the press opened among them.)
+  ::Window stamp_;
+  Atom stampAtom_;
+  int stampsPending_ = 0;
+  std::set<unsigned> heldKeys_;  // key codes whose press was held, not released yet
   GC gc_;
   bool directPixels_ = false;  // the screen takes our pixel layout as it is
   int wakeFd_ = -1;

@@ -12,6 +12,7 @@
 
 #include "platform/text/gbk.h"
 #include "platform/win/answers.h"
+#include "platform/win/back_end.h"
 #include "platform/win/constants.h"
 #include "platform/win/controls.h"
 #include "platform/win/controls/control_support.h"
@@ -192,6 +193,45 @@ bool WantsKey(HWND control, MSG* msg, UINT flag) {
   return code & (flag | DLGC_WANTMESSAGE);
 }
 
+// The focus moved to a control by the keys: an edit field's text is selected, so that typing
+// replaces it.
+void FocusByKey(HWND control) {
+  SetFocus(control);
+  if (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(control, EM_SETSEL, 0, -1);
+}
+
+bool IsLabel(HWND c) { return SameText(GetClassNameString(c), WC_STATIC) || (IsButton(c) && (Style(c) & BS_TYPEMASK) == BS_GROUPBOX); }
+
+// A control's access key (the letter after '&' in its text, upper case): a label's moves the
+// focus to the field after it, a button's presses it. False when no control has the key.
+bool TakeAccessKey(HWND dialog, WPARAM key) {
+  if (!((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) return false;
+  const std::vector<HWND> list = Controls(dialog);
+  for (size_t i = 0; i < list.size(); ++i) {
+    HWND c = list[i];
+    if (!CanFocus(c) || !(IsLabel(c) || IsButton(c)) || AccessKey(TextOf(c)) != static_cast<char>(key)) continue;
+    if (!IsButton(c) && (Style(c) & SS_NOPREFIX)) continue;
+    if (IsLabel(c)) {
+      for (size_t j = i + 1; j < list.size(); ++j)
+        if (!IsLabel(list[j]) && CanFocus(list[j]) && (Style(list[j]) & WS_TABSTOP)) {
+          FocusByKey(list[j]);
+          return true;
+        }
+      continue;
+    }
+    if (IsButton(c)) {
+      const DWORD type = Style(c) & BS_TYPEMASK;
+      SetFocus(c);
+      if (type <= BS_DEFPUSHBUTTON)
+        SendMessage(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), BN_CLICKED), reinterpret_cast<LPARAM>(c));
+      else
+        SendMessage(c, BM_CLICK, 0, 0);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 namespace detail {
@@ -367,7 +407,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
     switch (static_cast<int>(msg->wParam)) {
       case VK_TAB:
         if (!WantsKey(control, msg, DLGC_WANTTAB | DLGC_WANTALLKEYS)) {
-          if (HWND to = GetNextDlgTabItem(dialog, control, (GetKeyState(VK_SHIFT) & 0x8000) != 0)) SetFocus(to);
+          if (HWND to = GetNextDlgTabItem(dialog, control, (GetKeyState(VK_SHIFT) & 0x8000) != 0)) FocusByKey(to);
           return TRUE;
         }
         break;
@@ -400,9 +440,17 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
         }
         break;
       default:
+        // A letter alone where no field takes characters (a button has the focus).
+        if (!WantsKey(control, msg, DLGC_WANTCHARS | DLGC_WANTALLKEYS) && GetKeyState(VK_CONTROL) >= 0 &&
+            TakeAccessKey(dialog, msg->wParam)) {
+          detail::DropSentText(*msg);
+          return TRUE;
+        }
         break;
     }
   }
+  // Alt with a letter, wherever the focus is.
+  if (msg->message == WM_SYSKEYDOWN && GetKeyState(VK_CONTROL) >= 0 && TakeAccessKey(dialog, msg->wParam)) return TRUE;
   TranslateMessage(msg);
   DispatchMessage(msg);
   return TRUE;

@@ -37,16 +37,16 @@ DialogTemplate FileTemplate(bool save, bool multiple) {
   t.cx = 300;
   t.cy = 178;
   t.items = {
-      VisibleItem(WC_STATIC, "查找范围:", IDC_STATIC, SS_LEFT, 7, 8, 40, 8),
+      VisibleItem(WC_STATIC, "查找范围(&I):", IDC_STATIC, SS_LEFT, 7, 8, 40, 8),
       VisibleItem(WC_EDIT, "", kFolderEdit, WS_TABSTOP | ES_AUTOHSCROLL, 50, 6, 190, 12, WS_EX_CLIENTEDGE),
-      VisibleItem(WC_BUTTON, "上一级", kUpButton, WS_TABSTOP | BS_PUSHBUTTON, 245, 5, 48, 14),
+      VisibleItem(WC_BUTTON, "上一级(&U)", kUpButton, WS_TABSTOP | BS_PUSHBUTTON, 245, 5, 48, 14),
       VisibleItem(WC_LISTVIEW, "", kFileList,
            WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | (multiple ? 0 : LVS_SINGLESEL), 7, 24, 286, 108),
-      VisibleItem(WC_STATIC, "文件名:", IDC_STATIC, SS_LEFT, 7, 141, 40, 8),
+      VisibleItem(WC_STATIC, "文件名(&N):", IDC_STATIC, SS_LEFT, 7, 141, 40, 8),
       VisibleItem(WC_EDIT, "", kNameEdit, WS_TABSTOP | ES_AUTOHSCROLL, 50, 139, 190, 12, WS_EX_CLIENTEDGE),
-      VisibleItem(WC_STATIC, "文件类型:", IDC_STATIC, SS_LEFT, 7, 159, 40, 8),
+      VisibleItem(WC_STATIC, "文件类型(&T):", IDC_STATIC, SS_LEFT, 7, 159, 40, 8),
       VisibleItem(WC_COMBOBOX, "", kTypeCombo, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 50, 157, 190, 80),
-      VisibleItem(WC_BUTTON, save ? "保存" : "打开", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 245, 138, 48, 14),
+      VisibleItem(WC_BUTTON, save ? "保存(&S)" : "打开(&O)", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 245, 138, 48, 14),
       VisibleItem(WC_BUTTON, "取消", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 245, 156, 48, 14),
   };
   return t;

@@ -620,6 +620,39 @@ TEST_F(DesktopTest, InputTypedAheadWaitsForTheWorkUnderAProgressWindow) {
   }
 }
 
+std::unique_ptr<XProgram> g_answer;  // the person answering the box
+std::string g_boxDisplay;
+void AnswerTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  g_answer = std::make_unique<XProgram>(std::vector<std::string>{"xdotool", "key", "Escape"}, g_boxDisplay);
+}
+
+// A figure and its Enter typed while the program works, read only after the box that follows
+// the work showed (the program was too busy to read them before): they were typed for the
+// field, not for the box, which waits for its own answer (here Escape); then they land in the
+// field.
+TEST_F(DesktopTest, KeysTypedBeforeABoxShowedAreNotTheBoxs) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  SetWindowText(s.edit, "");
+  g_boxDisplay = server_.Display();
+  int answer = 0;
+  g_onClick = [&] {
+    SetFocus(s.edit);  // the button leaves the keys with the field, as the report keeps them
+    EnableWindow(s.top, FALSE);
+    XProgram person({"xdotool", "type", "--delay", "20", "42\n"}, server_.Display());
+    while (!person.Finished()) usleep(5000);  // busy: the keys wait at the display
+    EnableWindow(s.top, TRUE);
+    SetTimer(nullptr, 0, 1500, &AnswerTheBox);
+    answer = MessageBox(s.top, "成功上报数据!", "信息", MB_OKCANCEL);
+  };
+  RunProgram(ClickAt(CentreOnScreen(s.button)));
+  ASSERT_TRUE(PumpUntil([&] { return answer != 0; }));
+  EXPECT_EQ(answer, IDCANCEL) << "the box took the Enter typed before it showed";
+  EXPECT_TRUE(PumpUntil([&] { return TextOf(s.edit) == "42"; })) << "the field holds \"" << TextOf(s.edit) << "\"";
+  g_answer.reset();
+}
+
 bool g_waited = false;
 void EndTheWait(HWND, UINT, UINT_PTR, DWORD) { g_waited = true; }
 

@@ -178,6 +178,72 @@ TEST_F(Dialogs, KeysMoveBetweenControlsAndPressTheDefaultAndCancelButtons) {
   EXPECT_FALSE(IsDialogMessage(dialog, &other));
 }
 
+// The keys a person moves through a dialog with: Alt and a label's letter goes to the field after
+// the label (its text selected), Alt and a button's letter presses it, a letter alone does so
+// while a button has the focus; Tab and Shift+Tab select the text of the field they enter.
+TEST_F(Dialogs, AccessLettersAndTabReachTheFieldsWithTheirTextSelected) {
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+  t.cx = 200;
+  t.cy = 100;
+  t.caption = "查找";
+  const DWORD edit = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+  t.items = {DialogItem{WC_STATIC, "查找内容(&N)：", -1, WS_VISIBLE, 0, 4, 4, 40, 9},
+             DialogItem{WC_EDIT, "60,000", 110, edit, 0, 50, 4, 100, 12},
+             DialogItem{WC_STATIC, "替换为(&P)：", -1, WS_VISIBLE, 0, 4, 20, 40, 9},
+             DialogItem{WC_EDIT, "65,000", 111, edit, 0, 50, 20, 100, 12},
+             DialogItem{WC_BUTTON, "替换(&R)", 102, WS_VISIBLE | WS_TABSTOP, 0, 4, 40, 50, 14},
+             DialogItem{WC_BUTTON, "全字匹配(&W)", 103, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 60, 40, 60, 10}};
+  RegisterDialogTemplate("TwLettersDialog", t);
+  Script script;
+  HWND dialog = Keep(CreateDialogParam(nullptr, "TwLettersDialog", nullptr, InputProc, reinterpret_cast<LPARAM>(&script)));
+  ASSERT_NE(dialog, nullptr);
+  auto key = [&](UINT message, int vk) {
+    MSG m;
+    m.hwnd = GetFocus();
+    m.message = message;
+    m.wParam = static_cast<WPARAM>(vk);
+    m.lParam = 1;
+    EXPECT_TRUE(IsDialogMessage(dialog, &m));
+  };
+  auto selection = [](HWND field) {
+    DWORD from = 0, to = 0;
+    SendMessage(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return std::to_string(from) + "-" + std::to_string(to);
+  };
+  HWND find = GetDlgItem(dialog, 110), replace = GetDlgItem(dialog, 111), check = GetDlgItem(dialog, 103);
+  SetFocus(find);
+  SendMessage(find, EM_SETSEL, 6, 6);
+  struct Step {
+    const char* what;
+    UINT message;
+    int vk;
+    HWND focus;
+    const char* selected;  // in the field with the focus
+  } steps[] = {
+      {"Alt+P: the replace field", WM_SYSKEYDOWN, 'P', replace, "0-6"},
+      {"Alt+N: the find field", WM_SYSKEYDOWN, 'N', find, "0-6"},
+      {"Tab: the replace field", WM_KEYDOWN, VK_TAB, replace, "0-6"},
+      {"P alone types in a field", WM_KEYDOWN, 'P', replace, "0-6"},
+  };
+  for (const Step& step : steps) {
+    key(step.message, step.vk);
+    EXPECT_EQ(GetFocus(), step.focus) << step.what;
+    EXPECT_EQ(selection(GetFocus()), step.selected) << step.what;
+  }
+  SendMessage(find, EM_SETSEL, 0, 0);
+  InjectKeyDown(VK_SHIFT);
+  key(WM_KEYDOWN, VK_TAB);
+  InjectKeyUp(VK_SHIFT);
+  EXPECT_EQ(GetFocus(), find) << "Shift+Tab";
+  EXPECT_EQ(selection(find), "0-6") << "Shift+Tab";
+  key(WM_SYSKEYDOWN, 'R');
+  EXPECT_EQ(script.commands, (std::vector<UINT>{102})) << "Alt+R presses 替换";
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 102));
+  key(WM_KEYDOWN, 'W');
+  EXPECT_EQ(SendMessage(check, BM_GETCHECK, 0, 0), BST_CHECKED) << "W alone, a button having the focus";
+}
+
 // A multi-line edit keeps Return for itself, but Escape from it closes its dialog (a read-only
 // text shown in a box is left with the key a person presses for it).
 TEST_F(Dialogs, EscapeFromAMultilineEditClosesTheDialog) {
