@@ -16,10 +16,16 @@ void TempRootTest::SetUp() {
   ASSERT_NE(made, nullptr);
   root_ = made;
   text::SetRootFolder(root_);
+  // Programs a test starts take their root from the environment: one a test sets there is its
+  // own, and goes with the test's folder.
+  const char* programRoot = getenv("TALLYWEIR_ROOT");
+  programRoot_ = programRoot ? std::optional<std::string>(programRoot) : std::nullopt;
 }
 
 void TempRootTest::TearDown() {
   text::SetRootFolder("");
+  if (programRoot_) setenv("TALLYWEIR_ROOT", programRoot_->c_str(), 1);
+  else unsetenv("TALLYWEIR_ROOT");
   std::error_code ec;
   std::filesystem::remove_all(root_, ec);
 }

@@ -2,6 +2,7 @@
 // A fresh temporary root folder for the path mapping, removed when the test ends.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace tw::testing {
@@ -18,6 +19,7 @@ class TempRootTest : public ::testing::Test {
 
  private:
   std::string root_;
+  std::optional<std::string> programRoot_;  // the environment's program root before the test
 };
 
 }  // namespace tw::testing

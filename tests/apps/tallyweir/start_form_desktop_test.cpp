@@ -39,6 +39,7 @@ class StartFormDesktopTest : public tw::testing::TempRootTest {
 };
 
 TEST_F(StartFormDesktopTest, ThePasswordTypedStraightAwayAndRetypedAfterARefusalLogsIn) {
+  setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
   host_ = std::make_unique<tw::testing::XProgram>(
       std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--start", "server=" + server_->url() + ";account=u1;bbq=202501--"},
       display_.Display());
