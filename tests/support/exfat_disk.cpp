@@ -67,9 +67,7 @@ ExfatDisk::ExfatDisk(const std::string& folder, int sizeMiB) : folder_(folder) {
     device_.clear();
     return;
   }
-  // hard_remove: a file removed while a program still holds it goes at once, as on a real disk,
-  // instead of lingering under a hidden ".fuse_hidden" name until the holder lets go.
-  const bool mounted = Run({"mount.exfat-fuse", "-o", "umask=0022,hard_remove", device_, folder_}, &out) == 0;
+  const bool mounted = Run({"mount.exfat-fuse", "-o", "umask=0022", device_, folder_}, &out) == 0;
   // Let go at once: the system detaches the loop device when the driver closes it, even after a
   // test that never reaches its end.
   std::string detached;

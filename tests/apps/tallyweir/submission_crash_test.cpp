@@ -470,6 +470,9 @@ TEST_P(SubmissionOnDisksTest, EveryCallOfAFailingSubmissionsCopyKeepsTheFiguresN
       for (const auto& e : fs::recursive_directory_iterator(home + kUpload, ignored)) {
         if (!e.is_regular_file()) continue;
         const std::string file = e.path().filename().string();
+        // The FUSE layer's own name for a file removed while some process still had it open
+        // (exfat-fuse has no hard_remove): already removed, no copy, gone when that holder lets go.
+        if (file.starts_with(".fuse_hidden")) continue;
         EXPECT_FALSE(file.starts_with(".") || e.path().parent_path().filename() == "sending") << "left half: " << e.path();
         EXPECT_TRUE(told.count(file)) << "never named: " << e.path();
       }
