@@ -5,11 +5,13 @@
 // thousands from the balance button's menu. The screen is checked where the tree, the cells,
 // the tabs and the find form are; screenshots go to $TW_DESKTOP_SHOTS.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -172,7 +174,9 @@ TEST_F(DesktopMenusTest, ASubmissionByTheKeysAloneThroughTheMenus) {
   FindMainWindow(main);
   Click(kPhone);
   TypeWithTabs({"010-77776666"});
-  const std::string phone = TextMask({kPhone.x - 104, kPhone.y});
+  // The typed row as it shows with a caret blinking in it: on and off.
+  std::set<std::string> phone;
+  for (int i = 0; i < 12; ++i, usleep(100 * 1000)) phone.insert(TextMask({kPhone.x - 104, kPhone.y}));
 
   Keys({"alt"});
   Keys({"Right", "Down"});
@@ -197,9 +201,8 @@ TEST_F(DesktopMenusTest, ASubmissionByTheKeysAloneThroughTheMenus) {
   EXPECT_FALSE(Window("^信息$").empty()) << "the submission says it went";
   Keys({"Return"});
   EXPECT_TRUE(Gone("^信息$"));
-  // The keys are the report's again: a caret may blink in it, so the text is compared between
-  // blinks.
-  EXPECT_TRUE(WaitFor([&] { return TextMask({kPhone.x - 104, kPhone.y}) == phone; }, 5))
+  // The keys are the report's again: the row shows as it did, at either phase of the caret.
+  EXPECT_TRUE(WaitFor([&] { return phone.count(TextMask({kPhone.x - 104, kPhone.y})) > 0; }, 5))
       << "the keys typed nothing into the report";
 }
 
