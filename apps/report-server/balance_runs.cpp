@@ -13,6 +13,7 @@ std::string BalanceRuns::Start(const std::string& account, std::vector<std::stri
   while (held.size() >= kMaxPerAccount) {
     ended->push_back(held.front());
     owners_.erase(held.front());
+    answers_.erase(held.front());
     held.pop_front();
   }
   held.push_back(id);
@@ -33,7 +34,21 @@ void BalanceRuns::End(const std::string& id) {
   std::deque<std::string>& held = runs_[it->second];
   held.erase(std::remove(held.begin(), held.end(), id), held.end());
   if (held.empty()) runs_.erase(it->second);
+  answers_.erase(id);
   owners_.erase(it);
+}
+
+void BalanceRuns::Answered(const std::string& id, std::string reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (owners_.count(id)) answers_[id] = std::move(reply);
+}
+
+std::optional<std::string> BalanceRuns::AnswerOf(const std::string& account, const std::string& id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto owner = owners_.find(id);
+  auto answer = answers_.find(id);
+  if (owner == owners_.end() || owner->second != account || answer == answers_.end()) return std::nullopt;
+  return answer->second;
 }
 
 }  // namespace report_server

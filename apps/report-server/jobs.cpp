@@ -9,7 +9,7 @@ std::string Jobs::Start(Pairs data) {
   std::lock_guard<std::mutex> lock(mutex_);
   // Jobs nobody asks about any more must not pile up.
   if (jobs_.size() >= kMaxJobs) jobs_.erase(jobs_.begin());
-  jobs_[id] = State{0, std::move(data)};
+  jobs_[id] = State{0, std::move(data), std::nullopt};
   return id;
 }
 
@@ -17,13 +17,14 @@ std::optional<Jobs::State> Jobs::Query(const std::string& id) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = jobs_.find(id);
   if (it == jobs_.end()) return std::nullopt;
-  ++it->second.queries;
+  if (!it->second.answer) ++it->second.queries;
   return it->second;
 }
 
-void Jobs::Finish(const std::string& id) {
+void Jobs::Finish(const std::string& id, const std::string& answer) {
   std::lock_guard<std::mutex> lock(mutex_);
-  jobs_.erase(id);
+  auto it = jobs_.find(id);
+  if (it != jobs_.end()) it->second.answer = answer;
 }
 
 }  // namespace report_server

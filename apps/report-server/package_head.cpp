@@ -6,12 +6,13 @@
 namespace report_server {
 namespace {
 
-// Each line of the head block: where it starts, where its text ends (before CR LF or LF) and
-// where the next line starts. Calls take(start, end, next) for the key lines; false when the
-// bytes open no head.
+// Each line of the head block, read whole: where it starts, where its text ends (before CR LF or
+// LF) and where the next line starts. Calls take(start, end, next) for the key lines; false when
+// the bytes open no head. *end (when given) is where the bytes after the head start (their end
+// when no "</head>" line closes it).
 template <typename F>
-bool EachHeadLine(std::string_view bytes, F take) {
-  bytes = bytes.substr(0, kPackageHeadBytes);
+bool EachHeadLine(std::string_view bytes, F take, size_t* headEnd = nullptr) {
+  if (headEnd) *headEnd = bytes.size();
   size_t at = 0;
   bool first = true;
   while (at < bytes.size()) {
@@ -25,6 +26,7 @@ bool EachHeadLine(std::string_view bytes, F take) {
       if (line != "<head>") return false;
       first = false;
     } else if (line == "</head>") {
+      if (headEnd) *headEnd = next;
       break;
     } else {
       take(at, end, next);
@@ -73,9 +75,25 @@ std::optional<std::string> WithoutServerKeys(std::string_view bytes) {
     out.append(bytes.substr(copied, start - copied));
     copied = next;
   });
-  if (copied == 0) return std::nullopt;
-  out.append(bytes.substr(copied));
-  return out;
+  if (copied > 0) {
+    out.append(bytes.substr(copied));
+    bytes = out;
+  }
+  // A loader starts a key after a quoted value too ('caption="M"latestmd5=...'): what it would
+  // still read as the server's key goes with its item, the head written again from its keys.
+  const std::string keys = PackageHeadKeys(bytes);
+  const std::string_view key = tw::server::kLatestPackageKey;
+  if (tw::core::FindValueStart(keys, key, tw::core::kItemSep, tw::core::kPairSep) == std::string::npos) {
+    if (copied == 0) return std::nullopt;
+    return out;
+  }
+  tw::core::KeyValueIndex items(keys);
+  while (items.Has(key)) items.Take(key);
+  std::string rest = items.Rest();
+  if (!rest.empty() && !rest.ends_with("\r\n")) rest += "\r\n";
+  size_t headEnd = 0;
+  EachHeadLine(bytes, [](size_t, size_t, size_t) {}, &headEnd);
+  return "<head>\r\n" + rest + "</head>\r\n" + std::string(bytes.substr(headEnd));
 }
 
 }  // namespace report_server

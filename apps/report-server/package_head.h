@@ -9,11 +9,14 @@
 
 namespace report_server {
 
-// A package's head lies in its first bytes: this many are read for it.
+// A package's head lies in its first bytes: at least this many are read for it, more until its
+// "</head>" line is read.
 inline constexpr size_t kPackageHeadBytes = 4096;
+// No real package head comes near this: a head not closed within it names nothing.
+inline constexpr size_t kLongestPackageHead = 1 << 20;
 
-// The key lines of the head within the first kPackageHeadBytes of bytes, each ended by CR LF
-// (a line the bound cuts is taken as far as it goes); "" when the bytes open no head.
+// The key lines of the head, read whole, each ended by CR LF (a head never closed is taken as
+// far as the bytes go); "" when the bytes open no head.
 std::string PackageHeadKeys(std::string_view bytes);
 // The value of a key of those lines; "" when there is none.
 std::string HeadKey(const std::string& keys, std::string_view name);
@@ -23,8 +26,9 @@ std::string PackageHeadUnit(std::string_view bytes);
 // The head keys that are the server's word, never a sender's (the identity of the stored package
 // an answer stands for).
 bool IsServerHeadKey(std::string_view name);
-// The bytes without the head lines whose key is the server's; nothing when the head has none.
-// Only the head's lines are touched, each other byte stays.
+// The bytes without the head keys that are the server's, as a loader reads the keys; nothing
+// when the head has none. Lines that hold one go, each other byte stays; a key a loader finds
+// within another line (after a quoted value) goes with its item, the head's keys written anew.
 std::optional<std::string> WithoutServerKeys(std::string_view bytes);
 
 }  // namespace report_server

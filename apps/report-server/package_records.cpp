@@ -121,7 +121,7 @@ void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lin
 // True once the first bytes tell where the head ends whatever follows them: they open no head
 // block, or a "</head>" line ends within them.
 bool HeadSettled(std::string_view first) {
-  if (first.size() < kPackageHeadBytes) return false;  // the unit the store records is read from these
+  if (first.size() < kPackageHeadBytes) return false;  // too few to tell
   const size_t end = HeadEnd(first, kLongestKeptLine);
   return end == 0 || (end != std::string_view::npos && first[end - 1] == '\n');
 }
@@ -139,7 +139,8 @@ std::vector<std::string> UnitsOf(const NextPiece& next) {
     gathered.append(more);
     first = gathered;
   }
-  std::vector<std::string> units{PackageHeadUnit(std::string(first.substr(0, kPackageHeadBytes)))};
+  // The head's unit is read from the whole head, as a loader reads it.
+  std::vector<std::string> units{PackageHeadUnit(first)};
   RecordLines lines(&units);
   size_t headEnd = HeadEnd(first, kLongestKeptLine);
   if (headEnd == std::string_view::npos) {

@@ -1,19 +1,141 @@
 #include "package_reports.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
 #include "core/exception.h"
+#include "package_head.h"
+#include "server/packages/data_package_format.h"
 #include "server/packages/latest_reports.h"
+#include "server_files.h"
 
 namespace report_server {
+namespace {
+
+// Whether the bytes hold the whole head: they open no head block, or its "</head>" line ends
+// within them.
+bool HeadWithin(std::string_view bytes) {
+  if (bytes.size() < 8 && std::string_view("<head>\r\n").starts_with(bytes)) return false;
+  if (!bytes.starts_with("<head>\n") && !bytes.starts_with("<head>\r\n")) return true;
+  for (size_t at = bytes.find("\n</head>"); at != std::string_view::npos; at = bytes.find("\n</head>", at + 1)) {
+    size_t end = at + 8;
+    if (end < bytes.size() && bytes[end] == '\r') ++end;
+    if (end < bytes.size() && bytes[end] == '\n') return true;
+  }
+  return false;
+}
+
+// Inflates the compressed body a piece at a time, as far as its structure reaches.
+std::optional<std::vector<std::string>> InflatedStructure(std::string_view body, bool whole, bool* more) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw std::runtime_error("cannot inflate");
+  struct End {
+    z_stream& z;
+    ~End() { inflateEnd(&z); }
+  } end{z};
+  constexpr size_t kStep = 1 << 16;
+  std::string text;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  z.avail_in = static_cast<uInt>(std::min<size_t>(body.size(), 1u << 30));
+  while (true) {
+    const size_t used = text.size();
+    text.resize(used + kStep);  // filled by inflate; what it does not fill is cut again
+    z.next_out = reinterpret_cast<Bytef*>(text.data() + used);
+    z.avail_out = static_cast<uInt>(kStep);
+    const int status = inflate(&z, Z_NO_FLUSH);
+    text.resize(used + kStep - z.avail_out);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+      throw tw::core::Exception(tw::server::kBadPackageMessage);
+    const bool ended = status == Z_STREAM_END || (z.avail_in == 0 && whole && z.avail_out != 0);
+    bool short_ = false;
+    std::optional<std::vector<std::string>> names = tw::server::StructureReports(text, ended, &short_);
+    if (!short_) return names;
+    if (ended || text.size() > tw::core::kMaxInflatedBytes) throw tw::core::Exception(tw::server::kBadPackageMessage);
+    if (z.avail_in == 0 && z.avail_out != 0) {
+      *more = true;  // the bytes given end before the structure does
+      return std::nullopt;
+    }
+  }
+}
+
+// The reports the structure of the package (or of its first bytes, unless whole) lists; nothing
+// when it has no structure block (*more false) or the bytes end too soon (*more set).
+std::optional<std::vector<std::string>> ListedReports(std::string_view bytes, bool whole, bool* more) {
+  *more = false;
+  if (!whole && !HeadWithin(bytes)) {
+    *more = true;
+    return std::nullopt;
+  }
+  tw::server::TPackageText text(bytes);
+  tw::server::TDataPackageHead head;
+  tw::server::ReadPackageHead(text, &head);
+  if (head.zip) return InflatedStructure(text.Rest(), whole, more);
+  return tw::server::StructureReports(text.Rest(), whole, more);
+}
+
+// The reports the units' data carry, the whole package read.
+std::optional<std::vector<std::string>> DataReports(std::string_view package) {
+  tw::server::TLatestReports read(kReportsReadBytes);
+  read.Add(package);
+  return read.Reports();
+}
+
+}  // namespace
 
 std::optional<std::vector<std::string>> PackageReports(std::string_view package) {
   if (package.size() > kReportsReadBytes) return std::nullopt;
   try {
-    tw::server::TLatestReports read(kReportsReadBytes);
-    read.Add(package);
-    return read.Reports();
+    bool more = false;
+    if (std::optional<std::vector<std::string>> listed = ListedReports(package, true, &more)) return listed;
+    return DataReports(package);
   } catch (const tw::core::Exception&) {
     return std::nullopt;
   }
+}
+
+PackageOutline FilePackageOutline(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  std::string bytes;
+  bool ended = false;
+  // The first bytes hold the head and structure of nearly every package: more are read only
+  // while they end too soon.
+  auto readMore = [&](size_t count) {
+    const size_t had = bytes.size();
+    bytes.resize(had + count);
+    in.read(bytes.data() + had, static_cast<std::streamsize>(count));
+    if (in.bad()) throw std::runtime_error("cannot read " + path);
+    bytes.resize(had + static_cast<size_t>(in.gcount()));
+    ended = in.eof();
+  };
+  readMore(1 << 16);
+  PackageOutline outline;
+  while (!ended && !HeadWithin(bytes) && bytes.size() <= kLongestPackageHead) readMore(bytes.size());
+  // A head not closed within its bound names nothing, and no loader reads the package.
+  if (!ended && !HeadWithin(bytes)) return outline;
+  outline.headKeys = PackageHeadKeys(bytes);
+  try {
+    while (true) {
+      bool more = false;
+      std::optional<std::vector<std::string>> listed = ListedReports(bytes, ended, &more);
+      if (listed) {
+        outline.reports = std::move(listed);
+        return outline;
+      }
+      if (!more) break;
+      if (bytes.size() > kReportsReadBytes) return outline;
+      readMore(bytes.size());
+    }
+    // No structure block: the units' data tell.
+    while (!ended && bytes.size() <= kReportsReadBytes) readMore(bytes.size());
+    if (bytes.size() <= kReportsReadBytes) outline.reports = DataReports(bytes);
+  } catch (const tw::core::Exception&) {
+  }
+  return outline;
 }
 
 }  // namespace report_server

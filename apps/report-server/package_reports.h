@@ -1,5 +1,8 @@
 #pragma once
-// Which reports a data package carries, as a unit's latest figures are gathered from it.
+// Which reports a data package carries, as a unit's latest figures are gathered from it: the
+// reports its structure block lists, read from the blocks before its data (inflated no further
+// than they reach), so that keeping a package costs about its bytes; the units' data are read
+// only for a package without a structure block.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,5 +16,15 @@ inline constexpr size_t kReportsReadBytes = 64u << 20;
 // The names of the reports the package's units carry (upper-cased, as the gathering keys them);
 // nothing when the gathering cannot read it.
 std::optional<std::vector<std::string>> PackageReports(std::string_view package);
+
+// What the store reads of a package file for its index: its head's key lines (read whole, as
+// PackageHeadKeys reads them) and its reports (as PackageReports answers them).
+struct PackageOutline {
+  std::string headKeys;
+  std::optional<std::vector<std::string>> reports;
+};
+// Reads no further into the file than its head and structure reach (the whole file only for a
+// package without a structure block). Throws std::runtime_error when the file cannot be read.
+PackageOutline FilePackageOutline(const std::string& path);
 
 }  // namespace report_server

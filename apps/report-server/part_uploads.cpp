@@ -109,6 +109,13 @@ PartUploads::Answer PartUploads::Upload(const std::string& owner, const std::str
   if (!part || part->guid != guid || part->index != index || part->total != total ||
       part->totalSize != totalSize || part->size > totalSize)
     return {false, {}, "分包文件格式错误!"};
+  {
+    // Parts sent anew under the guid make a package of their own: what was answered for its
+    // earlier one no longer stands.
+    std::lock_guard<std::mutex> lock(repliesMutex_);
+    if (auto it = replies_.find(owner); it != replies_.end())
+      std::erase_if(it->second, [&](const auto& kept) { return kept.first == guid || kept.first == "join " + guid; });
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   const fs::path folder = fs::path(root_) / "uploads" / guid;
   const bool joined = fs::exists(fs::path(root_) / "uploads" / (guid + ".owner"));
@@ -207,6 +214,23 @@ std::optional<std::string> PartUploads::TakeJoined(const std::string& owner, con
   std::string bytes = ReadFile(*taken);
   fs::remove(*taken);
   return bytes;
+}
+
+void PartUploads::KeepReply(const std::string& owner, const std::string& guid, std::string reply) {
+  std::lock_guard<std::mutex> lock(repliesMutex_);
+  auto& held = replies_[owner];
+  std::erase_if(held, [&](const auto& kept) { return kept.first == guid; });
+  if (held.size() >= kMaxOpenPerAccount) held.pop_front();
+  held.emplace_back(guid, std::move(reply));
+}
+
+std::optional<std::string> PartUploads::KeptReply(const std::string& owner, const std::string& guid) {
+  std::lock_guard<std::mutex> lock(repliesMutex_);
+  auto it = replies_.find(owner);
+  if (it == replies_.end()) return std::nullopt;
+  for (const auto& [kept, reply] : it->second)
+    if (kept == guid) return reply;
+  return std::nullopt;
 }
 
 int PartUploads::Sweep(long long maxAgeSeconds) {

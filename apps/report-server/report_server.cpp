@@ -1131,22 +1131,33 @@ void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) 
   }
   const std::string id = Field(req, "processguid");
   const std::string sent = folder + "process-" + id + ".NDT";
+  // A run that answered its end answers the same query sent again (its reply lost).
+  if (act == "query" && IsGuid(id)) {
+    if (std::optional<std::string> answered = balanceRuns_.AnswerOf(session->userId, id)) {
+      Answer(res, *answered);
+      return;
+    }
+  }
   if (act != "query" || !IsGuid(id) || !balanceRuns_.Owns(session->userId, id) || !std::filesystem::is_regular_file(sent)) {
     Answer(res, Reply("FAIL", "找不到舍位平衡进程:" + id));
     return;
   }
-  // The run ends with this answer, whichever it is (balanced, cancelled, failed).
+  // The run ends with this answer, whichever it is (balanced, cancelled, failed): its file goes,
+  // the answer is kept for the run (ended outright when none could be made).
   struct EndRun {
     BalanceRuns& runs;
     std::string id, file;
+    std::string reply;
     ~EndRun() {
-      runs.End(id);
+      if (reply.empty()) runs.End(id);
+      else runs.Answered(id, std::move(reply));
       std::error_code ignored;
       std::filesystem::remove(file, ignored);
     }
-  } end{balanceRuns_, id, sent};
+  } end{balanceRuns_, id, sent, {}};
   if (Field(req, "cancel") == "true") {
-    Answer(res, Reply("OK", "status=CANCEL"));
+    end.reply = Reply("OK", "status=CANCEL");
+    Answer(res, end.reply);
     return;
   }
   const std::string balanced = folder + Field(req, "taskid") + ".NDT";
@@ -1159,9 +1170,10 @@ void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) 
   };
   const std::string item = "<dbcItem bbq=" + attr("bbq") + " bbh=" + attr("bbh") + " btype=" + attr("btype") +
                            " taskid=" + attr("taskid") + ">\r\n";
-  Answer(res, Reply("OK", "status=OK",
+  end.reply = Reply("OK", "status=OK",
                     "<dbc>\r\n" + item + "<ndtdata>\r\n" + ReadFile(own ? balanced : sent) +
-                        "\r\n</ndtdata>\r\n</dbcItem>\r\n</dbc>\r\n"));
+                        "\r\n</ndtdata>\r\n</dbcItem>\r\n</dbc>\r\n");
+  Answer(res, end.reply);
 }
 
 void ReportServer::Qs(const httplib::Request& req, httplib::Response& res) {
@@ -1249,7 +1261,18 @@ void ReportServer::UploadFile(const httplib::Request& req, httplib::Response& re
   } else if (act == "query") {
     if (Field(req, "cancel") == "true") answer = partUploads_.Cancel(session->userId, guid);
     else if (!s.join.empty()) answer = {true, {{"guid", guid}, {"status", s.join}, {"msg", "合并被终止"}}, {}};
-    else answer = partUploads_.Join(session->userId, guid);
+    else {
+      // A join asked again (its reply lost) is answered as it was: its parts are gone by then.
+      const std::string asked = "join " + guid;
+      if (std::optional<std::string> kept = partUploads_.KeptReply(session->userId, asked)) {
+        Answer(res, *kept);
+        return;
+      }
+      answer = partUploads_.Join(session->userId, guid);
+      const bool joined = std::any_of(answer.pairs.begin(), answer.pairs.end(),
+                                      [](const auto& pair) { return pair.first == "status" && pair.second == "COMBINED"; });
+      if (answer.ok && joined) partUploads_.KeepReply(session->userId, asked, Reply("OK", JobPairs(answer.pairs)));
+    }
   } else {
     answer = {false, {}, "不支持的请求!"};
   }
@@ -1278,57 +1301,73 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
     // there; a whole package is written there. Either is checked on the very bytes kept.
     std::optional<std::string> joined = guid.empty() ? std::nullopt : partUploads_.TakeJoinedFile(session->userId, guid);
     if (!joined && !whole) {
-      Answer(res, Reply("FAIL", Failure(path, "没有上报数据包!")));
+      // The upload that took the joined package, sent again (its reply lost), is answered as it was.
+      std::optional<std::string> kept = guid.empty() ? std::nullopt : partUploads_.KeptReply(session->userId, guid);
+      Answer(res, kept ? *kept : Reply("FAIL", Failure(path, "没有上报数据包!")));
       return;
     }
-    // What is not kept goes: a refused package is not offered again.
-    struct DropUnkept {
-      std::optional<std::string> file;
-      ~DropUnkept() {
-        std::error_code ignored;
-        if (file) std::filesystem::remove(*file, ignored);
-      }
-    } drop{joined};
-    CheckReach(*session, Field(req, "taskid"),
-               joined ? PackageFileUnits(*joined) : PackageUnits(req.get_file_value("fn").content));
-    Taken taken;
-    try {
-      if (joined)
-        store_->ReceiveFile("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
-                            guid + ".NDT", *joined, SeenBy(req), &taken);
-      else
-        store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
-                        req.get_file_value("fn").filename, req.get_file_value("fn").content, SeenBy(req), &taken);
-    } catch (const StaleUpload&) {
-      Answer(res, Reply("FAIL", Failure(path, kStaleUpload)));
-      return;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "upload not stored: %s\n", OneLine(e.what()).c_str());
-      Answer(res, Reply("FAIL", Failure(path, "服务器保存数据失败!")));
-      return;
-    }
-    // A package the server holds already is its sender's: its time is the submission's.
-    Answer(res, Reply("OK", JobPairs({{"status", "OK"}, {"progressguid", jobs_.Start()},
-                                      {"submittime", TimeText(static_cast<time_t>(taken.time))}, {"msg", "数据已收到"}})));
+    const std::string reply = TakeUpload(req, *session, joined);
+    if (joined) partUploads_.KeepReply(session->userId, guid, reply);
+    Answer(res, reply);
   } else if (act == "query") {
     const std::string id = Field(req, "progressguid");
     std::optional<Jobs::State> job = jobs_.Query(id);
+    auto end = [&](const std::string& reply) {
+      jobs_.Finish(id, reply);
+      Answer(res, reply);
+    };
     if (!job) {
       Answer(res, Reply("FAIL", Failure(path, "找不到上报任务:" + id)));
+    } else if (job->answer) {
+      Answer(res, *job->answer);  // asked again: its end was answered already
     } else if (Field(req, "cancel") == "true") {
-      jobs_.Finish(id);
-      Answer(res, Reply("OK", JobPairs({{"status", "CANCEL"}, {"msg", "上报已取消"}})));
+      end(Reply("OK", JobPairs({{"status", "CANCEL"}, {"msg", "上报已取消"}})));
     } else if (!s.submitEnd.empty()) {
       Answer(res, Reply("OK", JobPairs({{"status", s.submitEnd}, {"max", "2"}, {"pos", "1"}, {"msg", "上报被终止"}})));
     } else if (job->queries == 1) {
       Answer(res, Reply("OK", JobPairs({{"status", "PROCESSING"}, {"max", "2"}, {"pos", "1"}, {"log", "正在处理上报数据"}})));
     } else {
-      jobs_.Finish(id);
-      Answer(res, Reply("OK", JobPairs({{"status", "OK"}, {"max", "2"}, {"pos", "2"}, {"msg", "上报成功!"}})));
+      end(Reply("OK", JobPairs({{"status", "OK"}, {"max", "2"}, {"pos", "2"}, {"msg", "上报成功!"}})));
     }
   } else {
     Answer(res, Reply("FAIL", Failure(path, "不支持的请求!")));
   }
+}
+
+std::string ReportServer::TakeUpload(const httplib::Request& req, const Session& session,
+                                     const std::optional<std::string>& joined) {
+  const std::string path = "client/uploaddata.do";
+  // What is not kept goes: a refused package is not offered again.
+  struct DropUnkept {
+    const std::optional<std::string>& file;
+    ~DropUnkept() {
+      std::error_code ignored;
+      if (file) std::filesystem::remove(*file, ignored);
+    }
+  } drop{joined};
+  try {
+    CheckReach(session, Field(req, "taskid"),
+               joined ? PackageFileUnits(*joined) : PackageUnits(req.get_file_value("fn").content));
+  } catch (const Refusal& refused) {
+    return Reply("FAIL", Failure(path, refused.what()));
+  }
+  Taken taken;
+  try {
+    if (joined)
+      store_->ReceiveFile("data", Field(req, "taskid"), Field(req, "datasetname"), session.userId,
+                          Field(req, "pkgguid") + ".NDT", *joined, SeenBy(req), &taken);
+    else
+      store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session.userId,
+                      req.get_file_value("fn").filename, req.get_file_value("fn").content, SeenBy(req), &taken);
+  } catch (const StaleUpload&) {
+    return Reply("FAIL", Failure(path, kStaleUpload));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "upload not stored: %s\n", OneLine(e.what()).c_str());
+    return Reply("FAIL", Failure(path, "服务器保存数据失败!"));
+  }
+  // A package the server holds already is its sender's: its time is the submission's.
+  return Reply("OK", JobPairs({{"status", "OK"}, {"progressguid", jobs_.Start()},
+                               {"submittime", TimeText(static_cast<time_t>(taken.time))}, {"msg", "数据已收到"}}));
 }
 
 // A large cell file whose parts were joined ("pkgguid") goes into the unit record's field.
@@ -1340,24 +1379,28 @@ void ReportServer::UploadCellFile(const httplib::Request& req, httplib::Response
     return;
   }
   CheckReach(*session, Field(req, "taskid"), {Field(req, "userid")});
-  std::optional<std::string> bytes = partUploads_.TakeJoined(session->userId, Field(req, "pkgguid"));
+  const std::string guid = Field(req, "pkgguid");
+  std::optional<std::string> bytes = partUploads_.TakeJoined(session->userId, guid);
   if (!bytes) {
-    Answer(res, Reply("FAIL", Failure(path, "找不到大字段数据包!")));
+    // The request that took the joined file, sent again (its reply lost), is answered as it was.
+    std::optional<std::string> kept = partUploads_.KeptReply(session->userId, guid);
+    Answer(res, kept ? *kept : Reply("FAIL", Failure(path, "找不到大字段数据包!")));
     return;
   }
+  std::string reply;
   try {
     if (!store_->SaveCellFile(Field(req, "taskid"), Field(req, "rpt"), Field(req, "fieldname"),
-                              Field(req, "bbq"), Field(req, "userid"), Field(req, "btype"), *bytes)) {
-      Answer(res, Reply("FAIL", Failure(path, "大字段的位置不正确!")));
-      return;
-    }
+                              Field(req, "bbq"), Field(req, "userid"), Field(req, "btype"), *bytes))
+      reply = Reply("FAIL", Failure(path, "大字段的位置不正确!"));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cell file not stored: %s\n", OneLine(e.what()).c_str());
-    Answer(res, Reply("FAIL", Failure(path, "服务器保存数据失败!")));
-    return;
+    reply = Reply("FAIL", Failure(path, "服务器保存数据失败!"));
   }
-  Answer(res, Reply("OK", JobPairs({{"status", "OK"}, {"progressguid", RandomGuid()},
-                                    {"submittime", NowText()}, {"msg", "大字段已保存"}})));
+  if (reply.empty())
+    reply = Reply("OK", JobPairs({{"status", "OK"}, {"progressguid", RandomGuid()},
+                                  {"submittime", NowText()}, {"msg", "大字段已保存"}}));
+  partUploads_.KeepReply(session->userId, guid, reply);
+  Answer(res, reply);
 }
 
 // The single download of old: the unit's latest package as the payload (a batch: the listed
@@ -1527,20 +1570,24 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
   } else if (act == "query") {
     const std::string id = Field(req, "progressguid");
     std::optional<Jobs::State> job = jobs_.Query(id);
+    auto end = [&](const std::string& reply) {
+      jobs_.Finish(id, reply);
+      Answer(res, reply);
+    };
     if (!job) {
       Answer(res, Reply("FAIL", Failure(path, "找不到打包任务:" + id)));
+    } else if (job->answer) {
+      Answer(res, *job->answer);  // asked again: its end was answered already
     } else if (Field(req, "cancel") == "true") {
-      jobs_.Finish(id);
-      Answer(res, Reply("OK", JobPairs({{"status", "CANCEL"}})));
+      end(Reply("OK", JobPairs({{"status", "CANCEL"}})));
     } else if (!s.submitEnd.empty()) {
       Answer(res, Reply("OK", JobPairs({{"status", s.submitEnd}, {"msg", "打包被终止"}})));
     } else if (job->queries == 1) {
       Answer(res, Reply("OK", JobPairs({{"status", "PROCESSING"}, {"log", "正在打包"}})));
     } else {
-      jobs_.Finish(id);
       Pairs done{{"status", "OK"}, {"hasdata", "false"}, {"splitpkg", "true"}};
       done.insert(done.end(), job->data.begin(), job->data.end());
-      Answer(res, Reply("OK", JobPairs(done)));
+      end(Reply("OK", JobPairs(done)));
     }
   } else {
     Answer(res, Reply("FAIL", Failure(path, "不支持的请求!")));

@@ -167,6 +167,9 @@ class ReportServer {
   void DownloadFile(const httplib::Request&, httplib::Response&);
   void UploadFile(const httplib::Request&, httplib::Response&);
   void UploadJob(const httplib::Request&, httplib::Response&);
+  // Takes the package of a submit upload (the joined file of its parts, else its file field) and
+  // answers the reply: judged, kept or refused. A joined file not kept goes.
+  std::string TakeUpload(const httplib::Request& req, const Session& session, const std::optional<std::string>& joined);
   void DownloadJob(const httplib::Request&, httplib::Response&);
   void DownloadSingle(const httplib::Request&, httplib::Response&);
   // The units' packages merged, in memory only; nothing when no unit has one. Throws Refusal.

@@ -263,12 +263,16 @@ bool Store::Recover(const fs::path& file) {
   std::map<std::string, std::string> receipt;
   std::error_code absent;
   const bool receipted = number > 0 && fs::exists(receiptFile, absent);
-  std::string bytes;
+  // Read no further than its head and structure reach, its identity made as it streams: a start
+  // holds no package whole.
+  PackageOutline outline;
+  std::string identity;
   try {
-    bytes = ReadFile(file);
+    outline = FilePackageOutline(file.string());
+    identity = Md5OfFile(file);
   } catch (const std::exception& e) {
     // Set aside, it comes back at a start that can read it.
-    std::fprintf(stderr, "%s\n", e.what());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
     return false;
   }
   try {
@@ -276,9 +280,8 @@ bool Store::Recover(const fs::path& file) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
   }
-  const std::string keys = PackageHeadKeys(bytes);
+  const std::string& keys = outline.headKeys;
   const std::string unit = HeadKey(keys, "userid");
-  const std::string identity = Md5OfBytes(bytes);
   // A receipt that tells no task, or names other bytes, was damaged (or is another file's): the
   // package is indexed from its head, as one an older server kept without a receipt.
   if (receipted && (receipt["taskid"].empty() || (!receipt["md5"].empty() && !SameIdentity(receipt["md5"], identity)))) {
@@ -302,12 +305,13 @@ bool Store::Recover(const fs::path& file) {
   }
   const std::string dash = name.substr(name.find('-') == std::string::npos ? 0 : name.find('-') + 1);
   const std::string kind = receipt.count("kind") ? receipt["kind"] : "data";
-  Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset, bbq, unit, md5)"
-                   " VALUES(NULLIF(CAST(?1 AS INTEGER), 0),?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
+  Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset, bbq, unit, md5, seen)"
+                   " VALUES(NULLIF(CAST(?1 AS INTEGER), 0),?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
   s.Bind(1, std::to_string(number)).Bind(2, kind).Bind(3, task)
       .Bind(4, receipt["userid"]).Bind(5, receipt.count("name") ? receipt["name"] : dash).Bind(6, "received/" + name)
       .Bind(7, time).Bind(8, receipt["dataset"]).Bind(9, PeriodOf(HeadKey(keys, "bbq"))).Bind(10, unit)
       .Bind(11, identity);
+  if (receipt.count("seen")) s.Bind(12, receipt["seen"]);
   try {
     s.Run();
   } catch (const std::exception& e) {
@@ -317,7 +321,11 @@ bool Store::Recover(const fs::path& file) {
     std::fprintf(stderr, "%s not indexed again: %s\n", name.c_str(), e.what());
     return false;
   }
-  if (kind == "data") RecordReports(std::to_string(sqlite3_last_insert_rowid(db_)), PackageReports(bytes));
+  if (kind == "data") {
+    std::optional<std::vector<std::string>> reports;
+    if (fs::file_size(file, absent) <= kReportsReadBytes && !absent) reports = std::move(outline.reports);
+    RecordReports(std::to_string(sqlite3_last_insert_rowid(db_)), reports);
+  }
   std::fprintf(stderr, "indexed %s again from its package head\n", name.c_str());
   return true;
 }
@@ -347,14 +355,16 @@ void Store::DropRowsWithoutFiles() {
 
 void Store::FillReports() {
   for (const auto& [seq, file] : RowsOf(db_, "SELECT seq, file FROM received WHERE kind = 'data' AND reportsread = 0")) {
-    std::string bytes;
+    const fs::path path = fs::path(root_) / file;
+    std::optional<std::vector<std::string>> reports;
     try {
-      bytes = ReadFile(fs::path(root_) / file);
+      std::error_code unknown;
+      if (fs::file_size(path, unknown) <= kReportsReadBytes && !unknown) reports = FilePackageOutline(path.string()).reports;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s\n", e.what());  // read at a later start
       continue;
     }
-    RecordReports(seq, PackageReports(bytes));
+    RecordReports(seq, reports);
   }
   // The unnamed data set and "main" are one.
   Exec("DELETE FROM newest;"
@@ -452,6 +462,9 @@ void Store::Reindex() {
   // server reads), and the newest package of each unit to carry each report: a download reads
   // only those.
   if (!columns.count("reportsread")) Exec("ALTER TABLE received ADD COLUMN reportsread INTEGER DEFAULT 0");
+  // The identity of the package its sender saw when it built a data package (NULL: not told), so
+  // that the very upload sent again is known whatever came after it.
+  if (!columns.count("seen")) Exec("ALTER TABLE received ADD COLUMN seen TEXT");
   Exec("CREATE INDEX IF NOT EXISTS received_by_record ON received(taskid, dataset, unit, bbq);"
        "CREATE INDEX IF NOT EXISTS received_by_file ON received(file);"
        "CREATE INDEX IF NOT EXISTS received_by_unit ON received(taskid, unit, bbq);"
@@ -652,9 +665,15 @@ bool Store::SaveCellFile(const std::string& taskId, const std::string& report,
 
 std::string FileHead(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string head(kPackageHeadBytes, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  std::string head;
+  // Read on until the head's closing line is in, as far as a head may go.
+  for (size_t want = kPackageHeadBytes; in && head.find("\n</head>") == std::string::npos && head.size() <= kLongestPackageHead;
+       want = head.size()) {
+    const size_t had = head.size();
+    head.resize(had + want);
+    in.read(head.data() + had, static_cast<std::streamsize>(want));
+    head.resize(had + static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  }
   return head;
 }
 
@@ -670,8 +689,7 @@ std::string Store::Receive(const std::string& kind, const std::string& taskId,
   const std::string identity = Md5OfBytes(kept);
   const std::optional<std::vector<std::string>> reports = kind == "data" ? PackageReports(kept) : std::nullopt;
   const fs::path written = WriteFileBeside(fs::path(root_) / "received" / (IsSafeName(fileName) ? fileName : "upload"), kept);
-  return Keep(kind, taskId, dataset, userId, fileName, kept.substr(0, kPackageHeadBytes), identity, reports, seen,
-              taken, written);
+  return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(kept), identity, reports, seen, taken, written);
 }
 
 std::string Store::ReceiveFile(const std::string& kind, const std::string& taskId,
@@ -687,7 +705,7 @@ std::string Store::ReceiveFile(const std::string& kind, const std::string& taskI
       fs::remove(path, ignored);
       return Receive(kind, taskId, dataset, userId, fileName, *stripped, seen, taken);
     }
-    return Keep(kind, taskId, dataset, userId, fileName, bytes.substr(0, kPackageHeadBytes), Md5OfBytes(bytes),
+    return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(bytes), Md5OfBytes(bytes),
                 kind == "data" ? PackageReports(bytes) : std::nullopt, seen, taken, path);
   }
   // Larger than any package a download gathers from: kept and answered as it is.
@@ -697,12 +715,13 @@ std::string Store::ReceiveFile(const std::string& kind, const std::string& taskI
     fs::remove(path, ignored);
     throw std::runtime_error("a head key of the server in a package too large to rewrite");
   }
-  return Keep(kind, taskId, dataset, userId, fileName, head, Md5OfFile(path), std::nullopt, seen, taken, path);
+  return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(head), Md5OfFile(path), std::nullopt, seen, taken,
+              path);
 }
 
 std::string Store::Keep(const std::string& kind, const std::string& taskId,
                         const std::string& dataset, const std::string& userId,
-                        const std::string& fileName, const std::string& head,
+                        const std::string& fileName, const std::string& keys,
                         const std::string& identity, const std::optional<std::vector<std::string>>& reports,
                         const SeenData& seen, Taken* taken, const std::filesystem::path& source) {
   // The source goes unless it was moved into received/ (never by its name afterwards: another
@@ -717,7 +736,6 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
     }
   } dropSource{source, moved};
   // The unit and the period come from the package's head, read as a loader reads it.
-  const std::string keys = PackageHeadKeys(head);
   const std::string bbq = PeriodOf(HeadKey(keys, "bbq")), unit = HeadKey(keys, "userid");
   // The receipt is on the disk before the store is locked (under a hidden name, which a start
   // sweeps away); it takes the package's number once the package has one.
@@ -726,6 +744,7 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
                                            {"dataset", dataset},   {"userid", userId},
                                            {"name", fileName},     {"time", std::to_string(now)},
                                            {"md5", identity}};
+  if (seen.given) lines["seen"] = seen.digest;
   // A value never adds a line of its own.
   for (auto& [key, value] : lines) std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
   const fs::path receiptWritten = WriteFileBeside(fs::path(root_) / "received" / "receipt", JoinLines(lines));
@@ -751,8 +770,15 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
         if (taken) *taken = {held->file, true, held->time};
         return held->file;
       }
-      if (seen.given && !SameIdentity(held->identity, seen.digest))
+      if (seen.given && !SameIdentity(held->identity, seen.digest)) {
+        // The very upload taken before (its reply lost), sent again after another's: the same
+        // package built over the same one the client saw. It is its sender's, as it was taken.
+        if (std::optional<Held> before = HeldBefore(taskId, dataset, unit, bbq, identity, seen.digest)) {
+          if (taken) *taken = {before->file, true, before->time};
+          return before->file;
+        }
         throw StaleUpload("the unit's latest data are not those the client saw");
+      }
     }
   }
   Statement count(db_, "SELECT MAX(COALESCE(MAX(seq), 0), CAST(?1 AS INTEGER)) + 1 FROM received");
@@ -786,10 +812,11 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   }
   try {
     Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset,"
-                     " bbq, unit, md5) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+                     " bbq, unit, md5, seen) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
     s.Bind(1, seq).Bind(2, kind).Bind(3, taskId).Bind(4, userId).Bind(5, fileName)
         .Bind(6, relative).Bind(7, std::to_string(now)).Bind(8, dataset)
         .Bind(9, bbq).Bind(10, unit).Bind(11, identity);
+    if (seen.given) s.Bind(12, seen.digest);
     s.Run();
     if (kind == "data") {
       RecordReports(seq, reports);
@@ -882,6 +909,24 @@ std::optional<Store::Held> Store::Latest(sqlite3* db, const std::string& taskId,
     latestSeq = seq;
   }
   return latest;
+}
+
+std::optional<Store::Held> Store::HeldBefore(const std::string& taskId, const std::string& dataset,
+                                             const std::string& unit, const std::string& bbq,
+                                             const std::string& identity, const std::string& seen) {
+  Statement s(db_, "SELECT file, time, md5, seen FROM received WHERE kind = 'data' AND taskid = ?1"
+                   " AND (?2 = '' OR dataset = ?2 OR (?2 = 'main' AND dataset = '')) AND unit = ?3 AND (?4 = '' OR bbq = ?4)"
+                   " AND md5 = ?5 COLLATE NOCASE AND seen IS NOT NULL ORDER BY seq DESC");
+  s.Bind(1, taskId).Bind(2, dataset).Bind(3, unit).Bind(4, bbq).Bind(5, identity);
+  while (s.Step()) {
+    if (!SameIdentity(s.Text(3), seen)) continue;
+    // Held only when its bytes are on the disk.
+    try {
+      if (SameIdentity(Md5OfFile(fs::path(root_) / s.Text(0)), identity)) return Held{s.Text(0), std::atoll(s.Text(1).c_str()), s.Text(2)};
+    } catch (const std::exception&) {
+    }
+  }
+  return std::nullopt;
 }
 
 std::vector<Carrier> Store::PackagesToGather(const std::string& path) {

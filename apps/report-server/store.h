@@ -135,7 +135,8 @@ class Store {
   // package head names, and its identity: the MD5 of its bytes, made once before the store is
   // locked. A data package judged by what its client saw is refused (StaleUpload) when the
   // unit's latest package is not the one it saw; one that is the unit's latest package byte
-  // for byte is not stored again (taken says so). No time is compared. The judgement and the
+  // for byte, or a package of the unit built over the same package seen (the same upload sent
+  // again after another's), is not stored again (taken says so). No time is compared. The judgement and the
   // storing are one step for concurrent uploads.
   std::string Receive(const std::string& kind, const std::string& taskId,
                       const std::string& dataset, const std::string& userId,
@@ -175,10 +176,10 @@ class Store {
   // indexes it; it returns once the receipt, the package, their names and its row are on the
   // disk. The source goes whatever comes of it: a file the index cannot take is removed again,
   // unless the index's commit failed (then the row may stand: the files stay, and the start
-  // settles it). identity: the MD5 of the whole file (hex); reports: those it carries (nothing:
-  // it is no package the server reads).
+  // settles it). keys: the key lines of its head (PackageHeadKeys); identity: the MD5 of the
+  // whole file (hex); reports: those it carries (nothing: it is no package the server reads).
   std::string Keep(const std::string& kind, const std::string& taskId, const std::string& dataset,
-                   const std::string& userId, const std::string& fileName, const std::string& head,
+                   const std::string& userId, const std::string& fileName, const std::string& keys,
                    const std::string& identity, const std::optional<std::vector<std::string>>& reports,
                    const SeenData& seen, Taken* taken, const std::filesystem::path& source);
   struct Held {
@@ -190,6 +191,10 @@ class Store {
   // the caller holds the lock.
   static std::optional<Held> Latest(sqlite3* db, const std::string& taskId, const std::string& dataset,
                                     const std::vector<std::string>* units, const std::string& bbq, long long since);
+  // The newest data package of the unit with that identity that was built over the package
+  // seen (an upload taken whose reply was lost), its bytes on the disk; the caller holds the lock.
+  std::optional<Held> HeldBefore(const std::string& taskId, const std::string& dataset, const std::string& unit,
+                                 const std::string& bbq, const std::string& identity, const std::string& seen);
   // A connection of its own for queries, so that no read waits for another or for a write (the
   // index's write-ahead log lets them go side by side); given back when done.
   sqlite3* TakeReader();
@@ -236,7 +241,8 @@ class Store {
   std::vector<sqlite3*> readers_;
 };
 
-// The first bytes of a file, as much as a package head takes; "" when it cannot be read.
+// The first bytes of a file, as many as its package head takes (read on until its "</head>"
+// line, at most about kLongestPackageHead); "" when it cannot be read.
 std::string FileHead(const std::string& path);
 
 // True when two package identities (MD5 in hex, in either case) are the same.

@@ -28,6 +28,7 @@ void Switches::Set(const std::string& path, const std::map<std::string, std::str
     else if (key == "shortparts") s.shortParts = value == "true";
     else if (key == "pairs") s.pairs = value;
     else if (key == "drop") s.drop = std::stoi(value);
+    else if (key == "holdafterdrop") s.holdAfterDrop = value == "true";
   }
 }
 
@@ -36,6 +37,7 @@ bool Switches::TakeDrop(const std::string& path) {
   auto it = byPath_.find(path);
   if (it == byPath_.end() || it->second.drop <= 0) return false;
   --it->second.drop;
+  if (it->second.holdAfterDrop) it->second.hold = true;
   return true;
 }
 

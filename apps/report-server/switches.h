@@ -30,6 +30,7 @@ struct Switch {
   std::string pairs;          // "*": the job replies' pairs as "lines" or "oneline" ("key=value;")
   int drop = 0;               // the next replies of the path, this many, are dropped after the
                               // request was acted on: the connection ends without a byte
+  bool holdAfterDrop = false;  // a dropped reply holds the path's next requests (hold) until released
 };
 
 class Switches {

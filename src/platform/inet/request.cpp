@@ -220,8 +220,10 @@ bool LostOnKeptConnection(Request& r) {
 
 // Sets the transfer up from the handle's state and runs it until the reply headers are in.
 // Every request may ride a kept-alive connection: one lost there before any byte of a reply
-// came is sent once more on a fresh connection. The server judges a request sent twice by what
-// it holds (an upload by the identity of the package it stored), so none is unsafe to repeat.
+// came is sent once more on a fresh connection. The report server answers a request sent twice
+// as it answered it the first time: an upload by the identity of the package it stored and what
+// its client saw (over every package the unit holds, not only the latest), the taking of joined
+// parts, a job's and a rounding balance's end by the answer it keeps; reads change nothing.
 BOOL Start(Request& r, bool fresh = false) {
   Connection& c = *r.connection;
   Session* session = r.Root();

@@ -16,10 +16,10 @@
 // - Bodies pass through as the server sent them (a deflated body stays deflated).
 // - One cookie jar serves every internet handle of the process, unless a handle is given a jar
 //   of its own (InternetSetCookieJar): then its requests keep their cookies apart.
-// - A request is never sent again unasked: one that is not safe to repeat (any verb but GET
-//   and HEAD, or a request opened without INTERNET_FLAG_KEEP_CONNECTION) goes on a connection
-//   of its own, so a connection the server closed meanwhile cannot make the transport resend
-//   it; when the server then closes without answering, the call fails.
+// - A request lost with a kept-alive connection before any byte of its reply (the server
+//   may have closed the connection idle) is sent once more on a fresh connection, whatever its
+//   verb: the report server answers a request sent again as it answered it the first time. One
+//   lost on a fresh connection is not sent again: the call fails.
 // - A body written with InternetWriteFile goes out when HttpEndRequestA is called.
 // Failures answer FALSE (or nullptr) and set the thread's last error (GetLastError).
 #include <cstddef>

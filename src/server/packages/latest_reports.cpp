@@ -163,6 +163,58 @@ void ReadPackage(std::string_view body, const TDataPackageHead& head, Read* read
 
 }  // namespace
 
+std::optional<std::vector<std::string>> StructureReports(std::string_view body, bool whole, bool* more) {
+  *more = false;
+  size_t at = 0;
+  // The next line up to LF (a CR before it dropped); a last line without LF only when the text
+  // is whole.
+  auto next = [&](std::string_view* line) {
+    if (at >= body.size()) return false;
+    size_t eol = body.find('\n', at);
+    if (eol == std::string_view::npos && !whole) return false;
+    if (eol == std::string_view::npos) eol = body.size();
+    size_t end = eol;
+    if (end > at && body[end - 1] == '\r') --end;
+    *line = body.substr(at, end - at);
+    at = eol + 1;
+    return true;
+  };
+  // Past the end of what is there: more is needed, or the text is no package.
+  auto ran = [&]() -> std::optional<std::vector<std::string>> {
+    if (whole) Malformed();
+    *more = true;
+    return std::nullopt;
+  };
+  std::vector<std::string> names;
+  bool structure = false;
+  std::string_view line;
+  while (next(&line)) {
+    if (line == "<data>") {
+      if (!structure) return std::nullopt;
+      return names;
+    }
+    if (line == "<structure>") {
+      structure = true;
+      while (true) {
+        if (!next(&line)) return ran();
+        if (line == "</structure>") break;
+        if (!TTextLoader::IsTag(line, "<report>")) continue;
+        const std::string name = NameKey(Attr(line, "name"));
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        do {
+          if (!next(&line)) return ran();
+        } while (line != "</report>");
+      }
+    } else if (TTextLoader::IsStartTag(line) && !TTextLoader::IsEmptyTag(line)) {
+      const std::string end = TTextLoader::MakeEndTag(line);
+      do {
+        if (!next(&line)) return ran();
+      } while (line != end);
+    }
+  }
+  return ran();
+}
+
 void TLatestReports::Add(std::string_view package) {
   TPackageText text(package);
   TDataPackageHead head;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,15 @@
 #include "server/packages/data_package_format.h"
 
 namespace tw::server {
+
+// The reports a package's structure block lists (upper-cased names, in its order), read from the
+// blocks before its data block as the gathering reads them, without reading any unit's data.
+// body is the package's text after its head (inflated when the package is compressed), or the
+// beginning of it: *more is set when it ends before the "<data>" line (nothing is answered
+// then), unless whole says it is all there is. Nothing either when no structure block comes
+// before the data (the units' data then tell the reports). Text no loader reads raises
+// kBadPackageMessage.
+std::optional<std::vector<std::string>> StructureReports(std::string_view body, bool whole, bool* more);
 
 class TLatestReports {
  public:

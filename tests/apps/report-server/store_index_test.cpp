@@ -25,12 +25,12 @@ std::string LowerCase(std::string text) {
 
 class StoreIndexTest : public ReportServerTest {};
 
-// The unit an upload is checked for is the unit the store records: a head padded so that its
-// userid runs past the bytes the store reads names the cut unit, not the whole one.
-TEST(PackageHead, TheUnitIsReadFromTheBytesTheStoreKeeps) {
+// The unit an upload is checked for is the unit the store records, read from the whole head: a
+// head padded so that its userid runs past its first 4096 bytes names the whole unit.
+TEST(PackageHead, TheUnitIsReadFromTheWholeHead) {
   const std::string before = "<head>\r\npad=";
   std::string package = before + std::string(4085 - before.size(), 'x') + "\r\nuserid=1100000001\r\n</head>\r\n";
-  EXPECT_EQ(PackageHeadUnit(package), "11");
+  EXPECT_EQ(PackageHeadUnit(package), "1100000001");
   EXPECT_EQ(PackageHeadUnit("<head>\r\nuserid=U1\r\n</head>\r\n"), "U1");
 }
 
