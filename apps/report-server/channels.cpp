@@ -50,7 +50,8 @@ TlsChannel::TlsChannel(int sock, SSL_CTX* context) : Channel(sock), ssl_(context
   }
   // A write that could not go on is taken up again from wherever its bytes are by then, and
   // what the socket takes of a long one counts as progress.
-  if (ssl_) SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  // The record buffers of a connection between requests go back until it reads or writes again.
+  if (ssl_) SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
   ERR_clear_error();
   fcntl(sock_, F_SETFL, fcntl(sock_, F_GETFL) | O_NONBLOCK);
 }

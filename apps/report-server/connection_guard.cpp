@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -112,16 +113,20 @@ const char* Reason(int status) {
   return "Error";
 }
 
+// What serves a guarded server's listening socket, whatever its kind.
+class Hall {
+ public:
+  virtual ~Hall() = default;
+  virtual void Serve(int listenSocket) = 0;
+  virtual void Halt() = 0;
+};
+
 template <class Base>
-class GuardedServer : public Base {
+class GuardedServer : public Base, public Hall {
  public:
   template <class... Args>
   explicit GuardedServer(GuardSettings settings, Args&&... args)
       : Base(std::forward<Args>(args)...), settings_(std::move(settings)) {
-    this->new_task_queue = [this] {
-      OpenHall();
-      return new Doorway(*this);
-    };
     this->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       if (tRequest && (res.get_header_value("Connection") == "close" || tRequest->EndsAfterReply(req))) {
         tRequest->closeAfterReply = true;
@@ -133,41 +138,12 @@ class GuardedServer : public Base {
     });
   }
 
- private:
-  // The library's acceptor hands each connection here, on its own thread: it waits in the room
-  // until its head is whole.
-  bool process_and_close_socket(socket_t sock) override {
-    std::unique_ptr<Channel> channel;
-    if constexpr (std::is_base_of_v<httplib::SSLServer, Base>)
-      channel = std::make_unique<TlsChannel>(sock, this->ssl_context());
-    else
-      channel = std::make_unique<PlainChannel>(sock);
-    sockaddr_storage address{};
-    socklen_t size = sizeof address;
-    int port = 0;
-    const std::string peer =
-        getpeername(sock, reinterpret_cast<sockaddr*>(&address), &size) == 0 ? Address(address, size, &port) : "";
-    auto connection = std::make_unique<Connection>(std::move(channel), peer, this->keep_alive_max_count_);
-    std::lock_guard<std::mutex> lock(hallMutex_);
-    if (room_) room_->Admit(std::move(connection));
-    return true;
-  }
-
-  // A task queue that runs each task at once: the acceptor's, whose tasks only hand a
-  // connection to the room. Its end closes the room and the answering threads.
-  class Doorway : public httplib::TaskQueue {
-   public:
-    explicit Doorway(GuardedServer& server) : server_(server) {}
-    void enqueue(std::function<void()> fn) override { fn(); }
-    void shutdown() override { server_.CloseHall(); }
-
-   private:
-    GuardedServer& server_;
-  };
-
-  void OpenHall() {
+  // The loops take connections off the socket until Halt; then the requests being answered
+  // end, and the connections close.
+  void Serve(int listenSocket) override {
     RoomSettings room;
     room.limits = settings_.limits;
+    room.loops = settings_.eventLoops ? settings_.eventLoops : std::max(1u, std::thread::hardware_concurrency());
     room.headTimeoutMs = settings_.headTimeoutMs;
     room.idleTimeoutMs = this->keep_alive_timeout_sec_ * 1000LL;
     room.stallTimeoutMs = settings_.stallTimeoutMs;
@@ -177,40 +153,58 @@ class GuardedServer : public Base {
     room.perOwnerBytes = settings_.perOwnerBytes;
     room.maxBytes = settings_.waitingBytes;
     room.smallBody = settings_.smallBody;
+    room.requestsPerConnection = static_cast<size_t>(std::max(this->keep_alive_max_count_, size_t{1}));
+    if constexpr (std::is_base_of_v<httplib::SSLServer, Base>) {
+      room.tlsBytes = kTlsBytes;
+      room.channel = [context = this->ssl_context()](int sock) -> std::unique_ptr<Channel> {
+        return std::make_unique<TlsChannel>(sock, context);
+      };
+    } else {
+      room.channel = [](int sock) -> std::unique_ptr<Channel> { return std::make_unique<PlainChannel>(sock); };
+    }
     if (settings_.bodyAllowed)
       room.bodyAllowed = [this](const Connection& c, std::string* owner) {
         return settings_.bodyAllowed(std::string_view(c.buffer.data(), c.headSize), owner);
       };
     room.refusal = [this](int status) { return RefusalReply(status); };
-    auto pool = std::make_unique<AnsweringThreads>(settings_.workerThreads);
-    // The room stops before the pool does: its handing on never finds the pool gone.
-    room.ready = [this, pool = pool.get()](std::unique_ptr<Connection> connection) {
-      // A task is copied: the connection rides along shared.
-      auto shared = std::make_shared<std::unique_ptr<Connection>>(std::move(connection));
-      pool->Enqueue([this, shared] { Serve(std::move(*shared)); });
+    AnsweringThreads pool(settings_.workerThreads);
+    std::unique_ptr<WaitingRoom> waiting;
+    room.ready = [this, &pool, &waiting](Connection* c) {
+      pool.Enqueue([this, c, &waiting] { Answer(*c, *waiting); });
     };
-    std::lock_guard<std::mutex> lock(hallMutex_);
-    pool_ = std::move(pool);
-    room_ = std::make_unique<WaitingRoom>(room);
-  }
-
-  void CloseHall() {
-    std::unique_ptr<WaitingRoom> room;
-    std::unique_ptr<AnsweringThreads> pool;
     {
       std::lock_guard<std::mutex> lock(hallMutex_);
-      room = std::move(room_);
-      pool = std::move(pool_);
+      if (halted_) return;
+      waiting = std::make_unique<WaitingRoom>(room, listenSocket);
+      room_ = waiting.get();
     }
-    // The room first: a request being answered closes its connection after the reply.
-    room->Stop();
-    pool->Finish();
+    waiting->Run();
+    // No connection is taken any more; those waiting in the listen queue are reset.
+    shutdown(listenSocket, SHUT_RDWR);
+    // The requests being answered end (their connections given back to the stopped loops),
+    // then every connection closes.
+    pool.Finish();
+    {
+      std::lock_guard<std::mutex> lock(hallMutex_);
+      room_ = nullptr;
+    }
+    waiting.reset();
   }
 
+  void Halt() override {
+    std::lock_guard<std::mutex> lock(hallMutex_);
+    halted_ = true;
+    if (room_) room_->Stop();
+  }
+
+ private:
+  // What one TLS conversation keeps in the middle of its handshake, which a stranger can
+  // bring it to with one message: its state, and the buffers of the records it reads and writes.
+  static constexpr size_t kTlsBytes = 96u << 10;
+
   // Answers the request at the start of the connection's buffer, then gives the connection
-  // back to the room with the reply to send.
-  void Serve(std::unique_ptr<Connection> connection) {
-    Connection& c = *connection;
+  // back with the reply to send.
+  void Answer(Connection& c, WaitingRoom& room) {
     RequestState request;
     request.headSize = c.headSize;
     struct Current {
@@ -222,12 +216,13 @@ class GuardedServer : public Base {
     bool closed = false;
     const bool served = this->process_request(stream, c.requestsLeft == 1, closed, nullptr);
     c.buffer.erase(0, taken);
+    // A buffer that held a long body goes back to the system once the body is taken.
+    if (c.buffer.capacity() > (64u << 10) && c.buffer.size() < c.buffer.capacity() / 4) c.buffer.shrink_to_fit();
     if (request.dropReply) c.reply = ReplyBytes();
     // A connection that ends lingers however it came to end: requests its client sent on ahead
     // and that are never read would reset it, and take the end of the reply with them.
     c.endsAfterReply = !served || closed || --c.requestsLeft == 0 || request.closeAfterReply || c.reply.Empty();
-    std::lock_guard<std::mutex> lock(hallMutex_);
-    if (room_) room_->Send(std::move(connection));
+    room.Answered(&c);
   }
 
   std::string RefusalReply(int status) const {
@@ -240,8 +235,8 @@ class GuardedServer : public Base {
 
   GuardSettings settings_;
   std::mutex hallMutex_;
-  std::unique_ptr<AnsweringThreads> pool_;
-  std::unique_ptr<WaitingRoom> room_;
+  bool halted_ = false;
+  WaitingRoom* room_ = nullptr;
 };
 
 }  // namespace
@@ -251,6 +246,14 @@ std::unique_ptr<httplib::Server> MakeGuardedServer(const GuardSettings& settings
   if (!certFile.empty() && !keyFile.empty())
     return std::make_unique<GuardedServer<httplib::SSLServer>>(settings, certFile.c_str(), keyFile.c_str());
   return std::make_unique<GuardedServer<httplib::Server>>(settings);
+}
+
+void ServeGuarded(httplib::Server& server, int listenSocket) {
+  if (Hall* hall = dynamic_cast<Hall*>(&server)) hall->Serve(listenSocket);
+}
+
+void StopGuarded(httplib::Server& server) {
+  if (Hall* hall = dynamic_cast<Hall*>(&server)) hall->Halt();
 }
 
 void CloseAfterReply() {

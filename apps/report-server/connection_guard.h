@@ -1,8 +1,9 @@
 #pragma once
 // The report server's connections: each request's head is read under bounds (request_head.h)
 // before the HTTP library parses it, a head that breaks them is answered and the connection
-// closed. Requests are read and replies sent in one waiting room (waiting_room.h): an answering
-// thread is taken only by a request that has come whole, and never waits on a socket. A body
+// closed. Requests are read and replies sent by the event loops of the waiting room
+// (waiting_room.h): an answering thread is taken only by a request that has come whole, and
+// never waits on a socket. A body
 // the room does not take (one the server refuses on its head) is never read: the reply to its
 // request ends the connection. A reply after which the connection ends says "Connection:
 // close": one the library gave before it read all of its request, one a handler ends, one that
@@ -35,6 +36,8 @@ struct GuardSettings {
   long long stallTimeoutMs = 5000;
   // Threads answering requests whose heads came whole.
   size_t workerThreads = 64;
+  // Event loops owning the connections; 0: one per core.
+  size_t eventLoops = 0;
   // Connections in the room from one client address (and of one account), and from all; the
   // bytes they hold (requests, replies' own bytes) per address or account, and in all. Past a
   // bound one connection of that address or account (or of the one with the most) is closed.
@@ -55,6 +58,11 @@ struct GuardSettings {
 // An HTTP server, or HTTPS with a certificate and key file, whose connections are guarded.
 std::unique_ptr<httplib::Server> MakeGuardedServer(const GuardSettings& settings, const std::string& certFile,
                                                    const std::string& keyFile);
+
+// Serves the listening socket (bound and listening) with a server made above until
+// StopGuarded, which may come first, from another thread: then this returns at once.
+void ServeGuarded(httplib::Server& server, int listenSocket);
+void StopGuarded(httplib::Server& server);
 
 // From a handler, for the request being answered on this thread: the connection ends after the
 // reply.

@@ -1,6 +1,7 @@
 // tallyweir-server --root DIR --port N [--cert FILE --key FILE] [--session-idle SECONDS]
 //                  [--max-sessions N] [--max-account-sessions N] [--max-body BYTES] [--max-form BYTES]
-//                  [--max-merged BYTES] [--head-timeout MS] [--stall-timeout MS] [--test-switches]
+//                  [--max-merged BYTES] [--head-timeout MS] [--stall-timeout MS] [--connections N]
+//                  [--held-bytes BYTES] [--event-loops N] [--test-switches]
 // tallyweir-server --root DIR --add-user ID --password PW|- [--name NAME]
 // tallyweir-server --root DIR --add-task FOLDER
 // Serves the report server's paths on 127.0.0.1 only. Port 0 picks a free port; the line
@@ -10,7 +11,10 @@
 // --max-form url-encoded forms (default 1 MiB); both are refused before they are read.
 // --max-merged bounds the package a unit-list download merges (default 64 MiB); --head-timeout
 // the time a request's head may take to arrive (default 10000 ms); --stall-timeout the time a
-// reply waits for its client to take any of it (default 5000 ms).
+// reply waits for its client to take any of it (default 5000 ms); --connections the connections
+// kept at once (default 4096), --held-bytes the bytes they hold in all (default 256 MiB);
+// --event-loops the threads that own the connections (default one per core). A port another
+// program listens on is refused at start.
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -37,7 +41,8 @@ int Usage(const char* problem = nullptr) {
                "usage: tallyweir-server --root DIR --port N [--cert FILE --key FILE] "
                "[--session-idle SECONDS] [--max-sessions N] [--max-account-sessions N]\n"
                "                        [--max-body BYTES] [--max-form BYTES] [--max-merged BYTES] [--head-timeout MS]\n"
-               "                        [--stall-timeout MS] [--test-switches]\n"
+               "                        [--stall-timeout MS] [--connections N] [--held-bytes BYTES] [--event-loops N]\n"
+               "                        [--test-switches]\n"
                "       tallyweir-server --root DIR --add-user ID --password PW|- [--name NAME]\n"
                "       tallyweir-server --root DIR --add-task FOLDER\n");
   return 2;
@@ -58,7 +63,8 @@ int main(int argc, char** argv) {
   report_server::Options options;
   std::string addUser, addTask, name;
   std::optional<std::string> password;
-  std::optional<long> port, idle, maxSessions, maxAccountSessions, maxBody, maxForm, maxMerged, headTimeout, stallTimeout;
+  std::optional<long> port, idle, maxSessions, maxAccountSessions, maxBody, maxForm, maxMerged, headTimeout, stallTimeout,
+      connections, heldBytes, eventLoops;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -75,6 +81,9 @@ int main(int argc, char** argv) {
     else if (arg == "--max-merged") { if (!(maxMerged = WholeNumber(next(), 2147483647)) || *maxMerged == 0) return Usage("bad merged package limit"); }
     else if (arg == "--head-timeout") { if (!(headTimeout = WholeNumber(next(), 3600000)) || *headTimeout == 0) return Usage("bad head timeout"); }
     else if (arg == "--stall-timeout") { if (!(stallTimeout = WholeNumber(next(), 3600000)) || *stallTimeout == 0) return Usage("bad stall timeout"); }
+    else if (arg == "--connections") { if (!(connections = WholeNumber(next(), 1000000)) || *connections == 0) return Usage("bad connection count"); }
+    else if (arg == "--held-bytes") { if (!(heldBytes = WholeNumber(next(), 2147483647)) || *heldBytes < (1 << 20)) return Usage("bad held bytes"); }
+    else if (arg == "--event-loops") { if (!(eventLoops = WholeNumber(next(), 1024)) || *eventLoops == 0) return Usage("bad event loop count"); }
     else if (arg == "--cert") options.certFile = next();
     else if (arg == "--key") options.keyFile = next();
     else if (arg == "--add-user") addUser = next();
@@ -92,6 +101,9 @@ int main(int argc, char** argv) {
   if (maxMerged) options.maxMergedBytes = static_cast<size_t>(*maxMerged);
   if (headTimeout) options.headTimeoutMs = *headTimeout;
   if (stallTimeout) options.stallTimeoutMs = *stallTimeout;
+  if (connections) options.waitingConnections = static_cast<size_t>(*connections);
+  if (heldBytes) options.waitingBytes = static_cast<size_t>(*heldBytes);
+  if (eventLoops) options.eventLoops = static_cast<size_t>(*eventLoops);
   // Packages and replies of a megabyte and more go back to the system when they are freed:
   // without a fixed threshold the allocator raises it after the first large free, and keeps
   // what later ones free in its own pools.

@@ -272,6 +272,9 @@ ReportServer::ReportServer(const Options& options)
   guard.smallBody = Options::kOpenFormBytes;
   guard.bodyAllowed = [this](std::string_view head, std::string* owner) { return BodyAllowed(head, owner); };
   guard.waitingConnections = std::min(options.waitingConnections, OpenFileLimit() / 4 * 3);
+  guard.waitingBytes = options.waitingBytes;
+  guard.perOwnerBytes = std::min(guard.perOwnerBytes, options.waitingBytes / 8 * 3);
+  guard.eventLoops = options.eventLoops;
   // Every reply tells the server's time (clients take a unit's open time from it). The
   // request's line is written before its answer leaves: a client that has its answer finds the
   // line in the log.
@@ -285,8 +288,11 @@ ReportServer::ReportServer(const Options& options)
   http_->set_tcp_nodelay(true);
   // The library's listen queue is fixed small when it is built: it is chosen once the socket is
   // bound (see Bind).
+  // The port is this server's alone: a second server on it fails to start (no SO_REUSEPORT,
+  // which would let the system split connections between the two).
   http_->set_socket_options([this](socket_t sock) {
-    httplib::default_socket_options(sock);
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     if (listenSocket_ < 0) listenSocket_ = sock;
   });
   // RefuseBody checks every body first; this bounds what it cannot see.
@@ -380,7 +386,7 @@ int ReportServer::Bind() {
 
 void ReportServer::Run() {
   std::thread sweeper([this] { SweepHourly(); });
-  http_->listen_after_bind();
+  ServeGuarded(*http_, listenSocket_);
   {
     std::lock_guard<std::mutex> lock(sweepMutex_);
     stopping_ = true;
@@ -395,7 +401,7 @@ void ReportServer::Stop() {
     stopping_ = true;
   }
   sweepWake_.notify_all();
-  http_->stop();
+  StopGuarded(*http_);
 }
 
 void ReportServer::SweepHourly() {

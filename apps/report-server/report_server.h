@@ -65,6 +65,12 @@ struct Options {
   // closed, so a client that comes with its request at once is always heard.
   size_t connectionsPerAddress = 256;
   size_t waitingConnections = 4096;
+  // The bytes those connections hold in all (requests gathered, replies' own bytes not sent,
+  // what TLS keeps), 96 MiB of them at most per address or account (three eighths of a lower
+  // bound): past it the connection holding the most is closed, a stranger's first.
+  size_t waitingBytes = 256u << 20;
+  // Event loops that own the connections; 0: one per core.
+  size_t eventLoops = 0;
   // A unit-list download merges at most this many units into packages of at most this many
   // bytes.
   size_t maxBatchUnits = 1000;

@@ -1,11 +1,13 @@
 #include "shared_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 
 namespace report_server {
 
@@ -35,24 +37,35 @@ std::shared_ptr<const std::string> SharedFiles::Get(const std::string& relative)
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   const long long changed = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  const Entry seen{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                   static_cast<unsigned long long>(st.st_size), changed, nullptr};
   const auto same = [&](const Entry& e) {
-    return e.device == static_cast<unsigned long long>(st.st_dev) && e.inode == static_cast<unsigned long long>(st.st_ino) &&
-           e.size == static_cast<unsigned long long>(st.st_size) && e.changed == changed;
+    return e.device == seen.device && e.inode == seen.inode && e.size == seen.size && e.changed == seen.changed;
   };
-  std::lock_guard<std::mutex> lock(mutex_);
-  // Entries no reply holds any more are forgotten as others are looked up.
-  std::erase_if(entries_, [](const auto& entry) { return entry.second.bytes.expired(); });
-  if (const auto it = entries_.find(relative); it != entries_.end() && same(it->second))
-    if (std::shared_ptr<const std::string> bytes = it->second.bytes.lock()) return bytes;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto it = entries_.find(relative); it != entries_.end() && same(it->second)) return it->second.bytes;
+  }
+  // Read outside the lock: others' files are served meanwhile. Two first readers of one file
+  // both read it; the copy kept is the last.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   auto bytes = std::make_shared<std::string>();
-  bytes->reserve(static_cast<size_t>(st.st_size));
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
+  bytes->resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < bytes->size()) {
+    const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (got != bytes->size()) return nullptr;  // changed as it was read: asked again, read again
   std::shared_ptr<const std::string> shared = std::move(bytes);
-  entries_[relative] = Entry{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-                             static_cast<unsigned long long>(st.st_size), changed, shared};
+  std::lock_guard<std::mutex> lock(mutex_);
+  Entry entry = seen;
+  entry.bytes = shared;
+  entries_[relative] = std::move(entry);
   return shared;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Files many clients ask for at once (skins): a file is read once while replies still hold it,
-// and every reply sends from that one copy. A file changed on the disk is read afresh.
+// Files many clients ask for at once (skins): a file is read once and kept, and every reply
+// sends from that one copy. A file changed on the disk is read afresh.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,7 +19,7 @@ class SharedFiles {
   struct Entry {
     unsigned long long device = 0, inode = 0, size = 0;
     long long changed = 0;
-    std::weak_ptr<const std::string> bytes;
+    std::shared_ptr<const std::string> bytes;
   };
   const std::string folder_;
   std::mutex mutex_;

@@ -1,12 +1,17 @@
 #include "waiting_room.h"
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <utility>
 
@@ -17,34 +22,108 @@ namespace {
 // How often deadlines are looked at.
 constexpr long long kSweepMs = 50;
 constexpr size_t kMostLingered = 256u << 10;
-// The most bytes read or written at once: a long body or reply is taken in turns with the
-// other connections.
-constexpr size_t kBodyReadChunk = 64u << 10;
+// The most bytes read or written for one connection in a turn: a long body or reply is taken
+// in turns with the other connections.
+constexpr size_t kReadChunk = 64u << 10;
 constexpr size_t kWriteChunk = 256u << 10;
+// Connections taken off the listening socket in one turn.
+constexpr int kAcceptsPerTurn = 64;
+// What a connection costs besides its bytes: the object, its poll entry.
+constexpr size_t kConnectionBytes = 1024;
 constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
 uint32_t EpollEvents(short events) {
   return (events & POLLIN ? EPOLLIN : 0u) | (events & POLLOUT ? EPOLLOUT : 0u);
 }
 
-// Which connections go first when one must: the lower, the less its loss costs.
+// Which connections go first when one must: the lower, the less its loss costs; a connection
+// with an answering thread never goes.
 int Cost(Connection::Stage stage) {
   switch (stage) {
     case Connection::Stage::kLinger: return 0;
     case Connection::Stage::kHandshake:
-    case Connection::Stage::kHead: return 1;
+    case Connection::Stage::kHead:
+    case Connection::Stage::kBody: return 1;
     case Connection::Stage::kIdle: return 2;
-    case Connection::Stage::kBody:
     case Connection::Stage::kQueued: return 3;
     case Connection::Stage::kReply: return 4;
+    case Connection::Stage::kServing: return 5;
   }
-  return 4;
+  return 5;
 }
 
-// Where a connection's bytes are counted: its account's, else its address's.
+// Where a connection is counted: its account's, else its address's.
 std::string KeyOf(const Connection& c) { return c.owner.empty() ? c.address : "\n" + c.owner; }
+bool IsAccount(const std::string& key) { return !key.empty() && key[0] == '\n'; }
+
+void Drop(std::unordered_map<std::string, size_t>& counts, const std::string& key, size_t n) {
+  if (const auto it = counts.find(key); it != counts.end() && (it->second -= std::min(n, it->second)) == 0) counts.erase(it);
+}
 
 }  // namespace
+
+// One loop: its poll, the connections it owns, and those the room asks it to close.
+class EventLoop {
+ public:
+  EventLoop(WaitingRoom& room, const RoomSettings& settings)
+      : room_(room), settings_(settings), epoll_(epoll_create1(EPOLL_CLOEXEC)), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.ptr = this;  // the wake
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
+    Listen(true);
+  }
+  ~EventLoop() {
+    while (!held_.empty()) Close(held_.begin()->first);
+    close(epoll_);
+    close(wake_);
+  }
+
+  void Run();
+  void Wake() {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(wake_, &one, sizeof one);
+  }
+  // Arms the connection's socket for what its channel waits for (the loop's poll reports each
+  // socket once per arming).
+  void Watch(Connection* c, short events);
+  std::vector<Connection*>& doomed() { return doomed_; }  // under the room's lock
+
+ private:
+  void Listen(bool on);
+  void Accept();
+  void Enter(std::unique_ptr<Connection> connection);
+  // Takes what the connection has for its stage, or sends what it has to send.
+  void Advance(Connection* c);
+  void Gather(Connection* c);
+  void Write(Connection* c);
+  // Hands a whole request to a thread, or queues it behind those of its address or account.
+  void Dispatch(Connection* c);
+  // Decides what of the request the room takes once its head is whole; false when the
+  // connection was closed.
+  bool TakeHead(Connection* c);
+  void StartIdle(Connection* c);
+  void Refuse(Connection* c, HeadOutcome outcome);
+  void StartLinger(Connection* c);
+  // What the connection holds and where it stands, counted again where they changed (only this
+  // loop changes them while it has the connection).
+  void Recount(Connection* c, bool ownerMayChange = false) {
+    if (!ownerMayChange && room_.Held(*c) == c->counted && Cost(c->stage) == c->rank) return;
+    std::lock_guard<std::mutex> lock(room_.mutex_);
+    room_.Recount(c);
+  }
+  void Close(Connection* c);
+  void Expire(long long now);
+
+  WaitingRoom& room_;
+  const RoomSettings& settings_;
+  const int epoll_, wake_;
+  std::unordered_map<Connection*, std::unique_ptr<Connection>> held_;
+  std::vector<Connection*> doomed_;
+  bool listening_ = false;
+  long long acceptPausedUntil_ = 0;
+  char scratch_[kReadChunk];
+};
 
 Connection::Connection(std::unique_ptr<Channel> c, std::string a, size_t requests)
     : channel(std::move(c)), address(std::move(a)), requestsLeft(requests) {}
@@ -58,110 +137,319 @@ Connection::~Connection() {
   close(sock);
 }
 
-WaitingRoom::WaitingRoom(RoomSettings settings)
-    : settings_(std::move(settings)), epoll_(epoll_create1(EPOLL_CLOEXEC)), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.ptr = nullptr;
-  epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
-  thread_ = std::thread([this] { Loop(); });
+WaitingRoom::WaitingRoom(RoomSettings settings, int listenSocket) : settings_(std::move(settings)), listen_(listenSocket) {
+  fcntl(listen_, F_SETFL, fcntl(listen_, F_GETFL) | O_NONBLOCK);
+  for (size_t i = 0; i < std::max<size_t>(settings_.loops, 1); ++i) loops_.push_back(std::make_unique<EventLoop>(*this, settings_));
 }
 
 WaitingRoom::~WaitingRoom() {
   Stop();
-  close(epoll_);
-  close(wake_);
+  loops_.clear();
 }
 
-void WaitingRoom::Admit(std::unique_ptr<Connection> connection) { Hand(std::move(connection), Connection::Stage::kHandshake); }
-void WaitingRoom::Send(std::unique_ptr<Connection> connection) { Hand(std::move(connection), Connection::Stage::kReply); }
-
-void WaitingRoom::Hand(std::unique_ptr<Connection> connection, Connection::Stage stage) {
-  connection->stage = stage;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stopped_) return;  // closed as it goes
-    incoming_.push_back(std::move(connection));
-  }
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = write(wake_, &one, sizeof one);
+void WaitingRoom::Run() {
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < loops_.size(); ++i) threads.emplace_back([loop = loops_[i].get()] { loop->Run(); });
+  loops_[0]->Run();
+  for (std::thread& thread : threads) thread.join();
 }
 
 void WaitingRoom::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stopped_) return;
-    stopped_ = true;
-  }
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = write(wake_, &one, sizeof one);
-  thread_.join();
+  stopping_ = true;
+  for (const std::unique_ptr<EventLoop>& loop : loops_) loop->Wake();
 }
 
-void WaitingRoom::Loop() {
+void WaitingRoom::Answered(Connection* c) {
+  // What the socket takes now goes from this thread: most replies go whole at once.
+  bool broken = false;
+  while (!c->reply.Empty()) {
+    const auto [data, size] = c->reply.Next(kWriteChunk);
+    const ssize_t n = c->channel->WriteNow(data, size);
+    if (n > 0) {
+      c->reply.Sent(static_cast<size_t>(n));
+      c->answered = true;
+      continue;
+    }
+    broken = n != Channel::kWouldBlock;
+    break;
+  }
+  c->unsent = -1;
+  c->deadline = MonotonicMs() + settings_.stallTimeoutMs;
+  short events = POLLOUT;
+  if (broken || (c->reply.Empty() && c->endsAfterReply)) {
+    // Its loop closes it, or says goodbye.
+    c->stage = Connection::Stage::kReply;
+  } else if (c->reply.Empty() && c->buffer.empty() && !c->channel->Buffered()) {
+    // Kept alive with nothing of its next request yet: its loop waits for one.
+    c->stage = Connection::Stage::kIdle;
+    c->deadline = MonotonicMs() + settings_.idleTimeoutMs;
+    c->scan = HeadScan();
+    c->whole = c->headSize = 0;
+    c->continued = false;
+    events = POLLIN;
+  } else {
+    c->stage = Connection::Stage::kReply;
+    if (!c->reply.Empty()) events = c->channel->Wants();
+  }
+  if (broken) c->endsAfterReply = true, c->reply = ReplyBytes();
+  Connection* next = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Recount(c);
+    if (!c->flightKey.empty()) next = Land(std::exchange(c->flightKey, std::string()));
+    c->busy.store(false, std::memory_order_release);
+    c->loop->Watch(c, events);
+  }
+  if (next) settings_.ready(next);
+}
+
+// Under mutex_ from here.
+
+size_t WaitingRoom::Held(const Connection& c) const {
+  // A long body's buffer is taken whole at once: the system gives its pages as they are written.
+  return kConnectionBytes + std::min(c.buffer.capacity(), c.buffer.size() + kReadChunk) + c.reply.Owned() +
+         settings_.tlsBytes;
+}
+
+void WaitingRoom::Register(Connection* c) {
+  all_.insert(c);
+  c->counts = true;
+  c->counted = 0;
+  c->countedKey = KeyOf(*c);
+  if (IsAccount(c->countedKey)) ++ofOwner_[c->owner];
+  else ++strangersAt_[c->address], ++strangers_;
+  Recount(c);
+}
+
+// Called by the thread that has the connection: its loop's, or its answering thread.
+void WaitingRoom::Recount(Connection* c) {
+  if (!c->counts) return;
+  std::string key = KeyOf(*c);
+  if (key != c->countedKey) {
+    // A new owner: the connection counts where its last request came from.
+    if (IsAccount(c->countedKey)) Drop(ofOwner_, c->countedKey.substr(1), 1);
+    else Drop(strangersAt_, c->countedKey, 1), --strangers_;
+    if (IsAccount(key)) ++ofOwner_[c->owner];
+    else ++strangersAt_[c->address], ++strangers_;
+  }
+  Drop(bytesBy_, c->countedKey, c->counted);
+  bytes_ -= c->counted;
+  c->counted = Held(*c);
+  c->countedKey = std::move(key);
+  c->rank = Cost(c->stage);
+  bytesBy_[c->countedKey] += c->counted;
+  bytes_ += c->counted;
+  KeepBounds(c->countedKey);
+}
+
+void WaitingRoom::Unregister(Connection* c) {
+  if (c->doomed) {
+    std::vector<Connection*>& doomed = c->loop->doomed();
+    doomed.erase(std::remove(doomed.begin(), doomed.end(), c), doomed.end());
+  }
+  if (!c->counts) return;
+  c->counts = false;
+  all_.erase(c);
+  if (IsAccount(c->countedKey)) Drop(ofOwner_, c->countedKey.substr(1), 1);
+  else Drop(strangersAt_, c->countedKey, 1), --strangers_;
+  Drop(bytesBy_, c->countedKey, c->counted);
+  bytes_ -= c->counted;
+  if (c->rank == Cost(Connection::Stage::kQueued))
+    if (const auto it = queued_.find(c->countedKey); it != queued_.end()) {
+      std::erase(it->second, c);
+      if (it->second.empty()) queued_.erase(it);
+    }
+}
+
+void WaitingRoom::Doom(Connection* c) {
+  Unregister(c);
+  c->doomed = true;
+  c->loop->doomed().push_back(c);
+  c->loop->Wake();
+}
+
+void WaitingRoom::KeepBounds(const std::string& key) {
+  const auto countOf = [](const std::unordered_map<std::string, size_t>& counts, const std::string& k) {
+    const auto it = counts.find(k);
+    return it == counts.end() ? size_t{0} : it->second;
+  };
+  const bool account = IsAccount(key);
+  const std::string name = account ? key.substr(1) : key;
+  // The key's own: a stranger's connections by their address, an account's by the account.
+  while (countOf(account ? ofOwner_ : strangersAt_, name) > settings_.perAddress) {
+    Connection* c = Least([&](const std::string& k) { return k == key; });
+    if (!c) break;
+    Doom(c);
+  }
+  while (countOf(bytesBy_, key) > settings_.perOwnerBytes) {
+    Connection* c = Largest([&](const std::string& k) { return k == key; }, false);
+    if (!c) break;
+    Doom(c);
+  }
+  // In all: a stranger of the address with the most, else a connection of the account with the
+  // most.
+  const auto busiest = [](const std::unordered_map<std::string, size_t>& counts) {
+    const std::string* k = nullptr;
+    size_t most = 0;
+    for (const auto& [each, n] : counts)
+      if (n > most) k = &each, most = n;
+    return k ? *k : std::string();
+  };
+  while (all_.size() > settings_.maxConnections) {
+    std::string most = busiest(strangersAt_);
+    if (most.empty()) most = "\n" + busiest(ofOwner_);
+    Connection* c = Least([&](const std::string& k) { return k == most; });
+    if (!c) break;
+    Doom(c);
+  }
+  while (bytes_ > settings_.maxBytes) {
+    Connection* c = Largest([](const std::string&) { return true; }, true);
+    if (!c) break;
+    Doom(c);
+  }
+}
+
+// Bytes are freed where they are held: the connection that holds the most goes (a reply its
+// client reads slowest, or not at all), the one that came first among equals.
+Connection* WaitingRoom::Largest(const std::function<bool(const std::string& key)>& among, bool strangersFirst) const {
+  Connection* largest = nullptr;
+  const auto before = [&](const Connection* a, const Connection* b) {
+    if (strangersFirst && IsAccount(a->countedKey) != IsAccount(b->countedKey)) return !IsAccount(a->countedKey);
+    return a->counted != b->counted ? a->counted > b->counted : a->order < b->order;
+  };
+  for (Connection* c : all_)
+    if (c->rank < Cost(Connection::Stage::kServing) && among(c->countedKey) && (!largest || before(c, largest))) largest = c;
+  return largest;
+}
+
+Connection* WaitingRoom::Least(const std::function<bool(const std::string& key)>& among) const {
+  Connection* least = nullptr;
+  for (Connection* c : all_)
+    if (c->rank < Cost(Connection::Stage::kServing) && among(c->countedKey) &&
+        (!least || c->rank < least->rank || (c->rank == least->rank && c->order < least->order)))
+      least = c;
+  return least;
+}
+
+bool WaitingRoom::TakeTurn(Connection* c) {
+  const std::string& key = c->countedKey;
+  size_t& flying = inFlight_[key];
+  if (flying >= settings_.perOwnerInFlight) {
+    c->stage = Connection::Stage::kQueued;
+    c->rank = Cost(c->stage);
+    queued_[key].push_back(c);
+    return false;
+  }
+  ++flying;
+  c->flightKey = key;
+  c->busy.store(true, std::memory_order_relaxed);
+  c->stage = Connection::Stage::kServing;
+  c->rank = Cost(c->stage);
+  return true;
+}
+
+Connection* WaitingRoom::Land(const std::string& key) {
+  const auto it = queued_.find(key);
+  if (it == queued_.end()) {
+    Drop(inFlight_, key, 1);
+    return nullptr;
+  }
+  // The turn passes to the one that waited longest.
+  Connection* next = it->second.front();
+  it->second.pop_front();
+  if (it->second.empty()) queued_.erase(it);
+  next->flightKey = key;
+  next->busy.store(true, std::memory_order_relaxed);
+  next->stage = Connection::Stage::kServing;
+  next->rank = Cost(next->stage);
+  return next;
+}
+
+// The loop's own from here.
+
+void EventLoop::Listen(bool on) {
+  if (on == listening_) return;
+  epoll_event event{};
+  // Each fresh connection wakes one loop.
+  event.events = EPOLLIN | EPOLLEXCLUSIVE;
+  event.data.ptr = nullptr;
+  epoll_ctl(epoll_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, room_.listen_, on ? &event : nullptr);
+  listening_ = on;
+}
+
+void EventLoop::Run() {
   epoll_event events[256];
   long long swept = MonotonicMs();
-  for (;;) {
+  while (!room_.stopping_) {
     const int count = epoll_wait(epoll_, events, 256, static_cast<int>(kSweepMs));
     // Nothing here closes a connection but the one it advances: the batch's pointers hold.
     for (int i = 0; i < count; ++i) {
-      if (events[i].data.ptr == nullptr) {
+      void* what = events[i].data.ptr;
+      if (what == this) {
         uint64_t value = 0;
         [[maybe_unused]] const ssize_t n = read(wake_, &value, sizeof value);
-        continue;
+      } else if (what == nullptr) {
+        Accept();
+      } else {
+        Connection* c = static_cast<Connection*>(what);
+        // Given back by its answering thread: what that thread wrote is seen here.
+        if (c->busy.load(std::memory_order_acquire)) continue;
+        Advance(c);
       }
-      Advance(static_cast<Connection*>(events[i].data.ptr));
     }
-    std::vector<std::unique_ptr<Connection>> incoming;
+    std::vector<Connection*> doomed;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopped_) break;
-      incoming.swap(incoming_);
+      std::lock_guard<std::mutex> lock(room_.mutex_);
+      doomed.swap(doomed_);
     }
-    for (std::unique_ptr<Connection>& connection : incoming) Enter(std::move(connection));
-    KeepTotals();
+    for (Connection* c : doomed) Close(c);
     if (const long long now = MonotonicMs(); now - swept >= kSweepMs) {
       Expire(now);
       swept = now;
+      if (!listening_ && now >= acceptPausedUntil_) Listen(true);
     }
   }
-  std::vector<std::unique_ptr<Connection>> left;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    left.swap(incoming_);
-  }
-  while (!held_.empty()) Close(held_.begin()->first);
+  Listen(false);
 }
 
-void WaitingRoom::Enter(std::unique_ptr<Connection> connection) {
+void EventLoop::Accept() {
+  for (int i = 0; i < kAcceptsPerTurn; ++i) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    const int sock = accept4(room_.listen_, reinterpret_cast<sockaddr*>(&address), &size, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (sock < 0) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // No descriptor to take one with: the listening socket rests until the next sweep
+        // rather than wake this loop for nothing.
+        Listen(false);
+        acceptPausedUntil_ = MonotonicMs() + kSweepMs;
+      }
+      return;
+    }
+    const int yes = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    int port = 0;
+    Enter(std::make_unique<Connection>(settings_.channel(sock), Address(address, size, &port),
+                                       settings_.requestsPerConnection));
+  }
+}
+
+void EventLoop::Enter(std::unique_ptr<Connection> connection) {
   Connection* c = connection.get();
-  c->order = ++entered_;
-  c->watched = 0;
-  c->counted = 0;
-  c->countedKey.clear();
+  c->loop = this;
+  c->order = ++room_.entered_;
+  c->stage = Connection::Stage::kHandshake;
+  c->deadline = MonotonicMs() + settings_.headTimeoutMs;
   held_.emplace(c, std::move(connection));
-  ++perAddress_[c->address];
-  if (!c->owner.empty()) ++perOwner_[c->owner];
-  Count(c);
-  switch (c->stage) {
-    case Connection::Stage::kHandshake:
-      c->deadline = MonotonicMs() + settings_.headTimeoutMs;
-      c->scan = HeadScan();
-      c->whole = 0;
-      return Advance(c);
-    case Connection::Stage::kReply:
-      if (!c->flightKey.empty()) Land(std::exchange(c->flightKey, std::string()));
-      // A request the server had nothing to say to ends its connection.
-      if (c->reply.Empty() && c->endsAfterReply) return Close(c);
-      c->answered = true;
-      c->deadline = MonotonicMs() + settings_.stallTimeoutMs;
-      c->unsent = -1;
-      return Write(c);
-    default: return Close(c);
+  {
+    std::lock_guard<std::mutex> lock(room_.mutex_);
+    room_.Register(c);
   }
+  Advance(c);
 }
 
-void WaitingRoom::Advance(Connection* c) {
+void EventLoop::Advance(Connection* c) {
+  if (c->doomed) return;
   switch (c->stage) {
     case Connection::Stage::kHandshake:
       switch (c->channel->Open()) {
@@ -174,26 +462,32 @@ void WaitingRoom::Advance(Connection* c) {
       }
       return;
     case Connection::Stage::kLinger: {
-      char sink[4096];
       for (;;) {
-        const ssize_t n = c->channel->ReadNow(sink, sizeof sink);
+        const ssize_t n = c->channel->ReadNow(scratch_, sizeof scratch_);
         if (n == Channel::kWouldBlock) return Watch(c, c->channel->Wants());
         if (n <= 0 || (c->drained += static_cast<size_t>(n)) >= kMostLingered) return Close(c);
       }
     }
-    case Connection::Stage::kReply: return Write(c);
-    case Connection::Stage::kQueued: return;
+    case Connection::Stage::kReply:
+      // A request the server had nothing to say to, or whose reply could not go, ends its
+      // connection.
+      if (c->reply.Empty() && c->endsAfterReply && !c->answered) return Close(c);
+      return Write(c);
+    case Connection::Stage::kQueued:
+    case Connection::Stage::kServing: return;
     default: return Gather(c);
   }
 }
 
-void WaitingRoom::Gather(Connection* c) {
-  for (;;) {
+void EventLoop::Gather(Connection* c) {
+  // A connection is read a turn at a time: one that sends fast never keeps the others waiting.
+  for (int turn = 0;; ++turn) {
     if (!c->buffer.empty()) {
       // The first byte of a kept connection's next head starts its time.
       if (c->stage == Connection::Stage::kIdle) {
         c->stage = Connection::Stage::kHead;
         c->deadline = MonotonicMs() + settings_.headTimeoutMs;
+        Recount(c);
       }
       if (c->whole == 0) {
         if (const std::optional<HeadOutcome> outcome = c->scan.Scan(c->buffer, settings_.limits, &c->headSize)) {
@@ -202,18 +496,24 @@ void WaitingRoom::Gather(Connection* c) {
         }
       }
       if (c->whole != 0 && c->buffer.size() >= c->whole) return Dispatch(c);
+      if (c->doomed) return;
     }
+    if (turn == 4) return Watch(c, POLLIN | POLLOUT);  // comes back at once, after the others
     const size_t had = c->buffer.size();
     const size_t most = std::max(settings_.limits.maxHeadBytes + 1, c->whole);
-    const size_t chunk = c->stage == Connection::Stage::kBody ? kBodyReadChunk : kHeadReadChunk;
-    c->buffer.resize(had + std::min(chunk, most - had));
-    const ssize_t n = c->channel->ReadNow(c->buffer.data() + had, c->buffer.size() - had);
-    c->buffer.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    // Read into the loop's own buffer and appended: the connection's grows by doubling, and no
+    // byte of it is written twice.
+    const ssize_t n = c->channel->ReadNow(scratch_, std::min(sizeof scratch_, most - had));
     if (n > 0) {
+      c->buffer.append(scratch_, static_cast<size_t>(n));
+      if (c->stage == Connection::Stage::kIdle) {
+        c->stage = Connection::Stage::kHead;
+        c->deadline = MonotonicMs() + settings_.headTimeoutMs;
+      }
       // A long body is cut only when it stalls.
       if (c->stage == Connection::Stage::kBody && c->whole - c->headSize > settings_.smallBody)
         c->deadline = MonotonicMs() + settings_.stallTimeoutMs;
-      Count(c);
+      Recount(c);
       continue;
     }
     if (n == Channel::kWouldBlock) return Watch(c, c->channel->Wants());
@@ -222,22 +522,24 @@ void WaitingRoom::Gather(Connection* c) {
   }
 }
 
-bool WaitingRoom::TakeHead(Connection* c) {
+bool EventLoop::TakeHead(Connection* c) {
   c->whole = c->headSize;
   std::string owner;
   const size_t allowed = settings_.bodyAllowed ? settings_.bodyAllowed(*c, &owner) : settings_.smallBody;
-  if (owner != c->owner) {
-    if (!c->owner.empty() && --perOwner_[c->owner] == 0) perOwner_.erase(c->owner);
-    if (!owner.empty()) ++perOwner_[owner];
-    c->owner = owner;
-  }
-  Count(c);
+  c->owner = owner;
   const std::optional<size_t> body = StatedLength(c->buffer, c->headSize);
   // A body not taken here is never read: its request is refused on its head.
-  if (!body || *body == 0 || *body > allowed) return true;
-  c->whole += *body;
-  c->stage = Connection::Stage::kBody;
-  if (*body > settings_.smallBody) c->deadline = MonotonicMs() + settings_.stallTimeoutMs;
+  if (body && *body != 0 && *body <= allowed) {
+    c->whole += *body;
+    c->stage = Connection::Stage::kBody;
+    if (*body > settings_.smallBody) {
+      c->deadline = MonotonicMs() + settings_.stallTimeoutMs;
+      // Never grown and copied again as it comes.
+      c->buffer.reserve(c->whole);
+    }
+  }
+  Recount(c, true);
+  if (c->stage != Connection::Stage::kBody) return true;
   // A client that waits to be told to go on is told so here; the server's own word is dropped.
   const std::optional<std::string> expect = HeaderValue(c->buffer, c->headSize, "expect");
   c->continued = expect && strcasecmp(expect->c_str(), "100-continue") == 0;
@@ -249,31 +551,18 @@ bool WaitingRoom::TakeHead(Connection* c) {
   return true;
 }
 
-void WaitingRoom::Dispatch(Connection* c) {
-  std::string key = KeyOf(*c);
-  size_t& flying = inFlight_[key];
-  if (flying >= settings_.perOwnerInFlight) {
-    // Waits its turn, its socket unwatched, until one of those ahead comes back.
-    if (c->watched) epoll_ctl(epoll_, EPOLL_CTL_DEL, c->channel->Socket(), nullptr);
-    c->watched = 0;
-    c->stage = Connection::Stage::kQueued;
-    c->deadline = LLONG_MAX;
-    return;
+void EventLoop::Dispatch(Connection* c) {
+  {
+    std::lock_guard<std::mutex> lock(room_.mutex_);
+    // One the room closes for a bound is not answered.
+    if (c->doomed) return;
+    // Else it waits its turn, its socket unarmed, until one of those ahead comes back.
+    if (!room_.TakeTurn(c)) return;
   }
-  ++flying;
-  c->flightKey = std::move(key);
-  settings_.ready(Leave(c));
+  settings_.ready(c);
 }
 
-void WaitingRoom::Land(const std::string& key) {
-  if (const auto it = inFlight_.find(key); it != inFlight_.end() && --it->second == 0) inFlight_.erase(it);
-  Connection* next = nullptr;
-  for (const auto& [c, owned] : held_)
-    if (c->stage == Connection::Stage::kQueued && KeyOf(*c) == key && (!next || c->order < next->order)) next = c;
-  if (next) Dispatch(next);
-}
-
-void WaitingRoom::Write(Connection* c) {
+void EventLoop::Write(Connection* c) {
   for (;;) {
     if (c->reply.Empty()) {
       if (c->endsAfterReply) return StartLinger(c);
@@ -283,9 +572,10 @@ void WaitingRoom::Write(Connection* c) {
     const ssize_t n = c->channel->WriteNow(data, size);
     if (n > 0) {
       c->reply.Sent(static_cast<size_t>(n));
+      c->answered = true;
       c->deadline = MonotonicMs() + settings_.stallTimeoutMs;
       c->unsent = -1;
-      Count(c);
+      Recount(c);
       continue;
     }
     if (n == Channel::kWouldBlock) return Watch(c, c->channel->Wants());
@@ -293,17 +583,18 @@ void WaitingRoom::Write(Connection* c) {
   }
 }
 
-void WaitingRoom::StartIdle(Connection* c) {
+void EventLoop::StartIdle(Connection* c) {
   c->stage = Connection::Stage::kIdle;
   c->deadline = MonotonicMs() + settings_.idleTimeoutMs;
   c->scan = HeadScan();
   c->whole = 0;
   c->headSize = 0;
   c->continued = false;
+  Recount(c);
   Gather(c);
 }
 
-void WaitingRoom::Refuse(Connection* c, HeadOutcome outcome) {
+void EventLoop::Refuse(Connection* c, HeadOutcome outcome) {
   const int status = RefusalStatus(outcome);
   if (status == 0 || !settings_.refusal) return Close(c);
   // A refusal is short: one the socket does not take at once goes to a client that reads none.
@@ -312,7 +603,7 @@ void WaitingRoom::Refuse(Connection* c, HeadOutcome outcome) {
   StartLinger(c);
 }
 
-void WaitingRoom::StartLinger(Connection* c) {
+void EventLoop::StartLinger(Connection* c) {
   c->channel->End();
   shutdown(c->channel->Socket(), SHUT_WR);
   c->stage = Connection::Stage::kLinger;
@@ -321,51 +612,37 @@ void WaitingRoom::StartLinger(Connection* c) {
   c->drained = 0;
   c->buffer.clear();
   c->buffer.shrink_to_fit();
-  Count(c);
+  Recount(c);
   Advance(c);
 }
 
-void WaitingRoom::Watch(Connection* c, short events) {
-  if (c->watched == events) return;
+void EventLoop::Watch(Connection* c, short events) {
   epoll_event event{};
-  event.events = EpollEvents(events);
+  event.events = EpollEvents(events) | EPOLLONESHOT;
   event.data.ptr = c;
   epoll_ctl(epoll_, c->watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c->channel->Socket(), &event);
-  c->watched = events;
+  c->watched = true;
 }
 
-void WaitingRoom::Count(Connection* c) {
-  const size_t bytes = c->buffer.size() + c->reply.Owned();
-  std::string key = KeyOf(*c);
-  if (!c->countedKey.empty() || c->counted) {
-    if (const auto it = bytesBy_.find(c->countedKey); it != bytesBy_.end() && (it->second -= c->counted) == 0)
-      bytesBy_.erase(it);
+void EventLoop::Close(Connection* c) {
+  {
+    std::lock_guard<std::mutex> lock(room_.mutex_);
+    room_.Unregister(c);
   }
-  bytes_ = bytes_ - c->counted + bytes;
-  c->counted = bytes;
-  if (bytes) bytesBy_[key] += bytes;
-  c->countedKey = std::move(key);
+  // Closing the socket takes it out of the poll.
+  held_.erase(c);
 }
 
-std::unique_ptr<Connection> WaitingRoom::Leave(Connection* c) {
-  if (c->watched) epoll_ctl(epoll_, EPOLL_CTL_DEL, c->channel->Socket(), nullptr);
-  c->watched = 0;
-  if (const auto it = bytesBy_.find(c->countedKey); it != bytesBy_.end() && (it->second -= c->counted) == 0)
-    bytesBy_.erase(it);
-  bytes_ -= c->counted;
-  c->counted = 0;
-  if (const auto it = perAddress_.find(c->address); it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
-  if (const auto it = perOwner_.find(c->owner); it != perOwner_.end() && --it->second == 0) perOwner_.erase(it);
-  const auto it = held_.find(c);
-  std::unique_ptr<Connection> owned = std::move(it->second);
-  held_.erase(it);
-  return owned;
-}
-
-void WaitingRoom::Expire(long long now) {
+void EventLoop::Expire(long long now) {
   std::vector<Connection*> due;
-  for (const auto& [c, owned] : held_)
-    if (now >= c->deadline) due.push_back(c);
+  {
+    // Those with an answering thread, or given one by another thread, are passed over.
+    std::lock_guard<std::mutex> lock(room_.mutex_);
+    for (const auto& [c, owned] : held_)
+      if (!c->busy.load(std::memory_order_acquire) && c->stage != Connection::Stage::kQueued && !c->doomed &&
+          now >= c->deadline)
+        due.push_back(c);
+  }
   for (Connection* c : due) {
     switch (c->stage) {
       case Connection::Stage::kHead: Refuse(c, HeadOutcome::kTimedOut); break;
@@ -389,64 +666,6 @@ void WaitingRoom::Expire(long long now) {
       default: Close(c);
     }
   }
-}
-
-void WaitingRoom::KeepTotals() {
-  const auto trim = [this](const std::unordered_map<std::string, size_t>& counts, size_t bound,
-                           const std::function<bool(const Connection&, const std::string&)>& of) {
-    for (const std::string& key : Over(counts, bound))
-      while (counts.count(key) && counts.at(key) > bound) {
-        Connection* least = Least([&](const Connection& c) { return of(c, key); });
-        if (!least) break;
-        Close(least);
-      }
-  };
-  trim(perAddress_, settings_.perAddress, [](const Connection& c, const std::string& key) { return c.address == key; });
-  trim(perOwner_, settings_.perAddress, [](const Connection& c, const std::string& key) { return c.owner == key; });
-  for (const std::string& key : Over(bytesBy_, settings_.perOwnerBytes))
-    while (bytesBy_.count(key) && bytesBy_.at(key) > settings_.perOwnerBytes)
-      Close(Largest([&](const Connection& c) { return c.countedKey == key; }));
-  while (held_.size() > settings_.maxConnections) {
-    const auto busiest = std::max_element(perAddress_.begin(), perAddress_.end(),
-                                          [](const auto& a, const auto& b) { return a.second < b.second; });
-    const std::string address = busiest->first;
-    Close(Least([&](const Connection& c) { return c.address == address; }));
-  }
-  while (bytes_ > settings_.maxBytes && !bytesBy_.empty()) {
-    const auto busiest = std::max_element(bytesBy_.begin(), bytesBy_.end(),
-                                          [](const auto& a, const auto& b) { return a.second < b.second; });
-    const std::string key = busiest->first;
-    Close(Largest([&](const Connection& c) { return c.countedKey == key; }));
-  }
-}
-
-std::vector<std::string> WaitingRoom::Over(const std::unordered_map<std::string, size_t>& counts, size_t bound) {
-  std::vector<std::string> over;
-  for (const auto& [key, count] : counts)
-    if (count > bound) over.push_back(key);
-  return over;
-}
-
-// Bytes are freed where they are held: the connection that holds the most goes (a reply its
-// client reads slowest, or not at all), the one that has waited longest among equals.
-Connection* WaitingRoom::Largest(const std::function<bool(const Connection&)>& among) const {
-  Connection* largest = nullptr;
-  for (const auto& [c, owned] : held_)
-    if (among(*c) && c->counted > 0 &&
-        (!largest || c->counted > largest->counted || (c->counted == largest->counted && c->order < largest->order)))
-      largest = c;
-  return largest;
-}
-
-Connection* WaitingRoom::Least(const std::function<bool(const Connection&)>& among) const {
-  Connection* least = nullptr;
-  for (const auto& [c, owned] : held_) {
-    if (!among(*c)) continue;
-    if (!least || Cost(c->stage) < Cost(least->stage) ||
-        (Cost(c->stage) == Cost(least->stage) && c->order < least->order))
-      least = c;
-  }
-  return least;
 }
 
 }  // namespace report_server

@@ -1,28 +1,34 @@
 #pragma once
-// Every byte a connection reads or writes goes through one thread, the room's: the handshake,
-// each request's head and the body the server takes, each reply, what a closing connection
-// reads away. A connection takes an answering thread only once its request has come whole, and
-// gives the thread back with the reply's bytes: slow clients, whether they send or read slowly
-// or not at all, hold no thread.
+// The server's connections live in event loops (one per core by default), each of which takes
+// connections off the listening socket and owns them from then until they close: their
+// handshakes, each request's head and the body the server takes, what a closing connection
+// reads away, and whatever of a reply its client did not take at once. A connection takes an
+// answering thread only once its request has come whole; the thread sends what the socket
+// takes of the reply and gives the connection back to its loop: slow clients, whether they
+// send or read slowly or not at all, hold no thread, and no byte crosses a thread it need not.
 //
-// Bounds, each as some servers keep them: connections per client address, per account and in
-// all; the bytes held (requests gathered, replies' own bytes not sent yet) per address or
-// account and in all; the time a head may take, and the time a body or a reply may go without
-// progress; the requests of one address or account answered at once (the rest wait whole).
-// Past a count bound one connection of the address or account (or, of all, of the address with
-// the most) is closed: the one that has waited longest among those whose loss costs least, a
-// fresh connection that has sent no whole head before a kept-alive one that has, those before
-// one taking its request's body or waiting its turn, and a reply going out last. Past a byte
-// bound the connection holding the most goes. A new client at a crowded address still gets in:
-// a request that comes at once is passed on before it could be the longest waiting.
+// Bounds, kept over every loop at once: connections per client address (those of strangers,
+// with no session) and per account (those whose last request carried its session), and in
+// all; the bytes held (requests gathered, replies' own bytes not sent yet, what a TLS
+// conversation keeps) per address or account and in all; the time a head may take, and the time
+// a body or a reply may go without progress; the requests of one address or account answered at
+// once (the rest wait whole). Past a total bound strangers go before any account's connection.
+// Among those that may go, the one whose loss costs least goes first: a closing connection, then
+// one still waiting for its request (a handshake, a head or a body), then a kept-alive one
+// between requests, then one waiting its turn, and a reply going out last; the one that came in
+// first among equals, so that a client that comes with its request at once is heard. Past a
+// byte bound the connection holding the most goes, a stranger's first.
 #include <sys/types.h>
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "channels.h"
@@ -30,6 +36,8 @@
 #include "request_head.h"
 
 namespace report_server {
+
+class EventLoop;
 
 // An accepted connection, with the bytes read from it and not taken yet, and the reply not
 // sent yet.
@@ -53,21 +61,29 @@ struct Connection {
   bool endsAfterReply = false;
 
   // The room's own.
-  // kQueued: whole, waiting for a thread behind others of its address or account.
-  enum class Stage { kHandshake, kHead, kBody, kQueued, kIdle, kReply, kLinger } stage = Stage::kHandshake;
+  // kQueued: whole, waiting for a thread behind others of its address or account; kServing:
+  // with an answering thread.
+  enum class Stage { kHandshake, kHead, kBody, kQueued, kServing, kIdle, kReply, kLinger } stage = Stage::kHandshake;
+  EventLoop* loop = nullptr;
   long long deadline = 0;
   unsigned long long order = 0;  // when it came in, by the room's count
   size_t counted = 0;            // its bytes in the room's totals
-  std::string countedKey;        // where they are counted
+  std::string countedKey;        // where it is counted: its account's, else its address's
   std::string flightKey;         // whose requests in flight it is counted among, while it is
   int unsent = -1;               // what the socket still held of its reply at the last look
   size_t drained = 0;            // read away while lingering
-  short watched = 0;             // the events it is registered for
+  bool watched = false;          // registered with its loop's poll
+  // Under the room's lock: in its totals; what its loss costs (the lower, the sooner it goes).
+  bool counts = false;
+  int rank = 0;
+  std::atomic<bool> doomed{false};  // to be closed by its loop for a bound
+  std::atomic<bool> busy{false};    // an answering thread has it
   HeadScan scan;
 };
 
 struct RoomSettings {
   HeadLimits limits;
+  size_t loops = 1;
   long long headTimeoutMs = 10000;  // from a fresh connection, or a kept one's first byte
   long long idleTimeoutMs = 5000;   // a kept-alive connection without a byte of its next head
   long long stallTimeoutMs = 5000;  // a body or a reply without progress
@@ -76,6 +92,10 @@ struct RoomSettings {
   size_t maxConnections = 4096;
   size_t perOwnerBytes = 96u << 20;  // per address or account: above the largest single reply
   size_t maxBytes = 256u << 20;
+  // What a TLS conversation keeps besides the bytes counted: its state and its record buffers.
+  size_t tlsBytes = 0;
+  // Requests answered on one connection at most.
+  size_t requestsPerConnection = 100;
   // Requests of one address or account being answered at once: the rest wait whole, so that
   // one client's many requests never take every thread, nor the memory of as many replies
   // being made.
@@ -83,75 +103,70 @@ struct RoomSettings {
   // A body stated this long or shorter must come whole within the head time; a longer one is
   // cut only when it stalls.
   size_t smallBody = 8192;
+  // A fresh connection's channel, plain or TLS.
+  std::function<std::unique_ptr<Channel>(int sock)> channel;
   // The most body bytes the room takes for a whole head (buffer, headSize), the account it
   // comes from in *owner (left empty for none); a body stated longer is not read: the request is
-  // passed on with its head alone, to be refused. Called on the room's thread.
+  // passed on with its head alone, to be refused. Called on a loop's thread.
   std::function<size_t(const Connection& c, std::string* owner)> bodyAllowed;
   // The whole reply to a refused head of this status.
   std::function<std::string(int status)> refusal;
-  // Takes a connection whose request came whole (buffer, headSize, whole), on the room's thread.
-  std::function<void(std::unique_ptr<Connection>)> ready;
+  // Takes a connection whose request came whole (buffer, headSize, whole) to an answering
+  // thread, which gives it back by Answered.
+  std::function<void(Connection*)> ready;
 };
 
 class WaitingRoom {
  public:
-  explicit WaitingRoom(RoomSettings settings);
+  // Takes connections off the listening socket (left in non-blocking mode).
+  WaitingRoom(RoomSettings settings, int listenSocket);
   ~WaitingRoom();
   WaitingRoom(const WaitingRoom&) = delete;
   WaitingRoom& operator=(const WaitingRoom&) = delete;
 
-  // A fresh connection: its handshake and first request.
-  void Admit(std::unique_ptr<Connection> connection);
-  // A connection with its reply: the room sends it, then waits for the next request (what is in
-  // its buffer already is looked at first) or, when it ends, says goodbye and reads away a
-  // bounded amount of what its client still sends, so that the close does not reset the
-  // connection and take the reply with it.
-  void Send(std::unique_ptr<Connection> connection);
-  // Closes every waiting connection; those handed in later are closed at once.
+  // Runs the loops until Stop.
+  void Run();
+  // Stops taking connections and ends the loops; the connections stay until the room goes.
   void Stop();
+  // From the answering thread, with the connection's reply made (reply, endsAfterReply): sends
+  // what the socket takes now and gives the connection back to its loop, which sends the rest
+  // and then waits for the next request (what is in its buffer already is looked at first) or,
+  // when it ends, says goodbye and reads away a bounded amount of what its client still sends,
+  // so that the close does not reset the connection and take the reply with it.
+  void Answered(Connection* c);
 
  private:
-  void Hand(std::unique_ptr<Connection> connection, Connection::Stage stage);
-  void Loop();
-  void Enter(std::unique_ptr<Connection> connection);
-  // Takes what the connection has for its stage, or sends what it has to send.
-  void Advance(Connection* c);
-  void Gather(Connection* c);
-  void Write(Connection* c);
-  // Hands a whole request to a thread, or queues it behind those of its address or account.
-  void Dispatch(Connection* c);
-  // One of the key's requests came back: the next queued one goes.
-  void Land(const std::string& key);
-  // Decides what of the request the room takes once its head is whole; false when the
-  // connection was closed.
-  bool TakeHead(Connection* c);
-  void StartIdle(Connection* c);
-  void Refuse(Connection* c, HeadOutcome outcome);
-  void StartLinger(Connection* c);
-  void Watch(Connection* c, short events);
-  void Count(Connection* c);
-  std::unique_ptr<Connection> Leave(Connection* c);
-  void Close(Connection* c) { Leave(c); }
-  void Expire(long long now);
-  void KeepBounds(Connection* c);
-  void KeepTotals();
-  // The connection to close among those the test picks: for a count, the one whose loss costs
-  // least; for bytes, the one holding the most.
-  Connection* Least(const std::function<bool(const Connection&)>& among) const;
-  Connection* Largest(const std::function<bool(const Connection&)>& among) const;
-  static std::vector<std::string> Over(const std::unordered_map<std::string, size_t>& counts, size_t bound);
+  friend class EventLoop;
+  // The room's totals, under mutex_.
+  void Register(Connection* c);
+  void Recount(Connection* c);
+  void Unregister(Connection* c);
+  size_t Held(const Connection& c) const;
+  // Closes connections (by their loops) until the key's bounds and the totals hold.
+  void KeepBounds(const std::string& key);
+  void Doom(Connection* c);
+  // The connection to close among those the test picks (by where they are counted): for a
+  // count, the one whose loss costs least; for bytes, the one holding the most, a stranger's
+  // first.
+  Connection* Least(const std::function<bool(const std::string& key)>& among) const;
+  Connection* Largest(const std::function<bool(const std::string& key)>& among, bool strangersFirst) const;
+  // Whether the connection may take a thread now (its key's count raised); otherwise it is
+  // queued behind the others of its key.
+  bool TakeTurn(Connection* c);
+  // One of the key's requests came back: the next queued one, its turn taken, if any.
+  Connection* Land(const std::string& key);
 
   const RoomSettings settings_;
-  int epoll_ = -1, wake_ = -1;
+  const int listen_;
+  std::vector<std::unique_ptr<EventLoop>> loops_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<unsigned long long> entered_{0};
+
   std::mutex mutex_;
-  std::vector<std::unique_ptr<Connection>> incoming_;
-  bool stopped_ = false;
-  std::thread thread_;
-  // The room thread's own.
-  std::unordered_map<Connection*, std::unique_ptr<Connection>> held_;
-  std::unordered_map<std::string, size_t> perAddress_, perOwner_, bytesBy_, inFlight_;
-  size_t bytes_ = 0;
-  unsigned long long entered_ = 0;
+  std::unordered_set<Connection*> all_;
+  std::unordered_map<std::string, size_t> strangersAt_, ofOwner_, bytesBy_, inFlight_;
+  std::unordered_map<std::string, std::deque<Connection*>> queued_;
+  size_t bytes_ = 0, strangers_ = 0;
 };
 
 }  // namespace report_server

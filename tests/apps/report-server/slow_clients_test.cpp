@@ -4,11 +4,17 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
+#include <linux/sockios.h>
+#include <openssl/bio.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +35,8 @@ constexpr long kMostResidentKiB = 224 * 1024;
 // receive buffer: what the client does not read stays with the server.
 class RawConnection {
  public:
-  RawConnection(int port, const std::string& from, SSL_CTX* tls) {
+  // With hello, a TLS connection sends those bytes (its first handshake message) and no more.
+  RawConnection(int port, const std::string& from, SSL_CTX* tls, const std::string* hello = nullptr) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     const int small = 16 << 10;
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -46,8 +53,8 @@ class RawConnection {
     if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
         connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
       return;
-    if (!tls) {
-      ok_ = true;
+    if (!tls || hello) {
+      ok_ = !hello || SendRaw(*hello);
       return;
     }
     ssl_ = SSL_new(tls);
@@ -62,6 +69,7 @@ class RawConnection {
   RawConnection& operator=(const RawConnection&) = delete;
 
   bool ok() const { return ok_; }
+  int fd() const { return fd_; }
   // The bytes as they are, past TLS where there is TLS.
   bool SendRaw(const std::string& bytes) {
     return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
@@ -104,6 +112,7 @@ class SlowClientsTest : public ReportServerTest, public ::testing::WithParamInte
     WriteLocal("server/tasks/t1/package", large);
     // A head time far beyond the test's: whatever the server waited for would never come in time.
     std::vector<std::string> arguments{"--test-switches", "--head-timeout", "60000"};
+    arguments.insert(arguments.end(), Bounds().begin(), Bounds().end());
     if (tls()) {
       cert_ = root() + "/cert.pem";
       const std::string key = root() + "/key.pem";
@@ -118,6 +127,11 @@ class SlowClientsTest : public ReportServerTest, public ::testing::WithParamInte
     ReportServerTest::TearDown();
   }
   bool tls() const { return GetParam(); }
+  // Bounds the server starts with besides its defaults.
+  virtual const std::vector<std::string>& Bounds() const {
+    static const std::vector<std::string> none;
+    return none;
+  }
 
   std::unique_ptr<HttpClient> Client(const std::string& from) const {
     auto client = std::make_unique<HttpClient>(server->url(tls()));
@@ -135,12 +149,19 @@ class SlowClientsTest : public ReportServerTest, public ::testing::WithParamInte
       held_.push_back(std::move(c));
     }
   }
-  // u2 logs in from another address and uploads a package: both replies' results.
-  std::string LogInAndUpload(HttpClient& client) const {
+  // Lines of figures, about so many bytes.
+  static std::string Figures(size_t bytes) {
+    std::string lines;
+    while (lines.size() < bytes) lines += std::string(std::min<size_t>(bytes, 62), 'f') + "\r\n";
+    return lines;
+  }
+  // u2 logs in from another address and uploads a package of figures of the length: both
+  // replies' results.
+  std::string LogInAndUpload(HttpClient& client, size_t figures = 7) const {
     const std::string login = ResultOf(client.Post("client/logintask.jsp", {{"id", "u2"}, {"pw", "secret2"}, {"taskid", "t1"}}));
     const FilePart pkg{"pkg", "U2.NDT",
-                       "<head>\r\nuserid=U2\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=U2>\r\nfigures\r\n</user>\r\n"
-                       "</data>\r\n"};
+                       "<head>\r\nuserid=U2\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=U2>\r\n" +
+                           Figures(figures) + "</user>\r\n</data>\r\n"};
     return login + " " + ResultOf(client.Post("client/uploaddata.jsp", {{"taskid", "t1"}}, &pkg));
   }
   // Whether the server's log has count lines of the request line's start, waiting for them
@@ -262,7 +283,8 @@ TEST_P(SlowClientsTest, OneConnectionsErrorNeverReachesAnother) {
     usleep(20000);
     RawConnection broken(server->port(), "127.0.0.2", context_.get());
     ASSERT_TRUE(broken.ok());
-    const char garbage[] = "\x17\x03\x03\x00\x05broken\r\n\r\n";
+    // A record stating five bytes: its length byte apart from the text that follows.
+    const char garbage[] = "\x17\x03\x03\x00\x05" "broken\r\n\r\n";
     ASSERT_TRUE(broken.SendRaw(std::string(garbage, sizeof garbage - 1)));
     usleep(50000);
     // The rest in pieces, each after the server has read what came before.
@@ -273,6 +295,133 @@ TEST_P(SlowClientsTest, OneConnectionsErrorNeverReachesAnother) {
     const std::string reply = c.ReadReply();
     EXPECT_EQ(ResultOf(reply), "OK") << reply;
   }
+}
+
+// The bytes all connections may hold as the loads below start the server, and the most it may
+// ever be resident behind any of them: what it needs idle (some 25 MB) and answering one
+// account's upload of a megabyte (some 17 MB more), and those bytes.
+constexpr size_t kHeldBytes = 32u << 20;
+constexpr long kMostLoadedKiB = 48 * 1024 + static_cast<long>(kHeldBytes >> 10);
+
+// A TLS client's first handshake message, as many connections may send it.
+std::string ClientHello(SSL_CTX* context) {
+  SSL* ssl = SSL_new(context);
+  BIO* in = BIO_new(BIO_s_mem());
+  BIO* out = BIO_new(BIO_s_mem());
+  SSL_set_bio(ssl, in, out);
+  SSL_set_connect_state(ssl);
+  SSL_do_handshake(ssl);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(out, &data);
+  std::string hello(data, static_cast<size_t>(size));
+  SSL_free(ssl);
+  return hello;
+}
+
+class AccountLoadsTest : public SlowClientsTest {
+ protected:
+  const std::vector<std::string>& Bounds() const override {
+    static const std::vector<std::string> bounds{"--held-bytes", std::to_string(kHeldBytes)};
+    return bounds;
+  }
+  // Connections from the addresses, each sent the bytes (over TLS past the handshake; with none,
+  // a TLS connection sends its first handshake message alone, a plain one nothing), and held
+  // open: those the server closes for its bounds are let go. Returns once the server has taken
+  // every byte sent (its answer to a handshake's first message read).
+  void Load(int count, const std::function<std::string(int)>& from, const std::string& bytes) {
+    const std::string hello = tls() && bytes.empty() ? ClientHello(context_.get()) : "";
+    for (int i = 0; i < count; ++i) {
+      auto c = std::make_unique<RawConnection>(server->port(), from(i), context_.get(), bytes.empty() ? &hello : nullptr);
+      if (c->ok() && !bytes.empty()) c->Send(bytes);
+      held_.push_back(std::move(c));
+    }
+    for (const std::unique_ptr<RawConnection>& c : held_) {
+      if (!hello.empty()) {
+        char answer[64];
+        [[maybe_unused]] const ssize_t n = recv(c->fd(), answer, sizeof answer, 0);
+      }
+      // Until the server has every byte, or has closed the connection.
+      for (int waited = 0; waited < 20000; waited += 10) {
+        tcp_info state{};
+        socklen_t size = sizeof state;
+        int unsent = 0;
+        if (getsockopt(c->fd(), IPPROTO_TCP, TCP_INFO, &state, &size) != 0 || state.tcpi_state != TCP_ESTABLISHED ||
+            ioctl(c->fd(), SIOCOUTQ, &unsent) != 0 || unsent == 0)
+          break;
+        usleep(10000);
+      }
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Plain, AccountLoadsTest, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(Tls, AccountLoadsTest, ::testing::Values(true));
+
+// Each load held while another account logs in and uploads a package of a megabyte: strangers'
+// handshakes that stop after their first message (a plain connection's: nothing sent), strangers
+// from many addresses each holding a whole head of 64 KB and a login body one byte short of
+// what it states, as many of them at the account's own address as one address may keep, and
+// one account's uploads each sending 3 MiB of the 16 MiB it states. Strangers give way first,
+// an account counts its own connections, and the server keeps the bytes it is told.
+TEST_P(AccountLoadsTest, AnotherAccountLogsInAndUploadsBehindEachLoadInTheNamedMemory) {
+  const Options defaults;
+  std::string head = "POST /client/logintask.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                     "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 8192\r\n";
+  for (int line = 0; line < 9; ++line) head += "X-Pad" + std::to_string(line) + ": " + std::string(7000, 'p') + "\r\n";
+  const std::string shortLogin = head + "\r\n" + std::string(8191, 'x');
+  const std::string shortBody = "POST /client/logintask.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 8192\r\n\r\n" +
+                                std::string(8191, 'x');
+  struct Case {
+    const char* load;
+    int connections;
+    std::function<std::string(int)> from;
+    std::string bytes;
+    bool ownAccount;  // the loading connections carry u1's session
+  } cases[] = {
+      {"first handshake messages", 1200, [](int i) { return "127.0.1." + std::to_string(1 + i % 16); }, "", false},
+      {"whole heads, bodies one byte short", 600, [](int i) { return "127.0.2." + std::to_string(1 + i % 150); },
+       shortLogin, false},
+      {"bodies one byte short at the account's address", static_cast<int>(defaults.connectionsPerAddress),
+       [](int) { return std::string("127.0.0.200"); }, shortBody, false},
+      {"one account's long uploads", 20, [](int i) { return "127.0.3." + std::to_string(1 + i); }, "", true},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.load);
+    if (c.ownAccount) {
+      auto owner = Client("127.0.0.100");
+      ASSERT_EQ(ResultOf(Login(*owner)), "OK");
+      c.bytes = "POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + owner->Cookies() +
+                "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " + std::to_string(16u << 20) +
+                "\r\n\r\n" + std::string(3u << 20, '-');
+    }
+    Load(c.connections, c.from, c.bytes);
+    auto client = Client("127.0.0.200");
+    EXPECT_EQ(LogInAndUpload(*client, 1u << 20), "OK OK");
+    if (kMemoryFiguresHold) {
+      EXPECT_LT(ServerKiB("VmHWM"), kMostLoadedKiB);
+    }
+    held_.clear();
+  }
+}
+
+// A second server on a port another one listens on does not start: it says which port it
+// cannot listen on, and the first still answers.
+using PortInUseTest = ReportServerTest;
+
+TEST_F(PortInUseTest, ASecondServerOnAPortInUseFailsNamingThePort) {
+  Start();
+  const std::string port = std::to_string(server->port());
+  const std::string other = root() + "/other";
+  std::filesystem::create_directories(other);
+  try {
+    tw::testing::ReportServerProcess second(other, std::vector<std::string>{"--port", port});
+    ADD_FAILURE() << "a second server started on port " << port;
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("127.0.0.1:" + port), std::string::npos) << e.what();
+  }
+  auto client = NewClient();
+  EXPECT_EQ(ResultOf(Login(*client)), "OK");
 }
 
 }  // namespace
