@@ -90,6 +90,13 @@ std::string Field(const httplib::Request& req, const std::string& name) {
   return {};
 }
 
+// A form's file as the request holds it (its bytes not copied); nullptr when the form has none
+// of that name or it names no file.
+const httplib::MultipartFormData* FileOf(const httplib::Request& req, const char* name) {
+  const auto it = req.files.find(name);
+  return it == req.files.end() || it->second.filename.empty() ? nullptr : &it->second;
+}
+
 // The unit of a single download: "userid", else the id of "users" ("id,type").
 std::string AskedUnit(const httplib::Request& req) {
   const std::string id = Field(req, "userid");
@@ -856,11 +863,12 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  if (!req.has_file("pkg") || req.get_file_value("pkg").filename.empty()) {
+  const httplib::MultipartFormData* pkg = FileOf(req, "pkg");
+  if (!pkg) {
     Answer(res, Reply("FAIL", "没有上报数据包!"));
     return;
   }
-  const auto& file = req.get_file_value("pkg");
+  const httplib::MultipartFormData& file = *pkg;
   CheckPackageReach(*session, Field(req, "taskid"), file.content);
   try {
     store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
@@ -1302,7 +1310,7 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
                                       {"datafilemaxsize", s.partLimit.empty() ? std::string("5242880") : s.partLimit}})));
   } else if (act == "upload") {
     const std::string guid = Field(req, "pkgguid");
-    const bool whole = req.has_file("fn") && !req.get_file_value("fn").filename.empty();
+    const bool whole = FileOf(req, "fn") != nullptr;
     // Joined parts are taken where no later join reaches them and moved into received/ from
     // there; a whole package is written there. Either is checked on the very bytes kept.
     std::optional<std::string> joined = guid.empty() ? std::nullopt : partUploads_.TakeJoinedFile(session->userId, guid);
@@ -1353,7 +1361,7 @@ std::string ReportServer::TakeUpload(const httplib::Request& req, const Session&
   } drop{joined};
   try {
     CheckReach(session, Field(req, "taskid"),
-               joined ? PackageFileUnits(*joined) : PackageUnits(req.get_file_value("fn").content));
+               joined ? PackageFileUnits(*joined) : PackageUnits(FileOf(req, "fn")->content));
   } catch (const Refusal& refused) {
     return Reply("FAIL", Failure(path, refused.what()));
   }
@@ -1364,7 +1372,7 @@ std::string ReportServer::TakeUpload(const httplib::Request& req, const Session&
                           Field(req, "pkgguid") + ".NDT", *joined, SeenBy(req), &taken);
     else
       store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session.userId,
-                      req.get_file_value("fn").filename, req.get_file_value("fn").content, SeenBy(req), &taken);
+                      FileOf(req, "fn")->filename, FileOf(req, "fn")->content, SeenBy(req), &taken);
   } catch (const StaleUpload&) {
     return Reply("FAIL", Failure(path, kStaleUpload));
   } catch (const std::exception& e) {

@@ -22,13 +22,13 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <openssl/evp.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "apps/report-server/http_client.h"
+#include "support/md5_hex.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -46,15 +46,7 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-std::string Md5(const std::string& bytes) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), out, &size, EVP_md5(), nullptr);
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned int i = 0; i < size; ++i) hex += std::string{kHex[out[i] >> 4], kHex[out[i] & 15]};
-  return hex;
-}
+std::string Md5(const std::string& bytes) { return tw::testing::Md5Hex(bytes); }
 
 std::string Deflate(const std::string& bytes) {
   uLongf size = compressBound(bytes.size());
@@ -99,7 +91,9 @@ class Server {
       dup2(fds[1], 1);
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
-      execl(program.c_str(), program.c_str(), "--root", root.c_str(), "--port", "0", static_cast<char*>(nullptr));
+      // 32 clients of one account at once keep their sessions.
+      execl(program.c_str(), program.c_str(), "--root", root.c_str(), "--port", "0", "--max-account-sessions", "64",
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);

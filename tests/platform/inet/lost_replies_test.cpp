@@ -1,9 +1,9 @@
-// A request whose reply is lost with its kept-alive connection is sent again by the client, and
-// the report server answers it the second time as it did the first: every request the client
-// sends, a package joined from parts, an upload sent again after another account's newer
-// package of the unit, and the end of a rounding balance.
+// A request whose kept-alive connection is lost under it, before any byte of a reply, is sent
+// again by the client on a fresh connection, whatever its verb, and the report server answers it
+// the second time as it did the first: every request the client sends, an upload stored once, a
+// package joined from parts, an upload sent again after another account's newer package of the
+// unit, and the end of a rounding balance.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <filesystem>
 #include <functional>
@@ -15,6 +15,7 @@
 
 #include "apps/report-server/http_client.h"
 #include "platform/inet/wininet.h"
+#include "support/md5_hex.h"
 #include "support/report_server_process.h"
 #include "support/temp_root.h"
 
@@ -35,15 +36,7 @@ std::string Package(const std::string& unit, const std::string& figure) {
 }
 
 // The MD5 of bytes in capital hex, as a client names a package it saw.
-std::string Md5(const std::string& bytes) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), out, &size, EVP_md5(), nullptr);
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned int i = 0; i < size; ++i) hex += std::string{kHex[out[i] >> 4], kHex[out[i] & 15]};
-  return hex;
-}
+std::string Md5(const std::string& bytes) { return tw::testing::Md5Hex(bytes); }
 
 // A file sent in a form.
 struct File {
@@ -162,6 +155,16 @@ class LostRepliesTest : public tw::testing::TempRootTest {
   HINTERNET internet = nullptr;
   HINTERNET connection = nullptr;
 };
+
+// The server takes an upload, then ends the kept-alive connection without a byte of its reply:
+// the client sends it again on a fresh connection, and it is stored once, its sender told so.
+TEST_F(LostRepliesTest, AnUploadLostWithItsKeptConnectionIsSentAgainAndStoredOnce) {
+  const File pkg{"pkg", "U1.NDT",
+                 "<head>\r\nuserid=U1\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=U1>\r\nfigures\r\n</user>\r\n</data>\r\n"};
+  const std::string reply = SendLost("client/uploaddata.jsp", {{"taskid", "t1"}}, &pkg);
+  EXPECT_EQ(reply.rfind("<result>\r\nOK\r\n", 0), 0u) << reply;
+  EXPECT_EQ(Received(), 1u);
+}
 
 // A package sent in parts is joined and stored; the reply to the upload that took it is lost:
 // sent again, it is answered as the first (the package taken), not as a package never sent.
