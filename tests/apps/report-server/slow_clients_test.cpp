@@ -379,7 +379,7 @@ TEST_P(AccountLoadsTest, AnotherAccountLogsInAndUploadsBehindEachLoadInTheNamedM
     std::string bytes;
     bool ownAccount;  // the loading connections carry u1's session
   } cases[] = {
-      {"first handshake messages", 1200, [](int i) { return "127.0.1." + std::to_string(1 + i % 16); }, "", false},
+      {"first handshake messages", 1600, [](int i) { return "127.0.1." + std::to_string(1 + i % 16); }, "", false},
       {"whole heads, bodies one byte short", 600, [](int i) { return "127.0.2." + std::to_string(1 + i % 150); },
        shortLogin, false},
       {"bodies one byte short at the account's address", static_cast<int>(defaults.connectionsPerAddress),

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The report server's transport, builds side by side in one run (interleaved rounds, medians):
+# small requests (a skin file of 272 bytes) on kept and on fresh connections from 8 and 128
+# clients, with the cores the server used; one download of 4 MB and one of 64 MB; uploads of a
+# 1 MB package from 1, 8 and 32 clients. With nginx installed, it serves the same small file with
+# one worker for a yardstick. Needs wrk and curl; loopback only, each run bounded in time.
+#
+#   bench/report_server/transport_compare.sh NAME=SERVER [NAME=SERVER...]
+#   e.g. new=build/apps/report-server/tallyweir-server old=/path/to/other/tallyweir-server
+# TW_ROUNDS (3) rounds, TW_SECONDS (3) per wrk run of small requests (three times as long for uploads).
+set -euo pipefail
+rounds=${TW_ROUNDS:-3}
+seconds=${TW_SECONDS:-3}
+work=$(mktemp -d /tmp/tw-transport-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# One root per server: the account u1, the task t1, its unit U1 and the skin files.
+python3 - "$work/package.ndt" <<'EOF'
+import sys
+lines = ("f" * 62 + "\r\n") * 16900
+open(sys.argv[1], "w", newline="").write(
+    "<head>\r\nuserid=U1\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=U1>\r\n" + lines + "</user>\r\n</data>\r\n")
+EOF
+mkdir -p "$work/skins/blue"
+head -c 204 /dev/urandom | base64 -w 0 > "$work/skins/blue/small.cfg"
+head -c $((4 << 20)) /dev/urandom > "$work/skins/blue/4m.bin"
+head -c $((64 << 20)) /dev/urandom > "$work/skins/blue/64m.bin"
+
+names=()
+declare -A port pid
+next=18600
+for arg in "$@"; do
+  name=${arg%%=*}
+  server=${arg#*=}
+  root="$work/root-$name"
+  mkdir -p "$root/tasks/t1" "$root/units/t1"
+  cp -r "$work/skins" "$root/skins"
+  printf 'caption=Monthly\r\nguid=G-1\r\nmajorVersion=2\r\n' > "$root/tasks/t1/task.txt"
+  printf 'U1\tU1\t0\t\r\n' > "$root/units/t1/u1.txt"
+  "$server" --root "$root" --add-user u1 --password secret > /dev/null
+  "$server" --root "$root" --port "$next" > "$work/$name.out" 2> "$work/$name.log" &
+  pids+=($!)
+  pid[$name]=$!
+  port[$name]=$next
+  names+=("$name")
+  next=$((next + 1))
+done
+if command -v nginx > /dev/null; then
+  mkdir -p "$work/nginx"
+  cat > "$work/nginx/nginx.conf" <<EOF
+worker_processes 1;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx;
+  keepalive_requests 5;
+  server { listen 127.0.0.1:$next; root $work; }
+}
+EOF
+  nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
+  pids+=($!)
+  port[nginx]=$next
+fi
+sleep 1
+# nginx's cores are its worker's.
+[ -n "${port[nginx]:-}" ] && pid[nginx]=$(pgrep -P "${pids[-1]}" | head -1)
+
+cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+declare -A results
+record() { results[$1]+="$2 "; }
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+# wrk's rate, and the server's cores over the run.
+small() {  # name connections fresh
+  local name=$1 connections=$2 fresh=$3 threads=2 header=()
+  [ "$connections" -gt 8 ] && threads=4
+  [ "$fresh" = 1 ] && header=(-H "Connection: close")
+  local before rate after
+  before=$(cpu "${pid[$name]}")
+  rate=$(wrk -t$threads -c"$connections" -d"${seconds}s" "${header[@]}" "http://127.0.0.1:${port[$name]}/skins/blue/small.cfg" |
+    awk '/Requests\/sec/ {print $2}')
+  after=$(cpu "${pid[$name]}")
+  record "$name small-$connections-$([ "$fresh" = 1 ] && echo fresh || echo kept)" "$rate"
+  record "$name cores-$connections-$([ "$fresh" = 1 ] && echo fresh || echo kept)" \
+    "$(echo "($after - $before) / 100 / $seconds" | bc -l | cut -c1-5)"
+}
+download() {  # name file
+  local seconds
+  seconds=$(curl -s -o /dev/null -w '%{time_total}' "http://127.0.0.1:${port[$1]}/skins/blue/$2")
+  record "$1 download-$2-MB/s" "$(echo "$(stat -c %s "$work/skins/blue/$2") / 1048576 / $seconds" | bc -l | cut -c1-6)"
+}
+upload() {  # name clients
+  local cookie
+  cookie=$(curl -s -c - -d "id=u1&pw=secret&taskid=t1" "http://127.0.0.1:${port[$1]}/client/logintask.jsp" |
+    awk '$6 == "TWSESSIONID" {print $6 "=" $7}')
+  # Long enough for a few uploads of each client.
+  TW_PKG="$work/package.ndt" TW_COOKIE="$cookie" wrk -t1 -c"$2" -d"$((seconds * 3))s" --timeout 30s -s "$work/upload.lua" \
+    "http://127.0.0.1:${port[$1]}/client/uploaddata.jsp" > "$work/upload.txt"
+  record "$1 upload-$2/s" "$(awk '/Requests\/sec/ {print $2}' "$work/upload.txt")"
+}
+cat > "$work/upload.lua" <<'EOF'
+local f = io.open(os.getenv("TW_PKG"), "rb")
+local pkg = f:read("*a")
+f:close()
+local b = "twbenchboundary"
+wrk.method = "POST"
+wrk.body = "--" .. b .. "\r\nContent-Disposition: form-data; name=\"taskid\"\r\n\r\nt1\r\n--" .. b ..
+  "\r\nContent-Disposition: form-data; name=\"pkg\"; filename=\"U1.NDT\"\r\n\r\n" .. pkg .. "\r\n--" .. b .. "--\r\n"
+wrk.headers["Content-Type"] = "multipart/form-data; boundary=" .. b
+wrk.headers["Cookie"] = os.getenv("TW_COOKIE")
+EOF
+
+# Each upload is answered OK by every server before any is measured.
+for name in "${names[@]}"; do
+  cookie=$(curl -s -c - -d "id=u1&pw=secret&taskid=t1" "http://127.0.0.1:${port[$name]}/client/logintask.jsp" |
+    awk '$6 == "TWSESSIONID" {print $6 "=" $7}')
+  answer=$(curl -s -b "$cookie" -F taskid=t1 -F "pkg=@$work/package.ndt;filename=U1.NDT" \
+    "http://127.0.0.1:${port[$name]}/client/uploaddata.jsp" | tr -d '\r\n')
+  case "$answer" in *"<result>OK</result>"*) ;; *) echo "$name: upload not answered OK: $answer" >&2; exit 1 ;; esac
+done
+
+loads=()
+for round in $(seq "$rounds"); do
+  loads+=("$(cut -d' ' -f1 /proc/loadavg)")
+  # Each round in another order of the servers.
+  order=("${names[@]:$((round % ${#names[@]}))}" "${names[@]:0:$((round % ${#names[@]}))}")
+  [ -n "${port[nginx]:-}" ] && order+=(nginx)
+  for connections in 8 128; do
+    for fresh in 0 1; do
+      for name in "${order[@]}"; do small "$name" "$connections" "$fresh"; done
+    done
+  done
+  for file in 4m.bin 64m.bin; do
+    for name in "${order[@]}"; do [ "$name" = nginx ] || download "$name" "$file"; done
+  done
+  for clients in 1 8 32; do
+    for name in "${order[@]}"; do [ "$name" = nginx ] || upload "$name" "$clients"; done
+  done
+done
+
+echo "load average at each round's start: ${loads[*]} ($(nproc) cores)"
+all=("${names[@]}")
+[ -n "${port[nginx]:-}" ] && all+=(nginx)
+printf '%-22s' measure
+for name in "${all[@]}"; do printf '%12s' "$name"; done
+echo
+for measure in small-8-kept cores-8-kept small-128-kept cores-128-kept small-8-fresh cores-8-fresh small-128-fresh \
+  cores-128-fresh download-4m.bin-MB/s download-64m.bin-MB/s upload-1/s upload-8/s upload-32/s; do
+  printf '%-22s' "$measure"
+  for name in "${all[@]}"; do
+    values=${results["$name $measure"]:-}
+    printf '%12s' "$( [ -n "$values" ] && echo "$values" | median || echo -)"
+  done
+  echo
+done
