@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -112,7 +113,11 @@ PackageOutline FilePackageOutline(const std::string& path) {
     bytes.resize(had + static_cast<size_t>(in.gcount()));
     ended = in.eof();
   };
-  readMore(1 << 16);
+  // No more than the file holds, so that a start over many small packages asks for no large
+  // buffers again and again.
+  std::error_code unknown;
+  const uintmax_t size = std::filesystem::file_size(path, unknown);
+  readMore(unknown ? 1 << 16 : static_cast<size_t>(std::min<uintmax_t>(size + 1, 1 << 16)));
   PackageOutline outline;
   while (!ended && !HeadWithin(bytes) && bytes.size() <= kLongestPackageHead) readMore(bytes.size());
   // A head not closed within its bound names nothing, and no loader reads the package.
