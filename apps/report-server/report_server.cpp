@@ -294,9 +294,8 @@ ReportServer::ReportServer(const Options& options)
   // delayed acknowledgement on a kept-alive connection.
   http_->set_tcp_nodelay(true);
   // The library's listen queue is fixed small when it is built: it is chosen once the socket is
-  // bound (see Bind).
-  // The port is this server's alone: a second server on it fails to start (no SO_REUSEPORT,
-  // which would let the system split connections between the two).
+  // bound (see Bind). The port is this server's alone: a second server on it fails to start (no
+  // SO_REUSEPORT, which would let the system split connections between the two).
   http_->set_socket_options([this](socket_t sock) {
     const int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
