@@ -29,6 +29,8 @@ TEST_F(CommandLineTest, RefusesWhatItCannotDoSafelyAndSaysWhatItDid) {
       {"an option without its value", {"--port"}, "", 2, "missing value"},
       {"no session for an account", {"--port", "0", "--max-account-sessions", "0"}, "", 2, "bad session count"},
       {"a stall time with letters", {"--port", "0", "--stall-timeout", "5s"}, "", 2, "bad stall timeout"},
+      {"held bytes below a megabyte", {"--port", "0", "--held-bytes", "65536"}, "", 2, "bad held bytes"},
+      {"no event loop", {"--port", "0", "--event-loops", "0"}, "", 2, "bad event loop count"},
       {"password from the input", {"--add-user", "u2", "--password", "-", "--name", "Bob"}, "from stdin\r\n", 0,
        "account u2 added"},
       {"password replaced", {"--add-user", "u1", "--password", "changed"}, "", 0, "account u1 replaced"},
