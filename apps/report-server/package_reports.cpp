@@ -32,14 +32,29 @@ bool HeadWithin(std::string_view bytes) {
 
 // Inflates the compressed body a piece at a time, as far as its structure reaches.
 std::optional<std::vector<std::string>> InflatedStructure(std::string_view body, bool whole, bool* more) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw std::runtime_error("cannot inflate");
-  struct End {
-    z_stream& z;
-    ~End() { inflateEnd(&z); }
-  } end{z};
-  constexpr size_t kStep = 1 << 16;
-  std::string text;
+  // One inflater and one buffer a thread, reset for each package: a start reads many packages
+  // one after the other, and asks for no memory for each.
+  struct Inflater {
+    z_stream z{};
+    bool ready = false;
+    std::string text;
+    ~Inflater() {
+      if (ready) inflateEnd(&z);
+    }
+  };
+  thread_local Inflater inflater;
+  if (!inflater.ready) {
+    if (inflateInit(&inflater.z) != Z_OK) throw std::runtime_error("cannot inflate");
+    inflater.ready = true;
+  } else if (inflateReset(&inflater.z) != Z_OK) {
+    throw std::runtime_error("cannot inflate");
+  }
+  z_stream& z = inflater.z;
+  // Steps of about what the body may inflate to, small for a small package.
+  const size_t kStep = std::clamp<size_t>(body.size() * 4, 1 << 12, 1 << 16);
+  std::string& text = inflater.text;
+  if (text.capacity() > kLongestPackageHead) std::string().swap(text);  // no large buffer is kept
+  text.clear();
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
   z.avail_in = static_cast<uInt>(std::min<size_t>(body.size(), 1u << 30));
   while (true) {
@@ -98,7 +113,7 @@ std::optional<std::vector<std::string>> PackageReports(std::string_view package)
   }
 }
 
-PackageOutline FilePackageOutline(const std::string& path) {
+PackageOutline FilePackageOutline(const std::string& path, std::string* whole) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + path);
   std::string bytes;
@@ -119,6 +134,14 @@ PackageOutline FilePackageOutline(const std::string& path) {
   const uintmax_t size = std::filesystem::file_size(path, unknown);
   readMore(unknown ? 1 << 16 : static_cast<size_t>(std::min<uintmax_t>(size + 1, 1 << 16)));
   PackageOutline outline;
+  struct GiveWhole {
+    std::string& bytes;
+    const bool& ended;
+    std::string* whole;
+    ~GiveWhole() {
+      if (whole && ended) *whole = std::move(bytes);
+    }
+  } give{bytes, ended, whole};
   while (!ended && !HeadWithin(bytes) && bytes.size() <= kLongestPackageHead) readMore(bytes.size());
   // A head not closed within its bound names nothing, and no loader reads the package.
   if (!ended && !HeadWithin(bytes)) return outline;

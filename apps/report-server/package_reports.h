@@ -24,7 +24,9 @@ struct PackageOutline {
   std::optional<std::vector<std::string>> reports;
 };
 // Reads no further into the file than its head and structure reach (the whole file only for a
-// package without a structure block). Throws std::runtime_error when the file cannot be read.
-PackageOutline FilePackageOutline(const std::string& path);
+// package without a structure block). whole (when given) receives the file's bytes when they
+// were all read, and is left empty otherwise. Throws std::runtime_error when the file cannot be
+// read.
+PackageOutline FilePackageOutline(const std::string& path, std::string* whole = nullptr);
 
 }  // namespace report_server

@@ -266,10 +266,10 @@ bool Store::Recover(const fs::path& file) {
   // Read no further than its head and structure reach, its identity made as it streams: a start
   // holds no package whole.
   PackageOutline outline;
-  std::string identity;
+  std::string identity, whole;
   try {
-    outline = FilePackageOutline(file.string());
-    identity = Md5OfFile(file);
+    outline = FilePackageOutline(file.string(), &whole);
+    identity = whole.empty() ? Md5OfFile(file) : Md5OfBytes(whole);
   } catch (const std::exception& e) {
     // Set aside, it comes back at a start that can read it.
     std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
@@ -305,13 +305,22 @@ bool Store::Recover(const fs::path& file) {
   }
   const std::string dash = name.substr(name.find('-') == std::string::npos ? 0 : name.find('-') + 1);
   const std::string kind = receipt.count("kind") ? receipt["kind"] : "data";
-  Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset, bbq, unit, md5, seen)"
-                   " VALUES(NULLIF(CAST(?1 AS INTEGER), 0),?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
+  // Its reports are read before its row is written, which tells whether they were.
+  std::optional<std::vector<std::string>> reports;
+  if (kind == "data") {
+    std::error_code unknown;
+    const bool readable = whole.empty() ? fs::file_size(file, unknown) <= kReportsReadBytes && !unknown
+                                        : whole.size() <= kReportsReadBytes;
+    if (readable) reports = std::move(outline.reports);
+  }
+  Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset, bbq, unit, md5, seen,"
+                   " reportsread) VALUES(NULLIF(CAST(?1 AS INTEGER), 0),?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)");
   s.Bind(1, std::to_string(number)).Bind(2, kind).Bind(3, task)
       .Bind(4, receipt["userid"]).Bind(5, receipt.count("name") ? receipt["name"] : dash).Bind(6, "received/" + name)
       .Bind(7, time).Bind(8, receipt["dataset"]).Bind(9, PeriodOf(HeadKey(keys, "bbq"))).Bind(10, unit)
       .Bind(11, identity);
   if (receipt.count("seen")) s.Bind(12, receipt["seen"]);
+  s.Bind(13, kind != "data" ? "0" : reports ? "1" : "2");
   try {
     s.Run();
   } catch (const std::exception& e) {
@@ -321,21 +330,23 @@ bool Store::Recover(const fs::path& file) {
     std::fprintf(stderr, "%s not indexed again: %s\n", name.c_str(), e.what());
     return false;
   }
-  if (kind == "data") {
-    std::optional<std::vector<std::string>> reports;
-    if (fs::file_size(file, absent) <= kReportsReadBytes && !absent) reports = std::move(outline.reports);
-    RecordReports(std::to_string(sqlite3_last_insert_rowid(db_)), reports);
-  }
+  if (kind == "data") RecordReports(std::to_string(sqlite3_last_insert_rowid(db_)), reports, false);
   std::fprintf(stderr, "indexed %s again from its package head\n", name.c_str());
   return true;
 }
 
-void Store::RecordReports(const std::string& seq, const std::optional<std::vector<std::string>>& reports) {
-  for (const std::string& report : reports ? *reports : std::vector<std::string>()) {
-    Statement s(db_, "INSERT OR IGNORE INTO carried(seq, report) VALUES(?1, ?2)");
-    s.Bind(1, seq).Bind(2, report);
+void Store::RecordReports(const std::string& seq, const std::optional<std::vector<std::string>>& reports,
+                          bool markRead) {
+  if (reports && !reports->empty()) {
+    // One statement for all of them: a start records many packages.
+    std::string sql = "INSERT OR IGNORE INTO carried(seq, report) VALUES";
+    for (size_t i = 0; i < reports->size(); ++i) sql += (i ? ",(?1,?" : "(?1,?") + std::to_string(i + 2) + ")";
+    Statement s(db_, sql.c_str());
+    s.Bind(1, seq);
+    for (size_t i = 0; i < reports->size(); ++i) s.Bind(static_cast<int>(i + 2), (*reports)[i]);
     s.Run();
   }
+  if (!markRead) return;
   Statement s(db_, "UPDATE received SET reportsread = ?2 WHERE seq = ?1");
   s.Bind(1, seq).Bind(2, reports ? "1" : "2");
   s.Run();

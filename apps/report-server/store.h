@@ -199,9 +199,10 @@ class Store {
   // index's write-ahead log lets them go side by side); given back when done.
   sqlite3* TakeReader();
   void GiveBack(sqlite3* reader);
-  // Records the reports of the package numbered seq (its reportsread column: 1 read, 2 no
-  // package the server reads); the caller holds the lock or the start.
-  void RecordReports(const std::string& seq, const std::optional<std::vector<std::string>>& reports);
+  // Records the reports of the package numbered seq (and, when markRead, its reportsread column:
+  // 1 read, 2 no package the server reads); the caller holds the lock or the start.
+  void RecordReports(const std::string& seq, const std::optional<std::vector<std::string>>& reports,
+                     bool markRead = true);
   void Exec(const char* sql);
   // What a server killed while taking in a package left in received/: the half-written file of
   // a write beside (a hidden name) goes. Every other package the index lacks (all of them when
