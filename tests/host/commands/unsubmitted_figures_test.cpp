@@ -130,9 +130,8 @@ TEST_F(UnsubmittedFiguresTest, ThePageHearsOfAUnitNotShownToSubmit) {
 }
 
 // The batch download of the cache list (U3 only, more units held than the cache keeps) clears
-// every unit, and so does the first load of the cache file a unit's download reads: both ask
-// about U1's 99 first, and "否" keeps it without a download.
-TEST_F(UnsubmittedFiguresTest, TheBatchAndTheCacheLoadAskAboutEveryUnitTheyClear) {
+// every unit: it asks about U1's 99 first, and "否" keeps it without a download.
+TEST_F(UnsubmittedFiguresTest, TheBatchAsksAboutEveryUnitItClears) {
   ASSERT_NO_FATAL_FAILURE(TypeForU1WithU3Shown());
   const int before = Downloads();
   Run("cacheBbhs set U3,0");
@@ -141,12 +140,16 @@ TEST_F(UnsubmittedFiguresTest, TheBatchAndTheCacheLoadAskAboutEveryUnitTheyClear
   EXPECT_EQ(Run("loadCacheBBhData"), "");
   EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeDownload});
   EXPECT_EQ(Figure("U1"), "99");
+  EXPECT_EQ(Figure("U3"), "33");
   EXPECT_EQ(Downloads(), before);
-  Run("cacheBbhs clear");
-  Run("cacheBbhs max 100000");
+}
 
+// The first load of the cache file the background job left clears every unit before the unit
+// shown is downloaded: it asks about U1's 99 first, and "否" keeps it and the file.
+TEST_F(UnsubmittedFiguresTest, TheFirstCacheLoadAsksAboutEveryUnitItClears) {
+  ASSERT_NO_FATAL_FAILURE(TypeForU1WithU3Shown());
+  const int before = Downloads();
   ASSERT_NO_FATAL_FAILURE(LeaveCacheFile());
-  boxes.clear();
   answers = {win::IDNO};
   EXPECT_EQ(Run("loadData bbq=202405--;userid=U3;btype=0"), "");
   EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeDownload});
@@ -353,11 +356,11 @@ TEST_F(UnsubmittedFiguresTest, EveryRoadThatDropsFiguresAsksAboutEveryRoadThatCh
        kAskBeforeDownload, win::IDNO},
       {"close", [this](const std::string&) { EXPECT_FALSE(control->canClose()); }, kAskBeforeClosing, win::IDCANCEL},
       {"period change", [this](const std::string&) { Run("ClearData bbq=202406--"); }, kAskBeforeDropping, win::IDNO},
-      {"another period's start-up",
-       [this, startUp](const std::string&) { Run(startUp + ";bbq=202406--;userid=U1;loaddata=true"); },
-       kAskBeforeDropping, win::IDNO},
       {"unit removal",
        [this](const std::string& unit) { Run("AddBbh bbq=202405--;btype=0;username=X;upid=;userid=" + unit); },
+       kAskBeforeDropping, win::IDNO},
+      {"another period's start-up",
+       [this, startUp](const std::string&) { Run(startUp + ";bbq=202406--;userid=U1;loaddata=true"); },
        kAskBeforeDropping, win::IDNO},
   };
   for (const Change& change : changes) {
