@@ -113,6 +113,14 @@ TEST_F(UnsubmittedFiguresTest, ClosingAsksAboutAUnitNotShown) {
   EXPECT_FALSE(control->canClose());
   EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
   EXPECT_EQ(Figure("U1"), "99");
+
+  // "是": the unit shown has nothing to send (no question of nothing changed); U1's 99 is still
+  // unsubmitted, so the page stays open with it.
+  boxes.clear();
+  answers = {win::IDYES};
+  EXPECT_FALSE(control->canClose());
+  EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
+  EXPECT_EQ(Figure("U1"), "99");
 }
 
 // The page's needSubmit sees U1's typed 99 with U3 shown, and nothing once U1 has the server's
