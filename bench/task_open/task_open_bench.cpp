@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../generated_task.h"
 #include "../thread_timing.h"
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
@@ -34,38 +35,9 @@ constexpr int kCols = 6;
 // ".NRP": the control opens such a folder directly.
 std::string TaskDir(int reports) { return "C:\\bench\\task" + std::to_string(reports) + ".NRP"; }
 
-std::unique_ptr<TReport> MakeReport(int index) {
-  auto report = std::make_unique<TDataReport>();
-  report->SetRowCount(kRows);
-  report->SetColCount(kCols);
-  int id = index * 1000;
-  for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kCols; ++c) {
-      auto& cell = static_cast<TDataCell&>(report->PlaceNewCell("N", r, c));
-      cell.SetDataType('N');
-      const std::string name = std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
-      cell.SetName(name);
-      cell.SetFieldName(name);
-      cell.SetPropText("id=" + std::to_string(++id));
-      cell.SetDataLen(14);
-    }
-  report->RebuildIndexes();
-  return report;
-}
+std::unique_ptr<TReport> MakeReport(int index) { return tw::bench::MakeNumberReport(index, kRows, kCols); }
 
-// A private root folder for the process, removed at exit.
-struct BenchRoot {
-  BenchRoot() {
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/tw_bench_XXXXXX";
-    path = mkdtemp(tmpl.data());
-    text::SetRootFolder(path);
-  }
-  ~BenchRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
+using tw::bench::BenchRoot;
 
 // Writes the task folder of that many reports once per process.
 void WriteTask(int reports) {

@@ -3,13 +3,14 @@
 // figures of the unit, kept per task, data set, period and unit when a download loaded them or a
 // submission was accepted. Whether a unit's figures are unsubmitted is their digest now against
 // that record; no flag of another road (another unit opened, a list cleared) enters it. A unit
-// with no record is judged by the changes noted for it.
+// with no record holds figures the server never gave or took: any it holds are unsubmitted.
 #include <map>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tw::model {
+class IDataset;
 class TTask;
 }
 
@@ -19,6 +20,26 @@ namespace tw::host {
 struct TFiguresUnit {
   std::string task, dataset, bbq, id, type;
   std::string Key() const { return task + "\t" + dataset + "\t" + bbq + "\t" + id + "\t" + type; }
+};
+
+// Reads the figures of a task's units, each data report's fields looked up once (the record
+// sets keep their current rows). Lives no longer than the task's reports.
+class TFigureReaders {
+ public:
+  explicit TFigureReaders(model::TTask& task);
+  // UnitFigureDigests of the unit.
+  std::map<std::string, std::string> Digests(const std::string& bbq, const std::string& id, const std::string& type);
+
+ private:
+  struct Reader {
+    model::IDataset* rows;
+    std::string report;  // upper-case name
+    bool list = false;
+    std::vector<std::pair<int, std::string>> fields;  // index in the rows (-1: none) and name
+  };
+  static std::string Digest(Reader& reader, const std::string& key);
+  model::TTask& task_;
+  std::vector<Reader> readers_;
 };
 
 // The digest of each data report's figures of the unit (upper-cased report name; a report
@@ -33,17 +54,20 @@ class TAgreedFigures {
   // package was made of them); all reports, or only those named (the reports a submission sent).
   void Agree(model::TTask& task, const TFiguresUnit& unit, const std::vector<std::string>* reports = nullptr,
              const std::map<std::string, std::string>* figures = nullptr);
-  // A change was noted while the unit was current (judges a unit without a record).
-  void NoteChanged(const TFiguresUnit& unit) { noted_.insert(unit.Key()); }
   // The reports whose figures differ from the record (with a record), or every report holding
-  // figures of a unit with a change noted; empty when the unit's figures are submitted. A unit
-  // the task holds no figures of has none to submit.
-  std::vector<std::string> ChangedReports(model::TTask& task, const TFiguresUnit& unit) const;
+  // figures (without one); empty when the unit's figures are submitted. A unit the task holds no
+  // figures of has none to submit.
+  // The readers, when given, serve a pass over many units.
+  std::vector<std::string> ChangedReports(model::TTask& task, const TFiguresUnit& unit,
+                                          TFigureReaders* readers = nullptr) const;
   bool Unsubmitted(model::TTask& task, const TFiguresUnit& unit) const { return !ChangedReports(task, unit).empty(); }
 
  private:
   std::map<std::string, std::map<std::string, std::string>> agreed_;
-  std::set<std::string> noted_;
 };
+
+// Every unit whose rows a data report of the task holds, whatever period, each once (the data
+// set as given): one pass over the rows' key fields, no figure read.
+std::vector<TFiguresUnit> HeldUnits(model::TTask& task, const std::string& dataset);
 
 }  // namespace tw::host

@@ -228,20 +228,25 @@ bool TRpPlugInCommander::CloseQuestion() {
     ui::ShowErrorText(e.what());
     return false;
   }
-  if (!UnsubmittedChanges(true)) return true;
+  // Every unit held goes with the window, not only the one shown.
+  if (!HeldFiguresUnsubmitted(true)) return true;
   win::HWND owner = control_ && control_->Panel() ? control_->Panel()->Handle() : nullptr;
   int answer = win::MessageBox(owner, "数据已改变是否需要上报?", "请确定",
                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION | win::MB_TOPMOST);
   if (answer == win::IDCANCEL) return false;
   if (answer == win::IDYES) {
-    std::string ignored;
-    Execute(nullptr, "SubmitData", ignored);
+    // The submission sends the unit shown; another unit's figures are submitted when it is shown.
+    if (UnsubmittedChanges(false)) {
+      std::string ignored;
+      Execute(nullptr, "SubmitData", ignored);
+    }
     // Figures typed while the submission waited on the server come in only now: when the
-    // submission took everything, what is unsubmitted after them keeps the page open. (A
-    // submission that failed keeps its package for sending later, and the page closes.)
+    // submission took everything, what is unsubmitted after them (of any unit held) keeps the
+    // page open. (A submission that failed keeps its package for sending later, and the page
+    // closes.)
     const bool submitted = !UnsubmittedChanges(false);
     ui::ProcessPendingMessages();
-    return !submitted || !UnsubmittedChanges(true);
+    return !submitted || !HeldFiguresUnsubmitted(true);
   }
   return true;
 }

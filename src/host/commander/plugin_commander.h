@@ -81,11 +81,25 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // The control's canClose: posts pending edits; without changes true; else asks
   // "数据已改变是否需要上报?" (Yes submits first, No closes, Cancel keeps the page).
   bool CloseQuestion();
-  // Whether the open unit's figures are unsubmitted, pending edits posted first (audited after
-  // the post with auditAfterPost, as closing does): every question about unsubmitted figures
-  // asks this. Judged from the unit's figures against what the server last gave or took.
+  // Whether the unit shown has unsubmitted figures, pending edits posted first (audited after the
+  // post with auditAfterPost, as closing does): the submission's question of nothing changed.
+  // Judged from the unit's figures against what the server last gave or took; a unit the server
+  // never gave or took figures of has unsubmitted ones when it holds any. With no unit shown,
+  // whether data changed since the last load.
   bool UnsubmittedChanges(bool auditAfterPost);
-  // The same judgement of a unit of the open task (nothing posted), and the reports it finds
+  // The same for every unit the task holds, shown or not, whatever road brought or changed its
+  // figures: closing and the page's needSubmit ask this.
+  bool HeldFiguresUnsubmitted(bool auditAfterPost);
+  // A road about to clear, replace or drop figures: the units it touches (period, id, type; none
+  // given: every unit held), with the unit shown among them when shownToo says so (its figures
+  // give way to another unit's). When one of them is unsubmitted the question (Yes/No, "否" the
+  // default) decides; true when the road goes on. Pending edits are posted first.
+  bool MayDropFigures(const std::vector<std::array<std::string, 3>>* units, const std::string& question,
+                      bool shownToo = true);
+  // While set (a start-up that asked once for all its steps), MayDropFigures asks nothing.
+  void SetFiguresLetGo(bool letGo) { figuresLetGo_ = letGo; }
+  bool FiguresLetGo() const { return figuresLetGo_; }
+  // The judgement of one unit of the open task (nothing posted), and the reports it finds
   // changed.
   bool UnitUnsubmitted(const std::string& bbq, const std::string& id, const std::string& type);
   std::vector<std::string> UnsubmittedReports(const std::string& bbq, const std::string& id, const std::string& type);
@@ -211,6 +225,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   std::vector<model::TBbh> accountUnits_;
   bool accountUnitsAsked_ = false;
   std::unique_ptr<TAgreedFigures> agreedFigures_;
+  bool figuresLetGo_ = false;
+  bool AnyHeldUnitUnsubmitted(model::TTask& task);
 };
 
 // The command host the commander hands to each task it opens.

@@ -37,4 +37,11 @@ class TCommandProgress {
   bool hidden_ = false;
 };
 
+// The question before a road other than a download clears or drops figures not yet submitted.
+inline constexpr char kAskBeforeDroppingFigures[] = "数据已改变尚未上报，继续后这些改变将丢失，是否继续?";
+
+// Whether ClearData with the period given clears the figures of every unit the task holds
+// (another period, or units not taken from the cache).
+bool ClearDataDropsFigures(TRpPlugInCommander& c, const std::string& bbq);
+
 }  // namespace tw::host

@@ -191,6 +191,8 @@ void cmdClearData(C& c, const std::string& p) {
   model::TTask* task = c.Task();
   if (!task) return;
   view::TRpWorkSpace& ws = *c.Workspace();
+  if (ClearDataDropsFigures(c, core::GetParam(p, "bbq")) && !c.MayDropFigures(nullptr, kAskBeforeDroppingFigures))
+    return;
   // The report-change events stay quiet while the data goes, and come back afterwards.
   const bool eventsOn = ws.ReportEventsOn();
   ws.SetReportEventsOn(false);
@@ -211,8 +213,11 @@ void cmdClearData(C& c, const std::string& p) {
   task->Permission().Clear();
   if (ws.CacheStamp != task->GetTaskId()) {
     if (!cleared) task->ClearAllData();
+    cleared = true;
     if (c.Pool()) c.Pool()->Clear(true);
   }
+  // Changes of figures that went are none to submit (nor to ask about again).
+  if (cleared) c.Changed = false;
   ws.SetLoadedDataState(false);
   ws.ClearChangedReports();
   ws.ClearBalanceState();
@@ -225,6 +230,11 @@ void cmdClearData(C& c, const std::string& p) {
 void cmdSubmitAuditResult(C&, const std::string&) {}
 
 }  // namespace
+
+bool ClearDataDropsFigures(TRpPlugInCommander& c, const std::string& bbq) {
+  model::TTask* task = c.Task();
+  return task && c.Workspace() && (bbq != task->CurrentBbq || c.Workspace()->CacheStamp != task->GetTaskId());
+}
 
 void AddDataPackageCommands(TCommandTable& table) {
   table.Add<C>("makeDataPackage", cmdMakeDataPackage);

@@ -143,11 +143,23 @@ void StartCacheDownload(C& c, view::TRpWorkSpace& ws) {
   ws.ClearCachedBbhs();
 }
 
+// A download gives the open unit's figures way to the server's (or to another unit's or
+// period's), and replaces the figures of the units it brings; loading the cache file replaces
+// those of the units it holds, and on its first load (or with more units held than the cache
+// keeps) clears every unit held. Figures not yet submitted of any unit touched are asked about
+// first; true when the download goes on. "否" keeps them and downloads nothing.
+bool MayGiveChangesWay(C& c, const std::vector<std::array<std::string, 3>>& replaced, bool everyUnit) {
+  return c.MayDropFigures(everyUnit ? nullptr : &replaced,
+                          "数据已改变尚未上报，下载后这些改变将丢失，是否继续下载?");
+}
+
 // Loads the cache file the background job left (only whole files are renamed into place);
-// true when it was loaded. A failed load keeps the file and says so in the log.
-bool LoadCacheFile(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
+// true when it was loaded. A failed load keeps the file and says so in the log, as does a load
+// the person declined (asked here unless the command asked about every unit already).
+bool LoadCacheFile(C& c, view::TRpWorkSpace& ws, model::TTask& task, bool asked) {
   const std::string file = c.GetCacheDataFile();
   if (!vcl::FileExists(file)) return false;
+  if (!asked && !MayGiveChangesWay(c, {}, true)) return false;
   if (ws.CacheStamp != task.GetTaskId() || UnitRowCount(task) > ws.CacheTimeout) {
     task.ClearAllData();
     ws.CacheStamp.clear();
@@ -163,20 +175,6 @@ bool LoadCacheFile(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
   AgreeLoadedUnits(c);
   ws.CacheStamp = task.GetTaskId();
   return true;
-}
-
-// A download gives the open unit's figures way to the server's (or to another unit's or
-// period's), and replaces the figures of the units it brings: figures not yet submitted of the
-// open unit or of a unit replaced are asked about first, as closing the window asks; true when
-// the download goes on. "否" is the box's default, so that with nobody to answer (headless
-// without an answer provider) the changes stay and nothing is downloaded.
-bool MayGiveChangesWay(C& c, const std::vector<std::array<std::string, 3>>& replaced) {
-  bool unsubmitted = c.UnsubmittedChanges(false);
-  for (const auto& [bbq, id, type] : replaced)
-    if (!unsubmitted) unsubmitted = c.UnitUnsubmitted(bbq, id, type);
-  if (!unsubmitted) return true;
-  return win::MessageBox(ui::DialogOwner(nullptr), "数据已改变尚未上报，下载后这些改变将丢失，是否继续下载?", "请确定",
-                         win::MB_YESNO | win::MB_ICONQUESTION | win::MB_DEFBUTTON2 | win::MB_TOPMOST) == win::IDYES;
 }
 
 // The units a batch download of the cache list brings (period of the open unit).
@@ -222,7 +220,10 @@ void cmdLoadData(C& c, const std::string& p) {
   }
   if (id.empty()) id = c.Server().UserId();
   if (type.empty()) type = c.Server().UserType();
-  if (!MayGiveChangesWay(c, {{bbq, id, type}})) return;
+  // A cache file the background job left is loaded first (asked about with the rest); one that
+  // lands while this command runs is asked about when it comes.
+  const bool cacheFile = vcl::FileExists(c.GetCacheDataFile());
+  if (!MayGiveChangesWay(c, {{bbq, id, type}}, cacheFile)) return;
   const std::string date = ParamOf(p, "submitdate");
   if (CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
@@ -231,7 +232,7 @@ void cmdLoadData(C& c, const std::string& p) {
     return;
   }
   if (ws.HasCachedBbhs()) StartCacheDownload(c, ws);
-  if (LoadCacheFile(c, ws, task) && CachedDataServes(ws, task, bbq, id, type, date)) {
+  if (LoadCacheFile(c, ws, task, cacheFile) && CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
     SetOpenTime(c, bbq, id, type, "");
     return;
@@ -322,7 +323,7 @@ void cmdLoadCacheBBhData(C& c, const std::string&) {
   if (!c.TaskViewOpen()) return;
   view::TRpWorkSpace& ws = *c.Workspace();
   model::TTask& task = c.RequireTask();
-  if (!MayGiveChangesWay(c, ListedUnits(ws, task))) return;
+  if (!MayGiveChangesWay(c, ListedUnits(ws, task), UnitRowCount(task) > ws.CacheTimeout)) return;
   TCommandProgress progress(c, "请稍等...");
   progress.State("下载数据");
   Log(c, "");

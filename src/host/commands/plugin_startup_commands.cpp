@@ -111,7 +111,27 @@ void cmdInitPlugIn(C& c, const std::string& p) {
   core::GetLogger()->WriteEntry("初始打开插件完成！" + (duration.empty() ? std::string() : "耗时：" + duration + "."));
 }
 
+// Whether the start-up of another unit or period clears every unit's figures (ClearData), or
+// the data set's or the task's go.
+bool StartUpDropsFigures(C& c, const std::string& p) {
+  model::TTask* task = c.Task();
+  return task && c.Workspace() &&
+         (ClearDataDropsFigures(c, core::GetParam(p, "bbq")) ||
+          core::GetParam(p, "dataSetName") != c.Workspace()->DataSetName() ||
+          core::GetParam(p, "taskid") != task->GetTaskId());
+}
+
 void cmdInitUser(C& c, const std::string& p) {
+  // Unsubmitted figures it drops are asked about once, before the first step, and the steps ask
+  // no more; "否" leaves everything as it was. (One that drops nothing leaves its steps to ask.)
+  const bool drops = StartUpDropsFigures(c, p);
+  if (drops && !c.MayDropFigures(nullptr, kAskBeforeDroppingFigures)) return;
+  struct LetGo {
+    C& c;
+    bool was = c.FiguresLetGo();
+    ~LetGo() { c.SetFiguresLetGo(was); }
+  } letGo{c};
+  c.SetFiguresLetGo(drops || letGo.was);
   c.SetInitDone(false);
   TCommandProgress progress(c);
   try {

@@ -1,6 +1,7 @@
 // The plug-in commander's task and unit commands: the data set, the unit and period, the
 // registration, opening a task from the local task cache (downloading its package when the
 // cache is stale), adding a unit, the report rights and permissions, the code groups.
+#include <array>
 #include <exception>
 #include <string>
 #include <vector>
@@ -174,7 +175,12 @@ void cmdAddBbh(C& c, const std::string& p) {
   std::string name = core::UnescapeAttrValue(core::GetParam(p, "username")), upid = core::GetParam(p, "upid");
   // The figures of the unit shown stay with it, as when another unit is picked.
   if (!task.IsBbhEmpty()) ws.PostChanges(false, true);
-  if (task.FindBbh(bbq, id, type)) task.DeleteBbhData(bbq, id, type);
+  if (task.FindBbh(bbq, id, type)) {
+    // An existing unit's figures go: unsubmitted ones only when the person lets them.
+    const std::vector<std::array<std::string, 3>> dropped{{bbq, id, type}};
+    if (!c.MayDropFigures(&dropped, kAskBeforeDroppingFigures, false)) return;
+    task.DeleteBbhData(bbq, id, type);
+  }
   task.SetCurrentBbq(bbq);
   if (type == "0" && id == "auto" && task.IsAutoUserid()) id = model::MakeNewUserId();
   ws.AddBbh(id, type, upid, name);

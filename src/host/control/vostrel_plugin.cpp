@@ -165,7 +165,7 @@ void TVostrelPlugin::SetShowCoolbar(bool show) {
 
 bool TVostrelPlugin::canClose() { return commander_ && commander_->CloseQuestion(); }
 
-bool TVostrelPlugin::needSubmit() { return commander_ && commander_->UnsubmittedChanges(false); }
+bool TVostrelPlugin::needSubmit() { return commander_ && commander_->HeldFiguresUnsubmitted(false); }
 
 std::string TVostrelPlugin::version() const {
   try {

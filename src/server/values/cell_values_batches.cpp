@@ -155,6 +155,7 @@ void TPACellValuesPool::DownloadUnitData(const std::string& reports, const std::
       TRpLoadDataPackage loader;
       loader.Task = task_.GetITask(task_.Report2UseView());
       loader.LoadFromFile(file);
+      if (OnUnitDataLoaded) OnUnitDataLoaded(period, unitId, unitType);
     }
   } catch (const std::exception&) {
     // The formula then reads the unit's data as missing.

@@ -5,6 +5,7 @@
 // answer. Its pre-processing evaluates the server-asking formulas once in collect-only mode
 // and sends one batched request per kind of question (cell_values_preprocess.cpp). One pool
 // per opened task; UI thread only.
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -47,6 +48,8 @@ struct TKeyedLines {
 
 class TPACellValuesPool {
  public:
+  // After a unit's server data were loaded into the open task for a formula (period, id, type).
+  std::function<void(const std::string&, const std::string&, const std::string&)> OnUnitDataLoaded;
   // Installs the five provider hooks of the task (see InstallHooks) and takes the host's
   // server. The pool must be destroyed, or the hooks replaced, before the task goes.
   TPACellValuesPool(IValuesPoolHost& host, model::TTask& task);

@@ -205,7 +205,8 @@ TEST_F(DataPackageCommandsTest, ClearDataOfTheCurrentPeriodKeepsTheDataAndClears
   EXPECT_FALSE(ws->DataChanged());
   EXPECT_TRUE(ws->ReportEventsOn());
 
-  // Another period, or a cache of another task, drops the data.
+  // Another period, or a cache of another task, drops the data: the typed 10, never submitted,
+  // is asked about first, and "是" lets it go.
   struct Case {
     const char* name;
     std::string stamp, bbq;
@@ -216,7 +217,10 @@ TEST_F(DataPackageCommandsTest, ClearDataOfTheCurrentPeriodKeepsTheDataAndClears
     Run("SetCellValue rpt=JB;cell=A1;value=10");
     ASSERT_EQ(Stored("JB", "A1"), "10");
     ws->CacheStamp = k.stamp;
+    boxes.clear();
+    answers = {win::IDYES};
     Run("ClearData bbq=" + k.bbq);
+    EXPECT_EQ(boxes, std::vector<std::string>{"数据已改变尚未上报，继续后这些改变将丢失，是否继续?"});
     EXPECT_FALSE(task.FindBbh("202405--", "U1", "0"));
   }
 }

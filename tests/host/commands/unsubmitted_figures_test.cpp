@@ -1,22 +1,37 @@
 // Whether a unit's figures are unsubmitted, against the loopback report server: judged from the
 // unit's figures against what the server last gave or took, so that opening another unit the
 // server has nothing of (which starts that unit afresh) leaves the typed figure of the first one
-// to be asked about by every road that asks.
+// to be asked about by every road that asks. Every unit held counts, shown or not, whatever road
+// brought its figures: a unit the server never gave or took figures of has unsubmitted ones.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
 #include "host/commands/server_fixture.h"
+#include "model/defs/dataset.h"
+#include "output/excel/excel_script_files.h"
+#include "platform/text/encoding.h"
+#include "platform/text/win_path.h"
+#include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
+#include "platform/xls/workbook.h"
+#include "platform/xls/xlsx_writer.h"
 
 namespace tw::host::testing {
 namespace {
 
 const std::string kAskBeforeDownload = "数据已改变尚未上报，下载后这些改变将丢失，是否继续下载?";
 const std::string kAskBeforeClosing = "数据已改变是否需要上报?";
+const std::string kAskBeforeDropping = "数据已改变尚未上报，继续后这些改变将丢失，是否继续?";
 const std::string kNothingChanged = "您没有修改任何数据，确实需要【上报】吗？";
 // The road task's figures do not pass its audit: the submission asks on.
 const std::string kNotAudited = "数据没有通过审核,确实需要上报吗？";
@@ -43,7 +58,144 @@ class UnsubmittedFiguresTest : public TaskOnServerTest {
     for (size_t p = log.find("downloaddata"); p != std::string::npos; p = log.find("downloaddata", p + 1)) ++n;
     return n;
   }
+  // U1 holds 87 as the server took them and U3 33 as well; then 99 is typed for U1, not
+  // submitted, and U3 is picked in the unit tree again.
+  void TypeForU1WithU3Shown() {
+    ASSERT_NO_FATAL_FAILURE(SubmitU1());
+    Run("AddBbh bbq=202405--;userid=U3;btype=0;username=U3;upid=");
+    Run("SetCellValue rpt=JB;cell=A1;value=33");
+    ASSERT_EQ(Run("SubmitData silent=true"), "OK");
+    ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
+    Run("SetCellValue rpt=JB;cell=A1;value=99");
+    ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
+    boxes.clear();
+  }
+  // A1 of report JB of every unit held ("period/unit"), as its row keeps it (pending edits
+  // posted first).
+  std::map<std::string, std::string> Figures() {
+    c->Workspace()->PostChanges(false, false);
+    model::TReportProxy* jb = c->Task()->FindReportProxy("JB");
+    model::IDataset& rows = *jb->Dataset();
+    const std::string field = jb->GetReport()->FindDataCell("A1")->GetDbFieldName();
+    const int at = rows.GetRecNo();
+    std::map<std::string, std::string> figures;
+    for (rows.First(); !rows.Eof(); rows.Next())
+      figures[rows.GetStringByName("BBQ") + "/" + rows.GetStringByName("USERID")] = rows.GetStringByName(field);
+    rows.SetRecNo(at);
+    return figures;
+  }
+  std::string Figure(const std::string& unit) { return Figures()["202405--/" + unit]; }
+  // A package of U2 holding 55, made by another control on the same account: this control never
+  // had U2 from the server.
+  std::string PackageOfU2() {
+    const std::string file = "C:\\pkgs\\u2.NDT";
+    EXPECT_TRUE(core::ForceDir("C:\\pkgs"));
+    std::unique_ptr<TVostrelPlugin> other = NewControl();
+    EXPECT_EQ(LogInAndOpen(*other), "");
+    other->doCommand2("AddBbh bbq=202405--;userid=U2;btype=0;username=U2;upid=");
+    other->doCommand2("SetCellValue rpt=JB;cell=A1;value=55");
+    EXPECT_EQ(other->doCommand2("makeDataPackage fn=" + file + ";submitAllReport=true"), "");
+    static_cast<TStepCommander*>(other->Commander())->Workspace()->CloseTask();
+    boxes.clear();
+    return file;
+  }
+  // The cache file the background job leaves, here holding the unit shown as it is.
+  void LeaveCacheFile() {
+    ASSERT_EQ(Run("makeDataPackage fn=" + c->GetCacheDataFile() + ";submitAllReport=true"), "");
+    ASSERT_TRUE(vcl::FileExists(c->GetCacheDataFile()));
+  }
 };
+
+// Closing with another unit shown: U1's typed 99 is asked about, and "取消" keeps the page open.
+TEST_F(UnsubmittedFiguresTest, ClosingAsksAboutAUnitNotShown) {
+  ASSERT_NO_FATAL_FAILURE(TypeForU1WithU3Shown());
+  answers = {win::IDCANCEL};
+  EXPECT_FALSE(control->canClose());
+  EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
+  EXPECT_EQ(Figure("U1"), "99");
+
+  // "是": the unit shown has nothing to send (no question of nothing changed); U1's 99 is still
+  // unsubmitted, so the page stays open with it.
+  boxes.clear();
+  answers = {win::IDYES};
+  EXPECT_FALSE(control->canClose());
+  EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
+  EXPECT_EQ(Figure("U1"), "99");
+}
+
+// The page's needSubmit sees U1's typed 99 with U3 shown, and nothing once U1 has the server's
+// figures again.
+TEST_F(UnsubmittedFiguresTest, ThePageHearsOfAUnitNotShownToSubmit) {
+  ASSERT_NO_FATAL_FAILURE(TypeForU1WithU3Shown());
+  EXPECT_TRUE(control->needSubmit());
+  // "是": the server's 87 come back for U1, and nothing is left to submit.
+  answers = {win::IDYES};
+  EXPECT_EQ(Run("loadData bbq=202405--;userid=U1;btype=0"), "");
+  EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeDownload});
+  boxes.clear();
+  EXPECT_FALSE(control->needSubmit());
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The batch download of the cache list (U3 only, more units held than the cache keeps) clears
+// every unit: it asks about U1's 99 first, and "否" keeps it without a download.
+TEST_F(UnsubmittedFiguresTest, TheBatchAsksAboutEveryUnitItClears) {
+  ASSERT_NO_FATAL_FAILURE(TypeForU1WithU3Shown());
+  const int before = Downloads();
+  Run("cacheBbhs set U3,0");
+  Run("cacheBbhs max 1");
+  answers = {win::IDNO};
+  EXPECT_EQ(Run("loadCacheBBhData"), "");
+  EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeDownload});
+  EXPECT_EQ(Figure("U1"), "99");
+  EXPECT_EQ(Figure("U3"), "33");
+  EXPECT_EQ(Downloads(), before);
+}
+
+// The first load of the cache file the background job left clears every unit before the unit
+// shown is downloaded: it asks about U1's 99 first, and "否" keeps it and the file.
+TEST_F(UnsubmittedFiguresTest, TheFirstCacheLoadAsksAboutEveryUnitItClears) {
+  ASSERT_NO_FATAL_FAILURE(TypeForU1WithU3Shown());
+  const int before = Downloads();
+  ASSERT_NO_FATAL_FAILURE(LeaveCacheFile());
+  answers = {win::IDNO};
+  EXPECT_EQ(Run("loadData bbq=202405--;userid=U3;btype=0"), "");
+  EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeDownload});
+  EXPECT_EQ(Figure("U1"), "99");
+  EXPECT_EQ(Figure("U3"), "33");
+  EXPECT_TRUE(vcl::FileExists(c->GetCacheDataFile()));
+  EXPECT_EQ(Downloads(), before);
+}
+
+// A package of U2 loaded beside U1 as the page loads several units: U2's figures never came
+// from the server, so closing and needSubmit see them, with U1 shown and with U2 picked.
+TEST_F(UnsubmittedFiguresTest, AUnitLoadedFromAPackageBesideTheShownOneIsUnsubmitted) {
+  const std::string file = PackageOfU2();
+  ASSERT_NO_FATAL_FAILURE(SubmitU1());
+  EXPECT_EQ(Run("LoadDataPackage fn=" + file + ";needcheckiscurrent=false"), "");
+  ASSERT_EQ(Figure("U2"), "55");
+  EXPECT_TRUE(control->needSubmit());
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U2"));
+  EXPECT_TRUE(control->needSubmit());
+  boxes.clear();
+  answers = {win::IDCANCEL};
+  EXPECT_FALSE(control->canClose());
+  EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
+  EXPECT_EQ(Figure("U2"), "55");
+}
+
+// A new unit's 77 under the id SetUserid gives it: the server has nothing of that id.
+TEST_F(UnsubmittedFiguresTest, ANewUnitRenamedBySetUseridKeepsItsFiguresUnsubmitted) {
+  Run("AddBbh bbq=202405--;userid=U9;btype=0;username=U9;upid=");
+  Run("SetCellValue rpt=JB;cell=A1;value=77");
+  ASSERT_EQ(Run("SetUserid U7"), "true");
+  EXPECT_TRUE(control->needSubmit());
+  boxes.clear();
+  answers = {win::IDCANCEL};
+  EXPECT_FALSE(control->canClose());
+  EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
+  EXPECT_EQ(Figure("U7"), "77");
+}
 
 // 99 typed over 87 and not submitted; U2 added as the page adds a unit the server has nothing
 // of, then U1 picked again in the unit tree: 99 shows, and the download asks before 87 comes
@@ -117,6 +269,128 @@ TEST_F(UnsubmittedFiguresTest, EveryRoadThatAsksSeesTheFigureTypedBeforeAnotherU
     road.ask();
     EXPECT_EQ(boxes, road.unchanged);
     EXPECT_EQ(Value("A1"), "99");
+  }
+}
+
+// The rule over every road: U1 and U3 held as the server has them, plus whatever unit a road
+// that changes figures touches; with U3 shown, every road that clears, replaces or drops that
+// unit's figures asks first, and "否" ("取消" when closing) keeps every figure of every unit.
+TEST_F(UnsubmittedFiguresTest, EveryRoadThatDropsFiguresAsksAboutEveryRoadThatChangedThem) {
+  const std::string package = PackageOfU2();
+  // The server's figures: U1 87, U3 33; a fetch of the server's computed data for U1 gives 10.
+  ASSERT_NO_FATAL_FAILURE(SubmitU1());
+  Run("SetCellValue rpt=JB;cell=A1;value=10");
+  ASSERT_TRUE(core::ForceDir("C:\\qs"));
+  ASSERT_EQ(Run("makeDataPackage fn=C:\\qs\\fetched.NDT;submitAllReport=true"), "");
+  const std::string qs = serverRoot + "/qsdata/" + kRoadId + "/";
+  std::filesystem::create_directories(qs);
+  core::str2file(core::file2str("C:\\qs\\fetched.NDT"), text::Utf8ToGbk(qs + "fetch.extra.NDT"));
+  Run("SetCellValue rpt=JB;cell=A1;value=87");
+  Run("AddBbh bbq=202405--;userid=U3;btype=0;username=U3;upid=");
+  Run("SetCellValue rpt=JB;cell=A1;value=33");
+  ASSERT_EQ(Run("SubmitData silent=true"), "OK");
+  // A workbook and the import script that bring 12 into A1.
+  const std::string book = "c:\\out\\u1.xlsx";
+  std::filesystem::create_directories(text::LocalPath("c:\\out"));
+  xls::Workbook workbook;
+  workbook.AddSheet("data").SetText(0, 0, "12");
+  xls::WriteXlsx(workbook, book);
+  const std::string scripts = text::LocalPath(output::GetExcelScriptDir(*c->Task()->GetITask(true)));
+  std::filesystem::create_directories(scripts);
+  std::ofstream(scripts + "/imp.spt") << "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\n[id]\n[JB=data]\nA1=A1\n";
+
+  struct Change {
+    const char* name;
+    std::string unit;  // the unit whose figures change
+    std::string figure;
+    std::function<void()> make;  // with U3 shown; ends with U3 shown
+  };
+  const auto onU1 = [this](const std::function<void()>& change) {
+    return [this, change] {
+      PickInTree("U1");
+      change();
+      PickInTree("U3");
+    };
+  };
+  const Change changes[] = {
+      {"typed", "U1", "99", onU1([this] { Run("SetCellValue rpt=JB;cell=A1;value=99"); })},
+      {"imported", "U1", "12", onU1([this, book] {
+         const win::AnswerProvider answering = win::SetAnswerProvider(nullptr);
+         win::SetAnswerProvider([&](win::Question& q) {
+           if (q.kind != "OpenFile") return answering(q);
+           q.input = book;
+           return win::IDOK;
+         });
+         Run("ImportExcel");
+         win::SetAnswerProvider(answering);
+       })},
+      {"fetched", "U1", "10", onU1([this] { Run("QSData qsname=fetch;dataset=extra;ReadTagField=nosuchfield"); })},
+      {"loaded from a package", "U2", "55",
+       [this, package] { Run("LoadDataPackage fn=" + package + ";needcheckiscurrent=false;needlocate=false"); }},
+      {"renamed", "U7", "77",
+       [this] {
+         Run("AddBbh bbq=202405--;userid=U9;btype=0;username=U9;upid=");
+         Run("SetCellValue rpt=JB;cell=A1;value=77");
+         Run("SetUserid U7");
+         PickInTree("U3");
+       }},
+  };
+  struct Drop {
+    const char* name;
+    std::function<void(const std::string& unit)> run;
+    std::string question;
+    int keep;  // the answer that keeps the figures
+  };
+  const std::string startUp = "InitUser serverurl=" + server->url() + ";taskid=" + kRoadId +
+                              ";taskpublishdate=2026-12-13;btype=0;username=U1;upid=;loginInfo=\"id=u1;pw=s3cret\"";
+  const Drop drops[] = {
+      {"download", [this](const std::string& unit) { Run("loadData bbq=202405--;btype=0;userid=" + unit); },
+       kAskBeforeDownload, win::IDNO},
+      {"batch download",
+       [this](const std::string&) {
+         Run("cacheBbhs set U3,0");
+         Run("cacheBbhs max 1");
+         Run("loadCacheBBhData");
+         Run("cacheBbhs clear");
+         Run("cacheBbhs max 100000");
+       },
+       kAskBeforeDownload, win::IDNO},
+      {"cache load",
+       [this](const std::string&) {
+         LeaveCacheFile();
+         Run("loadData bbq=202405--;userid=U3;btype=0");
+         std::filesystem::remove(text::LocalPath(c->GetCacheDataFile()));
+       },
+       kAskBeforeDownload, win::IDNO},
+      {"close", [this](const std::string&) { EXPECT_FALSE(control->canClose()); }, kAskBeforeClosing, win::IDCANCEL},
+      {"period change", [this](const std::string&) { Run("ClearData bbq=202406--"); }, kAskBeforeDropping, win::IDNO},
+      {"unit removal",
+       [this](const std::string& unit) { Run("AddBbh bbq=202405--;btype=0;username=X;upid=;userid=" + unit); },
+       kAskBeforeDropping, win::IDNO},
+      {"another period's start-up",
+       [this, startUp](const std::string&) { Run(startUp + ";bbq=202406--;userid=U1;loaddata=true"); },
+       kAskBeforeDropping, win::IDNO},
+  };
+  for (const Change& change : changes) {
+    for (const Drop& drop : drops) {
+      SCOPED_TRACE(std::string(change.name) + " × " + drop.name);
+      // Afresh: the server's U1 and U3, U3 shown.
+      answers = {win::IDYES};
+      Run("ClearData bbq=202405--");
+      Run("loadData bbq=202405--;userid=U1;btype=0");
+      Run("loadData bbq=202405--;userid=U3;btype=0");
+      ASSERT_EQ(Figure("U1"), "87");
+      ASSERT_EQ(Figure("U3"), "33");
+      change.make();
+      ASSERT_EQ(c->Task()->CurrentBbh.id, "U3");
+      const std::map<std::string, std::string> held = Figures();
+      ASSERT_EQ(held.at("202405--/" + change.unit), change.figure);
+      boxes.clear();
+      answers = {drop.keep};
+      drop.run(change.unit);
+      EXPECT_EQ(boxes, std::vector<std::string>{drop.question});
+      EXPECT_EQ(Figures(), held);
+    }
   }
 }
 

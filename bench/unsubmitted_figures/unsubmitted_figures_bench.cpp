@@ -1,0 +1,106 @@
+// Whether figures are unsubmitted, with many units held: a generated task of 10 reports of
+// 20 x 6 figures, its units given figures and taken as the server's (the worst case: no unit is
+// unsubmitted, so every one is judged). Side by side in each iteration (thread CPU time): the
+// judgement of the unit shown alone, and that of every unit held (closing, needSubmit, the roads
+// that clear every unit); a download judges the unit shown and the one it replaces only.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../generated_task.h"
+#include "../thread_timing.h"
+#include "core/folder_funcs.h"
+#include "host/commander/plugin_commander.h"
+#include "host/control/library_start.h"
+#include "host/control/vostrel_plugin.h"
+#include "model/cell.h"
+#include "model/report/data_report.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "platform/text/win_path.h"
+#include "view/workspace/workspace.h"
+
+namespace {
+
+using namespace tw::model;
+using tw::bench::Median;
+using tw::bench::ThreadMs;
+
+constexpr int kReports = 10, kRows = 20, kCols = 6;
+const std::string kTaskDir = "C:\\bench\\figures.NRP";
+
+std::unique_ptr<TReport> MakeReport(int index) { return tw::bench::MakeNumberReport(index, kRows, kCols); }
+
+using tw::bench::BenchRoot;
+
+void WriteTask() {
+  tw::core::ForceDir(kTaskDir);
+  TTask task;
+  task.TaskDir = kTaskDir;
+  task.Guid = "{BENCH}";
+  task.Name = "BENCH";
+  task.BbqType = 1;
+  // AddBbh writes the unit's name into A1 of the information table.
+  task.ApplyOptionText("UserNameCell=A1\r\n");
+  for (int i = 0; i < kReports; ++i) {
+    const std::string name = "R" + std::to_string(i);
+    TReportProxy& entry = task.AddReportEntry(name, i == 0 ? "xxb" : "basic", name, "", "",
+                                              "_Reports\\" + name + ".rpf");
+    entry.AdoptReport(MakeReport(i));
+    entry.SaveReport(nullptr, nullptr);
+  }
+  task.SaveTaskFile();
+}
+
+// The control with the task open and that many units holding figures in every report, each
+// taken as the server's.
+struct HeldUnits {
+  BenchRoot root;
+  std::unique_ptr<tw::host::TVostrelPlugin> control;
+  explicit HeldUnits(int units) {
+    WriteTask();
+    tw::host::StartLibrary();
+    control = std::make_unique<tw::host::TVostrelPlugin>();
+    control->doCommand2("setprogress null");
+    control->doCommand2("InitPluginTaskDir taskdir=" + kTaskDir + ";bbq=202405--;userid=U0;btype=0;username=U0");
+    tw::host::TRpPlugInCommander& c = *control->Commander();
+    for (int u = 1; u <= units; ++u) {
+      const std::string id = "U" + std::to_string(u);
+      control->doCommand2("AddBbh bbq=202405--;userid=" + id + ";btype=0;username=" + id + ";upid=");
+      for (int r = 1; r < kReports; ++r)
+        control->doCommand2("SetCellValue rpt=R" + std::to_string(r) + ";cell=A1;value=" + std::to_string(u));
+      c.Workspace()->PostChanges(false, false);
+      c.AgreeFigures("202405--", id, "0");
+    }
+  }
+  ~HeldUnits() { control->GetWorkspace()->CloseTask(); }
+};
+
+void BM_ShownUnitAgainstEveryUnitHeld(benchmark::State& state) {
+  HeldUnits held(static_cast<int>(state.range(0)));
+  tw::host::TRpPlugInCommander& c = *held.control->Commander();
+  std::vector<double> shown, every;
+  for (auto _ : state) {
+    const double start = ThreadMs();
+    benchmark::DoNotOptimize(c.UnsubmittedChanges(false));
+    const double middle = ThreadMs();
+    if (c.HeldFiguresUnsubmitted(false)) {
+      state.SkipWithError("a unit counts as unsubmitted");
+      return;
+    }
+    shown.push_back(middle - start);
+    every.push_back(ThreadMs() - middle);
+  }
+  const double shownMs = Median(shown), everyMs = Median(every);
+  state.counters["shown_ms"] = shownMs;
+  state.counters["every_unit_ms"] = everyMs;
+  state.counters["per_unit_us"] = everyMs * 1e3 / static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_ShownUnitAgainstEveryUnitHeld)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
