@@ -32,7 +32,7 @@ std::map<std::string, std::string> TaskHead(const fs::path& file) {
   try {
     std::string text;
     if (!tw::core::ReadTaskHead(stream, &text)) throw std::runtime_error("no <head> first");
-    for (const char* name : {"guid", "name", "caption", "majorVersion", "minorVersion", "bbqType"})
+    for (const char* name : {"guid", "caption", "majorVersion", "minorVersion", "bbqType"})
       head[name] = tw::core::TaskHeadValue(text, name);
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("no task in ") + file.string() + ": " + e.what());
@@ -60,12 +60,9 @@ std::string PublishTask(const std::string& root, const std::string& folder) {
   const fs::path source = fs::absolute(folder);
   std::map<std::string, std::string> head = TaskHead(source / "Task.TSK");
   if (head["guid"].empty()) throw std::runtime_error("no task in " + source.string() + " (Task.TSK with a guid)");
-  std::string id = head["name"];
-  if (!IsSafeName(id)) {
-    id = head["guid"];
-    if (id.size() > 2 && id.front() == '{' && id.back() == '}') id = id.substr(1, id.size() - 2);
-    if (!IsSafeName(id)) throw std::runtime_error("the task's guid is no plain name");
-  }
+  // The client asks for a task, and installs its package, by guid and major version only.
+  const std::string id = head["guid"] + "." + head["majorVersion"];
+  if (!IsSafeName(id)) throw std::runtime_error("the task's guid and major version are no plain name");
   MakeRoot(root);
   const fs::path target = fs::path(root) / "tasks" / id;
   fs::create_directories(target);

@@ -5,9 +5,9 @@
 
 namespace report_server {
 
-// Packs the task folder (its Task.TSK names guid, versions, caption, name and period kind) as
-// tasks/<id>/package beside tasks/<id>/task.txt; id is the task's name (its guid without braces
-// when the name is no plain file name). Answers the id. Throws std::runtime_error for a folder
+// Packs the task folder (its Task.TSK names guid, versions, caption and period kind) as
+// tasks/<id>/package beside tasks/<id>/task.txt; id is "<guid>.<major version>", the id the
+// client asks for and installs the task under. Answers the id. Throws std::runtime_error for a folder
 // without a readable Task.TSK or a package that cannot be written (an older one stays).
 std::string PublishTask(const std::string& root, const std::string& folder);
 

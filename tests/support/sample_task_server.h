@@ -16,7 +16,6 @@ inline void PublishSample(const std::string& serverRoot) {
   namespace fs = std::filesystem;
   const std::string sample = std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task";
   ReportServerProcess::Run({"--root", serverRoot, "--add-task", sample + "/task"});
-  fs::rename(serverRoot + "/tasks/QYYB", serverRoot + "/tasks/" + kSampleTaskId);
   ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
   const std::string units = serverRoot + "/units/" + kSampleTaskId;
   fs::create_directories(units);

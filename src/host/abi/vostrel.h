@@ -47,9 +47,10 @@ typedef struct vostrel_callbacks {
   void (*constrained_resize)(void* context, int* min_width, int* min_height, int* max_width,
                              int* max_height);
   void (*resize)(void* context);
-  /* A message box or dialog asks ("MessageBox" or the dialog's name, its text (a dialog's is
-     the text it shows, empty when none), caption and flags); answers a button identifier, or 0
-     for the box's default. */
+  /* A message box or dialog asks ("MessageBox" or the dialog's name ("Dialog" for one known
+     only by a number), its text (a dialog's is the text it shows, else its controls' texts one
+     a line, empty when none), caption and flags); answers a button identifier, or 0 for the
+     box's default. */
   int (*ask)(void* context, const char* kind, const char* text, const char* caption, unsigned flags);
   /* A file or folder dialog ("OpenFile", "SaveFile", "BrowseFolder") that ask answered with 1
      (OK) asks for its choice: a malloc'd text (several files one a line), or NULL to keep what

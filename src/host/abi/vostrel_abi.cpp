@@ -2,6 +2,7 @@
 // crosses the boundary.
 #include "host/abi/vostrel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host/control/start_form.h"
 #include "host/commander/plugin_commander.h"
@@ -97,6 +99,44 @@ bool TakenByModelessDialog(win::MSG& msg) {
   return win::IsDialogMessage(top, &msg);
 }
 
+// The texts a dialog's visible controls show, one a line, top to bottom and left to right as a
+// person reads them: what there is to read of a dialog that names no text of its own. A picture
+// (an icon or a bitmap, whose text names its resource) shows no text.
+void AddShownTexts(win::HWND dialog, std::string* texts) {
+  struct Shown {
+    win::RECT at;
+    std::string text;
+  };
+  std::vector<Shown> shown;
+  std::vector<win::HWND> parents{dialog};
+  while (!parents.empty()) {
+    const win::HWND parent = parents.back();
+    parents.pop_back();
+    for (win::HWND c = win::GetWindow(parent, win::GW_CHILD); c; c = win::GetWindow(c, win::GW_HWNDNEXT)) {
+      if (!win::IsWindowVisible(c)) continue;
+      parents.push_back(c);
+      const win::DWORD kind = static_cast<win::DWORD>(win::GetWindowLong(c, win::GWL_STYLE)) & win::SS_TYPEMASK;
+      if (text::AnsiSameText(win::GetClassNameString(c), "Static") && (kind == win::SS_ICON || kind == win::SS_BITMAP))
+        continue;
+      std::string text(static_cast<size_t>(win::GetWindowTextLength(c)) + 1, '\0');
+      text.resize(static_cast<size_t>(std::max(win::GetWindowText(c, text.data(), static_cast<int>(text.size())), 0)));
+      if (text.empty()) continue;
+      Shown item{{}, std::move(text)};
+      win::GetWindowRect(c, &item.at);
+      shown.push_back(std::move(item));
+    }
+  }
+  std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
+    return a.at.top != b.at.top ? a.at.top < b.at.top : a.at.left < b.at.left;
+  });
+  for (const Shown& item : shown) *texts += (texts->empty() ? "" : "\r\n") + item.text;
+}
+
+// A dialog is heard by its name, but a template's number tells a host nothing.
+bool IsNumber(const std::string& name) {
+  return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+}
+
 void Wire(vostrel_control* c) {
   const vostrel_callbacks cb = c->callbacks;
   tw::host::TPageCallbacks& p = c->plugin->Callbacks;
@@ -131,10 +171,12 @@ void Wire(vostrel_control* c) {
   if (cb.resize) p.resize = [cb] { cb.resize(cb.context); };
   if (cb.ask)
     win::SetAnswerProvider([cb](win::Question& q) {
-      // A dialog is heard by its name with the text it shows (empty when it shows none).
+      // A dialog is heard by its name with the text it shows, or else its controls' texts.
       const bool dialog = q.kind == "Dialog";
-      const int answer = cb.ask(cb.context, text::GbkToUtf8(dialog ? q.text : q.kind).c_str(),
-                                text::GbkToUtf8(dialog ? q.input : q.text).c_str(),
+      std::string shown = dialog ? q.input : q.text;
+      if (dialog && shown.empty() && q.dialog) AddShownTexts(q.dialog, &shown);
+      const int answer = cb.ask(cb.context, text::GbkToUtf8(dialog && !IsNumber(q.text) ? q.text : q.kind).c_str(),
+                                text::GbkToUtf8(shown).c_str(),
                                 text::GbkToUtf8(q.caption).c_str(), q.flags);
       // A file or folder the host chose: the dialog's answer is its name, not only a button.
       const bool choosesFile = q.kind == "OpenFile" || q.kind == "SaveFile" || q.kind == "BrowseFolder";

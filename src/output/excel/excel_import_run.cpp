@@ -58,6 +58,11 @@ void TExcelScriptItem::LogError(const std::string& sheet, const std::string& cel
   errors_.Add({fileName_, sheet, cell, row, column, value, kind, explanation});
 }
 
+void TExcelScriptItem::LogUnclearSheet(const std::string& name, const std::string& loss) {
+  LogError(name, "", -1, -1, "", kSheetUnclear,
+           "Excel文件中有多个工作表的名称与" + name + "只差空格或大小写，不能确定是哪一个，" + loss);
+}
+
 void TExcelScriptItem::MarkChanged(const std::string& report) {
   for (const std::string& name : changedReports_)
     if (text::AnsiSameText(name, report)) return;
@@ -167,10 +172,11 @@ int TExcelScriptItem::DecideExistingData(model::IReport& report, const TReport2S
   return replace ? kReplaceRows : kKeepRows;
 }
 
-const xls::Sheet* TExcelScriptItem::SheetOf(const TReport2Sheet& section) const {
+const xls::Sheet* TExcelScriptItem::SheetOf(const TReport2Sheet& section, bool* unclear) const {
   // Blanks around a name are easily typed and never seen: "资产负债表 " is 资产负债表.
   const std::string name = TrimText(section.sheet);
-  if (const xls::Sheet* found = book_.FindSheet(name)) return found;
+  if (const xls::Sheet* found = book_.FindSheet(name, unclear)) return found;
+  if (*unclear) return nullptr;
   // Only a number names a sheet by its position; any other text finds none.
   if (name.empty() || name[0] == '-' || !IsIntegerText(name) || name.size() > 6) return nullptr;
   const int index = std::stoi(name);
@@ -240,7 +246,12 @@ int TExcelScriptItem::Execute() {
                    overwrite == "?";
   for (size_t s = 0; s < sections_.size(); ++s) {
     const TReport2Sheet& section = *sections_[s];
-    const xls::Sheet* sheet = SheetOf(section);
+    bool unclear = false;
+    const xls::Sheet* sheet = SheetOf(section, &unclear);
+    if (unclear) {
+      LogUnclearSheet(section.sheet, "报表" + section.reportName + "未导入");
+      continue;
+    }
     if (sheet == nullptr) {
       // The report keeps its values: say so, as the import would otherwise look complete.
       LogError(section.sheet, "", -1, -1, "", kSheetMissing, "Excel文件中没有名为" + section.sheet + "的工作表，报表" + section.reportName + "未导入");

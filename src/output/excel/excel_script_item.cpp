@@ -65,12 +65,19 @@ size_t TExcelScriptItem::DefinitionsStart(const std::vector<std::string>& lines)
   return i + 1;
 }
 
+std::string TExcelScriptItem::WithExcelRef(std::string_view text) {
+  std::string unclear;
+  std::string replaced = ReplaceExcelRef(&book_, text, &unclear);
+  if (!unclear.empty()) LogUnclearSheet(unclear, "未取其中表元的值");
+  return replaced;
+}
+
 void TExcelScriptItem::EvalTaskItem(const std::string& item, const std::string& line) {
   const size_t eq = item.find('=');
   const std::string name = Lower(TrimText(item.substr(0, eq)));
   std::string expression = eq == std::string::npos ? std::string() : TrimText(item.substr(eq + 1));
   if (name == "bbq") bbqRule_ = expression;
-  expression = ReplaceExcelRef(&book_, ReplaceTokenNoCase(expression, "$fn", baseName_));
+  expression = WithExcelRef(ReplaceTokenNoCase(expression, "$fn", baseName_));
   std::string result = EvalScriptExpression(*task_, expression);
   if (result == "ERR") throw core::Exception("计算" + line + "时，发生错误！");
   if (result.empty() && name == "bbq") result = task_->getCurrentBbq();
@@ -125,7 +132,7 @@ void TExcelScriptItem::ReadIdLine(const std::string& line) {
   const std::string left = TrimText(line.substr(0, eq));
   const std::string right = ValueAfterEquals(line);
   if (text::AnsiSameText(left, "$id")) {
-    const std::string expression = ReplaceExcelRef(&book_, ReplaceTokenNoCase(right, "$userid", userid));
+    const std::string expression = WithExcelRef(ReplaceTokenNoCase(right, "$userid", userid));
     const std::string result = EvalScriptExpression(*task_, expression);
     if (result == "ERR") throw core::Exception("计算" + line + "时，发生错误！");
     AddIdMap(userid, result);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ref.h"
@@ -148,7 +149,14 @@ class TExcelScriptItem {
   // the period itself and the name the export proposes ("" when neither).
   std::string TakenNames() const;
 
-  const xls::Sheet* SheetOf(const TReport2Sheet& section) const;
+  // The section's sheet; nullptr when the workbook has none of its name, or several alike to it
+  // (then *unclear is set).
+  const xls::Sheet* SheetOf(const TReport2Sheet& section, bool* unclear) const;
+  // The text with its "$excel[sheet][cell]" reference replaced; a sheet name several sheets
+  // are alike to is logged.
+  std::string WithExcelRef(std::string_view text);
+  // Logs that several sheets are alike to the name, none taken; what for is said after.
+  void LogUnclearSheet(const std::string& name, const std::string& loss);
   void MarkChanged(const std::string& report);
   bool Skipped(const std::string& report, const std::string& cell, bool acceptHidden);
   // Reads and converts the value of a report cell; false when the cell keeps its value (a

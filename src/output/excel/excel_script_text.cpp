@@ -162,7 +162,7 @@ std::string FormulaTextValue(std::string_view value) {
   return out + ")";
 }
 
-std::string ReplaceExcelRef(const xls::Workbook* book, std::string_view text) {
+std::string ReplaceExcelRef(const xls::Workbook* book, std::string_view text, std::string* unclearSheet) {
   const size_t start = text.find("$excel[");
   if (start == std::string_view::npos) return std::string(text);
   const size_t firstClose = text.find(']', start);
@@ -173,7 +173,9 @@ std::string ReplaceExcelRef(const xls::Workbook* book, std::string_view text) {
   const std::string_view sheetName = text.substr(start + 7, firstClose - start - 7);
   const std::string_view cellPart = text.substr(firstClose + 1, secondClose - firstClose - 1);
   std::string value = "\"000000\"";
-  const xls::Sheet* sheet = book != nullptr ? book->FindSheet(sheetName) : nullptr;
+  bool unclear = false;
+  const xls::Sheet* sheet = book != nullptr ? book->FindSheet(sheetName, &unclear) : nullptr;
+  if (unclear && unclearSheet != nullptr) *unclearSheet = sheetName;
   int row = 0, col = 0;
   if (sheet != nullptr && cellPart.size() > 1 && cellPart[0] == '[' &&
       ParseCell(text::AnsiUpperCase(cellPart.substr(1)), &row, &col))

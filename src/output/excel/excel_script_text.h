@@ -68,8 +68,9 @@ std::string FormulaTextValue(std::string_view value);
 // Replaces every occurrence of the first "$excel[sheet][cell]" reference of text by the cell's
 // text of that sheet (name without regard to case) as a text constant; without a workbook, or
 // for a sheet or cell the workbook lacks, by "000000" as a text constant (an empty cell gives
-// an empty text constant). Other references stay.
-std::string ReplaceExcelRef(const xls::Workbook* book, std::string_view text);
+// an empty text constant). Other references stay. A sheet name several sheets are alike to
+// finds none; it is then put in *unclearSheet.
+std::string ReplaceExcelRef(const xls::Workbook* book, std::string_view text, std::string* unclearSheet = nullptr);
 
 // Every occurrence of token (ASCII case ignored, e.g. "$fn") replaced by the text constant of
 // value.

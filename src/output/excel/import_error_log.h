@@ -19,6 +19,7 @@ enum ImportErrorKind : uint8_t {
   kNotADate,
   kNotANumber,
   kTextCut,
+  kSheetUnclear,
 };
 
 struct TImportExcelErrorItem {

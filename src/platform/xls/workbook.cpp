@@ -178,15 +178,25 @@ Sheet& Workbook::AddSheet(std::string name) {
   return *sheets_.back();
 }
 
-const Sheet* Workbook::FindSheet(std::string_view name) const {
+const Sheet* Workbook::FindSheet(std::string_view name, bool* unclear) const {
+  if (unclear != nullptr) *unclear = false;
+  for (const auto& sheet : sheets_)
+    if (sheet->Name() == name) return sheet.get();
   auto trimmed = [](std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
   };
-  for (const auto& sheet : sheets_)
-    if (text::AnsiSameText(trimmed(sheet->Name()), trimmed(name))) return sheet.get();
-  return nullptr;
+  const Sheet* found = nullptr;
+  for (const auto& sheet : sheets_) {
+    if (!text::AnsiSameText(trimmed(sheet->Name()), trimmed(name))) continue;
+    if (found != nullptr) {
+      if (unclear != nullptr) *unclear = true;
+      return nullptr;
+    }
+    found = sheet.get();
+  }
+  return found;
 }
 
 int Workbook::AddFont(const Font& font) {

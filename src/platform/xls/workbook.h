@@ -176,9 +176,11 @@ class Workbook {
   int SheetCount() const { return static_cast<int>(sheets_.size()); }
   Sheet& GetSheet(int index) { return *sheets_.at(index); }
   const Sheet& GetSheet(int index) const { return *sheets_.at(index); }
-  // The sheet of that name (without regard to ASCII case and to blanks around either name);
-  // nullptr when none.
-  const Sheet* FindSheet(std::string_view name) const;
+  // The sheet of that name: the one named so exactly, else the one whose name is that name
+  // without regard to ASCII case and to blanks around either name; nullptr when none, and when
+  // several are so alike that none is plainly meant (then *unclear is set: a decoy "资产负债表 "
+  // before 资产负债表 is never read in its place).
+  const Sheet* FindSheet(std::string_view name, bool* unclear = nullptr) const;
 
   // Fonts and formats are appended; the index of the new entry is answered.
   int AddFont(const Font& font);

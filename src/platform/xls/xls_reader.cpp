@@ -23,7 +23,7 @@ namespace {
 
 enum Record : uint16_t {
   kFormula = 0x0006, kEof = 0x000A, kDateMode = 0x0022, kFilePass = 0x002F, kBoundSheet = 0x0085, kMulRk = 0x00BD,
-  kRString = 0x00D6, kXf = 0x00E0, kMergeCells = 0x00E5, kSst = 0x00FC, kLabelSst = 0x00FD,
+  kSaveRecalc = 0x005F, kRString = 0x00D6, kXf = 0x00E0, kMergeCells = 0x00E5, kSst = 0x00FC, kLabelSst = 0x00FD,
   kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kArray = 0x0221,
   kTable = 0x0236, kRk = 0x027E, kFormat = 0x041E, kShrFmla = 0x04BC, kBof = 0x0809,
 };
@@ -222,6 +222,11 @@ class XlsReader {
     at.sheet->SetNote(at.row, at.col, CellNote::kNoResult);
   }
 
+  void PutEmptyText(const Place& at) {
+    Reserve(at);
+    at.sheet->SetEmpty(at.row, at.col);
+  }
+
   void PutBoolOrError(const Place& at, uint16_t xf, uint8_t value, bool isError) {
     if (!isError) {
       PutNumber(at, xf, value != 0 ? 1 : 0);
@@ -301,9 +306,14 @@ class XlsReader {
           case 0: return true;  // text, in the STRING record after it
           case 1: PutBoolOrError(at, xf, result[2], false); break;
           case 2: PutBoolOrError(at, xf, result[2], true); break;
-          // An empty text is what a writer that calculates nothing stores for every formula,
-          // whatever its value (LibreOffice calculates such a book afresh): no result.
-          case 3: PutNoResult(at); break;
+          // An empty text is a formula's result ("", IF(…,"",…)) where the sheet says its writer
+          // calculated it before saving (Excel, LibreOffice, Gnumeric say so); a writer that
+          // calculates nothing stores it for every formula, whatever its value, and says it
+          // did not (Python's xlwt), or says nothing: no result, which the import logs.
+          case 3:
+            if (calculatedOnSave_) PutEmptyText(at);
+            else PutNoResult(at);
+            break;
           default: throw BiffError("公式结果类型未知 " + std::to_string(result[0]));
         }
         break;
@@ -341,6 +351,7 @@ class XlsReader {
     Place at{&sheet};
     bool cell = false;        // the error names the cell of the record at hand
     bool awaitText = false;   // a formula's text result is due in a STRING record
+    calculatedOnSave_ = false;
     try {
       biff.Seek(entry.offset);
       CheckBof(biff, kWorksheetKind);
@@ -364,7 +375,10 @@ class XlsReader {
           dropText_ = false;
           continue;
         }
-        if (IsCellRecord(record.type)) {
+        if (record.type == kSaveRecalc) {
+          BiffFields f(record);
+          calculatedOnSave_ = f.Left() >= 2 && f.U16() != 0;
+        } else if (IsCellRecord(record.type)) {
           cell = true;
           awaitText = ReadCell(record, at);
         } else if (record.type == kMergeCells) {
@@ -394,6 +408,8 @@ class XlsReader {
   std::vector<XfNumberFormat> xfNumberFormats_;  // by cell format
   bool date1904_ = false;
   bool dropText_ = false;  // the text result due is of a formula noted as without result
+  // The sheet's SAVERECALC: its writer calculated the formulas before saving.
+  bool calculatedOnSave_ = false;
   std::map<std::string, int> numberFormats_;  // a number format to its workbook format
 };
 

@@ -1,6 +1,9 @@
 // Publishing a task folder: the server lists it and hands out a package that unpacks to the
 // folder's files.
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "apps/report-server/report_server_fixture.h"
 #include "core/file_zip.h"
@@ -21,15 +24,17 @@ TEST_F(TaskPublishTest, ATaskFolderIsPackedAndListed) {
   const std::string folder = std::string(TW_FIXTURES_DIR) + "/task29";
   auto outcome = ReportServerProcess::Run({"--root", serverRoot(), "--add-task", folder});
   ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-  EXPECT_EQ(outcome.out, "task T29 published\n");
+  // Under the id the client asks for: guid and major version.
+  const std::string id = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
+  EXPECT_EQ(outcome.out, "task " + id + " published\n");
   Store store(serverRoot());
-  ASSERT_TRUE(store.HasTask("T29"));
+  ASSERT_TRUE(store.HasTask(id));
   for (const TaskEntry& task : store.Tasks())
-    if (task.id == "T29") {
+    if (task.id == id) {
       EXPECT_EQ(task.fields.at("guid"), "{5D1F0B7A-0000-4000-8000-000000000029}");
       EXPECT_EQ(task.fields.at("majorVersion"), "2");
     }
-  const std::string package = serverRoot() + "/tasks/T29/package";
+  const std::string package = serverRoot() + "/tasks/" + id + "/package";
   tw::core::TFileUnZip unzip(text::SystemPath(package));
   EXPECT_EQ(unzip.GetHeader().rfind("id={93FED791-D7A5-4BCF-A1E7-B2678028D880}\r\nguid={5D1F0B7A", 0), 0u);
   const std::string out = root() + "/unpacked";
@@ -40,10 +45,18 @@ TEST_F(TaskPublishTest, ATaskFolderIsPackedAndListed) {
 }
 
 TEST_F(TaskPublishTest, AFolderWithoutATaskIsRefused) {
+  auto listed = [&] {
+    std::vector<std::string> names;
+    if (fs::exists(serverRoot() + "/tasks"))
+      for (const auto& entry : fs::directory_iterator(serverRoot() + "/tasks")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listed();
   auto outcome = ReportServerProcess::Run({"--root", serverRoot(), "--add-task", root() + "/nothing"});
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_NE(outcome.err.find("no task in"), std::string::npos) << outcome.err;
-  EXPECT_FALSE(fs::exists(serverRoot() + "/tasks/T29"));
+  EXPECT_EQ(listed(), before);
 }
 
 }  // namespace

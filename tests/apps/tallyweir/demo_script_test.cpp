@@ -112,4 +112,29 @@ TEST_F(DemoScriptTest, BuildsOnlyWhatItRunsAndLogsInWithTheWholePassword) {
   for (const char* piece : {"Kq7v", "Zx\"w9p", "w9p"}) EXPECT_EQ(log.find(piece), std::string::npos) << piece << "\n" << log;
 }
 
+// Without a display the demo runs its road and submits, and run again on the same server it
+// opens the unit with the figures it submitted and submits again, as a person would.
+TEST_F(DemoScriptTest, WithoutADisplayTheRoadSubmitsAtEveryRun) {
+  const std::string tools = root() + "/tools";
+  fs::create_directories(tools);
+  std::ofstream(tools + "/cmake") << "#!/bin/sh\n";  // the programs are built already
+  fs::permissions(tools + "/cmake", fs::perms::owner_all);
+  const fs::path buildDir = fs::path(TW_TALLYWEIR).parent_path().parent_path().parent_path();
+  const std::string command = "cd '" + std::string(TW_SOURCE_DIR) + "' && env -i 'PATH=" + tools + ":" +
+                              std::getenv("PATH") + "' 'HOME=" + root() + "' 'TALLYWEIR_ROOT=" + root() +
+                              "/demo' 'BUILD_DIR=" + buildDir.string() + "' LANG=C.UTF-8 bash scripts/demo </dev/null >'" +
+                              root() + "/printed.txt' 2>&1";
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const int status = std::system(command.c_str());
+    const std::string printed = FileText(root() + "/printed.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+    const size_t submit = printed.find("command: SubmitData");
+    ASSERT_NE(submit, std::string::npos) << printed;
+    const size_t result = printed.find("\nresult: ", submit);
+    ASSERT_NE(result, std::string::npos) << printed;
+    EXPECT_EQ(printed.substr(result + 1, printed.find('\n', result + 1) - result - 1), "result: OK") << printed;
+  }
+}
+
 }  // namespace

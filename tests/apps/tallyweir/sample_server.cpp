@@ -19,7 +19,6 @@ bool PublishRoad(const std::string& serverRoot, std::string* error, const std::s
     *error = added.err;
     return false;
   }
-  fs::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kRoadTaskId);
   ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
   ReportServerProcess::GrantUnits(serverRoot, kRoadTaskId, "u1", {"U1"});
   return true;

@@ -55,6 +55,32 @@ TEST_F(StartFormDesktopTest, ThePasswordTypedStraightAwayAndRetypedAfterARefusal
   EXPECT_FALSE(display_.Window("单位和报表期").empty()) << "logged in: the unit and period form";
 }
 
+// A newcomer sets up a server with the reference's commands as written (an account, the sample
+// task, a port) and logs in with the start form: the task the server lists opens.
+TEST_F(StartFormDesktopTest, TheReferencesCommandsPublishATaskTheClientOpens) {
+  const std::string fresh = root() + "/tw-server";
+  using tw::testing::ReportServerProcess;
+  auto added = ReportServerProcess::Run({"--root", fresh, "--add-user", "u1", "--password", "-", "--name", "Alice"}, "s3cret\n");
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  added = ReportServerProcess::Run({"--root", fresh, "--add-task", std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task"});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  ReportServerProcess server(fresh, std::vector<std::string>{});
+  setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
+  host_ = std::make_unique<tw::testing::XProgram>(
+      std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--start", "server=" + server.url() + ";account=u1;bbq=202412--"},
+      display_.Display());
+  ASSERT_FALSE(display_.Window("^登录报表服务器$").empty()) << (host_->Finished() ? host_->Output() : "still running");
+  display_.Type("s3cret");
+  display_.Keys({"Return"});
+  // The server lists no units for the account: the unit's code is typed.
+  ASSERT_FALSE(display_.Window("单位和报表期").empty()) << (host_->Finished() ? host_->Output() : "still running");
+  display_.Type("U1");
+  display_.Keys({"Return"});
+  EXPECT_FALSE(display_.Window("^企业月报 - .*U1.* - 2024年12月").empty())
+      << (host_->Finished() ? host_->Output() : "still running");
+  EXPECT_FALSE(host_->Finished()) << host_->Output();
+}
+
 // A root that others may write is refused: started from a desktop menu, with no terminal to
 // read, the person sees why in a box before the program ends.
 TEST_F(StartFormDesktopTest, ARefusedRootSaysWhyInABox) {

@@ -29,8 +29,6 @@ class ServerStartUpTest : public StartUpTest {
     serverRoot = root() + "/server";
     auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot, "--add-task", PublishedTask()});
     ASSERT_EQ(added.exitCode, 0) << added.err;
-    // The client keys tasks by "<guid>.<major version>".
-    std::filesystem::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kRoadId);
     tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
     // A unit of a task is reached through that task's unit list only: the road task's, and the
     // related task's the tests read from.

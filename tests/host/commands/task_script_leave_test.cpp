@@ -60,7 +60,6 @@ class TaskScriptLeaveTest : public ServerStartUpTest {
     fs::remove_all(serverRoot + "/tasks/" + kRoadId);
     auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot, "--add-task", folder});
     ASSERT_EQ(added.exitCode, 0) << added.err;
-    fs::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kRoadId);
     server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot, tw::testing::ServerLaunch{});
   }
   // The publish date the server lists for the task now.

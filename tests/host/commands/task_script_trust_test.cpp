@@ -228,7 +228,6 @@ TEST_F(TaskScriptTrustTest, ATaskNeverAllowedCannotRunItsScriptUnderAnotherTasks
   server.reset();
   auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot, "--add-task", copy});
   ASSERT_EQ(added.exitCode, 0) << added.err;
-  fs::rename(serverRoot + "/tasks/TA1", serverRoot + "/tasks/" + other);
   tw::testing::ReportServerProcess::GrantUnits(serverRoot, other, "u1", {"U1"});
   StartServer("2026-12-13");
   auto openOther = [&] {

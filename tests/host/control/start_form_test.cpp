@@ -37,7 +37,6 @@ class StartFormTest : public tw::testing::TempRootTest {
     auto added = tw::testing::ReportServerProcess::Run(
         {"--root", serverRoot_, "--add-task", std::string(TW_FIXTURES_DIR) + "/road"});
     ASSERT_EQ(added.exitCode, 0) << added.err;
-    std::filesystem::rename(serverRoot_ + "/tasks/T29", serverRoot_ + "/tasks/" + kTaskId);
     tw::testing::ReportServerProcess::AddUser(serverRoot_, "u1", "s3cret", "Alice");
     previous_ = win::SetAnswerProvider([this](win::Question& q) { return Answer(q); });
   }

@@ -563,6 +563,73 @@ TEST_F(ExcelImportTest, AnXlsWorkbookIsImportedLikeAnXlsxOne) {
   EXPECT_EQ(JbValue("B1"), "3500");
 }
 
+// The sheet a script names is the one of that very name, though a sheet alike to it (a blank
+// after the name) comes first; where only alike sheets are, several of them, none is taken and
+// the log says so, for a section and for a "$excel" reference alike.
+TEST_F(ExcelImportTest, ASheetNameSeveralSheetsAreAlikeToTakesNoneAndIsLogged) {
+  struct Case {
+    std::vector<std::string> sheets;  // each with 11 * (its place + 1) in B2
+    const char* a1;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {{"资产负债表 ", "资产负债表", "单位基本情况"}, "22", {}},
+      {{"资产负债表 ", " 资产负债表", "单位基本情况 ", " 单位基本情况"}, "5", {"单位基本情况", "资产负债表"}},
+  };
+  for (const Case& c : cases) {
+    task_.FindReportProxy("JB")->GetReport()->FindDataCell("A1")->SetValue("5");
+    task_.FindReportProxy("JB")->SaveCurrentData();
+    tw::testing::Biff8Writer xls;
+    for (size_t i = 0; i < c.sheets.size(); ++i)
+      xls.Number(xls.AddSheet(c.sheets[i]), 1, 1, 11.0 * static_cast<double>(i + 1));
+    xls.Save(root() + "/c/out/202405.xls");
+    TExcelScriptItem item(Task());
+    item.OpenFirst("c:\\out\\202405.xls",
+                   Lines("[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\";username=$excel[单位基本情况][B2]\n"
+                         "[id]\n[JB=资产负债表]\nA1=B2\n"));
+    EXPECT_EQ(item.Execute(), 1);
+    EXPECT_EQ(JbValue("A1"), c.a1) << c.sheets.size();
+    std::vector<std::string> logged;
+    for (const TImportExcelErrorItem& e : item.Errors().Items()) {
+      EXPECT_EQ(e.kind, kSheetUnclear) << e.explanation;
+      logged.push_back(e.sheet);
+    }
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, c.logged) << c.sheets.size();
+  }
+}
+
+// A formula whose result is an empty text empties the report's cell where its writer calculated
+// it before saving (LibreOffice says so); where the writer says it did not (xlwt), the cell
+// keeps its value and the log says the result is unknown.
+TEST_F(ExcelImportTest, AFormulasEmptyTextResultIsTakenWhereItsWriterCalculatedIt) {
+  struct Case {
+    int saveRecalc;
+    const char* d1;
+    size_t logged;
+  } cases[] = {{1, "", 0}, {0, "旧说明", 1}};
+  using W = tw::testing::Biff8Writer;
+  for (const Case& c : cases) {
+    task_.FindReportProxy("JB")->GetReport()->FindDataCell("D1")->SetValue("旧说明");
+    task_.FindReportProxy("JB")->SaveCurrentData();
+    W xls;
+    const int sheet = xls.AddSheet("基本表");
+    xls.Raw(sheet, 0x005F, W::Le(static_cast<uint64_t>(c.saveRecalc), 2));  // SAVERECALC
+    // A FORMULA in B1 whose stored result is an empty text (type 3).
+    xls.Raw(sheet, 0x0006, W::Le(0, 2) + W::Le(1, 2) + W::Le(1, 2) + std::string("\x03\0\0\0\0\0\xFF\xFF", 8) +
+                               W::Le(0, 2) + W::Le(0, 4) + W::Le(1, 2) + "\x17");
+    xls.Save(root() + "/c/out/202405.xls");
+    TExcelScriptItem item(Task());
+    item.OpenFirst("c:\\out\\202405.xls",
+                   Lines("[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\n[id]\n[JB=基本表]\nD1=B1\n"));
+    EXPECT_EQ(item.Execute(), 1);
+    EXPECT_EQ(JbValue("D1"), c.d1) << c.saveRecalc;
+    ASSERT_EQ(item.Errors().Items().size(), c.logged) << c.saveRecalc;
+    if (c.logged != 0) {
+      EXPECT_EQ(item.Errors().Items()[0].kind, kNoStoredResult);
+    }
+  }
+}
+
 // Every used row counts, however many empty rows come before it (a scan that gave up after 51
 // empty rows dropped the rows after a gap).
 TEST(CountUsedRows, ReachesTheLastUsedRow) {

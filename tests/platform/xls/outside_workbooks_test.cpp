@@ -127,6 +127,9 @@ TEST_P(OutsideWorkbooksTest, EveryCellIsWhatLibreOfficeReads) {
           expected.clear();
           ASSERT_NE(sheet.At(r, c), nullptr) << name;
           EXPECT_EQ(sheet.At(r, c)->note, CellNote::kNoResult) << name;
+        } else if (const Cell* cell = sheet.At(r, c)) {
+          // A result the writer stored, an empty text among them (F7), is what LibreOffice reads.
+          EXPECT_NE(cell->note, CellNote::kNoResult) << name;
         }
         ExpectCell(book, sheet, r, c, expected);
       }

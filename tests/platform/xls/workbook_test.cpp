@@ -42,6 +42,32 @@ TEST(Workbook, EqualFormatsAreSharedAndSheetsFoundInAnyCase) {
   EXPECT_EQ(book.FindSheet("Other"), nullptr);
 }
 
+// A name finds the sheet of that very name; else the one sheet alike to it (blanks around either
+// name and ASCII case passed over); several alike and none exact find none, and say so.
+TEST(Workbook, ANameFindsItsOwnSheetElseTheOneAlikeToIt) {
+  Workbook book;
+  for (const char* name : {"资产负债表 ", "资产负债表", "Data", " 单位基本情况", "Notes ", "NOTES", "利润表 ", " 利润表"})
+    book.AddSheet(name);
+  struct Case {
+    const char* name;
+    int sheet;  // -1 none
+    bool unclear;
+  } cases[] = {
+      {"资产负债表", 1, false},    {"资产负债表 ", 0, false},  // exact, though an alike one comes first
+      {" 资产负债表", -1, true},   {"Data", 2, false},          // trimmed: two alike
+      {"DATA", 2, false},         {" data ", 2, false},        // case-folded, and trimmed too
+      {"单位基本情况", 3, false},  {"notes", -1, true},         // trimmed; case-folded: two alike
+      {"NOTES", 5, false},        {"利润表", -1, true},         // exact; trimmed: two alike
+      {"Other", -1, false},       {"", -1, false},             // missing
+  };
+  for (const Case& c : cases) {
+    bool unclear = !c.unclear;
+    const Sheet* found = book.FindSheet(c.name, &unclear);
+    EXPECT_EQ(found, c.sheet < 0 ? nullptr : &book.GetSheet(c.sheet)) << c.name;
+    EXPECT_EQ(unclear, c.unclear) << c.name;
+  }
+}
+
 TEST(Workbook, DateFormatsAreRecognised) {
   struct Case {
     const char* format;

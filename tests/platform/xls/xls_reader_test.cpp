@@ -42,7 +42,7 @@ std::string Special(uint8_t type, uint8_t value = 0) {
 std::string Latin(const std::string& s) { return Biff8Writer::Le(s.size(), 2) + '\0' + s; }
 constexpr uint16_t kFormula = 0x0006, kString = 0x0207, kShrFmla = 0x04BC, kRk = 0x027E, kMulRk = 0x00BD,
                    kBoolErr = 0x0205, kLabel = 0x0204, kLabelSst = 0x00FD, kNumber = 0x0203,
-                   kMergeCells = 0x00E5, kContinue = 0x003C;
+                   kMergeCells = 0x00E5, kContinue = 0x003C, kSaveRecalc = 0x005F;
 
 class XlsReaderTest : public tw::testing::TempRootTest {
  protected:
@@ -221,6 +221,7 @@ TEST_F(XlsReaderTest, DamagedBytesGiveAClearErrorAndNeverAMemoryFault) {
 TEST_F(XlsReaderTest, AResultToBeCalculatedOnOpeningIsNoResultAndBooleansShowByName) {
   Biff8Writer xls;
   const int s = xls.AddSheet("数据");
+  xls.Raw(s, kSaveRecalc, Biff8Writer::Le(0, 2));  // xlwt's word: not calculated before saving
   xls.Raw(s, kFormula, FormulaToCalculate(0, 0, Double(0)));
   xls.Raw(s, kFormula, FormulaToCalculate(0, 1, Special(0)));
   xls.Raw(s, kString, Latin("stale"));
@@ -243,6 +244,30 @@ TEST_F(XlsReaderTest, AResultToBeCalculatedOnOpeningIsNoResultAndBooleansShowByN
   const Cell* no = sheet.At(1, 2);
   EXPECT_EQ(FormatNumber(yes->number, book.GetFormat(yes->format).numberFormat), "TRUE");
   EXPECT_EQ(FormatNumber(no->number, book.GetFormat(no->format).numberFormat), "FALSE");
+}
+
+// An empty text result (="", IF(...,"",...)) is a value, read as LibreOffice reads it, where the
+// sheet says its writer calculated the formulas before saving (LibreOffice, Excel and Gnumeric
+// say so); where the writer says it did not, or says nothing, it is no result.
+TEST_F(XlsReaderTest, AnEmptyTextResultIsAValueWhereItsWriterCalculatedBeforeSaving) {
+  struct Case {
+    int saveRecalc;  // -1: no SAVERECALC record
+    CellNote note;
+  } cases[] = {{1, CellNote::kNone}, {0, CellNote::kNoResult}, {-1, CellNote::kNoResult}};
+  for (const Case& c : cases) {
+    Biff8Writer xls;
+    const int s = xls.AddSheet("数据");
+    if (c.saveRecalc >= 0) xls.Raw(s, kSaveRecalc, Biff8Writer::Le(c.saveRecalc, 2));
+    xls.Raw(s, kFormula, Formula(0, 0, Special(3)));
+    xls.Raw(s, kFormula, Formula(0, 1, Double(7)));
+    xls.Save(root() + "/c/empty.xls");
+    const Workbook book = ReadWorkbook("c:\\empty.xls");
+    const Sheet& sheet = book.GetSheet(0);
+    ASSERT_NE(sheet.At(0, 0), nullptr) << c.saveRecalc;
+    EXPECT_EQ(sheet.At(0, 0)->kind, Cell::Kind::kEmpty) << c.saveRecalc;
+    EXPECT_EQ(sheet.At(0, 0)->note, c.note) << c.saveRecalc;
+    EXPECT_EQ(sheet.TextAt(0, 1), "7") << c.saveRecalc;
+  }
 }
 
 }  // namespace

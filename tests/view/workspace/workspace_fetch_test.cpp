@@ -26,8 +26,6 @@ TEST_F(WorkspaceTest, TheRoadTaskComesFromTheServerIntoTheCacheAndOpens) {
   const auto published = tw::testing::ReportServerProcess::Run(
       {"--root", serverRoot, "--add-task", std::string(TW_FIXTURES_DIR) + "/road"});
   ASSERT_EQ(published.exitCode, 0) << published.err;
-  // The client asks for a task by its guid and major version.
-  std::filesystem::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kRoadTaskId);
   tw::testing::ReportServerProcess process(serverRoot);
   server::TRpServer client;
   client.SetServerUrl(process.url());
