@@ -51,11 +51,15 @@ class DesktopKeyboardFormsTest : public DesktopRoadTest {
     XDestroyImage(image);
     return white;
   }
-  // The first row of the window, from a quarter of its height down, where the column is white.
-  int FirstWhiteRow(const Box& b, int x) {
-    for (int y = b.h / 4; y < b.h; ++y)
-      if (White(b.x + x, b.y + y)) return y;
-    return b.h;
+  // How many pixels of the window's column are white: more as the paper scrolls up over the
+  // grey above it.
+  int WhiteInColumn(const Box& b, int x) {
+    XImage* image = XGetImage(probe_, DefaultRootWindow(probe_), b.x + x, b.y, 1, b.h, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    int white = 0;
+    for (int y = 0; y < b.h; ++y) white += (XGetPixel(image, 0, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+    XDestroyImage(image);
+    return white;
   }
 };
 
@@ -86,10 +90,11 @@ TEST_F(DesktopKeyboardFormsWideTest, AFileDialogTakesTheNameTypedAtOnce) {
   Shot("forms_open_dialog_1280");
   Type(book);
   Keys({"Return"});
-  // The workbook names the logged-in company: the import asks whether it is this one.
-  EXPECT_TRUE(Shows("^请确定$")) << "the workbook typed was opened";
-  Keys({"n"});
-  EXPECT_TRUE(Gone("^请确定$"));
+  // The workbook's figures come in: the import says so.
+  ASSERT_TRUE(Shows("^信息$")) << "the workbook typed was opened: " << Run({"xdotool", "search", "--onlyvisible", "--name", "."});
+  Shot("forms_imported_1280");
+  Keys({"Return"});
+  EXPECT_TRUE(Gone("^信息$"));
 }
 
 // 打印设置's fields by letters, its pages by Ctrl+Tab and Ctrl+Page Down; the preview scrolls
@@ -104,12 +109,12 @@ TEST_F(DesktopKeyboardFormsTest, ThePrintSettingsAndThePreviewByTheKeys) {
   ASSERT_FALSE(preview.empty()) << "the preview";
   const Box b = WindowBox(preview);
   const int column = b.w / 2 + 300;  // on the paper, right of the tool bar's buttons
-  int top = 0;
-  ASSERT_TRUE(WaitFor([&] { return (top = FirstWhiteRow(b, column)) < b.h; })) << "the paper";
-  EXPECT_FALSE(White(b.x + b.w - 20, b.y + b.h / 2)) << "a portrait page leaves grey at the right";
+  int white = 0;
+  ASSERT_TRUE(WaitFor([&] { return (white = WhiteInColumn(b, column)) > b.h / 3; })) << "the paper";
+  EXPECT_FALSE(White(b.x + b.w - 40, b.y + b.h / 2)) << "a portrait page leaves grey at the right";
   Shot("forms_preview");
   Keys({"Next"});
-  EXPECT_TRUE(WaitFor([&] { return FirstWhiteRow(b, column) < top; }, 10)) << "Page Down scrolls the page up";
+  EXPECT_TRUE(WaitFor([&] { return WhiteInColumn(b, column) > white + 20; }, 10)) << "Page Down scrolls the page up";
   Keys({"Tab"});
   Shot("forms_preview_tab");
   Keys({"Tab", "Tab"});
@@ -125,7 +130,7 @@ TEST_F(DesktopKeyboardFormsTest, ThePrintSettingsAndThePreviewByTheKeys) {
   Shot("forms_print_set_margins");
   Keys({"Return"});
   EXPECT_TRUE(Gone("^打印设置$"));
-  EXPECT_TRUE(WaitFor([&] { return White(b.x + b.w - 20, b.y + b.h / 2); }, 10)) << "the page turned to landscape";
+  EXPECT_TRUE(WaitFor([&] { return White(b.x + b.w - 40, b.y + b.h / 2); }, 10)) << "the page turned to landscape";
   Shot("forms_preview_landscape");
   Keys({"Escape"});
   EXPECT_TRUE(Gone("^打印预览$")) << "Escape closes the preview";

@@ -332,6 +332,12 @@ void TPreviewForm::cmdPrintSet() {
 // ---- window
 
 void TPreviewForm::Dispatch(ui::TMessage& m) {
+  if (m.Msg == WM_SETFOCUS && PageArea_) {
+    // The keys go to the page, which shows that it has them.
+    PageArea_->SetFocus();
+    m.Result = 0;
+    return;
+  }
   if (m.Msg == WM_CLOSE) {
     Closed_ = true;  // the window stays; ShowPrintPreview frees it
     m.Result = 0;

@@ -201,10 +201,13 @@ void TRpPreviewWindow::Dispatch(ui::TMessage& m) {
   RECT all = ClientRect();
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
   if (GetFocus() == Handle()) {
-    // The page has the keys: a frame inside the area's edge says so.
+    // The page has the keys: a frame in the highlight colour inside the area's edge says so (a
+    // dotted focus frame would vanish on the grey).
     RECT frame = all;
-    InflateRect(&frame, -3, -3);
-    DrawFocusRect(dc, &frame);
+    for (int i = 0; i < 2; ++i) {
+      InflateRect(&frame, -1, -1);
+      FrameRect(dc, &frame, GetSysColorBrush(COLOR_HIGHLIGHT));
+    }
   }
   EndPaint(Handle(), &ps);
   m.Result = 0;
