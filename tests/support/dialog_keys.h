@@ -45,9 +45,11 @@ inline void Collect(win::HWND parent, std::vector<win::HWND>& out) {
     else out.push_back(c);
   }
 }
-// A field: a control a person types into, chooses in or presses.
+// A field: a control a person types into, chooses in or presses (a read-only text outside the
+// tab order only shows).
 inline bool IsField(win::HWND c) {
   if (Is(c, win::WC_BUTTON)) return !IsGroupBox(c);
+  if (Is(c, win::WC_EDIT) && (Style(c) & win::ES_READONLY) && !(Style(c) & win::WS_TABSTOP)) return false;
   for (const char* cls : {win::WC_EDIT, win::WC_COMBOBOX, win::WC_LISTVIEW, win::WC_TREEVIEW, win::WC_LISTBOX})
     if (Is(c, cls)) return true;
   return false;
