@@ -109,9 +109,14 @@ TEST_F(DesktopKeyboardFormsTest, ThePrintSettingsAndThePreviewByTheKeys) {
   ASSERT_FALSE(preview.empty()) << "the preview";
   const Box b = WindowBox(preview);
   const int column = b.w / 2 + 300;  // on the paper, right of the tool bar's buttons
+  // The portrait paper on the grey, once it stands still: grey right of it.
   int white = 0;
-  ASSERT_TRUE(WaitFor([&] { return (white = WhiteInColumn(b, column)) > b.h / 3; })) << "the paper";
-  EXPECT_FALSE(White(b.x + b.w - 40, b.y + b.h / 2)) << "a portrait page leaves grey at the right";
+  ASSERT_TRUE(WaitFor([&] {
+    const int before = WhiteInColumn(b, column);
+    usleep(300 * 1000);
+    white = WhiteInColumn(b, column);
+    return white == before && white > b.h / 3 && !White(b.x + b.w - 40, b.y + b.h / 2);
+  })) << "a portrait page with grey right of it";
   Shot("forms_preview");
   Keys({"Next"});
   EXPECT_TRUE(WaitFor([&] { return WhiteInColumn(b, column) > white + 20; }, 10)) << "Page Down scrolls the page up";
