@@ -125,14 +125,16 @@ bool XvfbServer::StartWindowManager(const std::string& program, std::string* rea
   return runs;
 }
 
-bool XvfbServer::Start(std::string* reason, int depth) {
+bool XvfbServer::Start(std::string* reason, int depth, const std::string& size) {
+  const char* asked = std::getenv("TW_SCREEN_SIZE");
+  const std::string screen = !size.empty() ? size : asked && *asked ? asked : "1024x768";
   int fds[2];
   if (pipe(fds) != 0) {
     *reason = "no pipe for the X server";
     return false;
   }
   std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                "1024x768x" + std::to_string(depth), "-nolisten", "tcp", "-terminate"};
+                                screen + "x" + std::to_string(depth), "-nolisten", "tcp", "-terminate"};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);

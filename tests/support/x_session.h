@@ -20,8 +20,9 @@ class XvfbServer {
   XvfbServer& operator=(const XvfbServer&) = delete;
 
   // False, with the reason, when no server could be started (Xvfb missing, or it failed).
-  // depth: bits per pixel of the screen.
-  bool Start(std::string* reason, int depth = 24);
+  // depth: bits per pixel of the screen; size: its width and height ("1280x800"), else
+  // TW_SCREEN_SIZE, else 1024x768.
+  bool Start(std::string* reason, int depth = 24, const std::string& size = "");
   const std::string& Display() const { return display_; }
 
  private:

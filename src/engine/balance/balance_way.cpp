@@ -21,11 +21,11 @@ DialogTemplate BalanceWayTemplate() {
   t.cy = 90;
   t.caption = "舍位平衡";
   t.items = {
-      DialogItem{WC_BUTTON, "选择方式", kGroup, WS_VISIBLE | BS_GROUPBOX, 0, 8, 8, 250, 107},
-      DialogItem{WC_BUTTON, "调出上次舍位平衡的结果", kBalanceWayLoad,
+      DialogItem{WC_BUTTON, "选择方式(&S)", kGroup, WS_VISIBLE | BS_GROUPBOX, 0, 8, 8, 250, 107},
+      DialogItem{WC_BUTTON, "调出上次舍位平衡的结果(&L)", kBalanceWayLoad,
                  WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 24, 30, 220, 17},
-      DialogItem{WC_BUTTON, "重新舍位平衡", kBalanceWayGet, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 24, 56, 220, 17},
-      DialogItem{WC_BUTTON, "只舍位不平衡", kBalanceWayRound, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 24, 82, 220, 17},
+      DialogItem{WC_BUTTON, "重新舍位平衡(&R)", kBalanceWayGet, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 24, 56, 220, 17},
+      DialogItem{WC_BUTTON, "只舍位不平衡(&O)", kBalanceWayRound, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 24, 82, 220, 17},
       DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 270, 20, 75, 25},
       DialogItem{WC_BUTTON, "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 270, 56, 75, 25},
   };
@@ -55,9 +55,12 @@ void LayOut(HWND dialog, bool hasUnitData) {
   } else {
     // Without an earlier result there is nothing to load: two choices, balancing first.
     ShowWindow(GetDlgItem(dialog, kBalanceWayLoad), SW_HIDE);
-    SetDlgItemText(dialog, kBalanceWayGet, "舍位平衡");
+    SetDlgItemText(dialog, kBalanceWayGet, "舍位平衡(&R)");
     MoveUp(dialog, kBalanceWayGet, 10);
     MoveUp(dialog, kBalanceWayRound, 5);
+    // Tab enters the choices at the first one shown.
+    HWND get = GetDlgItem(dialog, kBalanceWayGet);
+    SetWindowLongPtr(get, GWL_STYLE, GetWindowLongPtr(get, GWL_STYLE) | WS_TABSTOP);
     CheckRadioButton(dialog, kBalanceWayLoad, kBalanceWayRound, kBalanceWayGet);
   }
   ui::CenterWindowOn(dialog, nullptr, 0);

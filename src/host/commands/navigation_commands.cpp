@@ -6,6 +6,7 @@
 
 #include "core/folder_funcs.h"
 #include "core/rp_property.h"
+#include "core/strfunc.h"
 #include "core/system_functions.h"
 #include "core/work_folders.h"
 #include "host/commander/base_commander.h"
@@ -124,11 +125,16 @@ void cmdListReport(C& c, const std::string&) {
     return;
   }
   model::TTask& task = *ws->Task();
+  // Each report is chosen by a letter of its own: 1 to 9, then A to Z.
+  static constexpr char kLetters[] = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  size_t shown = 0;
   for (int i = 0; i < task.GetDataReportCount(); ++i) {
     model::TReportProxy* proxy = task.GetDataReportProxy(i);
     if (!proxy || !proxy->IsVisible()) continue;
-    if (ui::TMenuItem* item = menu->Add(proxy->GetCaption() + " " + proxy->RptName))
-      item->Command = "gotoReport " + proxy->RptName;
+    std::string caption = core::ReplaceAllStr(proxy->GetCaption() + " " + proxy->RptName, "&", "&&");
+    if (shown < sizeof kLetters - 1) caption += std::string("(&") + kLetters[shown] + ")";
+    ++shown;
+    if (ui::TMenuItem* item = menu->Add(caption)) item->Command = "gotoReport " + proxy->RptName;
   }
 }
 

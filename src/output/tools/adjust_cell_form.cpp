@@ -32,7 +32,7 @@ DialogTemplate AdjustTemplate() {
   t.cy = 121;
   t.caption = "数量级调整";
   t.items = {
-      DialogItem{WC_STATIC, "调整公式:", kAdjustLabel, WS_VISIBLE, 0, 12, 12, 44, 9},
+      DialogItem{WC_STATIC, "调整公式(&F):", kAdjustLabel, WS_VISIBLE, 0, 4, 12, 50, 9},
       DialogItem{WC_COMBOBOX, "", kAdjustFormula, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, 0, 55, 9, 209, 80},
       DialogItem{WC_EDIT, kHelpLines, kAdjustHelp, WS_VISIBLE | ES_MULTILINE | ES_READONLY, 0, 10, 37, 251, 54},
       DialogItem{WC_EDIT, "", kAdjustValue, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 59, 27, 81, 12},
@@ -95,7 +95,7 @@ class TfrmAdjustCellData : public ui::TModalDlg {
     ui::SetWindowBounds(edit, place.left, place.top, place.right - place.left, editPlace.bottom - editPlace.top);
     ShowWindow(edit, SW_SHOW);
     SetFocus(edit);
-    SetDlgItemText(Handle(), kAdjustLabel, "数据值：");
+    SetDlgItemText(Handle(), kAdjustLabel, "数据值(&V)：");
     ui::SetWindowTextString(Handle(), "设置表元值");
     // The buttons keep their distance from the bottom edge as the form shrinks.
     const int oldClient = ui::GetWindowClientHeight(Handle());

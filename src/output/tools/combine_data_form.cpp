@@ -34,8 +34,8 @@ DialogTemplate CombineTemplate() {
   t.caption = "数据合并";
   const DWORD button = WS_VISIBLE | WS_TABSTOP;
   t.items = {
-      DialogItem{WC_BUTTON, "全选", kCombineSelectAll, button, 0, 6, 168, 50, 14},
-      DialogItem{WC_BUTTON, "全不选", kCombineSelectNone, button, 0, 60, 168, 50, 14},
+      DialogItem{WC_BUTTON, "全选(&A)", kCombineSelectAll, button, 0, 6, 168, 50, 14},
+      DialogItem{WC_BUTTON, "全不选(&N)", kCombineSelectNone, button, 0, 60, 168, 50, 14},
       DialogItem{WC_BUTTON, "确定", IDOK, button | BS_DEFPUSHBUTTON, 0, 180, 168, 50, 14},
       DialogItem{WC_BUTTON, "取消", IDCANCEL, button, 0, 236, 168, 50, 14},
   };

@@ -21,17 +21,17 @@ DialogTemplate PasteOptionTemplate() {
   t.pointSize = 8;
   const DWORD radio = WS_VISIBLE | BS_AUTORADIOBUTTON;
   t.items = {
-      DialogItem{WC_STATIC, "运算", IDC_STATIC, WS_VISIBLE, 0, 8, 6, 24, 9},
-      DialogItem{WC_STATIC, "", IDC_STATIC, WS_VISIBLE | SS_SUNKEN, 0, 34, 10, 166, 2},
-      DialogItem{WC_BUTTON, "无", kPasteOpNone, radio | WS_GROUP | WS_TABSTOP, 0, 20, 20, 60, 10},
-      DialogItem{WC_BUTTON, "加", kPasteOpNone + 1, radio, 0, 20, 36, 60, 10},
-      DialogItem{WC_BUTTON, "减", kPasteOpNone + 2, radio, 0, 20, 52, 60, 10},
-      DialogItem{WC_BUTTON, "乘", kPasteOpNone + 3, radio, 0, 110, 20, 60, 10},
-      DialogItem{WC_BUTTON, "除", kPasteOpDivide, radio, 0, 110, 36, 60, 10},
+      DialogItem{WC_STATIC, "运算(&P)", IDC_STATIC, WS_VISIBLE, 0, 8, 6, 40, 9},
+      DialogItem{WC_STATIC, "", IDC_STATIC, WS_VISIBLE | SS_SUNKEN, 0, 50, 10, 150, 2},
+      DialogItem{WC_BUTTON, "无(&N)", kPasteOpNone, radio | WS_GROUP | WS_TABSTOP, 0, 20, 20, 60, 10},
+      DialogItem{WC_BUTTON, "加(&A)", kPasteOpNone + 1, radio, 0, 20, 36, 60, 10},
+      DialogItem{WC_BUTTON, "减(&S)", kPasteOpNone + 2, radio, 0, 20, 52, 60, 10},
+      DialogItem{WC_BUTTON, "乘(&M)", kPasteOpNone + 3, radio, 0, 110, 20, 60, 10},
+      DialogItem{WC_BUTTON, "除(&I)", kPasteOpDivide, radio, 0, 110, 36, 60, 10},
       DialogItem{WC_STATIC, "", IDC_STATIC, WS_VISIBLE | SS_SUNKEN, 0, 8, 78, 192, 2},
-      DialogItem{WC_BUTTON, "跳过空单元", kPasteSkipEmpty, WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+      DialogItem{WC_BUTTON, "跳过空单元(&B)", kPasteSkipEmpty, WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
                  20, 88, 80, 10},
-      DialogItem{WC_BUTTON, "转置", kPasteTranspose, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 110, 88, 60, 10},
+      DialogItem{WC_BUTTON, "转置(&E)", kPasteTranspose, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 110, 88, 60, 10},
       DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 90, 136, 50, 14},
       DialogItem{WC_BUTTON, "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 148, 136, 50, 14},
   };

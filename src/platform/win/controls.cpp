@@ -269,6 +269,15 @@ void PaintButton(HWND hwnd, HDC dc) {
     DrawFrameControl(dc, &box, DFC_BUTTON, state);
     RECT textRect{r.left + 17, r.top, r.right, r.bottom};
     DrawText(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER);
+    if (s->focus) {
+      // The focus frame runs round the text, as far as the button reaches.
+      RECT f = textRect;
+      DrawText(dc, text.c_str(), -1, &f, DT_SINGLELINE | DT_CALCRECT);
+      const int h = f.bottom - f.top;
+      f = RECT{textRect.left - 2, std::max(r.top, (r.top + r.bottom - h) / 2 - 1), std::min(f.right + 2, r.right),
+               std::min(r.bottom, (r.top + r.bottom + h) / 2 + 1)};
+      DrawFocusRect(dc, &f);
+    }
   }
   SelectObject(dc, oldFont);
 }

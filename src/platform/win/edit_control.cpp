@@ -344,8 +344,12 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       Paint(hwnd);
       return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | ((style & ES_MULTILINE) ? DLGC_WANTALLKEYS : 0);
+    case WM_GETDLGCODE: {
+      // A multi-line field keeps its keys, but Tab (without Ctrl) moves on to the next field.
+      const auto* asked = reinterpret_cast<const MSG*>(lParam);
+      const bool tab = asked && asked->message == WM_KEYDOWN && asked->wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0;
+      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | ((style & ES_MULTILINE) && !tab ? DLGC_WANTALLKEYS : 0);
+    }
     case WM_SETTEXT: {
       StoreText(hwnd, lParam ? reinterpret_cast<const char*>(lParam) : "");
       e->anchor = e->caret = 0;

@@ -44,7 +44,7 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   void SetUp() override {
     TempRootTest::SetUp();
     std::string reason;
-    if (!xvfb_.Start(&reason)) GTEST_SKIP() << "no X server: " << reason;
+    if (!xvfb_.Start(&reason, 24, screenSize_)) GTEST_SKIP() << "no X server: " << reason;
     probe_ = XOpenDisplay(xvfb_.Display().c_str());
     ASSERT_NE(probe_, nullptr);
     // A look at a window that went meanwhile, or at a place off the screen, finds nothing; the
@@ -272,6 +272,7 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   }
 
   tw::testing::XvfbServer xvfb_;
+  std::string screenSize_;  // set before SetUp for a screen other than the usual one
   Display* probe_ = nullptr;
   std::string home_;
   std::optional<std::string> savedHome_;

@@ -57,7 +57,7 @@ using tw::testing::kReportClose;
 constexpr Spot kCalculate{114, 41}, kAudit{174, 41}, kPreview{322, 41}, kExport{359, 41}, kSubmit{719, 41};
 constexpr Spot kTabXxb{120, 680}, kTabBalance{199, 680}, kTabIncome{261, 680}, kTabSales{325, 681};
 constexpr Spot kAuditClose{15, 503}, kAuditFirstLine{235, 526};  // the audit window, docked below
-constexpr Spot kPreviewPrint{16, 43}, kPreviewClose{81, 43};     // in the preview window
+constexpr Spot kPreviewPrint{16, 43}, kPreviewClose{118, 43};    // in the preview window
 constexpr Spot kPreviewLists{170, 14}, kPreviewTitle{361, 187};   // its report list, the page's title
 constexpr int kPreviewPageTop = 62;                               // where its page area starts
 constexpr Spot kSalesCode{95, 153}, kSalesTotalAmount{440, 653};

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/win/win.h"
+#include "support/dialog_keys.h"
 #include "ui/window_utils.h"
 
 namespace tw::engine {
@@ -51,12 +52,13 @@ TEST_F(BalanceWayTest, WithoutAnEarlierResultTwoChoicesAreOffered) {
       EXPECT_EQ(ui::GetWindowClientWidth(d), 358);
       EXPECT_EQ(ui::GetWindowClientHeight(d), 123);
       EXPECT_EQ(IsWindowVisible(GetDlgItem(d, kBalanceWayLoad)) != FALSE, hasUnitData);
-      EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(d, kBalanceWayGet)), hasUnitData ? "重新舍位平衡" : "舍位平衡");
+      EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(d, kBalanceWayGet)), hasUnitData ? "重新舍位平衡(&R)" : "舍位平衡(&R)");
       const int getTop = ui::GetWindowBoundsRect(GetDlgItem(d, kBalanceWayGet)).top;
       const int roundTop = ui::GetWindowBoundsRect(GetDlgItem(d, kBalanceWayRound)).top;
       EXPECT_EQ(getTop, hasUnitData ? 56 : 46);
       EXPECT_EQ(roundTop, hasUnitData ? 82 : 77);
       EXPECT_EQ(IsDlgButtonChecked(d, hasUnitData ? kBalanceWayLoad : kBalanceWayGet), BST_CHECKED);
+      EXPECT_EQ(tw::testing::DialogKeyFaults(d), std::vector<std::string>{}) << "by the keys alone";
       return IDCANCEL;
     });
     EXPECT_EQ(SelectBalanceWay(hasUnitData), "");

@@ -121,7 +121,7 @@ TEST_F(NavigationCommandsTest, ListReportFillsTheMenuWithTheVisibleDataReports) 
   menu.Add("旧");
   c->Task()->FindReportProxy("SHMX")->GetReport()->IsVisible = false;
   RunFrom(&menu, "listReport");
-  EXPECT_EQ(Captions(menu), (std::vector<std::string>{"基本情况 XXB", "基本表 JB", "变长表 BB"}));
+  EXPECT_EQ(Captions(menu), (std::vector<std::string>{"基本情况 XXB(&1)", "基本表 JB(&2)", "变长表 BB(&3)"}));
   EXPECT_EQ(menu.GetItem(2)->Command, "gotoReport BB");
   ws->CloseTask();
   RunFrom(&menu, "listReport");

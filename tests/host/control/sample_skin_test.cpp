@@ -21,6 +21,7 @@
 #include "platform/win/input.h"
 #include "platform/win/win.h"
 #include "server/rp_server.h"
+#include "support/dialog_keys.h"
 #include "support/sample_task_server.h"
 #include "ui/bars/menu_item.h"
 #include "ui/bars/rp_cool_bar.h"
@@ -181,6 +182,13 @@ class SampleSkinTest : public StartUpTest {
         for (win::HWND w = win::GetWindow(q.dialog, win::GW_CHILD); w; w = win::GetWindow(w, win::GW_HWNDNEXT))
           shown += " " + ui::GetWindowTextString(w);
       asked.push_back(q.kind + "|" + q.caption + "|" + shown);
+      // Every dialog that shows is looked at as a person at the keyboard finds it.
+      if (q.dialog && win::GetClassNameString(q.dialog) == win::WC_DIALOG) {
+        const std::vector<std::string> found = q.kind == "PropertySheet"
+                                                   ? tw::testing::SheetKeyFaults(q.dialog, "PMBT")  // 打印设置's tabs
+                                                   : tw::testing::DialogKeyFaults(q.dialog);
+        keyFaults.insert(keyFaults.end(), found.begin(), found.end());
+      }
       if (q.kind == "PopupMenu") {
         // The person moves to the entry below the button to choose it.
         win::InjectMouseMove(q.at.x + 8, q.at.y + 8);
@@ -207,6 +215,7 @@ class SampleSkinTest : public StartUpTest {
   ui::TRpPopupMenu* menu = nullptr;
   ui::TRpToolBar* tools = nullptr;
   std::vector<std::string> asked;  // kind|caption|text of every question, in order
+  std::vector<std::string> keyFaults;  // what the keyboard cannot do in the dialogs shown
   int pick = 0;                    // the entry to choose from the next popup menu
   bool yes = false;
   std::string saveAs;
@@ -457,6 +466,8 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
       {"FindReplace", {{}, nullptr, [&](const Entry&) {
                          ASSERT_TRUE(c->FindForm());
                          EXPECT_TRUE(win::IsWindowVisible(c->FindForm()->Handle()));
+                         const std::vector<std::string> found = tw::testing::DialogKeyFaults(c->FindForm()->Handle());
+                         keyFaults.insert(keyFaults.end(), found.begin(), found.end());
                          win::ShowWindow(c->FindForm()->Handle(), win::SW_HIDE);
                        }}},
       {"Zoom in", {{}, [&] { current()->ApplyZoomText("100%"); }, [&](const Entry&) { EXPECT_GT(percent(), 100); }}},
@@ -596,6 +607,7 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
         << "no entry of the skin runs " << command;
   }
   EXPECT_EQ(run, enabled);
+  EXPECT_EQ(keyFaults, std::vector<std::string>{}) << "the dialogs the menus open, by the keys alone";
 }
 
 }  // namespace

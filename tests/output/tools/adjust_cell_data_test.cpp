@@ -19,6 +19,7 @@
 #include "output/tools/adjust_cell_data.h"
 #include "output/tools/adjust_cell_form.h"
 #include "platform/win/win.h"
+#include "support/dialog_keys.h"
 #include "support/temp_root.h"
 #include "ui/ui_fixture.h"
 #include "ui/window_utils.h"
@@ -125,6 +126,9 @@ class AdjustFormTest : public ui::UiTest {
         return IDOK;
       }
       if (q.text != kAdjustCellTemplate) return IDCANCEL;
+      if (round == 0) {
+        EXPECT_EQ(tw::testing::DialogKeyFaults(q.dialog), std::vector<std::string>{}) << "by the keys alone";
+      }
       return round < rounds.size() ? rounds[round++](q.dialog) : IDCANCEL;
     });
   }
@@ -208,7 +212,7 @@ TEST_F(AdjustFormTest, ValueMode) {
   bool painted = false;
   Script({[&](HWND d) {
     EXPECT_EQ(ui::GetWindowTextString(d), "设置表元值");
-    EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(d, kAdjustLabel)), "数据值：");
+    EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(d, kAdjustLabel)), "数据值(&V)：");
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, kAdjustFormula)));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, kAdjustHelp)));
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, kAdjustValue)));

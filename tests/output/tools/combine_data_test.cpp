@@ -13,6 +13,7 @@
 #include "model/task/task.h"
 #include "output/tools/combine_data_form.h"
 #include "platform/win/win.h"
+#include "support/dialog_keys.h"
 #include "support/temp_root.h"
 #include "ui/trees/check_tree_view.h"
 #include "ui/trees/tree_functions.h"
@@ -78,6 +79,9 @@ class CombineDataTest : public tw::testing::TempRootTest {
         return IDOK;
       }
       if (q.kind != "Dialog" || q.text != kCombineTemplate) return IDCANCEL;
+      if (round == 0) {
+        EXPECT_EQ(tw::testing::DialogKeyFaults(q.dialog), std::vector<std::string>{}) << "by the keys alone";
+      }
       return round < rounds.size() ? rounds[round++](q.dialog) : IDCANCEL;
     });
   }

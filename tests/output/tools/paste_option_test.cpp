@@ -6,6 +6,7 @@
 #include "output/tools/paste_option_form.h"
 #include "output/tools/transpose_table.h"
 #include "platform/win/win.h"
+#include "support/dialog_keys.h"
 #include "ui/ui_fixture.h"
 #include "ui/window_utils.h"
 
@@ -57,6 +58,7 @@ TEST_F(PasteOptionTest, FormPicture) {
     EXPECT_EQ(IsDlgButtonChecked(q.dialog, kPasteTranspose), static_cast<UINT>(BST_UNCHECKED));
     ui::SaveWindowPicture(q.dialog, "tw_paste_option.png");
     ui::ExpectTextsPainted(q.dialog);
+    EXPECT_EQ(tw::testing::DialogKeyFaults(q.dialog), std::vector<std::string>{}) << "by the keys alone";
     painted = true;
     return IDCANCEL;
   });

@@ -50,7 +50,7 @@ DialogTemplate SelectPageTemplate() {
       DialogItem{WC_BUTTON, "全部(&A)", kSelAllPages, radio | WS_GROUP | WS_TABSTOP, 0, 14, 90, 60, 10},
       DialogItem{WC_BUTTON, "当前页(&E)", kSelCurrentPage, radio, 0, 14, 104, 60, 10},
       DialogItem{WC_BUTTON, "页码范围(&G)", kSelPageRange, radio, 0, 14, 118, 60, 10},
-      DialogItem{WC_EDIT, "", kSelRangeEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 76, 117, 74, 12},
+      DialogItem{WC_EDIT, "", kSelRangeEdit, WS_VISIBLE | WS_GROUP | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 76, 117, 74, 12},
       DialogItem{WC_STATIC, "请键入页码或用逗号分隔的页码范围（例如：1，3，5-12）", IDC_STATIC, label, 0, 14, 134,
                  136, 30},
       DialogItem{WC_BUTTON, "副本", IDC_STATIC, WS_VISIBLE | BS_GROUPBOX, 0, 162, 78, 112, 92},

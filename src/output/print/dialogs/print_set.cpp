@@ -150,7 +150,7 @@ void TRpPrintSet::PreparePage(TWzdPage& page) {
     }
     if (PrinterButton_) {
       const RECT b = ui::GetWindowBoundsRect(PrinterButton_);
-      ui::SetWindowBounds(PrinterButton_, ui::GetWindowClientWidth(PageWnd_) - 80,
+      ui::SetWindowBounds(PrinterButton_, ui::GetWindowClientWidth(PageWnd_) - (b.right - b.left) - 8,
                           ui::GetWindowClientHeight(PageWnd_) - 30, b.right - b.left, b.bottom - b.top);
     }
     FillPaperList();

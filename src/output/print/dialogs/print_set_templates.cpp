@@ -8,7 +8,7 @@ namespace tw::output {
 namespace {
 
 constexpr DWORD kVisible = WS_VISIBLE;
-constexpr DWORD kRadio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
+constexpr DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
 constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD kNumber = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER | ES_AUTOHSCROLL;
 constexpr DWORD kText = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
@@ -19,8 +19,9 @@ DialogItem Label(const char* text, int id, int x, int y, int cx, int cy = 9) {
   return DialogItem{WC_STATIC, text, id, kVisible, 0, x, y, cx, cy};
 }
 DialogItem Line(int id, int x, int y, int cx) { return DialogItem{WC_STATIC, "", id, kVisible | SS_SUNKEN, 0, x, y, cx, 2}; }
+// A group's first button takes Tab; the arrows move and choose within the group.
 DialogItem Radio(const char* text, int id, int x, int y, int cx, bool group = false) {
-  return DialogItem{WC_BUTTON, text, id, kRadio | (group ? WS_GROUP : 0), 0, x, y, cx, 10};
+  return DialogItem{WC_BUTTON, text, id, kRadio | (group ? WS_GROUP | WS_TABSTOP : 0), 0, x, y, cx, 10};
 }
 DialogItem Check(const char* text, int id, int x, int y, int cx) {
   return DialogItem{WC_BUTTON, text, id, kCheck, 0, x, y, cx, 10};
@@ -40,23 +41,23 @@ DialogTemplate Page(const char* caption) {
 }
 
 DialogTemplate PageTemplate() {
-  DialogTemplate t = Page("页面");
+  DialogTemplate t = Page("页面(&P)");
   t.items = {
-      Label("方向", IDC_STATIC, 8, 6, 24), Line(IDC_STATIC, 34, 10, 218),
-      Radio("纵向", kPsPortrait, 40, 22, 50, true), Radio("横向", kPsLandscape, 140, 22, 50, true),
+      Label("方向(&O)", IDC_STATIC, 8, 6, 34), Line(IDC_STATIC, 44, 10, 208),
+      Radio("纵向", kPsPortrait, 40, 22, 50, true), Radio("横向", kPsLandscape, 140, 22, 50),
       Label("方式设置", IDC_STATIC, 8, 42, 34), Line(IDC_STATIC, 44, 46, 208),
-      Label("打印方式：", kPsModeLabel, 16, 58, 42), DialogItem{WC_COMBOBOX, "", kPsMode, kList, 0, 60, 56, 100, 80},
-      Label("打印比例：", kPsRateLabel, 16, 76, 42), Edit(kPsRate, 60, 74, 50), UpDown(kPsRateUpDown, 110, 74),
-      Label("％", kPsRatePercent, 122, 76, 10), Check("打印报表颜色", kPsColor, 16, 94, 90),
-      Label("纸张大小：", IDC_STATIC, 16, 114, 42), DialogItem{WC_COMBOBOX, "", kPsPaper, kList, 0, 60, 112, 140, 100},
-      DialogItem{WC_BUTTON, "应用到所有表", kPsApplyTo, WS_VISIBLE | WS_TABSTOP, 0, 8, 170, 64, 14},
-      DialogItem{WC_BUTTON, "打印机设置", kPsPrinterSetup, WS_VISIBLE | WS_TABSTOP, 0, 190, 170, 62, 14},
+      Label("打印方式(&D)：", kPsModeLabel, 16, 58, 58), DialogItem{WC_COMBOBOX, "", kPsMode, kList, 0, 76, 56, 100, 80},
+      Label("打印比例(&R)：", kPsRateLabel, 16, 76, 58), Edit(kPsRate, 76, 74, 50), UpDown(kPsRateUpDown, 126, 74),
+      Label("％", kPsRatePercent, 138, 76, 10), Check("打印报表颜色(&C)", kPsColor, 16, 94, 90),
+      Label("纸张大小(&Z)：", IDC_STATIC, 16, 114, 58), DialogItem{WC_COMBOBOX, "", kPsPaper, kList, 0, 76, 112, 140, 100},
+      DialogItem{WC_BUTTON, "应用到所有表(&L)", kPsApplyTo, WS_VISIBLE | WS_TABSTOP, 0, 8, 170, 76, 14},
+      DialogItem{WC_BUTTON, "打印机设置(&S)", kPsPrinterSetup, WS_VISIBLE | WS_TABSTOP, 0, 180, 170, 72, 14},
   };
   return t;
 }
 
 DialogTemplate MarginTemplate() {
-  DialogTemplate t = Page("页边距");
+  DialogTemplate t = Page("页边距(&M)");
   t.items = {Label("边距设置", IDC_STATIC, 8, 6, 34), Line(IDC_STATIC, 44, 10, 208)};
   const struct {
     const char* caption;
@@ -79,7 +80,7 @@ DialogTemplate MarginTemplate() {
 }
 
 DialogTemplate PaginationTemplate() {
-  DialogTemplate t = Page("分页设置");
+  DialogTemplate t = Page("分页设置(&B)");
   t.items = {
       Radio("单页打印", kPsSinglePage, 8, 6, 50, true), Line(1102, 60, 11, 192),
       Label("嵌入变长表行数：", kPsInplaceRowsLabel, 20, 22, 66), Edit(kPsInplaceRows, 88, 20, 40),
@@ -106,7 +107,7 @@ DialogTemplate PaginationTemplate() {
 }
 
 DialogTemplate OtherTemplate() {
-  DialogTemplate t = Page("其他");
+  DialogTemplate t = Page("其他(&T)");
   t.items = {
       Check("表元0值不打印", kPsNoZero, 8, 6, 80), Check("打印页码", kPsPageNumber, 8, 20, 60),
       Label("页码格式：", kPsPageFormatLabel, 20, 36, 42), Edit(kPsPageFormat, 64, 34, 120, false),

@@ -34,7 +34,7 @@ DialogTemplate SelectReportsTemplate() {
   t.cy = 220;
   t.caption = "报表列表";
   t.items = {
-      DialogItem{WC_STATIC, "请选择报表：", kRptPrompt, WS_VISIBLE, 0, 7, 6, 166, 10},
+      DialogItem{WC_STATIC, "请选择报表(&R)：", kRptPrompt, WS_VISIBLE, 0, 7, 6, 166, 10},
       DialogItem{WC_TREEVIEW, "", kRptTree,
                  WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                      TVS_SHOWSELALWAYS,
@@ -68,8 +68,15 @@ class TSelectRptDlg : public ui::TModalDlg {
  protected:
   void DoInitDialog() override {
     if (!Caption_.empty()) ui::SetWindowTextString(Handle(), Caption_);
-    if (!Prompt_.empty())
-      SetDlgItemText(Handle(), kRptPrompt, (core::HasSubStr(Prompt_, "：") ? Prompt_ : Prompt_ + "：").c_str());
+    if (!Prompt_.empty()) {
+      std::string prompt = core::HasSubStr(Prompt_, "：") ? Prompt_ : Prompt_ + "：";
+      // The prompt is the tree's label: Alt and its letter go to the tree.
+      const std::string colon = "：";
+      if (prompt.find('&') == std::string::npos && prompt.size() >= colon.size() &&
+          prompt.compare(prompt.size() - colon.size(), colon.size(), colon) == 0)
+        prompt.insert(prompt.size() - colon.size(), "(&R)");
+      SetDlgItemText(Handle(), kRptPrompt, prompt.c_str());
+    }
     ui::AddWindowStyle(Tree(), TVS_CHECKBOXES);
     FillTree();
     LayOut();

@@ -37,13 +37,28 @@ constexpr const char* kBandsFormat =
     "<band name=toolbar type=toolbar fn=%s width=1000 fixed=true/>";
 constexpr const char* kToolBar =
     "#<? image=tool.bmp>\r\n"
-    "<button caption=\"打印\" image=0 command=\"print\"/>\r\n"
-    "<button caption=\"设置\" image=1 command=\"printSet\"/>\r\n"
+    "<button caption=\"打印(&P)\" image=0 command=\"print\"/>\r\n"
+    "<button caption=\"设置(&S)\" image=1 command=\"printSet\"/>\r\n"
     "<button caption=\"|<\" image=3 command=\"firstPage\" hint=\"第一页\"/>\r\n"
     "<button caption=\"<\" image=3 command=\"priorPage\" hint=\"上一页\"/>\r\n"
     "<button caption=\">\" image=3 command=\"nextPage\" hint=\"下一页\"/>\r\n"
     "<button caption=\">|\" image=3 command=\"lastPage\" hint=\"最后一页\"/>\r\n"
-    "<button caption=\"关闭\" image=4 command=\"PrintPreviewClose\"/>\r\n";
+    "<button caption=\"关闭(&C)\" image=4 command=\"PrintPreviewClose\"/>\r\n";
+
+// The command of the tool bar's button whose caption has the access key; "" for none.
+std::string CommandOfLetter(char key) {
+  const std::string bar = kToolBar;
+  const std::string captionMark = "caption=\"", commandMark = "command=\"";
+  for (size_t at = bar.find(captionMark); at != std::string::npos; at = bar.find(captionMark, at + 1)) {
+    const size_t start = at + captionMark.size();
+    const std::string caption = bar.substr(start, bar.find('"', start) - start);
+    const size_t command = bar.find(commandMark, start), lineEnd = bar.find('\n', start);
+    if (command == std::string::npos || command > lineEnd || AccessKey(caption) != key) continue;
+    const size_t from = command + commandMark.size();
+    return bar.substr(from, bar.find('"', from) - from);
+  }
+  return "";
+}
 
 using TCommandMethod = void (TPreviewForm::*)();
 struct TPublished {
@@ -284,7 +299,11 @@ void TPreviewForm::cmdfirstPage() { PageArea_->FirstPage(); }
 void TPreviewForm::cmdLastPage() { PageArea_->LastPage(); }
 void TPreviewForm::cmdNextPage() { PageArea_->NextPage(); }
 void TPreviewForm::cmdPriorPage() { PageArea_->PriorPage(); }
-void TPreviewForm::cmdPrint() { PageArea_->Print(); }
+// After the print form and the settings sheet the keys are the page's again.
+void TPreviewForm::cmdPrint() {
+  PageArea_->Print();
+  PageArea_->SetFocus();
+}
 void TPreviewForm::cmdPrintPreviewClose() { Closed_ = true; }
 
 void TPreviewForm::cmdPrintSet() {
@@ -307,11 +326,18 @@ void TPreviewForm::cmdPrintSet() {
     Report_->HidePrintRowsCols();
     SetReport(Report_, Rate_);
   });
+  PageArea_->SetFocus();
 }
 
 // ---- window
 
 void TPreviewForm::Dispatch(ui::TMessage& m) {
+  if (m.Msg == WM_SETFOCUS && PageArea_) {
+    // The keys go to the page, which shows that it has them.
+    PageArea_->SetFocus();
+    m.Result = 0;
+    return;
+  }
   if (m.Msg == WM_CLOSE) {
     Closed_ = true;  // the window stays; ShowPrintPreview frees it
     m.Result = 0;
@@ -332,7 +358,77 @@ void TPreviewForm::DoResize() {
 void TPreviewForm::RunModal(HWND owner) {
   Closed_ = false;
   DoResize();
-  RunPreviewLoop(Handle(), owner, "TPreviewForm", Closed_, [this] { Closed_ = true; });
+  RunPreviewLoop(Handle(), owner, "TPreviewForm", Closed_, [this] { Closed_ = true; },
+                 [this](const MSG& msg) { return TakeKey(msg); });
+}
+
+namespace {
+
+// The window of a list that takes the keys: its edit field where it has one.
+HWND KeysOf(ui::TMyCombobox* list) {
+  if (!list || !list->Handle() || !IsWindowVisible(list->Handle()) || !IsWindowEnabled(list->Handle())) return nullptr;
+  return list->EditHandle() ? list->EditHandle() : list->Handle();
+}
+
+}  // namespace
+
+bool TPreviewForm::TakeKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+  if (!CoolBar_ || !PageArea_ || !IsWindowEnabled(Handle())) return false;
+  HWND focus = GetFocus();
+  if (focus != Handle() && !IsChild(Handle(), focus)) return false;  // a box or sheet above it
+  ui::TMyCombobox* lists[] = {CoolBar_->ReportList(), CoolBar_->RateList()};
+  ui::TMyCombobox* inList = nullptr;
+  for (ui::TMyCombobox* list : lists)
+    if (list && list->Handle() && (focus == list->Handle() || IsChild(list->Handle(), focus))) inList = list;
+  // A dropped list keeps its keys.
+  if (inList && inList->IsDroppedDown()) return false;
+  const auto key = static_cast<int>(msg.wParam);
+  std::string ignored;
+  if (msg.message == WM_SYSKEYDOWN) {
+    // Alt and a button's letter: 打印, 设置, 关闭.
+    const std::string command = key >= 'A' && key <= 'Z' ? CommandOfLetter(static_cast<char>(key)) : "";
+    if (command.empty()) return false;
+    Execute(nullptr, command, ignored);
+    return true;
+  }
+  if (key == VK_ESCAPE) {
+    Closed_ = true;
+    return true;
+  }
+  if (key == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+    // Tab goes round the report list, the rate and the page.
+    std::vector<HWND> stops;
+    for (ui::TMyCombobox* list : lists)
+      if (HWND h = KeysOf(list)) stops.push_back(h);
+    stops.push_back(PageArea_->Handle());
+    const HWND at = inList ? KeysOf(inList) : PageArea_->Handle();
+    const auto where = std::find(stops.begin(), stops.end(), at);
+    const size_t i = where == stops.end() ? stops.size() - 1 : static_cast<size_t>(where - stops.begin());
+    const size_t n = stops.size();
+    HWND to = stops[GetKeyState(VK_SHIFT) < 0 ? (i + n - 1) % n : (i + 1) % n];
+    win::SetFocus(to);
+    if (to != PageArea_->Handle()) SendMessage(to, EM_SETSEL, 0, -1);
+    return true;
+  }
+  if (inList) return false;
+  // On the page: Page Down and Up scroll a page taller than the window, the arrows a line,
+  // Home and End to its top and bottom.
+  int vertical = -1, horizontal = -1;
+  switch (key) {
+    case VK_NEXT: vertical = SB_PAGEDOWN; break;
+    case VK_PRIOR: vertical = SB_PAGEUP; break;
+    case VK_DOWN: vertical = SB_LINEDOWN; break;
+    case VK_UP: vertical = SB_LINEUP; break;
+    case VK_HOME: vertical = SB_TOP; break;
+    case VK_END: vertical = SB_BOTTOM; break;
+    case VK_RIGHT: horizontal = SB_LINEDOWN; break;
+    case VK_LEFT: horizontal = SB_LINEUP; break;
+    default: return false;
+  }
+  if (vertical >= 0) SendMessage(PageArea_->Handle(), WM_VSCROLL, static_cast<WPARAM>(vertical), 0);
+  else SendMessage(PageArea_->Handle(), WM_HSCROLL, static_cast<WPARAM>(horizontal), 0);
+  return true;
 }
 
 void ShowPrintPreview(HWND owner, const core::Ref<model::ITask>& task, const core::Ref<model::IReport>& report) {

@@ -67,6 +67,9 @@ class TPreviewForm : public ui::TWindow, public core::ICommander {
   // arrives by itself, the answer provider is asked (kind "Dialog", "TPreviewForm") each time
   // the queue runs dry, and the preview closes when it answers 0.
   void RunModal(win::HWND owner);
+  // The keys of the preview, before its windows get them: Escape closes, Alt and a button's
+  // letter presses it, Tab goes round the lists and the page, the page keys scroll the page.
+  bool TakeKey(const win::MSG& msg);
   void SetRate(double rate);
 
   void cmdfirstPage();

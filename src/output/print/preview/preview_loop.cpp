@@ -13,7 +13,7 @@ using namespace win;
 namespace tw::output {
 
 void RunPreviewLoop(HWND window, HWND owner, const std::string& name, const bool& closed,
-                    const std::function<void()>& close) {
+                    const std::function<void()>& close, const std::function<bool(const MSG&)>& keys) {
   auto disabled = ui::DisableThreadWindows(window);
   struct TEnd {
     HWND window, owner;
@@ -29,7 +29,7 @@ void RunPreviewLoop(HWND window, HWND owner, const std::string& name, const bool
   } end{window, owner, disabled};
   ShowWindow(window, SW_SHOW);
   while (!closed) {
-    if (RunModalLoop([&closed] { return closed; }, {}, window)) break;
+    if (RunModalLoop([&closed] { return closed; }, keys, window)) break;
     Question q;
     q.kind = "Dialog";
     q.text = name;

@@ -191,6 +191,7 @@ void TRpPreviewWindow::LayOut() {
 
 // The area around the paper is grey; it is painted whole, so a paper that shrank leaves nothing.
 void TRpPreviewWindow::Dispatch(ui::TMessage& m) {
+  if (m.Msg == WM_SETFOCUS || m.Msg == WM_KILLFOCUS) Invalidate();  // the focus frame comes or goes
   if (m.Msg != WM_PAINT) {
     TScrollWindow::Dispatch(m);
     return;
@@ -199,6 +200,15 @@ void TRpPreviewWindow::Dispatch(ui::TMessage& m) {
   HDC dc = BeginPaint(Handle(), &ps);
   RECT all = ClientRect();
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+  if (GetFocus() == Handle()) {
+    // The page has the keys: a frame in the highlight colour inside the area's edge says so (a
+    // dotted focus frame would vanish on the grey).
+    RECT frame = all;
+    for (int i = 0; i < 2; ++i) {
+      InflateRect(&frame, -1, -1);
+      FrameRect(dc, &frame, GetSysColorBrush(COLOR_HIGHLIGHT));
+    }
+  }
   EndPaint(Handle(), &ps);
   m.Result = 0;
 }

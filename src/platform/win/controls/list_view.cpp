@@ -356,6 +356,11 @@ void Paint(HWND hwnd) {
   int last = std::min(Count(hwnd), s->top + RowsPerPage(hwnd) + 1);
   for (int i = s->top; i < last; ++i) PaintRow(hwnd, dc, i);
   s = S(hwnd);
+  if (s->focused && Find(hwnd, -1, LVNI_FOCUSED) < 0) {
+    // The list has the keys but no item its focus yet: the frame runs round the rows.
+    RECT f{client.left + 1, HeaderHeight(hwnd) + 1, client.right - 1, client.bottom - 1};
+    DrawFocusRect(dc, &f);
+  }
   if (s->exStyle & LVS_EX_GRIDLINES) {
     HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
     HGDIOBJ old = SelectObject(dc, pen);

@@ -543,6 +543,14 @@ void Paint(HWND hwnd) {
     const std::vector<Node*> rows(all.begin() + top, all.begin() + top + shown);
     for (int i = 0; i < shown; ++i) PaintRow(hwnd, dc, rows[static_cast<size_t>(i)], top + i);
   }
+  s = S(hwnd);
+  if (s->focused && !s->selected) {
+    // The tree has the keys but no item is chosen yet: the frame runs round the first row (the
+    // whole tree when it has none).
+    const bool rows = !Rows(s).empty();
+    RECT f{client.left + 1, client.top + 1, client.right - 1, rows ? client.top + ItemHeight(hwnd) : client.bottom - 1};
+    DrawFocusRect(dc, &f);
+  }
   if (answer & CDRF_NOTIFYPOSTPAINT) {
     cd.nmcd.dwDrawStage = CDDS_POSTPAINT;
     NotifyParent(hwnd, cd.nmcd.hdr, NM_CUSTOMDRAW);

@@ -36,7 +36,7 @@ DialogTemplate ProgressTemplate() {
       Item(WC_STATIC, "#8803", 8803, kVisible | SS_ICON, 216, 3, 20, 20),
       Item(WC_EDIT, "", 101, kVisible | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 9, 25, 224, 12, WS_EX_CLIENTEDGE),
       Item(PROGRESS_CLASS, "", 102, kVisible, 9, 40, 224, 13),
-      Item(WC_BUTTON, "取消", 104, kVisible | WS_TABSTOP | BS_PUSHBUTTON, 183, 59, 50, 14),
+      Item(WC_BUTTON, "取消(&C)", 104, kVisible | WS_TABSTOP | BS_PUSHBUTTON, 183, 59, 50, 14),
       Item(WC_STATIC, "", 103, kVisible | SS_LEFT, 18, 71, 88, 8),
   };
   return t;

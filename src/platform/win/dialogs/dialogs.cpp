@@ -84,7 +84,49 @@ DWORD Style(HWND c) { return static_cast<DWORD>(GetWindowLongPtr(c, GWL_STYLE));
 // The control itself shows and takes input (the dialog may still be hidden).
 bool CanFocus(HWND c) { return (Style(c) & WS_VISIBLE) && IsWindowEnabled(c); }
 
+// A child dialog (a property sheet's page) whose controls take their turn among the dialog's own.
+bool IsControlParent(HWND c) {
+  return (GetWindowLongPtr(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && (Style(c) & WS_CHILD);
+}
+
+// The controls the keys move through, in tab order: those of a shown child dialog stand in its
+// place.
+void AddTabOrder(HWND parent, std::vector<HWND>& list) {
+  for (HWND c : Controls(parent)) {
+    if (!IsControlParent(c)) list.push_back(c);
+    else if (CanFocus(c)) AddTabOrder(c, list);
+  }
+}
+std::vector<HWND> TabOrder(HWND dialog) {
+  std::vector<HWND> list;
+  AddTabOrder(dialog, list);
+  return list;
+}
+
 bool IsButton(HWND c) { return SameText(GetClassNameString(c), WC_BUTTON); }
+bool IsRadio(HWND c) {
+  const DWORD type = Style(c) & BS_TYPEMASK;
+  return IsButton(c) && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+}
+
+// The group around a control: from the last sibling with WS_GROUP up to the next one.
+std::vector<HWND> GroupOf(HWND control) {
+  std::vector<HWND> list = Controls(GetParent(control));
+  auto at = std::find(list.begin(), list.end(), control);
+  if (at == list.end()) return {control};
+  size_t first = static_cast<size_t>(at - list.begin()), last = first;
+  while (first > 0 && !(Style(list[first]) & WS_GROUP)) --first;
+  while (last + 1 < list.size() && !(Style(list[last + 1]) & WS_GROUP)) ++last;
+  return std::vector<HWND>(list.begin() + static_cast<std::ptrdiff_t>(first), list.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+}
+
+// The keys enter a group of radio buttons at the one chosen.
+HWND ChosenOfGroup(HWND control) {
+  if (!IsRadio(control) || SendMessage(control, BM_GETCHECK, 0, 0) == BST_CHECKED) return control;
+  for (HWND c : GroupOf(control))
+    if (IsRadio(c) && CanFocus(c) && SendMessage(c, BM_GETCHECK, 0, 0) == BST_CHECKED) return c;
+  return control;
+}
 
 HWND DefaultButton(HWND dialog) {
   LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
@@ -196,6 +238,7 @@ bool WantsKey(HWND control, MSG* msg, UINT flag) {
 // The focus moved to a control by the keys: an edit field's text is selected, so that typing
 // replaces it.
 void FocusByKey(HWND control) {
+  control = ChosenOfGroup(control);
   SetFocus(control);
   if (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(control, EM_SETSEL, 0, -1);
 }
@@ -206,7 +249,7 @@ bool IsLabel(HWND c) { return SameText(GetClassNameString(c), WC_STATIC) || (IsB
 // focus to the field after it, a button's presses it. False when no control has the key.
 bool TakeAccessKey(HWND dialog, WPARAM key) {
   if (!((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) return false;
-  const std::vector<HWND> list = Controls(dialog);
+  const std::vector<HWND> list = TabOrder(dialog);
   for (size_t i = 0; i < list.size(); ++i) {
     HWND c = list[i];
     if (!CanFocus(c) || !(IsLabel(c) || IsButton(c)) || AccessKey(TextOf(c)) != static_cast<char>(key)) continue;
@@ -369,7 +412,7 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-  std::vector<HWND> list = Controls(dialog);
+  std::vector<HWND> list = TabOrder(dialog);
   if (list.empty()) return nullptr;
   auto at = std::find(list.begin(), list.end(), control);
   size_t n = list.size();
@@ -382,19 +425,16 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
-  std::vector<HWND> list = Controls(dialog);
-  auto at = std::find(list.begin(), list.end(), control);
-  if (at == list.end()) return nullptr;
-  // The group runs from a WS_GROUP control up to the next one.
-  size_t i = static_cast<size_t>(at - list.begin());
-  size_t first = i;
-  while (first > 0 && !(Style(list[first]) & WS_GROUP)) --first;
-  size_t last = i;
-  while (last + 1 < list.size() && !(Style(list[last + 1]) & WS_GROUP)) ++last;
-  size_t n = last - first + 1;
+  if (!control || !IsChild(dialog, control)) return nullptr;
+  // The group runs from a WS_GROUP control up to the next one; labels and lines in it take no
+  // focus.
+  const std::vector<HWND> group = GroupOf(control);
+  auto at = std::find(group.begin(), group.end(), control);
+  if (at == group.end()) return nullptr;
+  const size_t i = static_cast<size_t>(at - group.begin()), n = group.size();
   for (size_t k = 1; k <= n; ++k) {
-    size_t j = first + (previous ? (i - first + n - k) % n : (i - first + k) % n);
-    if (CanFocus(list[j])) return list[j];
+    HWND c = group[previous ? (i + n - k) % n : (i + k) % n];
+    if (CanFocus(c) && !IsLabel(c)) return c;
   }
   return control;
 }
@@ -404,10 +444,27 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
   if (msg->message == WM_KEYDOWN) {
     HWND focus = GetFocus();
     HWND control = focus && IsChild(dialog, focus) ? focus : dialog;
+    // The keys move on from the control that holds the focus (a combo box's edit field is part
+    // of its combo box).
+    HWND item = control;
+    while (item != dialog && GetParent(item) != dialog && !IsControlParent(GetParent(item))) item = GetParent(item);
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    // Ctrl+Tab and Ctrl+Page Up / Down are the dialog's own (a property sheet turns its pages).
+    if (ctrl && (msg->wParam == VK_TAB || msg->wParam == VK_PRIOR || msg->wParam == VK_NEXT) &&
+        SendMessage(dialog, WM_KEYDOWN, msg->wParam, msg->lParam))
+      return TRUE;
     switch (static_cast<int>(msg->wParam)) {
       case VK_TAB:
         if (!WantsKey(control, msg, DLGC_WANTTAB | DLGC_WANTALLKEYS)) {
-          if (HWND to = GetNextDlgTabItem(dialog, control, (GetKeyState(VK_SHIFT) & 0x8000) != 0)) FocusByKey(to);
+          const bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+          HWND to = GetNextDlgTabItem(dialog, item, back);
+          // Back out of a group of radio buttons past its own first one, which would enter it again.
+          if (back && IsRadio(item)) {
+            const std::vector<HWND> group = GroupOf(item);
+            while (to && to != item && std::find(group.begin(), group.end(), to) != group.end())
+              to = GetNextDlgTabItem(dialog, to, TRUE);
+          }
+          if (to) FocusByKey(to);
           return TRUE;
         }
         break;
@@ -417,7 +474,11 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
       case VK_DOWN:
         if (control != dialog && !WantsKey(control, msg, DLGC_WANTARROWS | DLGC_WANTALLKEYS)) {
           bool back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
-          if (HWND to = GetNextDlgGroupItem(dialog, control, back)) SetFocus(to);
+          if (HWND to = GetNextDlgGroupItem(dialog, control, back); to && to != control) {
+            SetFocus(to);
+            // Among radio buttons the arrows choose, as the mouse would.
+            if ((Style(to) & BS_TYPEMASK) == BS_AUTORADIOBUTTON && IsRadio(to)) SendMessage(to, BM_CLICK, 0, 0);
+          }
           return TRUE;
         }
         break;
@@ -449,8 +510,12 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
         break;
     }
   }
-  // Alt with a letter, wherever the focus is.
-  if (msg->message == WM_SYSKEYDOWN && GetKeyState(VK_CONTROL) >= 0 && TakeAccessKey(dialog, msg->wParam)) return TRUE;
+  // Alt with a letter, wherever the focus is; a letter no control has may be the dialog's own
+  // (a property sheet's tab).
+  if (msg->message == WM_SYSKEYDOWN && GetKeyState(VK_CONTROL) >= 0 &&
+      (TakeAccessKey(dialog, msg->wParam) ||
+       (msg->wParam >= '0' && msg->wParam <= 'Z' && SendMessage(dialog, WM_SYSKEYDOWN, msg->wParam, msg->lParam))))
+    return TRUE;
   TranslateMessage(msg);
   DispatchMessage(msg);
   return TRUE;

@@ -1,12 +1,14 @@
 // The open and save dialogs as windows: the folder, its folders and matching files in a list
 // view, the file name and the file type.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "platform/win/controls.h"
 #include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/control_support.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/controls/view_controls.h"
 #include "platform/win/dialogs/common_dialogs.h"
@@ -37,15 +39,16 @@ DialogTemplate FileTemplate(bool save, bool multiple) {
   t.cx = 300;
   t.cy = 178;
   t.items = {
-      VisibleItem(WC_STATIC, "查找范围(&I):", IDC_STATIC, SS_LEFT, 7, 8, 40, 8),
-      VisibleItem(WC_EDIT, "", kFolderEdit, WS_TABSTOP | ES_AUTOHSCROLL, 50, 6, 190, 12, WS_EX_CLIENTEDGE),
+      // The labels leave room for their texts in any of the fonts a desktop may give.
+      VisibleItem(WC_STATIC, "查找范围(&I):", IDC_STATIC, SS_LEFT, 7, 8, 56, 8),
+      VisibleItem(WC_EDIT, "", kFolderEdit, WS_TABSTOP | ES_AUTOHSCROLL, 64, 6, 176, 12, WS_EX_CLIENTEDGE),
       VisibleItem(WC_BUTTON, "上一级(&U)", kUpButton, WS_TABSTOP | BS_PUSHBUTTON, 245, 5, 48, 14),
       VisibleItem(WC_LISTVIEW, "", kFileList,
            WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | (multiple ? 0 : LVS_SINGLESEL), 7, 24, 286, 108),
-      VisibleItem(WC_STATIC, "文件名(&N):", IDC_STATIC, SS_LEFT, 7, 141, 40, 8),
-      VisibleItem(WC_EDIT, "", kNameEdit, WS_TABSTOP | ES_AUTOHSCROLL, 50, 139, 190, 12, WS_EX_CLIENTEDGE),
-      VisibleItem(WC_STATIC, "文件类型(&T):", IDC_STATIC, SS_LEFT, 7, 159, 40, 8),
-      VisibleItem(WC_COMBOBOX, "", kTypeCombo, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 50, 157, 190, 80),
+      VisibleItem(WC_STATIC, "文件名(&N):", IDC_STATIC, SS_LEFT, 7, 141, 56, 8),
+      VisibleItem(WC_EDIT, "", kNameEdit, WS_TABSTOP | ES_AUTOHSCROLL, 64, 139, 176, 12, WS_EX_CLIENTEDGE),
+      VisibleItem(WC_STATIC, "文件类型(&T):", IDC_STATIC, SS_LEFT, 7, 159, 56, 8),
+      VisibleItem(WC_COMBOBOX, "", kTypeCombo, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 64, 157, 176, 80),
       VisibleItem(WC_BUTTON, save ? "保存(&S)" : "打开(&O)", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 245, 138, 48, 14),
       VisibleItem(WC_BUTTON, "取消", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 245, 156, 48, 14),
   };
@@ -98,17 +101,54 @@ std::vector<int> SelectedRows(HWND dialog) {
   return rows;
 }
 
-// OK: a folder (typed or picked) is entered; files end the dialog with their paths.
+// The field gets the keys back with its text selected, to be typed over.
+void SelectField(HWND dialog, int id) {
+  HWND field = GetDlgItem(dialog, id);
+  SetFocus(field);
+  SendMessage(field, EM_SETSEL, 0, -1);
+}
+
+// A text that cannot be taken is said, and its field gets the keys to mend it.
+void Refuse(HWND dialog, int id, const std::string& text, const char* why) {
+  MessageBox(dialog, (text + "\r\n" + why).c_str(), TextOf(dialog).c_str(), MB_OK | MB_ICONWARNING);
+  SelectField(dialog, id);
+}
+
+// A file name holds none of the characters file names cannot hold (a drive's colon aside).
+bool UsableName(const std::string& path) {
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (c >= 0x80) {
+      ++i;  // the second byte of a GBK pair may be any
+      continue;
+    }
+    if (c < 0x20 || std::string_view("*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos) return false;
+    if (c == ':' && i != 1) return false;
+  }
+  return true;
+}
+
+// OK: a folder (typed or picked) is entered; files end the dialog with their paths. A folder or
+// name that cannot be used is said, and nothing else is taken in its place.
 void Accept(HWND dialog, FileDialogState& s) {
   const std::string typedFolder = ItemText(dialog, kFolderEdit);
-  if (typedFolder != s.folder && IsFolder(typedFolder)) {
-    ShowFolder(dialog, s, typedFolder);
+  if (typedFolder != s.folder) {
+    if (IsFolder(typedFolder)) ShowFolder(dialog, s, typedFolder);
+    else Refuse(dialog, kFolderEdit, typedFolder, "找不到该文件夹。\r\n请检查路径是否正确。");
     return;
   }
   std::vector<std::string> chosen;
   const std::string name = ItemText(dialog, kNameEdit);
   if (!name.empty()) {
     const std::string path = IsAbsolutePath(name) ? name : JoinPath(s.folder, name);
+    if (!UsableName(name)) {
+      Refuse(dialog, kNameEdit, name, "文件名无效。\r\n文件名不能含有下列字符：* ? \" < > |");
+      return;
+    }
+    if (name.find_first_of("\\/") != std::string::npos && !IsFolder(ParentFolder(path))) {
+      Refuse(dialog, kNameEdit, path, "找不到该文件夹。\r\n请检查路径是否正确。");
+      return;
+    }
     if (IsFolder(path)) {
       SetDlgItemText(dialog, kNameEdit, "");
       ShowFolder(dialog, s, path);
@@ -187,7 +227,9 @@ INT_PTR FileDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
     SetWindowLongPtr(dialog, DWLP_USER, lParam);
     Initialize(dialog, *StateOf(dialog));
-    return TRUE;
+    // The keys start in the file name, the name proposed selected: typing replaces it.
+    SelectField(dialog, kNameEdit);
+    return FALSE;
   }
   FileDialogState* s = StateOf(dialog);
   if (!s) return FALSE;

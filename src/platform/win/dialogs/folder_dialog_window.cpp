@@ -37,8 +37,8 @@ DialogTemplate FolderTemplate() {
       VisibleItem(WC_STATIC, "", kTitle, SS_LEFT, 7, 6, 236, 16),
       VisibleItem(WC_TREEVIEW, "", kFolderTree,
            WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 7, 24, 236, 130),
-      VisibleItem(WC_STATIC, "文件夹:", IDC_STATIC, SS_LEFT, 7, 161, 34, 8),
-      VisibleItem(WC_EDIT, "", kPathEdit, ES_AUTOHSCROLL | ES_READONLY, 42, 159, 201, 12, WS_EX_CLIENTEDGE),
+      VisibleItem(WC_STATIC, "文件夹(&F):", IDC_STATIC, SS_LEFT, 7, 161, 46, 8),
+      VisibleItem(WC_EDIT, "", kPathEdit, WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, 54, 159, 189, 12, WS_EX_CLIENTEDGE),
       VisibleItem(WC_BUTTON, "确定", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 139, 180, 50, 14),
       VisibleItem(WC_BUTTON, "取消", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 193, 180, 50, 14),
   };

@@ -94,7 +94,10 @@ bool Activate(Sheet* s, int index) {
   s->current = index;
   if (old >= 0 && old != index && IsWindow(s->pages[old].hwnd)) ShowWindow(s->pages[old].hwnd, SW_HIDE);
   ShowWindow(page.hwnd, SW_SHOW);
-  if (HWND first = GetNextDlgTabItem(page.hwnd, nullptr, FALSE)) SetFocus(first);
+  if (HWND first = GetNextDlgTabItem(page.hwnd, nullptr, FALSE)) {
+    SetFocus(first);
+    if (SendMessage(first, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(first, EM_SETSEL, 0, -1);
+  }
   InvalidateRect(s->hwnd, nullptr, TRUE);
   return true;
 }
@@ -164,7 +167,8 @@ void PaintTabs(Sheet* s) {
     }
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
     DrawEdge(dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
-    detail::DrawLine(dc, s->pages[i].title, r, DT_CENTER);
+    // The title's access key is underlined.
+    DrawText(dc, s->pages[i].title.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
   }
   SelectObject(dc, old);
   EndPaint(s->hwnd, &ps);
@@ -178,7 +182,8 @@ void LayoutTabs(Sheet* s) {
   int x = s->pageArea.left;
   for (const Page& p : s->pages) {
     SIZE t{0, 0};
-    GetTextExtentPoint32(dc, p.title.c_str(), static_cast<int>(p.title.size()), &t);
+    const std::string shown = StripPrefix(p.title);
+    GetTextExtentPoint32(dc, shown.c_str(), static_cast<int>(shown.size()), &t);
     int w = t.cx + 12;
     s->tabs.push_back(RECT{x, s->pageArea.top - 2 - kTabHeight, x + w, s->pageArea.top - 2});
     x += w;
@@ -211,6 +216,25 @@ INT_PTR SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (s->wizard) return FALSE;
       PaintTabs(s);
       return TRUE;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      // Ctrl+Tab and Ctrl+Page Down turn to the next page, with Shift or Page Up to the one
+      // before; Alt and a tab's letter to that page.
+      if (s->wizard || s->pages.empty()) return FALSE;
+      const int n = static_cast<int>(s->pages.size());
+      int to = -1;
+      if (msg == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0) {
+        const bool back = wParam == VK_PRIOR || (wParam == VK_TAB && GetKeyState(VK_SHIFT) < 0);
+        if (wParam == VK_TAB || wParam == VK_PRIOR || wParam == VK_NEXT) to = (s->current + (back ? n - 1 : 1)) % n;
+      } else if (msg == WM_SYSKEYDOWN) {
+        for (int i = 0; i < n && to < 0; ++i)
+          if (AccessKey(s->pages[static_cast<size_t>(i)].title) == static_cast<char>(wParam)) to = i;
+      }
+      if (to < 0) return FALSE;
+      if (to != s->current && LeaveCurrent(s)) Activate(s, to);
+      SetWindowLongPtr(hwnd, DWLP_MSGRESULT, 1);
+      return TRUE;
+    }
     case WM_LBUTTONDOWN: {
       POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       for (size_t i = 0; i < s->tabs.size(); ++i)

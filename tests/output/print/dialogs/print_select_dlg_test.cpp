@@ -10,6 +10,7 @@
 #include "platform/print/back_end.h"
 #include "platform/text/encoding.h"
 #include "platform/win/win.h"
+#include "support/dialog_keys.h"
 #include "support/pdf_tools.h"
 #include "ui/trees/list_view.h"
 #include "ui/trees/tree_functions.h"
@@ -59,6 +60,7 @@ TEST_F(PrintSelectDlgTest, TheChecksSpeakInTheirOrderAndThenTheReportsPrint) {
     HWND d = q.dialog;
     switch (round++) {
       case 0:
+        EXPECT_EQ(tw::testing::DialogKeyFaults(d), std::vector<std::string>{}) << "by the keys alone";
         listed = ListNames(d);
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kPdDelete)));
         SetDlgItemText(d, kPdCopies, "0");

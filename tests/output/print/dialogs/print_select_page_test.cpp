@@ -9,6 +9,7 @@
 #include "output/print/page_select.h"
 #include "output/print/printer_access.h"
 #include "platform/win/win.h"
+#include "support/dialog_keys.h"
 #include "output/print/road_print_fixture.h"
 #include "ui/ui_fixture.h"
 #include "ui/window_utils.h"
@@ -48,6 +49,7 @@ TEST_F(PrintSelectPageTest, TheFormGivesTheRunItsPrinterCopiesAndPages) {
       if (c.printer == "Fine") {
         ui::SaveWindowPicture(d, "print-select-page.png");
         ui::ExpectTextsPainted(d);
+        EXPECT_EQ(tw::testing::DialogKeyFaults(d), std::vector<std::string>{}) << "by the keys alone";
       }
       EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, kSelPrintSet)));
       EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, kSelPreview)));

@@ -64,7 +64,7 @@ TEST_F(PrintSetDesktopTest, ATabClickedAndAMarginTypedAreSavedByOk) {
     HDC dc = GetDC(sheet);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(sheet, WM_GETFONT, 0, 0)));
     SIZE first{};
-    GetTextExtentPoint32(dc, "页面", 4, &first);
+    GetTextExtentPoint32(dc, "页面(P)", -1, &first);  // the tab shows its letter without its mark
     SelectObject(dc, old);
     ReleaseDC(sheet, dc);
     const POINT tab = Screen(sheet, 6 + first.cx + 12 + 10, 6 + 10);

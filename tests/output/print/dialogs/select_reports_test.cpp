@@ -10,6 +10,7 @@
 #include "output/print/dialogs/print_templates.h"
 #include "output/print/road_print_fixture.h"
 #include "platform/win/win.h"
+#include "support/dialog_keys.h"
 #include "ui/trees/tree_functions.h"
 #include "ui/ui_fixture.h"
 #include "ui/window_utils.h"
@@ -44,7 +45,8 @@ TEST_F(SelectReportsTest, CheckedReportsAreAppendedInTreeOrder) {
   SetAnswerProvider([&](Question& q) {
     EXPECT_EQ(q.kind + " " + q.text, std::string("Dialog ") + kSelectReportsTemplate);
     EXPECT_EQ(ui::GetWindowTextString(q.dialog), "应用打印设置");
-    EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(q.dialog, kRptPrompt)), "请选择将打印设置应用到哪些报表：");
+    EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(q.dialog, kRptPrompt)), "请选择将打印设置应用到哪些报表(&R)：");
+    EXPECT_EQ(tw::testing::DialogKeyFaults(q.dialog), std::vector<std::string>{}) << "by the keys alone";
     HWND tree = GetDlgItem(q.dialog, kRptTree);
     seen = TreeTexts(tree);
     // The tree paints its items' texts, and nothing below its last row.

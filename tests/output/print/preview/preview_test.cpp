@@ -164,6 +164,36 @@ TEST_F(PreviewTest, TheSettingsSheetFromThePreviewLaysThePagesOutAgain) {
   EXPECT_EQ(pagesAfter, 5);
 }
 
+// The preview by the keys, as typed while it waits: Page Down scrolls a page taller than the
+// window, Tab goes to the report list, Alt+S opens the settings, Escape closes.
+TEST_F(PreviewTest, TheKeysScrollThePageGoRoundTheListsOpenTheSettingsAndClose) {
+  std::vector<int> positions;
+  std::vector<std::string> focus;
+  int rounds = 0;
+  Preview(
+      planar,
+      [&](TPreviewForm& form, int round) {
+        rounds = round + 1;
+        HWND area = form.PageArea().Handle();
+        positions.push_back(form.PageArea().VertPos());
+        focus.push_back(GetFocus() == area ? "page" : GetFocus() == form.CoolBar().ReportList()->Handle() ? "reports" : "other");
+        auto post = [&](UINT message, int vk) { PostMessage(GetFocus(), message, static_cast<WPARAM>(vk), 1); };
+        switch (round) {
+          case 0: post(WM_KEYDOWN, VK_NEXT); return 1;
+          case 1: post(WM_KEYDOWN, VK_TAB); return 1;
+          case 2: post(WM_KEYDOWN, VK_TAB); post(WM_KEYDOWN, VK_TAB); post(WM_SYSKEYDOWN, 'S'); return 1;
+          case 3: post(WM_KEYDOWN, VK_ESCAPE); return 1;
+          default: return 0;  // Escape did not close it
+        }
+      },
+      [&](Question&) { return IDCANCEL; });
+  ASSERT_EQ(positions.size(), 4u);
+  EXPECT_GT(positions[1], positions[0]) << "Page Down";
+  EXPECT_EQ(focus, (std::vector<std::string>{"page", "page", "reports", "page"}));
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "PropertySheet 打印设置"), asked.end()) << "Alt+S";
+  EXPECT_EQ(rounds, 4) << "Escape closes";
+}
+
 // At 100 % the paper is the printer's page at the screen's 96 dots per inch (A4: 794 by 1123),
 // and the two lists of the cool bar keep their widths when the window is too narrow for the
 // tool bar beside them, so the rate list reads as a list, not as a strip across the window.

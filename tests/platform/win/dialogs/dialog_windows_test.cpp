@@ -8,6 +8,7 @@
 
 #include "platform/win/dialogs/folder_listing.h"
 #include "platform/win/win.h"
+#include "support/dialog_keys.h"
 #include "support/temp_root.h"
 
 namespace tw::testing {
@@ -109,6 +110,101 @@ TEST_F(DialogWindows, TheFileWindowEntersFoldersGoesUpAndCancels) {
   EXPECT_EQ(detail::RunFileDialogWindow(q), IDCANCEL);
   EXPECT_EQ(proposed, "报表.xls");
   EXPECT_EQ(folders, (std::vector<std::string>{"c:\\data", "c:\\data\\sub", "c:\\data"}));
+}
+
+// Keys typed into the field with the focus, as the keyboard types them.
+void TypeInto(const std::string& text) {
+  for (char ch : text) SendMessage(GetFocus(), WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(ch)), 1);
+}
+
+// A file window starts in the file name, the name proposed selected: a name typed replaces it.
+// A folder or a name that cannot be used is said in a box, and the window stays with the keys
+// in that field, its text selected, instead of taking another name.
+TEST_F(DialogWindows, TheFileWindowStartsInTheNameAndSaysANameThatCannotBeUsed) {
+  const struct {
+    int field;           // where the name goes (the folder's field is reached by Shift+Tab)
+    const char* typed;   // typed over the field's text
+    const char* box;     // the start of what the box says; "" for none
+    const char* chosen;  // the path taken
+  } cases[] = {
+      {1004, "mybook.xls", "", "c:\\data\\mybook.xls"},
+      {1001, "c:\\nosuch", "c:\\nosuch\r\n找不到该文件夹", ""},
+      {1004, "my|book.xls", "my|book.xls\r\n文件名无效", ""},
+      {1004, "nosuch\\mybook.xls", "c:\\data\\nosuch\\mybook.xls\r\n找不到该文件夹", ""},
+  };
+  for (const auto& c : cases) {
+    Question q = FileQuestion("SaveFile");
+    q.input = "报表.xls";
+    std::vector<std::string> boxes;
+    std::string focusAtStart, selectedAtStart, focusAfterBox;
+    int rounds = 0;
+    SetAnswerProvider([&](Question& asked) {
+      if (asked.kind == "MessageBox") {
+        boxes.push_back(asked.text);
+        return IDOK;
+      }
+      HWND d = asked.dialog;
+      if (++rounds > 1) {
+        HWND focus = GetFocus();
+        DWORD from = 0, to = 0;
+        SendMessage(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        focusAfterBox = std::to_string(GetDlgCtrlID(focus)) + " " + std::to_string(from) + "-" + std::to_string(to) + "/" +
+                        std::to_string(GetWindowTextLength(focus));
+        return IDCANCEL;
+      }
+      HWND focus = GetFocus();
+      DWORD from = 0, to = 0;
+      SendMessage(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+      focusAtStart = std::to_string(GetDlgCtrlID(focus));
+      selectedAtStart = ItemText(d, GetDlgCtrlID(focus)).substr(from, to - from);
+      if (c.field == 1001) {
+        SetFocus(GetDlgItem(d, 1001));
+        SendDlgItemMessage(d, 1001, EM_SETSEL, 0, -1);
+      }
+      TypeInto(c.typed);
+      return IDOK;
+    });
+    const int answer = detail::RunFileDialogWindow(q);
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(focusAtStart, "1004");
+    EXPECT_EQ(selectedAtStart, "报表.xls");
+    if (*c.box) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].rfind(c.box, 0), 0u) << boxes[0];
+      EXPECT_EQ(answer, IDCANCEL);
+      const std::string length = std::to_string(std::string(c.typed).size());
+      EXPECT_EQ(focusAfterBox, std::to_string(c.field) + " 0-" + length + "/" + length);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(answer, IDOK);
+      EXPECT_EQ(q.input, c.chosen);
+    }
+  }
+}
+
+// Each of the common windows as a person at the keyboard finds it (see DialogKeyFaults).
+TEST_F(DialogWindows, EachIsWorkedByTheKeysAlone) {
+  std::vector<std::string> faults;
+  SetAnswerProvider([&](Question& asked) {
+    if (asked.kind != "Dialog") return 0;
+    for (const std::string& f : DialogKeyFaults(asked.dialog)) faults.push_back(f);
+    return IDCANCEL;
+  });
+  for (const char* kind : {"OpenFile", "SaveFile"}) {
+    Question q = FileQuestion(kind);
+    q.input = "a.xls";
+    detail::RunFileDialogWindow(q);
+  }
+  Question folder;
+  folder.kind = "BrowseFolder";
+  folder.caption = "请选择文件夹";
+  folder.text = "c:\\data";
+  detail::RunFolderDialogWindow(folder);
+  Question printer;
+  printer.kind = "PrintSetup";
+  printer.input = "HP LaserJet";
+  detail::RunPrintDialogWindow(printer);
+  EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 TEST_F(DialogWindows, TheFolderWindowOpensDownToThePreselectedFolder) {

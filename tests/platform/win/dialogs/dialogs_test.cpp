@@ -244,6 +244,79 @@ TEST_F(Dialogs, AccessLettersAndTabReachTheFieldsWithTheirTextSelected) {
   EXPECT_EQ(SendMessage(check, BM_GETCHECK, 0, 0), BST_CHECKED) << "W alone, a button having the focus";
 }
 
+// Radio buttons by the keys: a label's letter enters the group at the button chosen, the arrows
+// move and choose within the group (never into the field after it), Tab leaves it and
+// Shift+Tab comes back to the button chosen; a radio button and a check box with the focus
+// show a frame.
+TEST_F(Dialogs, ArrowsChooseWithinARadioGroupAndTheFocusShowsOnItsButtons) {
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+  t.cx = 200;
+  t.cy = 100;
+  t.caption = "打印";
+  const DWORD radio = WS_VISIBLE | BS_AUTORADIOBUTTON;
+  t.items = {DialogItem{WC_BUTTON, "页码范围(&R)", -1, WS_VISIBLE | BS_GROUPBOX, 0, 4, 4, 120, 60},
+             DialogItem{WC_BUTTON, "全部(&A)", 120, radio | WS_GROUP | WS_TABSTOP, 0, 10, 14, 60, 10},
+             DialogItem{WC_BUTTON, "当前页(&E)", 121, radio, 0, 10, 26, 60, 10},
+             DialogItem{WC_BUTTON, "页码范围(&G)", 122, radio, 0, 10, 38, 60, 10},
+             DialogItem{WC_EDIT, "", 123, WS_VISIBLE | WS_GROUP | WS_TABSTOP, 0, 72, 38, 40, 12},
+             DialogItem{WC_BUTTON, "逐份打印(&O)", 124, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 10, 70, 80, 10}};
+  RegisterDialogTemplate("TwRadioDialog", t);
+  Script script;
+  HWND dialog = Keep(CreateDialogParam(nullptr, "TwRadioDialog", nullptr, InputProc, reinterpret_cast<LPARAM>(&script)));
+  ASSERT_NE(dialog, nullptr);
+  CheckRadioButton(dialog, 120, 122, 121);
+  auto key = [&](UINT message, int vk, bool shift = false) {
+    if (shift) InjectKeyDown(VK_SHIFT);
+    MSG m;
+    m.hwnd = GetFocus();
+    m.message = message;
+    m.wParam = static_cast<WPARAM>(vk);
+    m.lParam = 1;
+    EXPECT_TRUE(IsDialogMessage(dialog, &m));
+    if (shift) InjectKeyUp(VK_SHIFT);
+  };
+  auto chosen = [&] {
+    for (int id = 120; id <= 122; ++id)
+      if (IsDlgButtonChecked(dialog, id) == BST_CHECKED) return id;
+    return 0;
+  };
+  const struct {
+    const char* what;
+    UINT message;
+    int vk;
+    bool shift;
+    int focus, chosen;
+  } steps[] = {
+      {"Alt+R: the group at its button chosen", WM_SYSKEYDOWN, 'R', false, 121, 121},
+      {"Down chooses the next", WM_KEYDOWN, VK_DOWN, false, 122, 122},
+      {"Down goes round, not into the field", WM_KEYDOWN, VK_DOWN, false, 120, 120},
+      {"Up goes round back", WM_KEYDOWN, VK_UP, false, 122, 122},
+      {"Tab leaves the group", WM_KEYDOWN, VK_TAB, false, 123, 122},
+      {"Shift+Tab comes back to the button chosen", WM_KEYDOWN, VK_TAB, true, 122, 122},
+      {"Shift+Tab leaves the group", WM_KEYDOWN, VK_TAB, true, 124, 122},
+  };
+  for (const auto& step : steps) {
+    key(step.message, step.vk, step.shift);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), step.focus) << step.what;
+    EXPECT_EQ(chosen(), step.chosen) << step.what;
+  }
+  for (int id : {122, 124}) {
+    HWND button = GetDlgItem(dialog, id);
+    SetFocus(GetDlgItem(dialog, 123));
+    HBITMAP without = CaptureWindow(button);
+    SetFocus(button);
+    HBITMAP with = CaptureWindow(button);
+    BitmapPixels a = GetBitmapPixels(without), b = GetBitmapPixels(with);
+    bool same = true;
+    for (int y = 0; y < a.height && same; ++y)
+      for (int x = 0; x < a.width && same; ++x) same = a.data[y * a.stride + x] == b.data[y * b.stride + x];
+    EXPECT_FALSE(same) << id << " shows no focus";
+    DeleteObject(without);
+    DeleteObject(with);
+  }
+}
+
 // A multi-line edit keeps Return for itself, but Escape from it closes its dialog (a read-only
 // text shown in a box is left with the key a person presses for it).
 TEST_F(Dialogs, EscapeFromAMultilineEditClosesTheDialog) {

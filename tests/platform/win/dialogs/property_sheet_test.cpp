@@ -114,6 +114,63 @@ TEST_F(PropertySheets, OkAppliesEveryMadePageAndAnInvalidPageKeepsTheSheetOpen) 
   EXPECT_EQ(g_log.back(), "page 1 apply");
 }
 
+// The keys through a sheet: Tab reaches the page's field among the sheet's buttons, Ctrl+Tab
+// and Ctrl+Page Down turn to the next page, Ctrl+Shift+Tab and Ctrl+Page Up to the one before,
+// Alt and a tab's letter to its page.
+TEST_F(PropertySheets, TheKeysReachThePagesFieldsAndTurnThePages) {
+  DialogTemplate page = *FindDialogTemplate(MAKEINTRESOURCE(9312));
+  page.caption = "页面(&P)";
+  RegisterDialogTemplate(9312, page);
+  page.caption = "纸张(&Z)";
+  RegisterDialogTemplate(9313, page);
+  std::vector<std::string> seen;
+  SetAnswerProvider([&](Question& q) {
+    HWND sheet = q.dialog;
+    auto current = [&] {
+      HWND shown = reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      return static_cast<int>(GetWindowLongPtr(shown, GWL_USERDATA));
+    };
+    auto key = [&](UINT message, int vk, std::initializer_list<int> held) {
+      for (int h : held) InjectKeyDown(h);
+      MSG m{};
+      m.hwnd = GetFocus();
+      m.message = message;
+      m.wParam = static_cast<WPARAM>(vk);
+      m.lParam = 1;
+      IsDialogMessage(sheet, &m);
+      for (int h : held) InjectKeyUp(h);
+    };
+    auto where = [&] {
+      HWND focus = GetFocus();
+      const bool onPage = GetParent(focus) != sheet;
+      return std::to_string(current()) + (onPage ? " field" : " button " + std::to_string(GetDlgCtrlID(focus)));
+    };
+    seen.push_back(where());
+    const struct {
+      UINT message;
+      int vk;
+      std::initializer_list<int> held;
+    } steps[] = {
+        {WM_KEYDOWN, VK_TAB, {}},                       // OK
+        {WM_KEYDOWN, VK_TAB, {}},                       // Cancel
+        {WM_KEYDOWN, VK_TAB, {}},                       // round to the page's field
+        {WM_KEYDOWN, VK_TAB, {VK_CONTROL}},             // the next page
+        {WM_KEYDOWN, VK_TAB, {VK_CONTROL, VK_SHIFT}},   // back
+        {WM_KEYDOWN, VK_NEXT, {VK_CONTROL}},            // the next page
+        {WM_KEYDOWN, VK_PRIOR, {VK_CONTROL}},           // back
+        {WM_SYSKEYDOWN, 'Z', {}},                       // 纸张
+    };
+    for (const auto& step : steps) {
+      key(step.message, step.vk, step.held);
+      seen.push_back(where());
+    }
+    return IDCANCEL;
+  });
+  EXPECT_EQ(PropertySheet(&header_), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 field", "1 button 1", "1 button 2", "1 field", "2 field", "1 field",
+                                            "2 field", "1 field", "2 field"}));
+}
+
 TEST_F(PropertySheets, WizardStepsToFinishWithoutAProvider) {
   header_.dwFlags |= PSH_WIZARD;
   g_refuseNextOnce = true;  // the first Next is refused; the default answers go on
