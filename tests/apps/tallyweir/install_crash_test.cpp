@@ -3,10 +3,12 @@
 // publication whole or the new one whole, never a folder of one under the record of the other,
 // and fetches the task again where it needs to.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -110,6 +112,70 @@ TEST_F(InstallCrashTest, AStartKilledDuringAnInstallFindsOnePublicationWhole) {
     // The folder holds the new publication, and its scripts are the ones recorded for it.
     EXPECT_NE(CachedScript(home).find("{ new }"), std::string::npos);
     EXPECT_EQ(ReadAll(home + kPlugin + "log.txt").find("任务脚本与安装时收到的不同"), std::string::npos);
+  };
+  constexpr int kTogether = 3;
+  for (int first = 1; first <= calls; first += kTogether) {
+    std::vector<std::thread> runs;
+    for (int at = first; at < first + kTogether && at <= calls; ++at) runs.emplace_back(trial, at);
+    for (std::thread& run : runs) run.join();
+  }
+  EXPECT_EQ(points, calls);
+}
+
+// A power cut staged at each call of an install (each write, flush, rename and removal, from the
+// first file written into its staging folder on): the program is killed before the call, then
+// every file written and not flushed since loses its bytes, wherever it has been renamed to, as
+// on a disk that had not written them back. The next start opens the old publication or the new
+// one whole, or fetches the task again: never a task it cannot read.
+TEST_F(InstallCrashTest, APowerCutAtEachCallOfAnInstallLeavesATaskThatOpens) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const std::map<std::string, std::string> cut{
+      {"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "~install"}, {"TW_KILL_SYNC", "1"}, {"TW_KILL_INODES", "1"}};
+  auto with = [&](std::map<std::string, std::string> more) {
+    more.insert(cut.begin(), cut.end());
+    return more;
+  };
+  const std::string listing = root() + "/cut-listing";
+  fs::copy(installed, listing, fs::copy_options::recursive);
+  {
+    ProgramRun run(listing, Start(date), with({{"TW_KILL_LOG", listing + "-calls.txt"}}));
+    ASSERT_FALSE(run.Killed());
+  }
+  // Up to the last removal of the old publication's files.
+  int calls = 0;
+  for (const std::string& call : Lines(ReadAll(listing + "-calls.txt")))
+    if (call.find("/tasksCache/~install/") != std::string::npos) calls = std::stoi(call);
+  ASSERT_GT(calls, 3);
+  std::atomic<int> points{0};
+  auto trial = [&](int at) {
+    SCOPED_TRACE("power cut at call " + std::to_string(at));
+    const std::string home = root() + "/cut" + std::to_string(at), log = home + "-calls.txt";
+    fs::copy(installed, home, fs::copy_options::recursive);
+    ProgramRun run(home, Start(date), with({{"TW_KILL_AT", std::to_string(at)}, {"TW_KILL_LOG", log}}));
+    EXPECT_TRUE(run.Killed());
+    ++points;
+    // The files written and not flushed after their last write, by the file.
+    std::map<std::string, bool> unflushed;
+    std::string last;
+    for (const std::string& line : Lines(ReadAll(log))) {
+      if (line.find(" write ") != std::string::npos || line.find(" fsync ") != std::string::npos) last = line;
+      if (line.find(" inode ") == std::string::npos || last.empty()) continue;
+      const std::string file = line.substr(line.find(" inode ") + 7);
+      unflushed[file] = last.find(" write ") != std::string::npos;
+      last.clear();
+    }
+    for (const auto& e : fs::recursive_directory_iterator(home)) {
+      struct stat st;
+      if (!e.is_regular_file() || stat(e.path().c_str(), &st) != 0) continue;
+      const auto found = unflushed.find(std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+      if (found != unflushed.end() && found->second) fs::resize_file(e.path(), 0);
+    }
+    ProgramRun next(home, Start(date));
+    EXPECT_FALSE(next.Killed());
+    EXPECT_EQ(ResultOf(next.Output(), "GetCellValue rpt=JB;cell=A1"), "") << ReadAll(next.outputFile);
+    EXPECT_NE(CachedScript(home).find("{ new }"), std::string::npos);
   };
   constexpr int kTogether = 3;
   for (int first = 1; first <= calls; first += kTogether) {
