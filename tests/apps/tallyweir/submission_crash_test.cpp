@@ -585,7 +585,8 @@ TEST_P(SubmissionOnDisksTest, AStartBetweenTheCallsOfAnotherSubmissionTakesNothi
     if (held) server->SetSwitch("client/uploaddata.jsp", "hold=true");
     std::map<std::string, std::string> a = shared, b = shared;
     a.insert({{"TW_KILL_ARM", "/nofolder/"}, {"TW_PAUSE_AT", std::to_string(at)}});
-    b.insert({{"TW_KILL_ARM", "/upload/"}});
+    // Counted from its start: a removal does not arm the count.
+    b.insert({{"TW_KILL_ARM", ""}});
     if (order.order == kRemovesAfterItsMessage) b.insert({"TW_PAUSE_ON", "unlink " + list + "/sending/"});
     if (order.order == kRemovesAnEmptyPlaceholder) b.insert({"TW_PAUSE_ON", "unlink " + list + "/2"});
     ProgramRun first(home + "-a", lines(value), a);
