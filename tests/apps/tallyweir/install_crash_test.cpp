@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -143,11 +144,19 @@ TEST_F(InstallCrashTest, APowerCutAtEachCallOfAnInstallLeavesATaskThatOpens) {
     ProgramRun run(listing, Start(date), with({{"TW_KILL_LOG", listing + "-calls.txt"}}));
     ASSERT_FALSE(run.Killed());
   }
-  // Up to the last removal of the old publication's files.
-  int calls = 0;
-  for (const std::string& call : Lines(ReadAll(listing + "-calls.txt")))
-    if (call.find("/tasksCache/~install/") != std::string::npos) calls = std::stoi(call);
-  ASSERT_GT(calls, 3);
+  // Every call up to the last removal of the old publication's files. Those removals come once
+  // the exchange is on the disk, each leaving the same task folder: the first and the last stand
+  // for them.
+  std::vector<int> cuts, removals;
+  for (const std::string& call : Lines(ReadAll(listing + "-calls.txt"))) {
+    if (call.find(" inode ") != std::string::npos) continue;
+    const bool removal = call.find(" unlink ") != std::string::npos && call.find("/tasksCache/~install/") != std::string::npos;
+    if (removal) removals.push_back(std::stoi(call));
+    else if (removals.empty()) cuts.push_back(std::stoi(call));
+  }
+  ASSERT_GT(cuts.size(), 3u);
+  if (!removals.empty()) cuts.push_back(removals.front());
+  if (removals.size() > 1) cuts.push_back(removals.back());
   std::atomic<int> points{0};
   auto trial = [&](int at) {
     SCOPED_TRACE("power cut at call " + std::to_string(at));
@@ -172,18 +181,38 @@ TEST_F(InstallCrashTest, APowerCutAtEachCallOfAnInstallLeavesATaskThatOpens) {
       const auto found = unflushed.find(std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
       if (found != unflushed.end() && found->second) fs::resize_file(e.path(), 0);
     }
+    fs::remove(home + kPlugin + "log.txt");
     ProgramRun next(home, Start(date));
     EXPECT_FALSE(next.Killed());
     EXPECT_EQ(ResultOf(next.Output(), "GetCellValue rpt=JB;cell=A1"), "") << ReadAll(next.outputFile);
     EXPECT_NE(CachedScript(home).find("{ new }"), std::string::npos);
+    // Whole: never a publication in place that cannot be read.
+    EXPECT_EQ(ReadAll(home + kPlugin + "log.txt").find("重新下载任务"), std::string::npos);
   };
-  constexpr int kTogether = 3;
-  for (int first = 1; first <= calls; first += kTogether) {
+  constexpr size_t kTogether = 3;
+  for (size_t first = 0; first < cuts.size(); first += kTogether) {
     std::vector<std::thread> runs;
-    for (int at = first; at < first + kTogether && at <= calls; ++at) runs.emplace_back(trial, at);
+    for (size_t i = first; i < std::min(first + kTogether, cuts.size()); ++i) runs.emplace_back(trial, cuts[i]);
     for (std::thread& run : runs) run.join();
   }
-  EXPECT_EQ(points, calls);
+  EXPECT_EQ(points, static_cast<int>(cuts.size()));
+}
+
+// A cached publication whose files were lost since its install (emptied by a power cut before an
+// earlier version put them on the disk), its mark and record whole: the start that cannot read it
+// fetches the task again and opens it, and so does every later start without a download.
+TEST_F(InstallCrashTest, ACachedPublicationThatCannotBeReadIsFetchedAgain) {
+  const std::string old = ReadAll(installed + "/c/temp/brelkin/tasksCache/" + kRoadTaskId + "/PUBLISHDATE.INI");
+  ASSERT_FALSE(old.empty());
+  for (const auto& e : fs::recursive_directory_iterator(installed + "/c/temp/brelkin/tasksCache/" + kRoadTaskId))
+    if (e.is_regular_file() && e.path().extension() == ".rpf") fs::resize_file(e.path(), 0);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    ProgramRun run(installed, Start(old));
+    EXPECT_FALSE(run.Killed());
+    EXPECT_EQ(ResultOf(run.Output(), "GetCellValue rpt=JB;cell=A1"), "") << ReadAll(run.outputFile);
+    EXPECT_NE(CachedScript(installed).find("{ new }"), std::string::npos);
+  }
 }
 
 }  // namespace
