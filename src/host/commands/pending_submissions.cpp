@@ -142,7 +142,7 @@ TReclaimedSubmissions::TReclaimedSubmissions() {
       continue;
     }
     vcl::THeldFile file;
-    if (!file.Take(listed[i])) continue;
+    if (!vcl::THeldFile::MayBeLeftBehind(listed[i]) || !file.Take(listed[i])) continue;
     // An empty file of another kind is no placeholder of a copy: the list's own files are ".NDT".
     const bool emptyOther = !listed[i].ends_with(".NDT") && core::GetPathSize(listed[i]) == 0;
     if (emptyOther || !file.HoldsLeftBehind()) continue;

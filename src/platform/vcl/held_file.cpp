@@ -387,6 +387,17 @@ bool THeldFile::IsLeftBehind(std::string_view file) {
   return IsHalfFileOfEndedProcess(name);
 }
 
+bool THeldFile::MayBeLeftBehind(std::string_view file) {
+  const std::string path = text::LocalPath(file);
+  if (path[path.rfind('/') + 1] == '.') return true;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool may = ::fstat(fd, &st) == 0 && (st.st_size == 0 || PlaceholderOf(fd) != Placeholder::kNone);
+  ::close(fd);
+  return may;
+}
+
 bool THeldFile::HoldsLeftBehind() const {
   if (fd_ < 0) return false;
   const std::string path = text::LocalPath(name_);

@@ -47,6 +47,9 @@ class THeldFile {
   // Judged by its name alone: only a lock file may be removed on this judgement (it cannot be
   // held itself); any other file is taken first and judged by HoldsLeftBehind.
   static bool IsLeftBehind(std::string_view file);
+  // Whether the file may be one HoldsLeftBehind tells, by a look at it unheld (a hidden name, an
+  // empty file, a placeholder): only such a file is worth taking to judge.
+  static bool MayBeLeftBehind(std::string_view file);
   // Whether the held file, as it was taken, holds nothing another program may need: a copy half
   // written under the hidden name of a holder that ended, an empty file, or the placeholder that
   // took a name for a copy on a disk without links, its maker ended. Taken, it cannot be a file

@@ -148,6 +148,17 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
       listed += !e.path().filename().string().starts_with(".");
     return listed;
   }
+  // A program killed while the server held its upload of A1 = value: its copy waits in the list
+  // of its home.
+  void KillWhileUploadHeld(const std::string& home, const std::string& value) const {
+    server->SetSwitch("client/uploaddata.jsp", "hold=true");
+    ProgramRun run(home, Start(true, {"SetCellValue rpt=JB;cell=A1;value=" + value, "SubmitData silent=true"}));
+    const bool listed = WaitListed(home);
+    kill(run.pid, SIGKILL);
+    run.Killed();
+    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+    ASSERT_TRUE(listed);
+  }
   // Whether a copy in "sending" holds figures (not the placeholder that takes its name).
   static bool ListedWithFigures(const std::string& home) {
     std::error_code ignored;
@@ -319,14 +330,7 @@ TEST_P(SubmissionOnDisksTest, AStartKilledDuringItsSweepNamesTheCopyAtTheNextSta
   GTEST_SKIP() << "the preloaded library would come before the address checker's";
 #endif
   const std::string dead = root() + "/dead";
-  server->SetSwitch("client/uploaddata.jsp", "hold=true");
-  {
-    ProgramRun run(dead, Start(true, {"SetCellValue rpt=JB;cell=A1;value=55", "SubmitData silent=true"}));
-    ASSERT_TRUE(WaitListed(dead));
-    kill(run.pid, SIGKILL);
-    run.Killed();
-  }
-  server->SetSwitch("client/uploaddata.jsp", "clear=1");
+  ASSERT_NO_FATAL_FAILURE(KillWhileUploadHeld(dead, "55"));
   int points = 0;
   for (int at = 1; at < 50; ++at) {
     SCOPED_TRACE("killed at call " + std::to_string(at));
@@ -643,13 +647,8 @@ TEST_P(SubmissionOnDisksTest, EveryCallOfASubmissionAndOfAStartBesideItKeepsTheF
   {
     ProgramRun run(installed, Start(false, {}));
     ASSERT_FALSE(run.Killed());
-    server->SetSwitch("client/uploaddata.jsp", "hold=true");
-    ProgramRun killed(dead, Start(true, {"SetCellValue rpt=JB;cell=A1;value=55", "SubmitData silent=true"}));
-    ASSERT_TRUE(WaitListed(dead));
-    kill(killed.pid, SIGKILL);
-    killed.Killed();
-    server->SetSwitch("client/uploaddata.jsp", "clear=1");
   }
+  ASSERT_NO_FATAL_FAILURE(KillWhileUploadHeld(dead, "55"));
   // A trial's home: the installed one, its list on the disk tried, holding the killed program's
   // copy when asked.
   auto home = [&](const std::string& name, bool withDeadCopy, std::optional<tw::testing::ExfatDisk>* disk) {

@@ -552,6 +552,10 @@ TEST_P(SubmitDataOnDisksTest, EverySubmissionKeepsItsCopy) {
   server->SetSwitch("client/uploaddata.jsp", "hold=true");
   const pid_t child = fork();
   if (child == 0) {
+    // The copy waits a while between the placeholder that took its name and its rename over it,
+    // as a program the system does not run for a moment: the placeholder is no copy.
+    disk.renameTo = "/upload/sending/";
+    disk.beforeRename = [] { usleep(300000); };
     control->doCommand2("SubmitData silent=true;url=client/uploaddata.jsp");
     _exit(0);
   }
