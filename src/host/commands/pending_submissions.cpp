@@ -143,8 +143,10 @@ TReclaimedSubmissions::TReclaimedSubmissions() {
     }
     vcl::THeldFile file;
     if (!vcl::THeldFile::MayBeLeftBehind(listed[i]) || !file.Take(listed[i])) continue;
-    // An empty file of another kind is no placeholder of a copy: the list's own files are ".NDT".
-    const bool emptyOther = !listed[i].ends_with(".NDT") && core::GetPathSize(listed[i]) == 0;
+    // An empty file of another kind is no placeholder of a copy: the list's own files are ".NDT"
+    // (a half copy has its writer's tag after it).
+    const std::string name = vcl::ExtractFileName(listed[i]);
+    const bool emptyOther = !name.starts_with(".") && !name.ends_with(".NDT") && core::GetPathSize(listed[i]) == 0;
     if (emptyOther || !file.HoldsLeftBehind()) continue;
     file.Remove();
     listed.Delete(i);
