@@ -12,6 +12,8 @@
 //   TW_KILL_KEEP  a folder: what a power cut would undo can be undone after the kill. Each file
 //                 removed is linked there first as N (its count), and each rename logs where
 //                 it came from ("N from PATH", after its own line)
+//   TW_KILL_INODES "1": each counted write and flush logs the file it went to ("N inode DEV:INO"),
+//                 so that what a power cut would undo can be found under the file's later names
 //   TW_FAIL_FROM  N: from the Nth call on, in place of a kill, every call that changes a file fails
 //                 as on a disk gone bad (each write, sync, truncation, rename, link and removal,
 //                 and each open for writing); the standard output and error go on
@@ -19,6 +21,9 @@
 //   TW_FAIL_OPENS "0": opens for writing go on (only what they would write fails)
 //   TW_FAIL_ERROR  the error those calls fail with (a number; unset: EIO)
 //   TW_FAIL_READ  a text: every read of a file whose path holds it fails with EIO (not counted)
+//   TW_PAUSE_AT   N: the program stops itself (SIGSTOP) just before its Nth call, as a program the
+//                 system does not run for a while; SIGCONT lets it go on
+//   TW_PAUSE_ON   a text: the same before the first call whose log line ("what PATH") holds it
 //   TW_PID        a number the program gets as its process id, the same at every start (as in a
 //                 container that runs nothing else)
 #include <dlfcn.h>
@@ -96,6 +101,14 @@ int Count(const char* what, const char* path) {
   const int n = ++count;
   Log(n, what, path);
   if (n == std::atoi(Env("TW_KILL_AT"))) raise(SIGKILL);
+  static std::atomic<bool> pausedOn{false};
+  const char* on = Env("TW_PAUSE_ON");
+  char line[4200];
+  std::snprintf(line, sizeof line, "%s %s", what, path);
+  if (n == std::atoi(Env("TW_PAUSE_AT")) || (*on && std::strstr(line, on) && !pausedOn.exchange(true))) {
+    Log(n, "pause", path);
+    raise(SIGSTOP);
+  }
   const int from = std::atoi(Env("TW_FAIL_FROM"));
   if (from > 0 && n >= from) failing = true;
   if (n == std::atoi(Env("TW_FAIL_AT"))) failOnce = true;
@@ -127,13 +140,24 @@ void PathOf(int fd, char (&path)[4096]) {
   path[n > 0 ? n : 0] = 0;
 }
 
+// The file a counted write or flush went to, whatever its names are later: "N inode DEV:INO"
+// after the call's own line, when TW_KILL_INODES is "1".
+void LogInode(int n, int fd) {
+  struct stat st;
+  if (n == 0 || std::strcmp(Env("TW_KILL_INODES"), "1") != 0 || fstat(fd, &st) != 0) return;
+  char id[64];
+  std::snprintf(id, sizeof id, "%llu:%llu", static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  Log(n, "inode", id);
+}
+
 // The first write of a regular file (at its start) counts.
 void CountWrite(int fd, size_t size, off_t at) {
   struct stat st;
   if (!armed || size == 0 || at != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
   char path[4096];
   PathOf(fd, path);
-  Count("write", path);
+  LogInode(Count("write", path), fd);
 }
 
 // A flush to the disk, counted when asked for.
@@ -141,7 +165,7 @@ void CountSync(int fd) {
   if (!armed || std::strcmp(Env("TW_KILL_SYNC"), "1") != 0) return;
   char path[4096];
   PathOf(fd, path);
-  Count("fsync", path);
+  LogInode(Count("fsync", path), fd);
 }
 
 // A file about to be removed is linked aside under its count, so that the removal can be undone.

@@ -61,10 +61,16 @@ std::string PlaceUnderFreeName(const std::string& name, const std::function<bool
 // or after the user chose to send nothing: no start offers it.
 const std::string kConfirmedTail = ".confirmed", kDroppedTail = ".dropped";
 
-// A copy whose submission ended, the server holding it or nothing sent: its tail says so, or,
-// where not even its name could change, it was emptied.
-bool IsSettled(const std::string& file) {
-  return file.ends_with(kConfirmedTail) || file.ends_with(kDroppedTail) || core::GetPathSize(file) == 0;
+// A copy whose submission ended, the server holding it or nothing sent: its tail says so (where
+// not even its name could change, it was emptied: a held empty file goes as left behind).
+bool IsSettled(const std::string& name) { return name.ends_with(kConfirmedTail) || name.ends_with(kDroppedTail); }
+
+// A lock file that holds nothing (its holder ended), removed: it cannot be held itself, and a
+// lock file is never made again under its name while its holder lives.
+bool IsLeftLockFile(const std::string& file) {
+  if (!file.ends_with(".lock")) return false;
+  if (vcl::THeldFile::IsLeftBehind(file)) vcl::DeleteFile(file);
+  return true;
 }
 
 void Log(const std::string& text) {
@@ -128,31 +134,38 @@ TReclaimedSubmissions::TReclaimedSubmissions() {
   // A start or a submission that ended while it placed a copy in the list leaves the copy half
   // written under a hidden name, or the placeholder that took its name: they go (the copy is
   // still in "sending", or the submission's message named none). So does an empty one: a package
-  // is never empty, and a placeholder is empty only when its program ended before it could say
-  // whose it is.
+  // is never empty. Each is taken before it is judged and removed while it is held: a living
+  // program holds its placeholder from before it is marked until its copy has the name.
   for (int i = listed.Count() - 1; i >= 0; --i) {
-    const bool empty = listed[i].ends_with(".NDT") && vcl::FileExists(listed[i]) && core::GetPathSize(listed[i]) == 0;
-    if (!empty && !vcl::THeldFile::IsLeftBehind(listed[i])) continue;
-    vcl::DeleteFile(listed[i]);
+    if (IsLeftLockFile(listed[i])) {
+      listed.Delete(i);
+      continue;
+    }
+    vcl::THeldFile file;
+    if (!vcl::THeldFile::MayBeLeftBehind(listed[i]) || !file.Take(listed[i])) continue;
+    // An empty file of another kind is no placeholder of a copy: the list's own files are ".NDT"
+    // (a half copy has its writer's tag after it).
+    const std::string name = vcl::ExtractFileName(listed[i]);
+    const bool emptyOther = !name.starts_with(".") && !name.ends_with(".NDT") && core::GetPathSize(listed[i]) == 0;
+    if (emptyOther || !file.HoldsLeftBehind()) continue;
+    file.Remove();
     listed.Delete(i);
   }
   for (int i = 0; i < files.Count(); ++i) {
     const std::string file = files[i], name = vcl::ExtractFileName(file);
-    // What a program that ended left beside its copy (a lock file, a half copy) goes.
-    if (vcl::THeldFile::IsLeftBehind(file)) {
-      vcl::DeleteFile(file);
-      continue;
-    }
-    if (name.ends_with(".lock")) continue;
+    // What a program that ended left beside its copy goes: a lock file at once (nothing else can
+    // hold it), any other file once taken.
+    if (IsLeftLockFile(file)) continue;
     auto copy = std::make_unique<vcl::THeldFile>();
-    // Held: its program lives and sends it.
+    // Held: its program lives and sends it (or is naming it).
     if (!copy->Take(file)) continue;
-    // A copy that never got its name: half a copy of a program that ended. A settled one goes
-    // too: there is nothing to offer.
-    if (name.starts_with(".") || IsSettled(file)) {
+    // A half copy or a placeholder of a program that ended. A settled one goes too: there is
+    // nothing to offer. A file that holds no figures of its own is never offered.
+    if (copy->HoldsLeftBehind() || IsSettled(name)) {
       copy->Remove();
       continue;
     }
+    if (name.starts_with(".") || !copy->HoldsFigures()) continue;
     // Placed in the list by a start that ended before it told the user: the same file.
     std::string placed;
     for (int j = 0; j < listed.Count() && placed.empty(); ++j)

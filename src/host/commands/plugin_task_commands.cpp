@@ -11,6 +11,7 @@
 #include "core/folder_funcs.h"
 #include "core/strfunc.h"
 #include "core/key_value.h"
+#include "core/logger.h"
 #include "core/text_loader.h"
 #include "core/work_folders.h"
 #include "host/commander/plugin_commander.h"
@@ -129,8 +130,8 @@ void cmdOpenTask(C& c, const std::string& p) {
   c.TaskPublishDate = core::GetParam(p, "taskpublishdate");
   bool localFolder = !folder.empty() && core::DirectoryExists(folder) && text::AnsiUpperCase(folder).ends_with(".NRP");
   TCommandProgress progress(c, "请稍等...");
+  std::string key = c.TaskId, date = c.TaskPublishDate;
   if (!localFolder) {
-    std::string key = c.TaskId, date = c.TaskPublishDate;
     if (date.empty()) {
       server::TServerTaskInfo info;
       if (!c.Server().GetTaskInfo(c.TaskId, "plugin", "", "", &info))
@@ -144,7 +145,19 @@ void cmdOpenTask(C& c, const std::string& p) {
   model::TTask* open = ws.Task();
   if (!open || open->GetTaskId() != c.TaskId || c.TaskId.empty()) {
     ws.CloseTask();
-    if (!ws.OpenTask(folder, p, c.Progress())) core::RaiseCancel();
+    bool opened = false;
+    try {
+      opened = ws.OpenTask(folder, p, c.Progress());
+    } catch (const std::exception& e) {
+      if (localFolder || core::IsCancel(e)) throw;
+      // A publication the cache holds that cannot be read (its files lost to a power cut of an
+      // install that had not put them on the disk) is fetched again, once, not refused for good.
+      core::GetLogger()->WriteEntry("任务无法打开，重新下载任务:" + std::string(e.what()));
+      ws.CloseTask();
+      folder = server::FetchTaskIntoCache(c.Server(), C::TaskCache(), key, date, c.Progress(), true);
+      opened = ws.OpenTask(folder, p, c.Progress());
+    }
+    if (!opened) core::RaiseCancel();
     LoadServerCodeGroups(c);
     c.MakePool();
   }

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/disk_calls.h"
 
@@ -34,6 +36,33 @@ bool SyncFolderOf(std::string_view localPath) {
   std::string folder = slash == std::string_view::npos ? "." : std::string(localPath.substr(0, slash));
   if (folder.empty()) folder = "/";
   return SyncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
+bool SyncFolderTree(std::string_view localFolder) {
+  std::string folder(localFolder);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::vector<std::string> folders{folder}, files;
+  std::error_code error;
+  bool synced = true;
+  for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::filesystem::file_status status = entry->symlink_status(error);
+    if (error) break;
+    if (std::filesystem::is_directory(status)) folders.push_back(entry->path().string());
+    else if (std::filesystem::is_regular_file(status)) files.push_back(entry->path().string());
+  }
+  // Every file's write-back is started before the first is waited for: the disk takes them
+  // together instead of one after the other.
+  for (const std::string& file : files) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+  }
+  for (const std::string& file : files) synced = SyncLocalFile(file) && synced;
+  // The deepest first: a folder's entry in its own folder comes after what it holds.
+  for (auto at = folders.rbegin(); at != folders.rend(); ++at) synced = SyncPath(*at, O_RDONLY | O_DIRECTORY) && synced;
+  return !error && synced && SyncFolderOf(folder);
 }
 
 }  // namespace vcl

@@ -12,5 +12,9 @@ bool SyncLocalFile(std::string_view localPath);
 // Syncs the entries of the folder that holds the local path (a file in it, or the folder itself
 // when the path ends with "/"); false when the folder cannot be opened or synced.
 bool SyncFolderOf(std::string_view localPath);
+// Syncs every file and folder below the local folder, the folder itself and its entry in the
+// folder that holds it: what was written there is on the disk whole. False when any of them
+// cannot be opened or synced.
+bool SyncFolderTree(std::string_view localFolder);
 
 }  // namespace vcl

@@ -50,27 +50,42 @@ bool WriteAll(int fd, const char* bytes, size_t size) {
   return true;
 }
 
+// The file a copy is made from: by its path, or by a descriptor already open on it (a held file,
+// read as it was judged, whatever its name names meanwhile).
+struct Source {
+  std::string path;
+  int fd = -1;
+};
+
 // Copies the whole source file into fd, a block at a time.
-bool CopyInto(int fd, const std::string& sourcePath) {
-  const int in = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+bool CopyInto(int fd, const Source& source) {
+  const int in = source.fd >= 0 ? source.fd : ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   char block[65536];
   bool copied = true;
-  for (;;) {
-    const ssize_t n = ::read(in, block, sizeof block);
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(in, block, sizeof block, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       copied = n == 0;
       break;
     }
+    at += n;
     if (!WriteAll(fd, block, static_cast<size_t>(n))) {
       copied = false;
       break;
     }
   }
   KeepErrno keep;
-  ::close(in);
+  if (in != source.fd) ::close(in);
   return copied;
+}
+
+// Whether the open file is the one the path names now.
+bool NamesFile(int fd, const std::string& path) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
 
 // The tail of the lock file that holds a file on a disk that refuses locks (some network
@@ -144,8 +159,9 @@ void DropLockFile(std::string* lockFile) {
 // What the placeholder that takes a name on a disk without links says, before its maker's tag.
 constexpr const char* kPlaceholderMark = "name taken by ";
 
-// Gives the file at from the name to, never replacing a file there (EEXIST).
-bool NameWithoutReplacing(const std::string& from, const std::string& to) {
+// Gives the file at from the name to, never replacing a file there (EEXIST). heldByLockFile: the
+// caller made to's lock file (a disk that refuses locks), which holds the placeholder below.
+bool NameWithoutReplacing(const std::string& from, const std::string& to, bool heldByLockFile) {
   TDiskCalls& calls = DiskCalls();
   if (calls.Rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (!Unsupported(errno)) return false;
@@ -158,26 +174,43 @@ bool NameWithoutReplacing(const std::string& from, const std::string& to) {
   // Nor links: the name is taken by an exclusive create, the one call that fails where a name is
   // taken on every disk, and the file is renamed over that placeholder of its own. The
   // placeholder names its maker: one left by a process that ended in between is known as such.
-  const int fd = calls.Open(to.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+  // It is held before anything else is done with it, and the file goes over it only while it is
+  // held and still has the name: a start that sweeps the folder can take only a placeholder whose
+  // maker ended or gave it up, and removes that while it holds it. Taken by such a start between
+  // its making and its lock, it is given up, as a name taken.
+  const int fd = calls.Open(to.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  if (!heldByLockFile && calls.Lock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && !Unsupported(errno)) {
+    ::close(fd);
+    errno = EEXIST;
+    return false;
+  }
+  if (!NamesFile(fd, to)) {
+    ::close(fd);
+    errno = EEXIST;
+    return false;
+  }
   const std::string mark = kPlaceholderMark + OwnedTempTag();
   WriteAll(fd, mark.data(), mark.size());  // unmarked, it is still this process's name
-  ::close(fd);
-  if (calls.Rename(from.c_str(), to.c_str(), 0) == 0) return true;
+  if (calls.Rename(from.c_str(), to.c_str(), 0) == 0) {
+    ::close(fd);
+    return true;
+  }
   KeepErrno keep;
   calls.Unlink(to.c_str());
+  ::close(fd);
   return false;
 }
 
-// Whether the file at path is a placeholder of NameWithoutReplacing whose maker ended.
-bool IsLeftPlaceholder(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// What the open file is as a placeholder of NameWithoutReplacing: none, one whose maker lives (or
+// cannot be judged from here), or one whose maker ended.
+enum class Placeholder { kNone, kLiving, kEnded };
+Placeholder PlaceholderOf(int fd) {
   char bytes[129];
-  const ssize_t n = ::read(fd, bytes, sizeof bytes);
-  ::close(fd);
+  const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
   const std::string_view mark = kPlaceholderMark, read(bytes, n > 0 ? static_cast<size_t>(n) : 0);
-  return read.size() < sizeof bytes && read.starts_with(mark) && TagOfEndedProcess(read.substr(mark.size()));
+  if (read.size() >= sizeof bytes || !read.starts_with(mark)) return Placeholder::kNone;
+  return TagOfEndedProcess(read.substr(mark.size())) ? Placeholder::kEnded : Placeholder::kLiving;
 }
 
 // Whether the hidden name ".<name>.<tag>" (or ".<name>.<tag>.tmp") is a half-written file whose
@@ -198,7 +231,7 @@ int NamelessCopy(const std::string& from, const std::string& to, bool* otherWay,
   if (fd < 0) return -1;
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  if (Hold(fd, to, LOCK_EX, lockFile) && CopyInto(fd, from) && SyncOpenFile(fd) &&
+  if (Hold(fd, to, LOCK_EX, lockFile) && CopyInto(fd, {from}) && SyncOpenFile(fd) &&
       calls.Link(self, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
     return fd;
   KeepErrno keep;
@@ -212,14 +245,14 @@ int NamelessCopy(const std::string& from, const std::string& to, bool* otherWay,
 // the name to (never replacing a file there). Its descriptor, held (by *lockFile where the disk
 // refuses locks: the hidden name's lock file gives way to to's before the rename); -1 when it
 // cannot be made.
-int PlainCopy(const std::string& from, const std::string& to, std::string* lockFile) {
+int PlainCopy(const Source& from, const std::string& to, std::string* lockFile) {
   TDiskCalls& calls = DiskCalls();
   const std::string temp = FolderOf(to) + "/." + to.substr(to.rfind('/') + 1) + "." + OwnedTempTag();
   const int fd = calls.Open(temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
   std::string tempLock;
   if (Hold(fd, temp, LOCK_EX, &tempLock) && CopyInto(fd, from) && SyncOpenFile(fd) &&
-      (tempLock.empty() || MakeLockFile(to, lockFile)) && NameWithoutReplacing(temp, to)) {
+      (tempLock.empty() || MakeLockFile(to, lockFile)) && NameWithoutReplacing(temp, to, !tempLock.empty())) {
     DropLockFile(&tempLock);
     return fd;
   }
@@ -265,7 +298,7 @@ bool THeldFile::CreateCopy(std::string_view source, std::string_view target) {
   if (!reach::MayRead(from) || !reach::MayWrite(to)) return false;
   bool otherWay = false;
   int fd = NamelessCopy(from, to, &otherWay, &lockFile_);
-  if (fd < 0 && otherWay) fd = PlainCopy(from, to, &lockFile_);
+  if (fd < 0 && otherWay) fd = PlainCopy({from}, to, &lockFile_);
   if (fd < 0) return false;
   SyncFolderOf(to);
   fd_ = fd;
@@ -299,9 +332,9 @@ bool THeldFile::AddName(std::string_view name) const {
   if (!reach::MayWrite(to)) return false;
   if (DiskCalls().Link(from.c_str(), to.c_str(), 0) != 0) {
     if (!Unsupported(errno)) return false;
-    // A disk without links: a copy under the name.
+    // A disk without links: a copy under the name, of the held file's bytes.
     std::string lockFile;
-    const int copy = PlainCopy(from, to, &lockFile);
+    const int copy = PlainCopy({from, fd_}, to, &lockFile);
     if (copy < 0) return false;
     ::close(copy);
     DropLockFile(&lockFile);
@@ -317,7 +350,7 @@ bool THeldFile::MoveTo(std::string_view target) {
   // Held by a lock file: the new name's is made first, the old name's goes after the move.
   std::string lockFile;
   if (!lockFile_.empty() && !MakeLockFile(to, &lockFile)) return false;
-  if (!NameWithoutReplacing(from, to)) {
+  if (!NameWithoutReplacing(from, to, !lockFile.empty())) {
     DropLockFile(&lockFile);
     return false;
   }
@@ -334,7 +367,9 @@ bool THeldFile::MoveTo(std::string_view target) {
 bool THeldFile::Remove() {
   if (fd_ < 0) return false;
   const std::string path = text::LocalPath(name_);
-  if (!reach::MayWrite(path) || (DiskCalls().Unlink(path.c_str()) != 0 && errno != ENOENT)) return false;
+  if (!reach::MayWrite(path)) return false;
+  // Only while the name is still the held file's: a name another's file has now is not this one.
+  if (NamesFile(fd_, path) && DiskCalls().Unlink(path.c_str()) != 0 && errno != ENOENT) return false;
   SyncFolderOf(path);
   return true;
 }
@@ -349,7 +384,34 @@ bool THeldFile::IsLeftBehind(std::string_view file) {
   const std::string path = text::LocalPath(file);
   const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
   if (name.ends_with(kLockTail)) return !LockFileHeld(path);
-  return IsHalfFileOfEndedProcess(name) || IsLeftPlaceholder(path);
+  return IsHalfFileOfEndedProcess(name);
+}
+
+bool THeldFile::MayBeLeftBehind(std::string_view file) {
+  const std::string path = text::LocalPath(file);
+  if (path[path.rfind('/') + 1] == '.') return true;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool may = ::fstat(fd, &st) == 0 && (st.st_size == 0 || PlaceholderOf(fd) != Placeholder::kNone);
+  ::close(fd);
+  return may;
+}
+
+bool THeldFile::HoldsLeftBehind() const {
+  if (fd_ < 0) return false;
+  const std::string path = text::LocalPath(name_);
+  if (IsHalfFileOfEndedProcess(std::string_view(path).substr(path.rfind('/') + 1))) return true;
+  struct stat held;
+  if (::fstat(fd_, &held) != 0) return false;
+  // Empty: a placeholder whose maker ended, or gave it up, before it could mark it.
+  if (held.st_size == 0) return true;
+  return PlaceholderOf(fd_) == Placeholder::kEnded;
+}
+
+bool THeldFile::HoldsFigures() const {
+  struct stat held;
+  return fd_ >= 0 && ::fstat(fd_, &held) == 0 && held.st_size > 0 && PlaceholderOf(fd_) == Placeholder::kNone;
 }
 
 bool THeldFile::Empty() {

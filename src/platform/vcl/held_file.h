@@ -33,7 +33,8 @@ class THeldFile {
   bool AddName(std::string_view name) const;
   // Moves the held file to another name of the same disk, still held; false as AddName.
   bool MoveTo(std::string_view target);
-  // Removes the held file's name (it stays held until let go); true when it is gone.
+  // Removes the held file's name (it stays held until let go), unless the name is another file's
+  // now; true when the held file no longer has it.
   bool Remove();
   // Empties a file this holder made (CreateCopy), for a disk that cannot remove or rename it.
   bool Empty();
@@ -42,9 +43,20 @@ class THeldFile {
   bool IsSameFile(std::string_view path) const;
   void Release();
   // Whether file is what a holder that ended left beside the files it made, holding nothing: a
-  // lock file (or one with no holder named in it), a copy half written under its hidden name, or
-  // the placeholder that took a name for a copy on a disk without links.
+  // lock file (or one with no holder named in it), or a copy half written under its hidden name.
+  // Judged by its name alone: only a lock file may be removed on this judgement (it cannot be
+  // held itself); any other file is taken first and judged by HoldsLeftBehind.
   static bool IsLeftBehind(std::string_view file);
+  // Whether the file may be one HoldsLeftBehind tells, by a look at it unheld (a hidden name, an
+  // empty file, a placeholder): only such a file is worth taking to judge.
+  static bool MayBeLeftBehind(std::string_view file);
+  // Whether the held file, as it was taken, holds nothing another program may need: a copy half
+  // written under the hidden name of a holder that ended, an empty file, or the placeholder that
+  // took a name for a copy on a disk without links, its maker ended. Taken, it cannot be a file
+  // a living holder still writes or names.
+  bool HoldsLeftBehind() const;
+  // Whether the held file holds bytes of its own: not empty, not a placeholder.
+  bool HoldsFigures() const;
 
   bool Held() const { return fd_ >= 0; }
   const std::string& Name() const { return name_; }

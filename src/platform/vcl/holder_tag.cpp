@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace vcl {
 namespace {
@@ -55,16 +56,32 @@ std::string Hash8(std::string_view text) {
   return s;
 }
 
+const std::string& MachineId() {
+  static const std::string id = [] {
+    std::string id = SmallFile("/etc/machine-id");
+    return id.empty() ? SmallFile("/var/lib/dbus/machine-id") : id;
+  }();
+  return id;
+}
+
 // The machine: its id (the same in every container made from one image, so the host name too).
 const std::string& Machine() {
   static const std::string machine = [] {
-    std::string id = SmallFile("/etc/machine-id");
-    if (id.empty()) id = SmallFile("/var/lib/dbus/machine-id");
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    return Hash8(id + "\n" + host);
+    return Hash8(MachineId() + "\n" + host);
   }();
   return machine;
+}
+
+// The process number space this process lives in; "" when the system does not tell. Containers
+// of one pod share the machine's id, its host name and its boot, each numbering its processes
+// anew: a number of another space names nobody here.
+// Read at every call: a child made by fork after its parent entered a new space lives there.
+std::string PidSpace() {
+  char link[128];
+  const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link);
+  return n > 0 ? Hash8(std::string_view(link, static_cast<size_t>(n))) : std::string();
 }
 
 const std::string& Boot() {
@@ -136,7 +153,10 @@ std::string OwnedTempTag() {
   s += "-" + std::to_string(::getpid());
   // Without its start time (no /proc) the tag names the number alone, as an earlier version's.
   const long long start = OwnStart();
-  return start < 0 ? s : s + "-" + std::to_string(start) + "-" + Machine() + Boot();
+  if (start < 0) return s;
+  s += "-" + std::to_string(start) + "-" + Machine() + Boot();
+  const std::string space = PidSpace();
+  return space.empty() ? s : s + "-" + space;
 }
 
 bool TagOfEndedProcess(std::string_view tag, long long writtenAt) {
@@ -146,7 +166,7 @@ bool TagOfEndedProcess(std::string_view tag, long long writtenAt) {
   const long long pid = Number(rest.substr(0, dash));
   if (pid <= 0 || pid > 0x3FFFFFFF) return false;
   if (dash == std::string_view::npos) {
-    // A tag of an earlier version: the process number only.
+    // The process number only (an earlier version's tag, or a temporary file's name).
     if (pid == ::getpid()) return false;
     return Gone(pid) || (writtenAt > 0 && BootTime() > 0 && writtenAt < BootTime());
   }
@@ -154,11 +174,20 @@ bool TagOfEndedProcess(std::string_view tag, long long writtenAt) {
   const size_t dash2 = rest.find('-');
   const long long start = Number(rest.substr(0, dash2));
   if (start < 0 || dash2 == std::string_view::npos) return false;
-  const std::string_view where = rest.substr(dash2 + 1);
+  std::string_view where = rest.substr(dash2 + 1), space;
+  if (const size_t dash3 = where.find('-'); dash3 != std::string_view::npos) {
+    space = where.substr(dash3 + 1);
+    where = where.substr(0, dash3);
+    if (space.size() != 8 || !AllHex(space)) return false;
+  }
   if (where.size() != 16 || !AllHex(where)) return false;
   // Another machine's process: only that machine can tell whether it lives.
   if (where.substr(0, 8) != Machine()) return false;
-  if (where.substr(8) != Boot()) return true;
+  // An earlier boot; without a machine id another machine of the same host name cannot be told
+  // from this one.
+  if (where.substr(8) != Boot()) return !MachineId().empty();
+  // Another number space (a tag of an earlier version names none): its number names nobody here.
+  if (space.empty() || space != PidSpace()) return false;
   if (pid == ::getpid()) return start != OwnStart();
   if (Gone(pid)) return true;
   const long long now = StartOfProcess(pid);

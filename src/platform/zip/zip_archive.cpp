@@ -13,6 +13,7 @@
 
 #include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/disk_sync.h"
 
 namespace zipfile {
 namespace fs = std::filesystem;
@@ -306,6 +307,9 @@ std::vector<std::string> ZipReader::ExtractAll(std::string_view folder) const {
     if (!out) Fail(path_, "cannot extract", {t.name, t.name + ": 无法解压"});
     written.push_back(t.name);
   }
+  // On the disk whole before the caller records or uses what was extracted: a power cut after
+  // that finds every file as written, never one empty.
+  if (!vcl::SyncFolderTree(text::LocalPath(folder))) Fail(path_, "cannot extract", {"sync failed", "无法写入磁盘"});
   return written;
 }
 

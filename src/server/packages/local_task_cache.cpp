@@ -15,6 +15,7 @@
 #include "platform/text/gbk.h"
 #include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/disk_sync.h"
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/task_package.h"
@@ -129,8 +130,14 @@ void TLocalTaskCache::InstallTaskPackage(std::string_view packageFile,
   try {
     package.ExtractTo(staging, nullptr);
     core::str2file(publishDate, staging + "\\" + kPublishMarkFile);
+    // Every file and folder of the new publication on the disk before its record says it is
+    // installed and before it takes the task folder's place: a power cut finds it whole.
+    if (!vcl::SyncFolderTree(text::LocalPath(staging))) throw core::Exception("无法创建目录:" + staging);
     if (beforeSwap) beforeSwap(staging);
     SwapIntoPlace(staging, folder, retired);
+    // The exchange on the disk before the old publication's files go.
+    vcl::SyncFolderOf(text::LocalPath(folder));
+    vcl::SyncFolderOf(text::LocalPath(staging));
   } catch (...) {
     core::DeleteFolderTree(staging);
     throw;

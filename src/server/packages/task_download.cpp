@@ -25,13 +25,13 @@ struct DownloadScope {
 
 std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache,
                                std::string_view taskKey, std::string_view publishDate,
-                               core::IProgress* progress) {
+                               core::IProgress* progress, bool again) {
   TTaskReservation reservation(cache, taskKey, progress);
   cache.RefuseCaseTwin(taskKey);
   std::string folder;
   // A folder installed before its script files were recorded is fetched again: what its scripts
   // hold now cannot be told from what was published.
-  if (cache.HasTask(taskKey, publishDate, &folder)) {
+  if (cache.HasTask(taskKey, publishDate, &folder) && !again) {
     const std::optional<TTaskPublication> recorded = FindTaskPublication(folder);
     if (recorded && recorded->scripts) return folder;
   }

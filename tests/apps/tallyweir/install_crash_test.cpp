@@ -3,10 +3,13 @@
 // publication whole or the new one whole, never a folder of one under the record of the other,
 // and fetches the task again where it needs to.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -118,6 +121,98 @@ TEST_F(InstallCrashTest, AStartKilledDuringAnInstallFindsOnePublicationWhole) {
     for (std::thread& run : runs) run.join();
   }
   EXPECT_EQ(points, calls);
+}
+
+// A power cut staged at each call of an install (each write, flush, rename and removal, from the
+// first file written into its staging folder on): the program is killed before the call, then
+// every file written and not flushed since loses its bytes, wherever it has been renamed to, as
+// on a disk that had not written them back. The next start opens the old publication or the new
+// one whole, or fetches the task again: never a task it cannot read.
+TEST_F(InstallCrashTest, APowerCutAtEachCallOfAnInstallLeavesATaskThatOpens) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const std::map<std::string, std::string> cut{
+      {"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "~install"}, {"TW_KILL_SYNC", "1"}, {"TW_KILL_INODES", "1"}};
+  auto with = [&](std::map<std::string, std::string> more) {
+    more.insert(cut.begin(), cut.end());
+    return more;
+  };
+  const std::string listing = root() + "/cut-listing";
+  fs::copy(installed, listing, fs::copy_options::recursive);
+  {
+    ProgramRun run(listing, Start(date), with({{"TW_KILL_LOG", listing + "-calls.txt"}}));
+    ASSERT_FALSE(run.Killed());
+  }
+  // Every call up to the last removal of the old publication's files. Those removals come once
+  // the exchange is on the disk, each leaving the same task folder: the first and the last stand
+  // for them.
+  std::vector<int> cuts, removals;
+  for (const std::string& call : Lines(ReadAll(listing + "-calls.txt"))) {
+    if (call.find(" inode ") != std::string::npos) continue;
+    const bool removal = call.find(" unlink ") != std::string::npos && call.find("/tasksCache/~install/") != std::string::npos;
+    if (removal) removals.push_back(std::stoi(call));
+    else if (removals.empty()) cuts.push_back(std::stoi(call));
+  }
+  ASSERT_GT(cuts.size(), 3u);
+  if (!removals.empty()) cuts.push_back(removals.front());
+  if (removals.size() > 1) cuts.push_back(removals.back());
+  std::atomic<int> points{0};
+  auto trial = [&](int at) {
+    SCOPED_TRACE("power cut at call " + std::to_string(at));
+    const std::string home = root() + "/cut" + std::to_string(at), log = home + "-calls.txt";
+    fs::copy(installed, home, fs::copy_options::recursive);
+    ProgramRun run(home, Start(date), with({{"TW_KILL_AT", std::to_string(at)}, {"TW_KILL_LOG", log}}));
+    EXPECT_TRUE(run.Killed());
+    ++points;
+    // The files written and not flushed after their last write, by the file.
+    std::map<std::string, bool> unflushed;
+    std::string last;
+    for (const std::string& line : Lines(ReadAll(log))) {
+      if (line.find(" write ") != std::string::npos || line.find(" fsync ") != std::string::npos) last = line;
+      if (line.find(" inode ") == std::string::npos || last.empty()) continue;
+      const std::string file = line.substr(line.find(" inode ") + 7);
+      unflushed[file] = last.find(" write ") != std::string::npos;
+      last.clear();
+    }
+    for (const auto& e : fs::recursive_directory_iterator(home)) {
+      struct stat st;
+      if (!e.is_regular_file() || stat(e.path().c_str(), &st) != 0) continue;
+      const auto found = unflushed.find(std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+      if (found != unflushed.end() && found->second) fs::resize_file(e.path(), 0);
+    }
+    fs::remove(home + kPlugin + "log.txt");
+    ProgramRun next(home, Start(date));
+    EXPECT_FALSE(next.Killed());
+    EXPECT_EQ(ResultOf(next.Output(), "GetCellValue rpt=JB;cell=A1"), "") << ReadAll(next.outputFile);
+    EXPECT_NE(CachedScript(home).find("{ new }"), std::string::npos);
+    // Whole: never a publication in place that cannot be read.
+    EXPECT_EQ(ReadAll(home + kPlugin + "log.txt").find("重新下载任务"), std::string::npos);
+  };
+  constexpr size_t kTogether = 3;
+  for (size_t first = 0; first < cuts.size(); first += kTogether) {
+    std::vector<std::thread> runs;
+    for (size_t i = first; i < std::min(first + kTogether, cuts.size()); ++i) runs.emplace_back(trial, cuts[i]);
+    for (std::thread& run : runs) run.join();
+  }
+  EXPECT_EQ(points, static_cast<int>(cuts.size()));
+}
+
+// A cached publication whose files were lost since its install (emptied by a power cut before an
+// earlier version put them on the disk), its mark and record whole: the start that cannot read it
+// fetches the task again and opens it, and so does every later start without a download.
+TEST_F(InstallCrashTest, ACachedPublicationThatCannotBeReadIsFetchedAgain) {
+  const std::string old = ReadAll(installed + "/c/temp/brelkin/tasksCache/" + kRoadTaskId + "/PUBLISHDATE.INI");
+  ASSERT_FALSE(old.empty());
+  for (const auto& e : fs::recursive_directory_iterator(installed + "/c/temp/brelkin/tasksCache/" + kRoadTaskId))
+    if (e.is_regular_file() && e.path().extension() == ".rpf") fs::resize_file(e.path(), 0);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    ProgramRun run(installed, Start(old));
+    EXPECT_FALSE(run.Killed());
+    EXPECT_EQ(ResultOf(run.Output(), "GetCellValue rpt=JB;cell=A1"), "") << ReadAll(run.outputFile);
+    EXPECT_NE(CachedScript(installed).find("{ new }"), std::string::npos);
+  }
 }
 
 }  // namespace

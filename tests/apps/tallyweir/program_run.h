@@ -1,6 +1,7 @@
 #pragma once
 // The host program run headless on a folder of its own, its command lines in a file and its
 // output in another, with extra environment variables (a preloaded library, its settings).
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +39,8 @@ inline std::string ResultOf(const std::vector<std::string>& output, const std::s
 }
 
 struct ProgramRun {
-  int pid = -1;
+  int pid = -1, status = 0;
+  bool ended = false;
   std::string outputFile;
 
   ProgramRun(const std::string& programRoot, const std::vector<std::string>& lines,
@@ -60,10 +62,23 @@ struct ProgramRun {
   }
   // Waits for the end; true when the program was killed.
   bool Killed() {
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (!ended) {
+      waitpid(pid, &status, 0);
+      ended = true;
+    }
     return WIFSIGNALED(status);
   }
+  // Waits until the program stops itself (TW_PAUSE_AT, TW_PAUSE_ON) or ends; true when it stopped.
+  bool Stopped() {
+    int now = 0;
+    if (ended || waitpid(pid, &now, WUNTRACED) != pid) return false;
+    if (WIFSTOPPED(now)) return true;
+    ended = true;
+    status = now;
+    return false;
+  }
+  // Lets a stopped program go on.
+  void Continue() const { kill(pid, SIGCONT); }
   std::vector<std::string> Output() const { return Lines(ReadAll(outputFile)); }
 };
 

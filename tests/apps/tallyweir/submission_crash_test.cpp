@@ -148,6 +148,27 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
       listed += !e.path().filename().string().starts_with(".");
     return listed;
   }
+  // A program killed while the server held its upload of A1 = value: its copy waits in the list
+  // of its home.
+  void KillWhileUploadHeld(const std::string& home, const std::string& value) const {
+    server->SetSwitch("client/uploaddata.jsp", "hold=true");
+    ProgramRun run(home, Start(true, {"SetCellValue rpt=JB;cell=A1;value=" + value, "SubmitData silent=true"}));
+    const bool listed = WaitListed(home);
+    kill(run.pid, SIGKILL);
+    run.Killed();
+    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+    ASSERT_TRUE(listed);
+  }
+  // Whether a copy in "sending" holds figures (not the placeholder that takes its name).
+  static bool ListedWithFigures(const std::string& home) {
+    std::error_code ignored;
+    for (const auto& e : fs::directory_iterator(home + kUpload + "/sending", ignored)) {
+      const std::string name = e.path().filename().string(), bytes = ReadAll(e.path().string());
+      if (!name.starts_with(".") && !name.ends_with(".lock") && !bytes.empty() && !bytes.starts_with("name taken by "))
+        return true;
+    }
+    return false;
+  }
   static bool WaitListed(const std::string& home, int count = 1) {
     for (int waited = 0; Listed(home) < count && waited < 30000; waited += 10) usleep(10000);
     return Listed(home) >= count;
@@ -309,14 +330,7 @@ TEST_P(SubmissionOnDisksTest, AStartKilledDuringItsSweepNamesTheCopyAtTheNextSta
   GTEST_SKIP() << "the preloaded library would come before the address checker's";
 #endif
   const std::string dead = root() + "/dead";
-  server->SetSwitch("client/uploaddata.jsp", "hold=true");
-  {
-    ProgramRun run(dead, Start(true, {"SetCellValue rpt=JB;cell=A1;value=55", "SubmitData silent=true"}));
-    ASSERT_TRUE(WaitListed(dead));
-    kill(run.pid, SIGKILL);
-    run.Killed();
-  }
-  server->SetSwitch("client/uploaddata.jsp", "clear=1");
+  ASSERT_NO_FATAL_FAILURE(KillWhileUploadHeld(dead, "55"));
   int points = 0;
   for (int at = 1; at < 50; ++at) {
     SCOPED_TRACE("killed at call " + std::to_string(at));
@@ -489,6 +503,238 @@ TEST_P(SubmissionOnDisksTest, EveryCallOfAFailingSubmissionsCopyKeepsTheFiguresN
     // At least the copy written into "sending", named there, placed in the list, and the end.
     EXPECT_GE(points, 4);
   }
+}
+
+// One logged call of a preloaded program: its number, kind and path.
+struct Call {
+  int number = 0;
+  std::string what, path;
+};
+std::vector<Call> CallsOf(const std::string& log) {
+  std::vector<Call> calls;
+  for (const std::string& line : Lines(ReadAll(log))) {
+    const size_t space = line.find(' '), second = line.find(' ', space + 1);
+    if (space == std::string::npos || second == std::string::npos) continue;
+    calls.push_back({std::stoi(line), line.substr(space + 1, second - space - 1), line.substr(second + 1)});
+  }
+  return calls;
+}
+// Whether a call names a file of the folder (not below it) whose name is not hidden.
+bool OnShownFileIn(const Call& call, const std::string& folder) {
+  if (!call.path.starts_with(folder + "/")) return false;
+  const std::string name = call.path.substr(folder.size() + 1);
+  return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos;
+}
+
+// Another program's start comes between the calls of a submission on the upload list, in the
+// orders in which a start would take what the submission still needs: it sweeps while the
+// submission's copy takes its name in "sending"; it judges that name's file and removes it by
+// name after its message, the submission's copy having taken the name meanwhile and the
+// submission then killed while the server holds its upload; it judges the placeholder that takes
+// the copy's back-up name in "upload" before the copy goes over it, and removes that name after
+// the submission told its person where the copy is. No start offers a copy that holds no figures,
+// and the submission's figures are always in a copy someone is told of.
+TEST_P(SubmissionOnDisksTest, AStartBetweenTheCallsOfAnotherSubmissionTakesNothingItNeeds) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  enum Order { kSweepsWhileNamed, kRemovesAfterItsMessage, kRemovesAnEmptyPlaceholder };
+  const struct {
+    const char* name;
+    Order order;
+  } orders[] = {
+      {"sweeps while the copy takes its name in sending", kSweepsWhileNamed},
+      {"removes the name it took after its message", kRemovesAfterItsMessage},
+      {"removes the back-up copy's placeholder while empty", kRemovesAnEmptyPlaceholder},
+  };
+  const std::string submit = "SubmitData silent=true;url=client/uploaddata.jsp";
+  auto lines = [&](const std::string& value) {
+    return Start(true, {"SetCellValue rpt=JB;cell=A1;value=" + value, "makeDataPackage fn=c:\\nofolder\\arm.NDT", submit});
+  };
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.name);
+    const std::string home = root() + "/shared-" + std::to_string(order.order), list = home + kUpload;
+    std::optional<tw::testing::ExfatDisk> disk;
+    if (GetParam()) disk.emplace(list, 16);
+    if (disk) TW_SKIP_WITHOUT_DISK(*disk);
+    std::map<std::string, std::string> shared{{"TALLYWEIR_ROOT", home}, {"LD_PRELOAD", TW_KILL_AT_CALL}};
+    // The submission's calls, as a run that fails its upload makes them.
+    const std::string log = home + "-count.txt";
+    server->SetSwitch("client/uploaddata.jsp", "status=500");
+    {
+      std::map<std::string, std::string> counted = shared;
+      counted.insert({{"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_LOG", log}});
+      ProgramRun count(home + "-count", lines("400"), counted);
+      ASSERT_FALSE(count.Killed());
+    }
+    // Where the submission stops: in "sending", before the last naming of its copy (the rename
+    // over the placeholder that took the name, on a disk without links); in "upload", before the
+    // mark of the placeholder that takes the back-up name (else before the copy's naming there).
+    int at = 0, mark = 0, naming = 0;
+    for (const Call& call : CallsOf(log)) {
+      const bool names = call.what == "rename" || call.what == "link";
+      if (names && OnShownFileIn(call, list + "/sending")) at = call.number;
+      if (OnShownFileIn(call, list) && call.what == "write" && !mark) mark = call.number;
+      if (OnShownFileIn(call, list) && names && !naming) naming = call.number;
+    }
+    if (order.order == kRemovesAnEmptyPlaceholder) at = mark ? mark : naming;
+    ASSERT_GT(at, 0) << ReadAll(log);
+    // The count's back-up copy leaves the list: only the submission's own is there.
+    fs::remove_all(list + "/sending");
+    for (const auto& e : fs::directory_iterator(list))
+      if (e.is_regular_file()) fs::remove(e.path());
+
+    const std::string value = std::to_string(410 + order.order);
+    const bool held = order.order == kRemovesAfterItsMessage;
+    if (held) server->SetSwitch("client/uploaddata.jsp", "hold=true");
+    std::map<std::string, std::string> a = shared, b = shared;
+    a.insert({{"TW_KILL_ARM", "/nofolder/"}, {"TW_PAUSE_AT", std::to_string(at)}});
+    // Counted from its start: a removal does not arm the count.
+    b.insert({{"TW_KILL_ARM", ""}});
+    if (order.order == kRemovesAfterItsMessage) b.insert({"TW_PAUSE_ON", "unlink " + list + "/sending/"});
+    if (order.order == kRemovesAnEmptyPlaceholder) b.insert({"TW_PAUSE_ON", "unlink " + list + "/2"});
+    ProgramRun first(home + "-a", lines(value), a);
+    ASSERT_TRUE(first.Stopped()) << ReadAll(first.outputFile);
+    ProgramRun second(home + "-b", StartAt(server->url(), false, {}), b);
+    const bool secondStopped = second.Stopped();
+    first.Continue();
+    if (held) {
+      // The copy is named in "sending" and the upload waits at the server: killed there.
+      for (int waited = 0; !ListedWithFigures(home) && waited < 30000; waited += 10) usleep(10000);
+      usleep(200000);
+      kill(first.pid, SIGKILL);
+    }
+    const bool killed = first.Killed();
+    EXPECT_EQ(killed, held);
+    if (secondStopped) second.Continue();
+    EXPECT_FALSE(second.Killed());
+    // What the second start named holds figures: the submission's.
+    const std::vector<std::string> offered = NamedCopies(second.Output());
+    for (const std::string& v : ValuesOf(home + "-load-b", server->url(), offered)) EXPECT_EQ(v, value);
+    std::vector<std::string> kept = NamedCopies(first.Output());
+    if (held) {
+      // The server has not stored the held upload: the figures are in a copy a start names.
+      ProgramRun next(home + "-c", StartAt(server->url(), false, {}), {{"TALLYWEIR_ROOT", home}});
+      EXPECT_FALSE(next.Killed());
+      for (const std::string& path : NamedCopies(next.Output())) kept.push_back(path);
+      server->SetSwitch("client/uploaddata.jsp", "clear=1");
+    }
+    for (const std::string& path : offered) kept.push_back(path);
+    EXPECT_TRUE(Holds(ValuesOf(home + "-load", server->url(), kept), value)) << "the figures are in no copy named";
+    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+  }
+}
+
+// The rule over every call: a submission whose upload fails (its copy goes from "sending" into the
+// list) is stopped before each of its calls on the upload list while another program starts and
+// sweeps the list, then goes on; and a start that sweeps a copy a killed program left is stopped
+// before each of its calls on the list while another program submits, then goes on. (Killed
+// before each call, the next start sweeping: the tests above.) No start offers a copy that holds
+// no figures or another's, and every program's figures are in a copy someone is told of. The runs
+// go three at a time, each on a list of its own.
+TEST_P(SubmissionOnDisksTest, EveryCallOfASubmissionAndOfAStartBesideItKeepsTheFiguresNamed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const std::string submit = "SubmitData silent=true;url=client/uploaddata.jsp";
+  auto submitting = [&](const std::string& url, const std::string& value) {
+    return StartAt(url, true,
+                   {"SetCellValue rpt=JB;cell=A1;value=" + value, "makeDataPackage fn=c:\\nofolder\\arm.NDT", submit});
+  };
+  // A home with the task installed, and one whose list holds the copy of a program killed while
+  // the server held its upload.
+  const std::string installed = root() + "/installed", dead = root() + "/dead";
+  {
+    ProgramRun run(installed, Start(false, {}));
+    ASSERT_FALSE(run.Killed());
+  }
+  ASSERT_NO_FATAL_FAILURE(KillWhileUploadHeld(dead, "55"));
+  // A trial's home: the installed one, its list on the disk tried, holding the killed program's
+  // copy when asked.
+  auto home = [&](const std::string& name, bool withDeadCopy, std::optional<tw::testing::ExfatDisk>* disk) {
+    const std::string at = root() + "/" + name;
+    fs::copy(installed, at, fs::copy_options::recursive);
+    fs::remove_all(at + kUpload);
+    if (GetParam()) disk->emplace(at + kUpload, 16);
+    fs::create_directories(at + kUpload);
+    if (withDeadCopy) fs::copy(dead + kUpload, at + kUpload, fs::copy_options::recursive);
+    return at;
+  };
+  // The calls of each program on the list, as a whole run makes them.
+  auto callsOn = [&](const std::string& name, bool withDeadCopy, bool sweeping, std::vector<int>* calls) {
+    std::optional<tw::testing::ExfatDisk> disk;
+    const std::string at = home(name, withDeadCopy, &disk);
+    if (disk) TW_SKIP_WITHOUT_DISK(*disk);
+    const std::unique_ptr<TrialServer> own = NewServer("server-" + name);
+    own->process->SetSwitch("client/uploaddata.jsp", "status=500");
+    ProgramRun run(at + "-run", sweeping ? StartAt(own->Url(), false, {}) : submitting(own->Url(), "1"),
+                   {{"TALLYWEIR_ROOT", at}, {"LD_PRELOAD", TW_KILL_AT_CALL},
+                    {"TW_KILL_ARM", sweeping ? "/upload/" : "/nofolder/"}, {"TW_KILL_LOG", at + "-calls.txt"}});
+    EXPECT_FALSE(run.Killed());
+    for (const Call& call : CallsOf(at + "-calls.txt"))
+      if (call.path.find(kUpload + "/") != std::string::npos) calls->push_back(call.number);
+  };
+  std::vector<int> submission, sweep;
+  callsOn("count-submission", false, false, &submission);
+  if (IsSkipped()) return;
+  callsOn("count-sweep", true, true, &sweep);
+  ASSERT_GE(submission.size(), 3u);
+  ASSERT_GE(sweep.size(), 2u);
+
+  enum Way { kSubmissionStopped, kSweepStopped };
+  std::atomic<int> points{0};
+  auto trial = [&](Way way, int at) {
+    SCOPED_TRACE(std::string(way == kSubmissionStopped ? "submission" : "sweep") + " stopped at call " +
+                 std::to_string(at));
+    const std::string name = std::string(way == kSubmissionStopped ? "s" : "w") + std::to_string(at);
+    std::optional<tw::testing::ExfatDisk> disk;
+    const std::string shared = home(name, way == kSweepStopped, &disk);
+    if (disk && !disk->failure().empty()) {
+      ADD_FAILURE() << disk->failure();
+      return;
+    }
+    const std::unique_ptr<TrialServer> own = NewServer("server-" + name);
+    own->process->SetSwitch("client/uploaddata.jsp", "status=500");
+    const std::string value = std::to_string(600 + at);
+    std::map<std::string, std::string> a{{"TALLYWEIR_ROOT", shared}, {"LD_PRELOAD", TW_KILL_AT_CALL},
+                                         {"TW_KILL_ARM", "/nofolder/"}};
+    std::map<std::string, std::string> b{{"TALLYWEIR_ROOT", shared}, {"LD_PRELOAD", TW_KILL_AT_CALL},
+                                         {"TW_KILL_ARM", "/upload/"}};
+    (way == kSubmissionStopped ? a : b)["TW_PAUSE_AT"] = std::to_string(at);
+    // The one stopped starts first; the other runs whole meanwhile.
+    const bool submissionFirst = way == kSubmissionStopped;
+    ProgramRun first(shared + (submissionFirst ? "-a" : "-b"),
+                     submissionFirst ? submitting(own->Url(), value) : StartAt(own->Url(), false, {}),
+                     submissionFirst ? a : b);
+    const bool stopped = first.Stopped();
+    points += stopped;
+    ProgramRun second(shared + (submissionFirst ? "-b" : "-a"),
+                      submissionFirst ? StartAt(own->Url(), false, {}) : submitting(own->Url(), value),
+                      submissionFirst ? b : a);
+    EXPECT_FALSE(second.Killed());
+    if (stopped) first.Continue();
+    EXPECT_FALSE(first.Killed());
+    std::vector<std::string> named = NamedCopies(first.Output());
+    for (const std::string& path : NamedCopies(second.Output())) named.push_back(path);
+    const std::vector<std::string> values = ValuesOf(shared + "-load", own->Url(), named);
+    // Every copy named holds its program's figures: the submission's, or the killed program's.
+    for (const std::string& v : values) EXPECT_TRUE(v == value || v == "55") << v;
+    EXPECT_TRUE(Holds(values, value)) << "the submission's figures are in no copy named";
+    if (way == kSweepStopped) {
+      EXPECT_TRUE(Holds(values, "55")) << "the killed program's copy was not named";
+    }
+  };
+  constexpr size_t kTogether = 3;
+  std::vector<std::pair<Way, int>> trials;
+  for (int at : submission) trials.push_back({kSubmissionStopped, at});
+  for (int at : sweep) trials.push_back({kSweepStopped, at});
+  for (size_t first = 0; first < trials.size(); first += kTogether) {
+    std::vector<std::thread> runs;
+    for (size_t i = first; i < std::min(first + kTogether, trials.size()); ++i)
+      runs.emplace_back(trial, trials[i].first, trials[i].second);
+    for (std::thread& run : runs) run.join();
+  }
+  EXPECT_EQ(points, static_cast<int>(trials.size()));
 }
 
 // Two programs of one user submit the same unit, and the server fails both uploads at the same

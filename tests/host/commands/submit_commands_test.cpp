@@ -11,7 +11,9 @@
 #include <ctime>
 #include <optional>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -550,14 +552,24 @@ TEST_P(SubmitDataOnDisksTest, EverySubmissionKeepsItsCopy) {
   server->SetSwitch("client/uploaddata.jsp", "hold=true");
   const pid_t child = fork();
   if (child == 0) {
+    // The copy waits a while between the placeholder that took its name and its rename over it,
+    // as a program the system does not run for a moment: the placeholder is no copy.
+    disk.renameTo = "/upload/sending/";
+    disk.beforeRename = [] { usleep(300000); };
     control->doCommand2("SubmitData silent=true;url=client/uploaddata.jsp");
     _exit(0);
   }
+  // Listed: the copy has its name in "sending". Not yet while the placeholder that takes the
+  // name on this disk has it: the copy is still under its hidden name, and a program killed
+  // there has sent nothing and left no copy to name.
   bool listed = false;
   for (int waited = 0; !listed && waited < 30000; waited += 10) {
     for (const std::string& copy : SendingCopies()) {
       const std::string name = fs::path(copy).filename().string();
-      listed = listed || (!name.starts_with(".") && !name.ends_with(".lock"));
+      std::ifstream in(copy, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      listed = listed || (!name.starts_with(".") && !name.ends_with(".lock") && !bytes.empty() &&
+                          !bytes.starts_with("name taken by "));
     }
     if (!listed) usleep(10000);
   }
@@ -637,13 +649,15 @@ TEST_F(SubmitDataTest, ALockFileIsJudgedByTheHolderItNames) {
   waitpid(child, nullptr, 0);
   server->SetSwitch("client/uploaddata.jsp", "clear=1");
   ASSERT_FALSE(lock.empty());
-  // The killed program's tag: "<counter>-<process>-<start>-<machine><boot>".
+  // The killed program's tag: "<counter>-<process>-<start>-<machine><boot>-<number space>".
   const std::string tag = core::file2str(text::Utf8ToGbk(lock));
   std::vector<std::string> parts;
   core::SplitToArray(&parts, tag, "-");
-  ASSERT_EQ(parts.size(), 4u) << tag;
-  const std::string elsewhere = parts[0] + "-" + parts[1] + "-" + parts[2] + "-00000000" + parts[3].substr(8);
-  const std::string reused = parts[0] + "-" + std::to_string(getpid()) + "-" + parts[2] + "-" + parts[3];
+  ASSERT_EQ(parts.size(), 5u) << tag;
+  const std::string elsewhere =
+      parts[0] + "-" + parts[1] + "-" + parts[2] + "-00000000" + parts[3].substr(8) + "-" + parts[4];
+  const std::string reused =
+      parts[0] + "-" + std::to_string(getpid()) + "-" + parts[2] + "-" + parts[3] + "-" + parts[4];
   const std::string upload = text::LocalPath(core::GetPluginFolder() + "upload");
   const struct {
     std::string name, bytes;

@@ -1,7 +1,9 @@
 #include "platform/vcl/held_file.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,6 +260,17 @@ struct LivingHolder {
   }
 };
 
+// Whether this machine has an id (without one, another machine of the same host name cannot be
+// told from an earlier boot of this one).
+bool HasMachineId() {
+  for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    std::ifstream in(file);
+    std::string id;
+    if (in >> id && !id.empty()) return true;
+  }
+  return false;
+}
+
 // A process number nobody has (a child's, once it ended).
 pid_t EndedNumber() {
   const pid_t child = fork();
@@ -266,7 +279,8 @@ pid_t EndedNumber() {
   return child;
 }
 
-// A tag's parts ("-" between them: 0 the counter, 1 the number, 2 the start, 3 machine and boot).
+// A tag's parts ("-" between them: 0 the counter, 1 the number, 2 the start, 3 machine and boot,
+// 4 the process number space).
 std::vector<std::string> PartsOf(const std::string& tag) {
   std::vector<std::string> parts;
   for (size_t from = 0;;) {
@@ -276,6 +290,9 @@ std::vector<std::string> PartsOf(const std::string& tag) {
     from = dash + 1;
   }
 }
+
+// The tag without its last part (as an earlier version wrote it).
+std::string WithoutSpace(const std::string& tag) { return tag.substr(0, tag.rfind('-')); }
 
 // The tag with one of its parts replaced.
 std::string WithPart(const std::string& tag, size_t part, const std::string& value) {
@@ -289,14 +306,17 @@ std::string WithPart(const std::string& tag, size_t part, const std::string& val
 // A lock file names its holder so that it cannot be mistaken: the copy whose lock file names a
 // process that lives is held; one whose number lives again as another process (a restart of the
 // machine, a container started again), or of an earlier boot, is taken; one of another machine
-// holds even where its number is unused here. An earlier version's lock file names the number
-// alone: held while that number lives, unless it was written before this machine booted.
+// holds even where its number is unused here, and so does one of another process number space of
+// this machine and boot (another container of a pod): its number names nobody here. An earlier
+// version's lock file names no number space: held unless of an earlier boot; one older still
+// names the number alone: held while that number lives, unless it was written before this machine
+// booted.
 TEST_P(HeldFileWithoutLinksTest, ALockFileNamesItsHolderSoThatItCannotBeMistaken) {
   const std::unique_ptr<tw::testing::DiskStandIn> disk = Disk();
   disk->noLocks = true;
   LivingHolder holder;
   const std::vector<std::string> parts = PartsOf(holder.tag);
-  ASSERT_EQ(parts.size(), 4u) << holder.tag;
+  ASSERT_EQ(parts.size(), 5u) << holder.tag;
   const std::string number = parts[1], ended = std::to_string(EndedNumber()), where = parts[3];
   const std::string otherStart = std::to_string(std::stoll(parts[2]) + 1);
   const struct {
@@ -308,14 +328,22 @@ TEST_P(HeldFileWithoutLinksTest, ALockFileNamesItsHolderSoThatItCannotBeMistaken
       {"its number another process's now", WithPart(holder.tag, 2, otherStart), false, true},
       {"this process's number, another start", WithPart(holder.tag, 1, std::to_string(getpid())), false, true},
       {"its number gone", WithPart(holder.tag, 1, ended), false, true},
-      {"an earlier boot", WithPart(holder.tag, 3, where.substr(0, 8) + "00000000"), false, true},
+      {"an earlier boot", WithPart(holder.tag, 3, where.substr(0, 8) + "00000000"), false, HasMachineId()},
       {"another machine", WithPart(holder.tag, 3, "00000000" + where.substr(8)), false, false},
       {"another machine, its number unused here",
        WithPart(WithPart(holder.tag, 3, "00000000" + where.substr(8)), 1, ended), false, false},
-      {"an earlier version's, its number living", "abcdef12-" + number, false, false},
-      {"an earlier version's, its number gone", "abcdef12-" + ended, false, true},
-      {"an earlier version's, written before the boot", "abcdef12-" + number, true, true},
-      {"an earlier version's, being made (empty)", "", false, true},
+      {"another number space, its number gone here", WithPart(WithPart(holder.tag, 4, "00000000"), 1, ended), false,
+       false},
+      {"another number space, its number another process's here",
+       WithPart(WithPart(holder.tag, 4, "00000000"), 2, otherStart), false, false},
+      {"an earlier version's, no number space, its number gone", WithoutSpace(WithPart(holder.tag, 1, ended)), false,
+       false},
+      {"an earlier version's, no number space, an earlier boot",
+       WithoutSpace(WithPart(holder.tag, 3, where.substr(0, 8) + "00000000")), false, HasMachineId()},
+      {"an older version's, its number living", "abcdef12-" + number, false, false},
+      {"an older version's, its number gone", "abcdef12-" + ended, false, true},
+      {"an older version's, written before the boot", "abcdef12-" + number, true, true},
+      {"an older version's, being made (empty)", "", false, true},
   };
   THeldFile copy;
   ASSERT_TRUE(copy.CreateCopy("c:\\source.txt", "c:\\list\\copy.NDT"));
@@ -334,6 +362,55 @@ TEST_P(HeldFileWithoutLinksTest, ALockFileNamesItsHolderSoThatItCannotBeMistaken
     other.Release();
     EXPECT_EQ(std::filesystem::exists(lock), !k.taken) << "a lock file is left only where it holds";
   }
+}
+
+// A holder in another process number space of this machine, boot and host name (another
+// container of a pod) holds its copy by a lock file, on a disk that refuses locks: its number
+// there is 1, another process's here (or none). Its copy is held while it lives, and after it
+// ended too: a process of another space cannot be judged from here (a start in its own space, or
+// the machine's next boot, judges it).
+TEST_P(HeldFileWithoutLinksTest, AHolderInAnotherProcessNumberSpaceHoldsItsCopy) {
+  const std::unique_ptr<tw::testing::DiskStandIn> disk = Disk();
+  disk->noLocks = true;
+  int link[2];
+  ASSERT_EQ(pipe(link), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(link[0]);
+    if (unshare(CLONE_NEWPID) != 0) _exit(2);
+    const pid_t holder = fork();
+    if (holder == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      THeldFile copy;
+      const bool made = copy.CreateCopy("c:\\source.txt", "c:\\list\\copy.NDT");
+      if (write(link[1], made ? "1" : "0", 1) != 1 || !made) _exit(1);
+      pause();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(holder, &status, 0);
+    _exit(0);
+  }
+  close(link[1]);
+  char made = 0;
+  const bool told = read(link[0], &made, 1) == 1;
+  close(link[0]);
+  if (!told) {
+    waitpid(child, nullptr, 0);
+    GTEST_SKIP() << "no process number space of its own here (it needs CAP_SYS_ADMIN)";
+  }
+  ASSERT_EQ(made, '1');
+  const std::string lock = ReadLocal("c/list/copy.NDT.lock");
+  EXPECT_EQ(lock.substr(lock.find('-') + 1, 2), "1-") << lock;
+  THeldFile other;
+  EXPECT_FALSE(THeldFile::IsLeftBehind("c:\\list\\copy.NDT.lock"));
+  EXPECT_FALSE(other.Take("c:\\list\\copy.NDT")) << "taken from a living holder: " << lock;
+  other.Release();
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  // Ended with its space: its lock file stays, and names a space that lives no more. Another
+  // space's process cannot be judged from here: the copy stays held by it.
+  EXPECT_FALSE(other.Take("c:\\list\\copy.NDT"));
 }
 
 }  // namespace
