@@ -198,5 +198,48 @@ TEST_F(DesktopKeyboardDayTest, APersonWorksTheDayByTheKeysAlone) {
   ExpectTypingLands('C', 4, "day_after_find");  // the cursor stands on the cell found
 }
 
+// Keys typed at once, as a fast typist or a type-ahead does, across a box that opens and
+// closes: the about box from the help menu, Escape, a figure and Enter. Each key goes, in order,
+// to the window that has the keys when it is handled: the box takes the Escape and closes, the
+// figure lands whole in the cell beneath. Several rounds, the keys reaching the program at
+// another moment of the box's showing each time.
+TEST_F(DesktopKeyboardDayTest, KeysTypedAtOnceAcrossABoxGoInOrder) {
+  StartLoggedIn();
+  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+  FindMainWindow(main);
+  const Spot balanceCaption{kBalanceCaption.x - kShift, kBalanceCaption.y};
+  const Spot c4{Cell('C', 4).x - kShift, Cell('C', 4).y}, c8{Cell('C', 8).x - kShift, Cell('C', 8).y};
+  Keys({"alt+v", "r"});
+  Keys({"Down", "Return"});
+  ASSERT_TRUE(WaitFor([&] { return DarkAround(balanceCaption, 30) > 20; })) << "the balance sheet";
+  // Enter moves along the line: Left goes back to C4.
+  const auto toC4 = [&] { Keys({"Left"}); };
+  // The figure and a nought as they show typed at a typist's pace (the total follows each);
+  // typing starts in the first cell.
+  const std::string empty = TextMask(c4), noTotal = TextMask(c8);
+  Type("7000");
+  Keys({"Return"});
+  ASSERT_TRUE(WaitFor([&] { return TextMask(c8) != noTotal; }, 10)) << "7000 typed slowly";
+  const std::string typed = TextMask(c4), total = TextMask(c8);
+  const auto clear = [&] {
+    toC4();
+    Type("0");
+    Keys({"Return"});
+    return WaitFor([&] { return TextMask(c8) != total && TextMask(c4) != typed; }, 10);
+  };
+  ASSERT_TRUE(clear()) << "a nought typed slowly";
+  Shot("keys_at_once_before");
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    toC4();
+    Run({"xdotool", "key", "--delay", "0", "alt+h", "a", "Escape", "7", "0", "0", "0", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return TextMask(c4) == typed && TextMask(c8) == total; }, 10)) << "7000 in C4";
+    EXPECT_TRUE(Gone("^信息$")) << "Escape closed the box";
+    if (round == 0) Shot("keys_at_once_across_a_box");
+    ASSERT_TRUE(clear());
+  }
+}
+
 }  // namespace
 }  // namespace tw::testing::keyboard_day
