@@ -241,5 +241,58 @@ TEST_F(DesktopKeyboardDayTest, KeysTypedAtOnceAcrossABoxGoInOrder) {
   }
 }
 
+// After 全部审核 the audit list is a pane one key away: F6 and Ctrl+Tab take the keys to its
+// lines (the line shows chosen) and back, Escape hands them back to the report, Enter on a line
+// goes to its cell with the keys; a figure typed then lands in the report.
+TEST_F(DesktopKeyboardDayTest, TheAuditListIsAPaneOneKeyAway) {
+  StartLoggedIn();
+  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+  FindMainWindow(main);
+  const Spot balanceCaption{kBalanceCaption.x - kShift, kBalanceCaption.y};
+  const Spot c7{Cell('C', 7).x - kShift, Cell('C', 7).y};
+  const Spot line{223, 526};  // the audit list's first line, under the sheet's tabs
+  // The line shows chosen, in the list that has the keys.
+  const auto chosen = [&] {
+    return PixelsAround(line, 100, 6, [](unsigned r, unsigned, unsigned b) { return b > 0xC0 && r < 0x80; }) > 400;
+  };
+  Keys({"alt+v", "r"});
+  Keys({"Down", "Return"});
+  ASSERT_TRUE(WaitFor([&] { return DarkAround(balanceCaption, 30) > 20; })) << "the balance sheet";
+  TypeWithTabs({"100000"});  // the sheet no longer balances
+  Keys({"alt+d", "a"});
+  if (Shows("^请确定$", 5)) Keys({"Return"});  // show the results
+  ASSERT_TRUE(WaitFor([&] { return DarkAround(line, 100) > 40; })) << "the audit list shows its line";
+  Shot("audit_pane");
+  EXPECT_FALSE(chosen());
+
+  Keys({"F6"});
+  EXPECT_TRUE(WaitFor(chosen, 10)) << "F6 takes the keys to the list";
+  Shot("audit_pane_f6");
+  // The chosen line took the report to its cell, the opening total C8; C7 is above it.
+  Keys({"Escape"});
+  EXPECT_TRUE(WaitFor([&] { return !chosen(); }, 10)) << "Escape hands the keys back";
+  const std::string empty = TextMask(c7);
+  Keys({"Up"});
+  Type("7000\t");
+  EXPECT_TRUE(WaitFor([&] { return TextMask(c7) != empty; }, 10)) << "typed into C7";
+  const std::string typed = TextMask(c7);
+
+  Keys({"ctrl+Tab"});
+  EXPECT_TRUE(WaitFor(chosen, 10)) << "Ctrl+Tab takes the keys to the list";
+  Keys({"F6"});
+  EXPECT_TRUE(WaitFor([&] { return !chosen(); }, 10)) << "F6 takes them back";
+
+  // Enter on the line goes to its cell with the keys.
+  Keys({"F6"});
+  ASSERT_TRUE(WaitFor(chosen, 10));
+  Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return !chosen(); }, 10)) << "Enter goes to the cell";
+  Keys({"Up"});
+  Type("5000\t");
+  EXPECT_TRUE(WaitFor([&] { return TextMask(c7) != typed; }, 10)) << "typed into C7, above the line's cell";
+  Shot("audit_pane_typed");
+}
+
 }  // namespace
 }  // namespace tw::testing::keyboard_day

@@ -366,13 +366,22 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
 }
 
 void XBackEnd::TopLevelDestroyed(HWND hwnd) {
+  // A shown window that had the keys goes without being hidden first (a box answered): the
+  // keyboard passes on before its X window goes, as when it is hidden, or the keys typed until
+  // the window manager gives it to another window would be lost.
+  Shown* s = Find(hwnd);
+  Window* w = WindowOf(hwnd);
+  if (s && s->mapped && w && TakesKeyboard(w) && !GetActiveWindow()) {
+    s->mapped = false;
+    PassFocusOn(*s, w, true);
+  }
   Drop(hwnd);
   NoteState();
 }
 
-void XBackEnd::PassFocusOn(Shown& hidden, Window* w) {
+void XBackEnd::PassFocusOn(Shown& hidden, Window* w, bool hadKeys) {
   HWND focus = GetFocus();
-  const bool held = GetActiveWindow() == hidden.hwnd || (focus && (focus == hidden.hwnd || IsChild(hidden.hwnd, focus)));
+  const bool held = hadKeys || GetActiveWindow() == hidden.hwnd || (focus && (focus == hidden.hwnd || IsChild(hidden.hwnd, focus)));
   if (!held) return;
   Shown* next = nullptr;
   if (Window* owner = w->owner ? TopLevelOf(WindowOf(w->owner)) : nullptr)
@@ -548,6 +557,11 @@ bool XBackEnd::DeliverInput() {
 
 void XBackEnd::Handle(XEvent& event) {
   Shown* s = FindX(event.xany.window);
+  if (!s && (event.type == KeyPress || event.type == KeyRelease) && (s = KeyboardOwner())) {
+    // Typed into a window that went meanwhile (a box a key before answered): the key goes on to
+    // where the keys are now.
+    event.xkey.window = s->xid;
+  }
   if (!s) return;
   switch (event.type) {
     case Expose:

@@ -110,7 +110,8 @@ class XBackEnd final : public BackEnd {
   bool FocusForKeys(Shown& s, ::Time time);
   // A window that held the keyboard went out of sight: its owner (or the window that takes the
   // keys next) gets it back, with the focus where it was, as the desktop would activate it.
-  void PassFocusOn(Shown& hidden, Window* w);
+  // hadKeys: the window goes while it has them (destroyed, the program's focus gone with it).
+  void PassFocusOn(Shown& hidden, Window* w, bool hadKeys = false);
   void OnConfigure(Shown& s, const XConfigureEvent& event);
   void OnFocus(Shown& s, bool in);
   void OnClientMessage(Shown& s, const XClientMessageEvent& event);
