@@ -52,6 +52,19 @@ class DesktopKeyboardDayTest : public DesktopRoadTest {
     EXPECT_TRUE(WaitFor([&] { return TextMask(Cell(column, row)) != before; }, 10)) << "typed into " << column << row << " (" << shot << ")";
     Shot(shot);
   }
+  // The program started and the balance sheet opened from the menu by the keys, the unit tree
+  // not shown; typing starts in its first cell, C4.
+  void OpenTheBalanceSheet() {
+    StartLoggedIn();
+    const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+    ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+    FindMainWindow(main);
+    Keys({"alt+v", "r"});
+    Keys({"Down", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return DarkAround(WithoutTree(kBalanceCaption), 30) > 20; })) << "the balance sheet";
+  }
+  // Where a spot of the report is when the unit tree does not show.
+  static Spot WithoutTree(Spot s) { return {s.x - kShift, s.y}; }
 };
 
 TEST_F(DesktopKeyboardDayTest, APersonWorksTheDayByTheKeysAlone) {
@@ -204,15 +217,8 @@ TEST_F(DesktopKeyboardDayTest, APersonWorksTheDayByTheKeysAlone) {
 // figure lands whole in the cell beneath. Several rounds, the keys reaching the program at
 // another moment of the box's showing each time.
 TEST_F(DesktopKeyboardDayTest, KeysTypedAtOnceAcrossABoxGoInOrder) {
-  StartLoggedIn();
-  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
-  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
-  FindMainWindow(main);
-  const Spot balanceCaption{kBalanceCaption.x - kShift, kBalanceCaption.y};
-  const Spot c4{Cell('C', 4).x - kShift, Cell('C', 4).y}, c8{Cell('C', 8).x - kShift, Cell('C', 8).y};
-  Keys({"alt+v", "r"});
-  Keys({"Down", "Return"});
-  ASSERT_TRUE(WaitFor([&] { return DarkAround(balanceCaption, 30) > 20; })) << "the balance sheet";
+  ASSERT_NO_FATAL_FAILURE(OpenTheBalanceSheet());
+  const Spot c4 = WithoutTree(Cell('C', 4)), c8 = WithoutTree(Cell('C', 8));
   // Enter moves along the line: Left goes back to C4.
   const auto toC4 = [&] { Keys({"Left"}); };
   // The figure and a nought as they show typed at a typist's pace (the total follows each);
@@ -245,20 +251,13 @@ TEST_F(DesktopKeyboardDayTest, KeysTypedAtOnceAcrossABoxGoInOrder) {
 // lines (the line shows chosen) and back, Escape hands them back to the report, Enter on a line
 // goes to its cell with the keys; a figure typed then lands in the report.
 TEST_F(DesktopKeyboardDayTest, TheAuditListIsAPaneOneKeyAway) {
-  StartLoggedIn();
-  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
-  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
-  FindMainWindow(main);
-  const Spot balanceCaption{kBalanceCaption.x - kShift, kBalanceCaption.y};
-  const Spot c7{Cell('C', 7).x - kShift, Cell('C', 7).y};
+  ASSERT_NO_FATAL_FAILURE(OpenTheBalanceSheet());
+  const Spot c7 = WithoutTree(Cell('C', 7));
   const Spot line{223, 526};  // the audit list's first line, under the sheet's tabs
   // The line shows chosen, in the list that has the keys.
   const auto chosen = [&] {
     return PixelsAround(line, 100, 6, [](unsigned r, unsigned, unsigned b) { return b > 0xC0 && r < 0x80; }) > 400;
   };
-  Keys({"alt+v", "r"});
-  Keys({"Down", "Return"});
-  ASSERT_TRUE(WaitFor([&] { return DarkAround(balanceCaption, 30) > 20; })) << "the balance sheet";
   TypeWithTabs({"100000"});  // the sheet no longer balances
   Keys({"alt+d", "a"});
   if (Shows("^请确定$", 5)) Keys({"Return"});  // show the results
