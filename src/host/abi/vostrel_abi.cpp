@@ -26,6 +26,7 @@
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/messages.h"
 #include "platform/win/picture.h"
+#include "platform/win/system.h"
 #include "platform/win/window.h"
 #include "ui/window.h"
 #include "ui/window_utils.h"
@@ -73,15 +74,18 @@ std::set<vostrel_control*>& Controls() {
 // The loop offers key-downs and Alt's keys to the control that owns the window, as a browser
 // would, so that its accelerators (Ctrl+C, Ctrl+V, F9 ...) run their commands and its menu bar
 // opens by the keys. Tab stays with the windows (this loop is no browser with a focus of its own
-// to keep), and so do the keys of an edit box but for the function keys and the menu bar's.
+// to keep), but for Ctrl+Tab to the audit list and back, and so do the keys of an edit box but
+// for the function keys and the menu bar's.
 bool TranslatedByControl(const win::MSG& msg) {
   const bool system = msg.message == win::WM_SYSKEYDOWN || msg.message == win::WM_SYSKEYUP;
-  if ((msg.message != win::WM_KEYDOWN && !system) || msg.wParam == win::VK_TAB) return false;
+  if (msg.message != win::WM_KEYDOWN && !system) return false;
+  if (msg.wParam == win::VK_TAB && (system || win::GetKeyState(win::VK_CONTROL) >= 0)) return false;
   const bool functionKey = msg.wParam >= win::VK_F1 && msg.wParam <= win::VK_F1 + 23;
   const bool editKey = !functionKey && !system && text::AnsiSameText(win::GetClassNameString(msg.hwnd), "EDIT");
   for (vostrel_control* c : Controls()) {
     tw::ui::TWindow* top = c->plugin->Frame() ? c->plugin->Frame() : c->plugin->Panel();
     if (!top || (msg.hwnd != top->Handle() && !win::IsChild(top->Handle(), msg.hwnd))) continue;
+    if (msg.wParam == win::VK_TAB) return c->plugin->SwitchPane();
     if (editKey) return c->plugin->TranslateMenuKey(msg);
     return c->plugin->TranslateAccelerator(msg) == tw::host::kS_OK;
   }

@@ -8,6 +8,7 @@
 #include "platform/text/gbk.h"
 #include "platform/win/constants.h"
 #include "platform/win/dc.h"
+#include "platform/win/system.h"
 #include "platform/win/timers.h"
 #include "platform/win/window.h"
 #include "ui/bars/accel_table.h"
@@ -117,6 +118,7 @@ void TVostrelPlugin::SetPanelSize(int width, int height) {
 int TVostrelPlugin::TranslateAccelerator(const win::MSG& message) {
   if (TranslateMenuKey(message)) return kS_OK;
   if (message.message == win::WM_KEYDOWN) {
+    if (message.wParam == win::VK_F1 + 5 && win::GetKeyState(win::VK_CONTROL) >= 0 && SwitchPane()) return kS_OK;
     if (IsEditClipboardKey(message.wParam) && text::AnsiSameText(win::GetClassNameString(message.hwnd), "EDIT") &&
         InplaceEditorOpen())
       return kS_FALSE;
@@ -124,6 +126,8 @@ int TVostrelPlugin::TranslateAccelerator(const win::MSG& message) {
   }
   return commander_ && commander_->AccelTable().TranslateShortcut(message) ? kS_OK : kS_FALSE;
 }
+
+bool TVostrelPlugin::SwitchPane() { return workspace_ && workspace_->SwitchPane(); }
 
 bool TVostrelPlugin::TranslateMenuKey(const win::MSG& message) {
   return coolBar_ && coolBar_->TranslateMenuKey(message);

@@ -93,6 +93,9 @@ class TVostrelPlugin {
   int TranslateAccelerator(const win::MSG& message);
   // The menu bar's keys alone (Alt+letter, Alt, and the keys after Alt): true when it took one.
   bool TranslateMenuKey(const win::MSG& message);
+  // The keys from the report to the audit list or back (F6, Ctrl+Tab); false when no audit
+  // window shows.
+  bool SwitchPane();
 
   // ---- operations of the commander and the page bridge
   void FirePageCommand(const std::string& cmd, const std::string& param);

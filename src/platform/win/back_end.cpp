@@ -50,4 +50,10 @@ void NoteTopLevelChanged(HWND hwnd) {
   if (b && w && w->thread == CurrentThread()) b->TopLevelChanged(hwnd);
 }
 
+void NoteTopLevelEnabled(HWND hwnd) {
+  BackEnd* b = ActiveBackEnd();
+  Window* w = WindowOf(hwnd);
+  if (b && w && w->thread == CurrentThread()) b->TopLevelEnabled(hwnd);
+}
+
 }  // namespace win::detail

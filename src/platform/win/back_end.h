@@ -22,6 +22,8 @@ class BackEnd {
   // back end lets it go); the back end reads the window's state.
   virtual void TopLevelChanged(HWND top) = 0;
   virtual void TopLevelDestroyed(HWND top) = 0;
+  // A top-level window was disabled or enabled.
+  virtual void TopLevelEnabled(HWND top) = 0;
   // Takes the events that are waiting from the display and handles those that come before the
   // first input event; never blocks. Input waits for DeliverInput.
   virtual void Poll() = 0;
@@ -58,6 +60,8 @@ bool ThreadHasBackEnd(DWORD thread);
 void WakeBackEnd();
 // Calls TopLevelChanged when the window is a top-level window of the back end's thread.
 void NoteTopLevelChanged(HWND hwnd);
+// Calls TopLevelEnabled likewise.
+void NoteTopLevelEnabled(HWND hwnd);
 
 // The clipboard's text (GBK) without asking the back end; false when it holds none.
 bool ClipboardBoardText(std::string* gbk);

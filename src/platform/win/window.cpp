@@ -845,6 +845,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   }
   SendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
   InvalidateRect(hwnd, nullptr, TRUE);
+  // The desktop learns when the program's windows are disabled for work and enabled again.
+  if (Window* still = WindowOf(hwnd); still && !still->parent) NoteTopLevelEnabled(hwnd);
   return wasDisabled;
 }
 

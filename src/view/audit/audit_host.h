@@ -55,6 +55,8 @@ class IAuditHost {
   virtual void Notify(const std::string& event, const std::string& param) = 0;
   virtual void SetNoteEditing(bool on) = 0;
   virtual void RefreshReport(const std::string& report) = 0;
+  // The keys go back to the report beside the audit window.
+  virtual void FocusReport() = 0;
 };
 
 }  // namespace tw::view

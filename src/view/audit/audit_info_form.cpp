@@ -59,4 +59,6 @@ void TAuditInfoForm::saveAuditReslut(const std::string& fileName) {
   List_->saveAuditReslut(fileName);
 }
 
+void TAuditInfoForm::TakeKeys() { List_->TakeKeys(); }
+
 }  // namespace tw::view

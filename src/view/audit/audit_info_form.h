@@ -44,6 +44,7 @@ class TAuditInfoForm : public IAuditInfoForm {
   void setCommander(core::ICommander* commander) override;
   void BindTask() override;
   void saveAuditReslut(const std::string& fileName) override;
+  void TakeKeys() override;
 
   TAuditListView& List() const { return *List_; }
 

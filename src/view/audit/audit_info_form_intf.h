@@ -33,6 +33,8 @@ class IAuditInfoForm : public engine::IOutputAuditInfo {
   // The show options and audit notes follow the workspace's current task.
   virtual void BindTask() = 0;
   virtual void saveAuditReslut(const std::string& fileName) = 0;
+  // The keys go to the list, at its selected line (its first when none is).
+  virtual void TakeKeys() = 0;
 };
 
 }  // namespace tw::view

@@ -472,11 +472,43 @@ const TAuditListView::TPublished* TAuditListView::FindPublished(const std::strin
   return nullptr;
 }
 
+// ---- keys
+
+void TAuditListView::TakeKeys() {
+  if (!Docked_ && ToolWin_) win::SetActiveWindow(ToolWin_->Handle());
+  win::SetFocus(Handle());
+  if (FirstSelected() < 0 && GetItemCount() > 0) {
+    SetItemSelected(0, true);
+    SetItemFocused(0, true);
+  }
+}
+
+// Enter goes to the selected line's cell, and the keys with it; Escape, Tab and F6 hand the keys
+// back to the report. Answers whether the key was one of them.
+bool TAuditListView::KeyLeavesTheList(win::WPARAM key) {
+  switch (key) {
+    case win::VK_RETURN:
+      if (const int item = FirstSelected(); item >= 0) OnSelectResult(item);
+      [[fallthrough]];
+    case win::VK_ESCAPE:
+    case win::VK_TAB:
+    case win::VK_F1 + 5:  // F6
+      if (Host_) Host_->FocusReport();
+      return true;
+    default:
+      return false;
+  }
+}
+
 // ---- mouse
 
 void TAuditListView::DoDblClick() { cmddetails(); }
 
 void TAuditListView::WndProc(ui::TMessage& message) {
+  if (message.Msg == win::WM_KEYDOWN && KeyLeavesTheList(message.WParam)) {
+    message.Result = 0;
+    return;
+  }
   const bool leftDown = message.Msg == win::WM_LBUTTONDOWN;
   TListView::WndProc(message);
   // The popup menu's own messages reach its commands through the popup list's window.

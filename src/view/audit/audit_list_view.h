@@ -72,6 +72,7 @@ class TAuditListView : public ui::TListView, public IAuditInfoForm, public core:
   void setCommander(core::ICommander* commander) override { Commander_ = commander; }
   void BindTask() override;
   void saveAuditReslut(const std::string& fileName) override;
+  void TakeKeys() override;
 
   // ICommander: passed on to the attached commander; every command visible, none checked.
   void Execute(vcl::TObject* sender, const std::string& command, std::string& result) override;
@@ -140,6 +141,7 @@ class TAuditListView : public ui::TListView, public IAuditInfoForm, public core:
   std::string CellCaption(const std::string& report, const std::string& cell) const;
   std::string CellValue(const std::string& report, const std::string& cell) const;
   void ShowDetails(const std::string& text);
+  bool KeyLeavesTheList(win::WPARAM key);
 
   IAuditHost* Host_;
   model::TTask* Task_ = nullptr;

@@ -321,6 +321,10 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   void SetNoteEditing(bool on) override { busy_ = on; }
   bool Busy() const { return busy_; }
   void RefreshReport(const std::string& report) override;
+  void FocusReport() override;
+  // F6: the keys go from the report to the audit list or back, while the audit window shows;
+  // false when it does not.
+  bool SwitchPane();
 
   // The steps around posting one report: the before-post event and hook, the after-post event
   // (once, even when the event posts the report again) with the bookmark of the data row.

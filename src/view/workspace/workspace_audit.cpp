@@ -95,7 +95,24 @@ void TRpWorkSpace::ShowAuditResult() {
   }
 }
 
+bool TRpWorkSpace::SwitchPane() {
+  if (!IsAuditFormShown()) return false;
+  const HWND form = auditForm_->GetWindow();
+  const HWND focus = GetFocus();
+  if (focus && (focus == form || IsChild(form, focus)))
+    FocusReport();
+  else
+    auditForm_->TakeKeys();
+  return true;
+}
+
 // ---- what the audit window asks of the workspace
+
+void TRpWorkSpace::FocusReport() {
+  const HWND root = RootOf(Handle());
+  if (GetActiveWindow() != root) SetActiveWindow(root);
+  GetTaskBook().SetFocus();
+}
 
 win::HWND TRpWorkSpace::InfoPanel() { return infoPanel_->Handle(); }
 

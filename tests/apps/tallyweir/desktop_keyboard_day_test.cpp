@@ -52,6 +52,19 @@ class DesktopKeyboardDayTest : public DesktopRoadTest {
     EXPECT_TRUE(WaitFor([&] { return TextMask(Cell(column, row)) != before; }, 10)) << "typed into " << column << row << " (" << shot << ")";
     Shot(shot);
   }
+  // The program started and the balance sheet opened from the menu by the keys, the unit tree
+  // not shown; typing starts in its first cell, C4.
+  void OpenTheBalanceSheet() {
+    StartLoggedIn();
+    const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+    ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+    FindMainWindow(main);
+    Keys({"alt+v", "r"});
+    Keys({"Down", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return DarkAround(WithoutTree(kBalanceCaption), 30) > 20; })) << "the balance sheet";
+  }
+  // Where a spot of the report is when the unit tree does not show.
+  static Spot WithoutTree(Spot s) { return {s.x - kShift, s.y}; }
 };
 
 TEST_F(DesktopKeyboardDayTest, APersonWorksTheDayByTheKeysAlone) {
@@ -196,6 +209,88 @@ TEST_F(DesktopKeyboardDayTest, APersonWorksTheDayByTheKeysAlone) {
   Keys({"Escape"});
   EXPECT_TRUE(Gone("^查找"));
   ExpectTypingLands('C', 4, "day_after_find");  // the cursor stands on the cell found
+}
+
+// Keys typed at once, as a fast typist or a type-ahead does, across a box that opens and
+// closes: the about box from the help menu, Escape, a figure and Enter. Each key goes, in order,
+// to the window that has the keys when it is handled: the box takes the Escape and closes, the
+// figure lands whole in the cell beneath. Several rounds, the keys reaching the program at
+// another moment of the box's showing each time.
+TEST_F(DesktopKeyboardDayTest, KeysTypedAtOnceAcrossABoxGoInOrder) {
+  ASSERT_NO_FATAL_FAILURE(OpenTheBalanceSheet());
+  const Spot c4 = WithoutTree(Cell('C', 4)), c8 = WithoutTree(Cell('C', 8));
+  // Enter moves along the line: Left goes back to C4.
+  const auto toC4 = [&] { Keys({"Left"}); };
+  // The figure and a nought as they show typed at a typist's pace (the total follows each);
+  // typing starts in the first cell.
+  const std::string empty = TextMask(c4), noTotal = TextMask(c8);
+  Type("7000");
+  Keys({"Return"});
+  ASSERT_TRUE(WaitFor([&] { return TextMask(c8) != noTotal; }, 10)) << "7000 typed slowly";
+  const std::string typed = TextMask(c4), total = TextMask(c8);
+  const auto clear = [&] {
+    toC4();
+    Type("0");
+    Keys({"Return"});
+    return WaitFor([&] { return TextMask(c8) != total && TextMask(c4) != typed; }, 10);
+  };
+  ASSERT_TRUE(clear()) << "a nought typed slowly";
+  Shot("keys_at_once_before");
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    toC4();
+    Run({"xdotool", "key", "--delay", "0", "alt+h", "a", "Escape", "7", "0", "0", "0", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return TextMask(c4) == typed && TextMask(c8) == total; }, 10)) << "7000 in C4";
+    EXPECT_TRUE(Gone("^信息$")) << "Escape closed the box";
+    if (round == 0) Shot("keys_at_once_across_a_box");
+    ASSERT_TRUE(clear());
+  }
+}
+
+// After 全部审核 the audit list is a pane one key away: F6 and Ctrl+Tab take the keys to its
+// lines (the line shows chosen) and back, Escape hands them back to the report, Enter on a line
+// goes to its cell with the keys; a figure typed then lands in the report.
+TEST_F(DesktopKeyboardDayTest, TheAuditListIsAPaneOneKeyAway) {
+  ASSERT_NO_FATAL_FAILURE(OpenTheBalanceSheet());
+  const Spot c7 = WithoutTree(Cell('C', 7));
+  const Spot line{223, 526};  // the audit list's first line, under the sheet's tabs
+  // The line shows chosen, in the list that has the keys.
+  const auto chosen = [&] {
+    return PixelsAround(line, 100, 6, [](unsigned r, unsigned, unsigned b) { return b > 0xC0 && r < 0x80; }) > 400;
+  };
+  TypeWithTabs({"100000"});  // the sheet no longer balances
+  Keys({"alt+d", "a"});
+  if (Shows("^请确定$", 5)) Keys({"Return"});  // show the results
+  ASSERT_TRUE(WaitFor([&] { return DarkAround(line, 100) > 40; })) << "the audit list shows its line";
+  Shot("audit_pane");
+  EXPECT_FALSE(chosen());
+
+  Keys({"F6"});
+  EXPECT_TRUE(WaitFor(chosen, 10)) << "F6 takes the keys to the list";
+  Shot("audit_pane_f6");
+  // The chosen line took the report to its cell, the opening total C8; C7 is above it.
+  Keys({"Escape"});
+  EXPECT_TRUE(WaitFor([&] { return !chosen(); }, 10)) << "Escape hands the keys back";
+  const std::string empty = TextMask(c7);
+  Keys({"Up"});
+  Type("7000\t");
+  EXPECT_TRUE(WaitFor([&] { return TextMask(c7) != empty; }, 10)) << "typed into C7";
+  const std::string typed = TextMask(c7);
+
+  Keys({"ctrl+Tab"});
+  EXPECT_TRUE(WaitFor(chosen, 10)) << "Ctrl+Tab takes the keys to the list";
+  Keys({"F6"});
+  EXPECT_TRUE(WaitFor([&] { return !chosen(); }, 10)) << "F6 takes them back";
+
+  // Enter on the line goes to its cell with the keys.
+  Keys({"F6"});
+  ASSERT_TRUE(WaitFor(chosen, 10));
+  Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return !chosen(); }, 10)) << "Enter goes to the cell";
+  Keys({"Up"});
+  Type("5000\t");
+  EXPECT_TRUE(WaitFor([&] { return TextMask(c7) != typed; }, 10)) << "typed into C7, above the line's cell";
+  Shot("audit_pane_typed");
 }
 
 }  // namespace

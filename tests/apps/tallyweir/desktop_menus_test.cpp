@@ -5,7 +5,6 @@
 // thousands from the balance button's menu. The screen is checked where the tree, the cells,
 // the tabs and the find form are; screenshots go to $TW_DESKTOP_SHOTS.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -175,8 +174,7 @@ TEST_F(DesktopMenusTest, ASubmissionByTheKeysAloneThroughTheMenus) {
   Click(kPhone);
   TypeWithTabs({"010-77776666"});
   // The typed row as it shows with a caret blinking in it: on and off.
-  std::set<std::string> phone;
-  for (int i = 0; i < 12; ++i, usleep(100 * 1000)) phone.insert(TextMask({kPhone.x - 104, kPhone.y}));
+  const std::set<std::string> phone = TextMasks({kPhone.x - 104, kPhone.y});
 
   Keys({"alt"});
   Keys({"Right", "Down"});
@@ -202,7 +200,7 @@ TEST_F(DesktopMenusTest, ASubmissionByTheKeysAloneThroughTheMenus) {
   Keys({"Return"});
   EXPECT_TRUE(Gone("^信息$"));
   // The keys are the report's again: the row shows as it did, at either phase of the caret.
-  EXPECT_TRUE(WaitFor([&] { return phone.count(TextMask({kPhone.x - 104, kPhone.y})) > 0; }, 5))
+  EXPECT_TRUE(ShowsAsOneOf({kPhone.x - 104, kPhone.y}, phone))
       << "the keys typed nothing into the report";
 }
 

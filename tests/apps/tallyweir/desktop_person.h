@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,17 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
       return false;
     });
     return mask;
+  }
+  // Where the text of the cell around the spot is with a caret blinking in it: the masks seen
+  // over more than a blink's length, at either phase of the caret.
+  std::set<std::string> TextMasks(Spot s) {
+    std::set<std::string> masks;
+    for (int i = 0; i < 12; ++i, usleep(100 * 1000)) masks.insert(TextMask(s));
+    return masks;
+  }
+  // Whether the cell around the spot shows as one of the masks, waiting for it.
+  bool ShowsAsOneOf(Spot s, const std::set<std::string>& masks, int seconds = 5) {
+    return WaitFor([&] { return masks.count(TextMask(s)) > 0; }, seconds);
   }
   // Red pixels (the audit's mark) inside the cell around the spot.
   int RedAround(Spot s) {

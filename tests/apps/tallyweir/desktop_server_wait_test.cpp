@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,8 +125,10 @@ class DesktopServerWaitTest : public DesktopRoadTest {
 
 TEST_F(DesktopServerWaitTest, ASubmissionToAServerThatNeverAnswersShowsTheProgressAndIsCancelled) {
   const Spot number = OpenAndType();
-  const std::string typed = TextMask(number);
-  ASSERT_NE(typed.find('#'), std::string::npos) << "the number shows";
+  // The typed number as it shows at either phase of the caret that blinks in the row.
+  const std::set<std::string> typed = TextMasks(number);
+  ASSERT_TRUE(std::all_of(typed.begin(), typed.end(), [](const std::string& m) { return m.find('#') != std::string::npos; }))
+      << "the number shows";
   HoldServer(true);
   const int before = Received();
   Click(kSubmit);
@@ -140,7 +143,7 @@ TEST_F(DesktopServerWaitTest, ASubmissionToAServerThatNeverAnswersShowsTheProgre
   EXPECT_TRUE(Gone("^错误$"));
   EXPECT_TRUE(NoWorkWindowWithin(10));
   // The figure stays, and its package is in the upload list.
-  EXPECT_EQ(TextMask(number), typed);
+  EXPECT_TRUE(ShowsAsOneOf(number, typed)) << "the typed number stays";
   EXPECT_EQ(UploadList().size(), 1u);
   HoldServer(false);
   EXPECT_EQ(Received(), before);
@@ -150,8 +153,10 @@ TEST_F(DesktopServerWaitTest, ASubmissionToAServerThatNeverAnswersShowsTheProgre
 // question about the typed figure. 取消 ends it without a word, and the typed figure stays.
 TEST_F(DesktopServerWaitTest, ADownloadFromAServerThatNeverAnswersIsCancelled) {
   const Spot number = OpenAndType();
-  const std::string typed = TextMask(number);
-  ASSERT_NE(typed.find('#'), std::string::npos) << "the number shows";
+  // The typed number as it shows at either phase of the caret that blinks in the row.
+  const std::set<std::string> typed = TextMasks(number);
+  ASSERT_TRUE(std::all_of(typed.begin(), typed.end(), [](const std::string& m) { return m.find('#') != std::string::npos; }))
+      << "the number shows";
   HoldServer(true);
   Click(kDownload);
   const std::string ask = Window("^请确定$");
@@ -161,7 +166,7 @@ TEST_F(DesktopServerWaitTest, ADownloadFromAServerThatNeverAnswersIsCancelled) {
   CancelTheWait();
   EXPECT_TRUE(NoWorkWindowWithin(10)) << "取消 ends the wait";
   EXPECT_EQ(Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^(错误|信息)$")}), "");
-  EXPECT_EQ(TextMask(number), typed);
+  EXPECT_TRUE(ShowsAsOneOf(number, typed)) << "the typed number stays";
   HoldServer(false);
 }
 
@@ -169,8 +174,10 @@ TEST_F(DesktopServerWaitTest, ADownloadFromAServerThatNeverAnswersIsCancelled) {
 // without a request to the server.
 TEST_F(DesktopServerWaitTest, ADownloadOverATypedFigureAsksAndNoKeepsIt) {
   const Spot number = OpenAndType();
-  const std::string typed = TextMask(number);
-  ASSERT_NE(typed.find('#'), std::string::npos) << "the number shows";
+  // The typed number as it shows at either phase of the caret that blinks in the row.
+  const std::set<std::string> typed = TextMasks(number);
+  ASSERT_TRUE(std::all_of(typed.begin(), typed.end(), [](const std::string& m) { return m.find('#') != std::string::npos; }))
+      << "the number shows";
   const auto downloads = [&] {
     const std::string log = server_->Log();
     int n = 0;
@@ -185,7 +192,7 @@ TEST_F(DesktopServerWaitTest, ADownloadOverATypedFigureAsksAndNoKeepsIt) {
   ClickBoxButton(ask, 1, 2);
   EXPECT_TRUE(Gone("^请确定$"));
   EXPECT_TRUE(NoWorkWindowWithin(5));
-  EXPECT_EQ(TextMask(number), typed);
+  EXPECT_TRUE(ShowsAsOneOf(number, typed)) << "the typed number stays";
   EXPECT_EQ(downloads(), before);
 }
 

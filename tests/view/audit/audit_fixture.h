@@ -70,6 +70,7 @@ class THostStandIn : public IAuditHost {
   }
   void SetNoteEditing(bool on) override { notices.push_back(on ? "editing on" : "editing off"); }
   void RefreshReport(const std::string& report) override { notices.push_back("refresh " + report); }
+  void FocusReport() override { notices.push_back("focus report"); }
 
   model::TTask* task = nullptr;
   TBookStandIn book;

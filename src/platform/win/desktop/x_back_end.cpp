@@ -327,6 +327,7 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
       if (!Unmanaged(w)) PassFocusOn(*s, w);
       XFlush(display_);
     }
+    NoteState();
     return;
   }
   if (!s) s = &Create(w);
@@ -359,16 +360,28 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
     s->shownAs = ++mapped_;
     s->wantsFocus = TakesKeyboard(w);
     s->shadow.clear();
-    if (TakesKeyboard(w)) HoldInputBefore();
   }
+  NoteState();
   XFlush(display_);
 }
 
-void XBackEnd::TopLevelDestroyed(HWND hwnd) { Drop(hwnd); }
+void XBackEnd::TopLevelDestroyed(HWND hwnd) {
+  // A shown window that had the keys goes without being hidden first (a box answered): the
+  // keyboard passes on before its X window goes, as when it is hidden, or the keys typed until
+  // the window manager gives it to another window would be lost.
+  Shown* s = Find(hwnd);
+  Window* w = WindowOf(hwnd);
+  if (s && s->mapped && w && TakesKeyboard(w) && !GetActiveWindow()) {
+    s->mapped = false;
+    PassFocusOn(*s, w, true);
+  }
+  Drop(hwnd);
+  NoteState();
+}
 
-void XBackEnd::PassFocusOn(Shown& hidden, Window* w) {
+void XBackEnd::PassFocusOn(Shown& hidden, Window* w, bool hadKeys) {
   HWND focus = GetFocus();
-  const bool held = GetActiveWindow() == hidden.hwnd || (focus && (focus == hidden.hwnd || IsChild(hidden.hwnd, focus)));
+  const bool held = hadKeys || GetActiveWindow() == hidden.hwnd || (focus && (focus == hidden.hwnd || IsChild(hidden.hwnd, focus)));
   if (!held) return;
   Shown* next = nullptr;
   if (Window* owner = w->owner ? TopLevelOf(WindowOf(w->owner)) : nullptr)
@@ -395,15 +408,26 @@ bool IsInput(const XEvent& event) {
 
 }  // namespace
 
-void XBackEnd::HoldInputBefore() {
-  for (Waiting& w : waiting_) {
-    if (w.event.type != KeyPress && w.event.type != KeyRelease) continue;
-    w.held = true;
-    if (w.event.type == KeyPress) heldKeys_.insert(w.event.xkey.keycode);
-    if (w.event.type == KeyRelease) heldKeys_.erase(w.event.xkey.keycode);
+XBackEnd::State XBackEnd::Now() {
+  if (KeyboardOwner()) {
+    for (auto& [hwnd, s] : shown_)
+      if (s.mapped && !IsWindowEnabled(hwnd)) return State::kAsking;
+    return State::kReady;
   }
+  for (auto& [hwnd, s] : shown_) {
+    Window* w = WindowOf(hwnd);
+    if (s.mapped && w && TakesKeyboard(w)) return State::kBusy;
+  }
+  return State::kReady;
+}
+
+void XBackEnd::NoteState() {
+  const State now = Now();
+  if (now == sent_ || (now != State::kBusy && sent_ != State::kBusy)) return;
+  sent_ = now;
   XChangeProperty(display_, stamp_, stampAtom_, XA_INTEGER, 8, PropModeReplace, nullptr, 0);
-  ++stampsPending_;
+  stampsPending_.push_back(now);
+  XFlush(display_);  // before any key typed from now on
 }
 
 void XBackEnd::Poll() {
@@ -421,14 +445,27 @@ void XBackEnd::Poll() {
       continue;
     }
     if (event.type == PropertyNotify && event.xproperty.window == stamp_) {
-      if (stampsPending_ > 0) --stampsPending_;
+      if (stampsPending_.empty()) continue;
+      const State state = stampsPending_.front();
+      stampsPending_.pop_front();
+      if (state == State::kAsking) {
+        // The disabled windows were disabled for the box or dialog that showed over them, not
+        // for work: what was typed meanwhile goes in order, the box's own keys.
+        for (Waiting& w : waiting_) {
+          if (!busy_ || w.busy != busy_) continue;
+          w.held = false;
+          if (w.event.type == KeyPress) heldKeys_.erase(w.event.xkey.keycode);
+        }
+      }
+      busy_ = state == State::kBusy ? ++busyTimes_ : 0;
       continue;
     }
     Waiting waiting{event};
     if (event.type == KeyPress || event.type == KeyRelease) {
       const unsigned code = event.xkey.keycode;
       const bool pressHeld = event.type == KeyPress ? heldKeys_.count(code) > 0 : heldKeys_.erase(code) > 0;
-      waiting.held = stampsPending_ > 0 || pressHeld;
+      waiting.busy = pressHeld ? 0 : busy_;
+      waiting.held = busy_ != 0 || pressHeld;
       if (waiting.held && event.type == KeyPress) heldKeys_.insert(code);
     }
     waiting_.push_back(waiting);
@@ -474,9 +511,10 @@ bool XBackEnd::CancelsWork(const XEvent& event) {
 
 std::deque<XBackEnd::Waiting>::iterator XBackEnd::NextToHandle() {
   for (auto it = waiting_.begin(); it != waiting_.end();) {
-    const bool wasHeld = it->held;
+    const bool wasHeld = it->held && !it->busy;
     if (!WaitsForWork(*it)) return it;
-    // Escape during the work is the work's, wherever the focus is.
+    // Escape typed during the work is the work's, wherever the focus is (not one held from
+    // before it).
     if (!wasHeld && CancelsWork(it->event))
       it = waiting_.erase(it);
     else
@@ -519,6 +557,11 @@ bool XBackEnd::DeliverInput() {
 
 void XBackEnd::Handle(XEvent& event) {
   Shown* s = FindX(event.xany.window);
+  if (!s && (event.type == KeyPress || event.type == KeyRelease) && (s = KeyboardOwner())) {
+    // Typed into a window that went meanwhile (a box a key before answered): the key goes on to
+    // where the keys are now.
+    event.xkey.window = s->xid;
+  }
   if (!s) return;
   switch (event.type) {
     case Expose:

@@ -25,6 +25,7 @@ class XBackEnd final : public BackEnd {
 
   void TopLevelChanged(HWND top) override;
   void TopLevelDestroyed(HWND top) override;
+  void TopLevelEnabled(HWND) override { NoteState(); }
   void Poll() override;
   bool DeliverInput() override;
   void Present(bool force) override;
@@ -80,9 +81,16 @@ class XBackEnd final : public BackEnd {
   struct Waiting {
     XEvent event;
     bool held = false;
+    unsigned busy = 0;  // the busy time a key was typed in (0: the program was ready)
   };
-  // A window that takes the keys maps: the input waiting or still on its way is held (stamp_).
-  void HoldInputBefore();
+  // What the program is for the keys typed now: busy (a window that takes the keys shows, but
+  // none of them can take them: the windows are disabled for work, no modal window answers),
+  // ready again (the windows enabled), or asking (a window that takes the keys showed over the
+  // disabled ones: a box or a dialog).
+  enum class State { kReady, kBusy, kAsking };
+  State Now();
+  // Tells the display when the state changes (stamp_).
+  void NoteState();
   // Handles the waiting events that come before the first input event.
   void HandleUpToInput();
   bool WaitsForWork(Waiting& waiting);
@@ -102,7 +110,8 @@ class XBackEnd final : public BackEnd {
   bool FocusForKeys(Shown& s, ::Time time);
   // A window that held the keyboard went out of sight: its owner (or the window that takes the
   // keys next) gets it back, with the focus where it was, as the desktop would activate it.
-  void PassFocusOn(Shown& hidden, Window* w);
+  // hadKeys: the window goes while it has them (destroyed, the program's focus gone with it).
+  void PassFocusOn(Shown& hidden, Window* w, bool hadKeys = false);
   void OnConfigure(Shown& s, const XConfigureEvent& event);
   void OnFocus(Shown& s, bool in);
   void OnClientMessage(Shown& s, const XClientMessageEvent& event);
@@ -113,14 +122,19 @@ class XBackEnd final : public BackEnd {
   int screen_;
   ::Window root_;
   ::Window helper_;  // unmapped: owns the clipboard, receives its replies
-  // Unmapped: a property changed on it when a window that takes the keys maps comes back as an
-  // event after all input made before the map. Keys read until then, and those waiting, were
-  // typed for the windows beneath: they are held for them, never given to the new window (a box
-  // after a wait). So are the repeats and the release of a key whose press was held. (A mouse
-  // button's release goes where its press went, a window the press opened among them.)
+  // Unmapped: a property changed on it when the program's state changes comes back as an event
+  // after all input made before the change, before all input made after it. Keys typed while
+  // the program was busy with work were typed for the windows it disabled: they are held for
+  // them, never given to a window that shows when the work is done (a box after a wait). So are
+  // the repeats and the release of a key whose press was held. Keys typed while it was ready, or
+  // while a box or dialog was on its way over the windows it disabled for it, go in order where
+  // the keys are when they are handled: a box that a key before them opened takes them. (A
+  // mouse button's release goes where its press went, a window the press opened among them.)
   ::Window stamp_;
   Atom stampAtom_;
-  int stampsPending_ = 0;
+  State sent_ = State::kReady;        // the state last told to the display
+  std::deque<State> stampsPending_;   // the states told, not come back yet
+  unsigned busy_ = 0, busyTimes_ = 0;  // the busy time the input read last was made in (0: none)
   std::set<unsigned> heldKeys_;  // key codes whose press was held, not released yet
   GC gc_;
   bool directPixels_ = false;  // the screen takes our pixel layout as it is
