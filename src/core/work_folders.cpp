@@ -24,7 +24,11 @@
 #include "platform/vcl/file_utils.h"
 
 namespace tw::core {
+
 namespace {
+
+// Below the temporary folder: the program's work folder's folder of tasks' temporary folders.
+constexpr const char* kTaskTempFolders = "brelkin\\temp\\tasktemp";
 
 constexpr int kMaxTempTries = 20000;
 
@@ -85,13 +89,28 @@ int SweepLeftBehindFiles() {
   // Half-written files beside their targets, anywhere under the root.
   int removed = RemoveFilesIn(text::RootFolder(), true, vcl::IsBesideFileOfEndedProcess);
   // Temporary files of ended processes: "<8 hex digits>-<process id><extension>".
-  removed += RemoveFilesIn(text::LocalPath(getTempPath()), false, [](std::string_view name) {
-    return vcl::TagOfEndedProcess(name.substr(0, name.find('.')));
-  });
+  auto ended = [](std::string_view name) { return vcl::TagOfEndedProcess(name.substr(0, name.find('.'))); };
+  removed += RemoveFilesIn(text::LocalPath(text::TempFolder()), false, ended);
+  // And those of tasks' scripts, each in its task's temporary folder.
+  removed += RemoveFilesIn(text::LocalPath(text::TempFolder() + kTaskTempFolders), true, ended);
   return removed;
 }
 
-std::string getTempPath() { return text::TempFolder(); }
+namespace {
+
+// A script's call makes its temporary files where its guard keeps them: the program's own
+// temporary files are no script's, nor one task's another's. "" outside such a call.
+std::string GuardsTempFolder() {
+  std::shared_ptr<reach::Guard> guard = reach::Current();
+  return guard ? guard->TempFolder() : std::string();
+}
+
+}  // namespace
+
+std::string getTempPath() {
+  std::string own = GuardsTempFolder();
+  return own.empty() ? text::TempFolder() : own;
+}
 
 // The folder the system would name, drive upper-case like every path the system forms.
 std::string GetWindowsFolder() { return "C:\\windows\\"; }
@@ -128,7 +147,7 @@ bool CanCreateInFolder(std::string_view folder) {
 
 std::string GetBaseWorkFolder() {
   try {
-    std::string folder = getTempPath() + "brelkin\\";
+    std::string folder = text::TempFolder() + "brelkin\\";
     if (CanCreateInFolder(folder)) return folder;
   } catch (const std::exception&) {
   }
@@ -138,12 +157,19 @@ std::string GetBaseWorkFolder() {
 std::string GetUnitFilesFolder() { return GetBaseWorkFolder() + "tasksdata\\"; }
 
 std::string GetTempWorkFolder() {
+  if (std::string own = GuardsTempFolder(); !own.empty()) return own;
   try {
     std::string folder = GetBaseWorkFolder() + "temp\\";
     if (CanCreateInFolder(folder)) return folder;
   } catch (const std::exception&) {
   }
   throw Exception("不能创建临时文件!");
+}
+
+std::string GetTaskTempFolders() {
+  const std::string folder = text::TempFolder() + kTaskTempFolders + "\\";
+  if (!DirectoryExists(folder)) ForceDir(folder);
+  return folder;
 }
 
 std::string getTempFileName(std::string_view extension) {

@@ -28,14 +28,19 @@ namespace tw::model {
 class TTask;
 }
 
+namespace tw::server {
+class TTaskScriptFiles;
+}
+
 namespace tw::script {
 
 inline constexpr const char* kTaskScriptsAllowedSetting = "taskScriptsAllowed";
 inline constexpr const char* kTaskScriptTrustPrefix = "taskScriptTrust.";
 
-// The guard for the task's scripts, over its own record of the task. scripts: the digests of the
-// script files the task runs (server::TTaskScriptFiles::Digests), read at the same moment; a task
-// from a local folder is allowed those alone.
-std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task, const std::string& scripts);
+// The guard for the task's scripts, over its own record of the task. files: the script files the
+// task runs, held at the same moment; the guard judges each as it is first read (its checker). A
+// task from a local folder is allowed the scripts it held when the leave was given, alone.
+std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task,
+                                                 const std::shared_ptr<server::TTaskScriptFiles>& files);
 
 }  // namespace tw::script

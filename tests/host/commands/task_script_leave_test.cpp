@@ -178,8 +178,8 @@ TEST_F(TaskScriptLeaveTest, ARepublishTheSameDayReachesTheClientAndAsksAgain) {
 }
 
 // Two controls: the task open and allowed in the first, a new publication installed by the second
-// and refused there. The first goes on running the scripts it was allowed with; none of the new
-// publication's runs under that leave, whichever event first reads it.
+// and refused there. The first goes on running the scripts it was allowed with and has used; none
+// of the new publication's runs under that leave, whichever event first reads it.
 class TaskScriptHeldTest : public TaskScriptLeaveTest {
  protected:
   std::string PublishedTask() override { return WithSubmitScript(TaskScriptLeaveTest::PublishedTask(), "first"); }
@@ -196,6 +196,11 @@ TEST_F(TaskScriptHeldTest, APublicationInstalledUnderAnOpenTaskDoesNotRunUnderIt
   OpenWith({win::IDYES});
   ASSERT_TRUE(vcl::FileExists("c:\\user\\out.txt"));
   const std::string folder = Commander().Task()->TaskDir;
+  // The submission's script is read and run once before the new publication comes.
+  Commander().Workspace()->GetTabset().SelectReport("JB");
+  ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  ASSERT_TRUE(vcl::FileExists("c:\\user\\first.txt"));
+  vcl::DeleteFile("c:\\user\\first.txt");
   Republish(WithSubmitScript(PublishCopy(root() + "/second", Script()), "second"));
   std::unique_ptr<TVostrelPlugin> second = NewControl();
   answers = {win::IDNO};
