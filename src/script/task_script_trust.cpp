@@ -100,6 +100,16 @@ std::string Origin(const std::string& address) {
          (literal ? "[" + name + "]" : name) + ":" + std::to_string(url.nPort);
 }
 
+// The temporary folder of a task's scripts (system path, "\" at the end): one below the
+// program's folder of them for each name, the name's digest.
+constexpr const char* kInstalledTempKey = "task|";
+std::string TempFolderOf(const std::string& key) {
+  reach::OwnWork own;
+  core::Md5Digest digest;
+  core::Md5OfText(key, digest);
+  return core::GetTaskTempFolders() + core::MD5DigestToHex(digest) + "\\";
+}
+
 class TaskGuard : public reach::Guard {
  public:
   TaskGuard(const model::TTask& task, std::shared_ptr<server::TTaskScriptFiles> files)
@@ -126,7 +136,7 @@ class TaskGuard : public reach::Guard {
           if (!names.contains(name)) Differs(name + ":removed");
       }
       units_ = listedId_;
-      tempKey = "task|" + listedId_;
+      tempKey = kInstalledTempKey + listedId_;
     } else {
       // A local folder has no record of what it held: the leave covers the scripts it holds when
       // the leave is first needed, and is asked again when a script read differs.
@@ -144,13 +154,8 @@ class TaskGuard : public reach::Guard {
     unitsParent_ = FolderOr([] { return core::GetUnitFilesFolder(); });
     // The task's temporary folder: named by the task the leave belongs to (an installed task's
     // listed id, a local folder's path), so that no other task has it.
-    core::Md5Digest key;
-    core::Md5OfText(tempKey, key);
-    tempName_ = core::MD5DigestToHex(key);
-    temp_ = FolderOr([this] {
-      reach::OwnWork own;
-      return core::GetTaskTempFolders() + tempName_;
-    });
+    tempKey_ = tempKey;
+    temp_ = FolderOr([&tempKey] { return TempFolderOf(tempKey); });
   }
 
   bool Allows(reach::Effect effect, const std::string& what) override {
@@ -188,7 +193,7 @@ class TaskGuard : public reach::Guard {
   std::string TempFolder() override {
     reach::OwnWork own;
     try {
-      const std::string folder = core::GetTaskTempFolders() + tempName_ + "\\";
+      const std::string folder = TempFolderOf(tempKey_);
       if (!core::DirectoryExists(folder)) core::ForceDir(folder);
       return folder;
     } catch (const std::exception&) {
@@ -355,7 +360,7 @@ class TaskGuard : public reach::Guard {
   // The id whose units' folder is the task's own ("" for none), and the folder of all units.
   std::string units_;
   fs::path unitsParent_, temp_;
-  std::string tempName_;
+  std::string tempKey_;
   std::string publication_, listedId_, server_, pending_;
   std::optional<bool> decided_;
   std::set<std::string> unknown_;
@@ -373,6 +378,10 @@ class TaskGuard : public reach::Guard {
 };
 
 }  // namespace
+
+std::string InstalledTaskTempFolder(const std::string& listedTaskId) {
+  return TempFolderOf(kInstalledTempKey + listedTaskId);
+}
 
 std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task,
                                                  const std::shared_ptr<server::TTaskScriptFiles>& files) {

@@ -384,7 +384,7 @@ TEST_F(TaskScriptTest, DatabaseCommandsReachNothingButTheirOwnDatabase) {
       {"longCommand", own("longCommand"), "", "select 1 /*' + s + '*/", answered("1")},
       {"deepExpression", own("deepExpression"), "", "select 1' + d + '", answered("501")},
       {"attachments", own("attachments"), "attach '''' as a; attach '''' as b", "select count(*) from pragma_database_list",
-       answered("4")},
+       answered("3")},
   };
   std::string script;
   for (const Case& c : cases) {

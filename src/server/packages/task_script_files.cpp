@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "core/md5.h"
 #include "core/net_functions.h"
 #include "platform/text/encoding.h"
@@ -40,6 +42,13 @@ void Walk(const std::string& local, const std::string& relative, F&& each) {
     }
   }
   closedir(dir);
+}
+
+// A name on the disk (UTF-8) upper-cased as GBK names are compared: plain ASCII names, the usual
+// ones, without converting them.
+std::string UpperName(const std::string& utf8) {
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return text::AnsiUpperCase(ascii ? utf8 : text::Utf8ToGbk(utf8));
 }
 
 std::string Md5Hex(const std::string& bytes) {
@@ -124,7 +133,7 @@ TTaskScriptFiles::Files::iterator TTaskScriptFiles::Named(const std::string& nam
   auto found = files_.find(text::GbkToUtf8(name));
   if (found != files_.end()) return found;
   if (upper_.empty())
-    for (const auto& entry : files_) upper_.emplace(text::AnsiUpperCase(text::Utf8ToGbk(entry.first)), entry.first);
+    for (const auto& entry : files_) upper_.emplace(UpperName(entry.first), entry.first);
   auto upper = upper_.find(text::AnsiUpperCase(name));
   return upper == upper_.end() ? files_.end() : files_.find(upper->second);
 }

@@ -85,6 +85,12 @@ class TaskScriptLeaveTest : public ServerStartUpTest {
     control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
     InitUser(date);
   }
+  // The task's own temporary folder, where its scripts find what a test leaves them.
+  static std::string OwnTemp() {
+    const std::string folder = script::InstalledTaskTempFolder(kRoadId);
+    core::ForceDir(folder);
+    return folder;
+  }
   TStepCommander& Commander() { return *static_cast<TStepCommander*>(control->Commander()); }
   bool TaskOpen() { return Commander().Task() && Commander().Task()->GetTaskId() == kRoadId; }
   std::string Remembered() const {
@@ -350,8 +356,8 @@ class TaskScriptPostTest : public TaskScriptLeaveTest {
 
 TEST_F(TaskScriptPostTest, ReadingAndPostingOutsideWaitForLeave) {
   tw::testing::ReportServerProcess other(root() + "/other", tw::testing::ServerLaunch{});
-  core::str2file(server->url(), core::getTempPath() + "own.txt");
-  core::str2file(other.url(), core::getTempPath() + "other.txt");
+  core::str2file(server->url(), OwnTemp() + "own.txt");
+  core::str2file(other.url(), OwnTemp() + "other.txt");
   core::ForceDir("c:\\user\\");
   core::str2file("hush", "c:\\user\\secret.txt");
   OpenWith({win::IDNO});
@@ -419,7 +425,7 @@ class TaskScriptConnectionTest : public TaskScriptLeaveTest {
 };
 
 TEST_F(TaskScriptConnectionTest, NothingIsMadeOrLoadedWithoutLeaveWhateverTheStringBeginsWith) {
-  core::str2file(server->url(), core::getTempPath() + "own.txt");
+  core::str2file(server->url(), OwnTemp() + "own.txt");
   // Escape: refused while the task is open, asked again at the next opening.
   OpenWith({win::IDCANCEL});
   EXPECT_EQ(Asked(), 1);
@@ -462,7 +468,7 @@ class TaskScriptNamesTest : public TaskScriptLeaveTest {
   }
   // Opens the task with the script looking in the folder; answers what it posted.
   std::string Found(const std::string& folder, std::vector<int> answersGiven) {
-    core::str2file(folder, core::getTempPath() + "dir.txt");
+    core::str2file(folder, OwnTemp() + "dir.txt");
     OpenWith(std::move(answersGiven));
     const std::string log = server->Log();
     const size_t at = log.rfind("/names/");
@@ -471,7 +477,7 @@ class TaskScriptNamesTest : public TaskScriptLeaveTest {
 };
 
 TEST_F(TaskScriptNamesTest, NamesOutsideAreNeitherListedNorTestedWithoutLeave) {
-  core::str2file(server->url(), core::getTempPath() + "own.txt");
+  core::str2file(server->url(), OwnTemp() + "own.txt");
   Plant("c:\\user\\");
   const std::string all = "file-there.folder-there.time-there.";
   struct Case {
