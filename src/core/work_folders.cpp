@@ -90,27 +90,13 @@ int SweepLeftBehindFiles() {
   int removed = RemoveFilesIn(text::RootFolder(), true, vcl::IsBesideFileOfEndedProcess);
   // Temporary files of ended processes: "<8 hex digits>-<process id><extension>".
   auto ended = [](std::string_view name) { return vcl::TagOfEndedProcess(name.substr(0, name.find('.'))); };
-  removed += RemoveFilesIn(text::LocalPath(text::TempFolder()), false, ended);
+  removed += RemoveFilesIn(text::LocalPath(text::ProgramTempFolder()), false, ended);
   // And those of tasks' scripts, each in its task's temporary folder.
-  removed += RemoveFilesIn(text::LocalPath(text::TempFolder() + kTaskTempFolders), true, ended);
+  removed += RemoveFilesIn(text::LocalPath(text::ProgramTempFolder() + kTaskTempFolders), true, ended);
   return removed;
 }
 
-namespace {
-
-// A script's call makes its temporary files where its guard keeps them: the program's own
-// temporary files are no script's, nor one task's another's. "" outside such a call.
-std::string GuardsTempFolder() {
-  std::shared_ptr<reach::Guard> guard = reach::Current();
-  return guard ? guard->TempFolder() : std::string();
-}
-
-}  // namespace
-
-std::string getTempPath() {
-  std::string own = GuardsTempFolder();
-  return own.empty() ? text::TempFolder() : own;
-}
+std::string getTempPath() { return text::TempFolder(); }
 
 // The folder the system would name, drive upper-case like every path the system forms.
 std::string GetWindowsFolder() { return "C:\\windows\\"; }
@@ -147,7 +133,7 @@ bool CanCreateInFolder(std::string_view folder) {
 
 std::string GetBaseWorkFolder() {
   try {
-    std::string folder = text::TempFolder() + "brelkin\\";
+    std::string folder = text::ProgramTempFolder() + "brelkin\\";
     if (CanCreateInFolder(folder)) return folder;
   } catch (const std::exception&) {
   }
@@ -157,7 +143,7 @@ std::string GetBaseWorkFolder() {
 std::string GetUnitFilesFolder() { return GetBaseWorkFolder() + "tasksdata\\"; }
 
 std::string GetTempWorkFolder() {
-  if (std::string own = GuardsTempFolder(); !own.empty()) return own;
+  if (std::string own = text::GuardTempFolder(); !own.empty()) return own;
   try {
     std::string folder = GetBaseWorkFolder() + "temp\\";
     if (CanCreateInFolder(folder)) return folder;
@@ -167,7 +153,7 @@ std::string GetTempWorkFolder() {
 }
 
 std::string GetTaskTempFolders() {
-  const std::string folder = text::TempFolder() + kTaskTempFolders + "\\";
+  const std::string folder = text::ProgramTempFolder() + kTaskTempFolders + "\\";
   if (!DirectoryExists(folder)) ForceDir(folder);
   return folder;
 }

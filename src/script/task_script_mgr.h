@@ -4,7 +4,7 @@
 // implementation of the task model's script seam: the model fires its events through it. The
 // folder's files are held when the manager is made and each is read when a script first needs
 // it: every script it compiles (events, commands, units) is taken from those bytes, judged by its
-// guard as they are read; a file replaced, added or removed since the manager was made gives none.
+// guard as they are read; a file in a folder changed since the manager was made gives none.
 #include <memory>
 #include <string>
 

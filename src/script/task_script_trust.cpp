@@ -121,19 +121,12 @@ class TaskGuard : public reach::Guard {
       // The leave belongs to the task the server listed, not to the id the folder's files give.
       listedId_ = p->taskId;
       // What runs under the leave is what was published: script files added or removed since the
-      // install (or never recorded) make another publication, asked about anew; so does a file
-      // changed since, when it is first read.
+      // install (or never recorded) make another publication, asked about anew, once the leave is
+      // needed; so does a file changed since, when it is first read.
       if (!p->scripts) {
         Differs("unrecorded");
       } else {
         Reference(*p->scripts);
-        std::set<std::string> names;
-        for (const std::string& name : files_->Names()) {
-          names.insert(name);
-          if (!reference_.contains(name)) Differs(name + ":added");
-        }
-        for (const auto& [name, digest] : referenceList_)
-          if (!names.contains(name)) Differs(name + ":removed");
       }
       units_ = listedId_;
       tempKey = kInstalledTempKey + listedId_;
@@ -299,10 +292,20 @@ class TaskGuard : public reach::Guard {
   }
 
   bool Leave() {
-    if (local_ && !referenced_) {
-      // The scripts the leave covers: the ones read as they were read, the others as they are.
+    if (!referenced_) {
       referenced_ = true;
-      Reference(files_->Digests());
+      if (local_) {
+        // The scripts the leave covers: the ones read as they were read, the others as they are.
+        Reference(files_->Digests());
+      } else if (!differences_.contains("unrecorded")) {
+        std::set<std::string> names;
+        for (const std::string& name : files_->Names()) {
+          names.insert(name);
+          if (!reference_.contains(name)) Differs(name + ":added");
+        }
+        for (const auto& [name, digest] : referenceList_)
+          if (!names.contains(name)) Differs(name + ":removed");
+      }
       Publication();
     }
     if (decided_) return *decided_;
@@ -371,6 +374,7 @@ class TaskGuard : public reach::Guard {
   bool local_ = false;
   // The digests scripts are judged by (an installed task's record; a local folder's, once its
   // leave is first needed), in their list's order and by name; what differs from the record.
+  // Referenced: the folder's files were compared with the record or digested for the leave.
   bool referenced_ = false;
   std::vector<std::pair<std::string, std::string>> referenceList_;
   std::map<std::string, size_t> reference_;

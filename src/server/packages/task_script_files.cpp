@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/md5.h"
 #include "core/net_functions.h"
@@ -17,39 +18,51 @@
 namespace tw::server {
 namespace {
 
-// Walks a folder without reading its files: each entry's name, identity and kind come with the
-// listing itself, so that holding a folder costs as little as listing it.
-template <class F>
-void Walk(const std::string& local, const std::string& relative, F&& each) {
-  DIR* dir = opendir(local.c_str());
-  if (!dir) return;
-  struct stat own;
-  const dev_t device = fstat(dirfd(dir), &own) == 0 ? own.st_dev : 0;
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = local + "/" + name, rel = relative.empty() ? name : relative + "\\" + name;
-    unsigned char type = entry->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat st;
-      if (lstat(path.c_str(), &st) != 0) continue;
-      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
-    }
-    if (type == DT_DIR) {
-      Walk(path, rel, each);
-    } else {
-      each(rel, path, device, entry->d_ino, type == DT_LNK);
-    }
-  }
-  closedir(dir);
-}
-
 // A name on the disk (UTF-8) upper-cased as GBK names are compared: plain ASCII names, the usual
 // ones, without converting them.
 std::string UpperName(const std::string& utf8) {
   const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   return text::AnsiUpperCase(ascii ? utf8 : text::Utf8ToGbk(utf8));
 }
+
+// Each entry of an open folder: its name and whether it is a folder (not a link to one).
+template <class F>
+void Entries(int folder, F&& each) {
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* dir = fdopendir(listing);
+  if (!dir) {
+    close(listing);
+    return;
+  }
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool isFolder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      isFolder = fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    each(name, isFolder);
+  }
+  closedir(dir);
+}
+
+// The entry of a folder that has the name (GBK): as written, else in any case, as the folder's
+// files are found.
+std::optional<std::string> EntryNamed(int folder, const std::string& name) {
+  const std::string utf8 = text::GbkToUtf8(name);
+  struct stat st;
+  if (fstatat(folder, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return utf8;
+  const std::string wanted = text::AnsiUpperCase(name);
+  std::optional<std::string> found;
+  Entries(folder, [&](const std::string& entry, bool) {
+    if (!found && UpperName(entry) == wanted) found = entry;
+  });
+  return found;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 std::string Md5Hex(const std::string& bytes) {
   core::Md5Digest digest;
@@ -64,22 +77,20 @@ std::shared_ptr<TTaskScriptFiles> TTaskScriptFiles::Hold(const std::string& scri
   reach::OwnWork own;
   auto held = std::make_shared<TTaskScriptFiles>();
   // Found as the scripts were found on the disk: in any case of its spelling.
-  std::string folder = text::LocalPath(scriptFolder);
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  Walk(folder, "", [&](const std::string& rel, const std::string& path, dev_t device, ino_t node, bool link) {
-    File& file = held->files_[rel];
-    file.local = path;
-    file.device = device;
-    file.node = node;
-    if (link) {
-      // A package brings no links: one here leads wherever it was made to, and its bytes are
-      // nobody's to check.
-      char target[4096];
-      const ssize_t size = readlink(path.c_str(), target, sizeof target);
-      file.link = "link " + std::string(target, size > 0 ? size : 0);
-    }
+  held->folder_ = ::open(text::LocalPath(scriptFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held->folder_ < 0) return held;
+  // A folder's entries change its time of change: held with it, they tell whether any file in
+  // it was replaced, added or removed since.
+  Entries(held->folder_, [&](const std::string& name, bool isFolder) {
+    struct stat st;
+    if (isFolder && fstatat(held->folder_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      held->folders_[name] = {st.st_ino, st.st_ctim};
   });
   return held;
+}
+
+TTaskScriptFiles::~TTaskScriptFiles() {
+  if (folder_ >= 0) ::close(folder_);
 }
 
 void TTaskScriptFiles::SetChecker(Checker checker) {
@@ -87,15 +98,19 @@ void TTaskScriptFiles::SetChecker(Checker checker) {
   checker_ = std::move(checker);
 }
 
-std::string TTaskScriptFiles::ReadHeld(const File& file, std::string* bytes) {
-  if (!file.link.empty()) return file.link;
-  reach::OwnWork own;
-  const int fd = ::open(file.local.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return "unreadable";
+std::string TTaskScriptFiles::ReadAt(int folder, const std::string& name, std::string* bytes) {
+  const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    // A package brings no links: one here leads wherever it was made to, and its bytes are
+    // nobody's to check.
+    char target[4096];
+    const ssize_t size = errno == ELOOP ? readlinkat(folder, name.c_str(), target, sizeof target) : -1;
+    return size >= 0 ? "link " + std::string(target, size) : "unreadable";
+  }
   struct stat st;
   std::string text;
-  bool held = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == file.node && st.st_dev == file.device;
-  if (held) {
+  bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (read) {
     text.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
     while (done < text.size()) {
@@ -103,53 +118,105 @@ std::string TTaskScriptFiles::ReadHeld(const File& file, std::string* bytes) {
       if (got <= 0) break;
       done += static_cast<size_t>(got);
     }
-    held = done == text.size();
+    read = done == text.size();
   }
   ::close(fd);
-  // Another file in its place (replaced, or removed and made anew) was not held.
-  if (!held) return "unreadable";
+  if (!read) return "unreadable";
   std::string digest = Md5Hex(text);
   if (bytes) *bytes = std::move(text);
   return digest;
 }
 
-std::vector<std::string> TTaskScriptFiles::Names() const {
-  std::vector<std::string> names;
-  for (const auto& [name, file] : files_) names.push_back(core::UrlParamsEncode(name));
-  return names;
+template <class F>
+void TTaskScriptFiles::Walk(int folder, const std::string& relative, F&& each) {
+  Entries(folder, [&](const std::string& name, bool isFolder) {
+    const std::string rel = relative.empty() ? name : relative + "\\" + name;
+    if (!isFolder) return each(folder, name, rel);
+    const int inner = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0) return;
+    Walk(inner, rel, each);
+    ::close(inner);
+  });
+}
+
+std::vector<std::string> TTaskScriptFiles::Names() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::map<std::string, bool> names;
+  if (folder_ >= 0) Walk(folder_, "", [&](int, const std::string&, const std::string& rel) { names[rel] = true; });
+  std::vector<std::string> encoded;
+  for (const auto& [name, _] : names) encoded.push_back(core::UrlParamsEncode(name));
+  return encoded;
 }
 
 std::string TTaskScriptFiles::Digests() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::map<std::string, std::string> digests;
+  if (folder_ >= 0)
+    Walk(folder_, "", [&](int folder, const std::string& name, const std::string& rel) {
+      const auto read = read_.find(rel);
+      digests[rel] = read != read_.end() ? read->second.digest : ReadAt(folder, name, nullptr);
+    });
   // Names are encoded, so that no name can pass for a part of the list.
   std::string list;
-  for (const auto& [name, file] : files_)
-    list += (list.empty() ? "" : ",") + core::UrlParamsEncode(name) + ":" +
-            core::UrlParamsEncode(file.read ? file.digest : ReadHeld(file, nullptr));
+  for (const auto& [name, digest] : digests)
+    list += (list.empty() ? "" : ",") + core::UrlParamsEncode(name) + ":" + core::UrlParamsEncode(digest);
   return list;
-}
-
-TTaskScriptFiles::Files::iterator TTaskScriptFiles::Named(const std::string& name) {
-  auto found = files_.find(text::GbkToUtf8(name));
-  if (found != files_.end()) return found;
-  if (upper_.empty())
-    for (const auto& entry : files_) upper_.emplace(UpperName(entry.first), entry.first);
-  auto upper = upper_.find(text::AnsiUpperCase(name));
-  return upper == upper_.end() ? files_.end() : files_.find(upper->second);
 }
 
 bool TTaskScriptFiles::Find(const std::string& name, std::string& script) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  const auto found = Named(name);
-  if (found == files_.end()) return false;
-  File& file = found->second;
-  if (!file.read) {
-    file.read = true;
-    file.digest = ReadHeld(file, &file.bytes);
-    file.given = file.digest != "unreadable";
-    if (file.given && checker_) file.given = checker_(core::UrlParamsEncode(found->first), core::UrlParamsEncode(file.digest));
-    if (!file.given) file.bytes.clear();
+  const std::string asked = text::AnsiUpperCase(name);
+  auto known = asked_.find(asked);
+  if (known == asked_.end()) {
+    if (folder_ < 0) return false;
+    // Down the folders of the name, each found in any case; the first must be one held and
+    // unchanged since.
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= name.size();) {
+      size_t end = at;
+      while (end < name.size() && !(text::IsPathDelimiter(name[end]) && !text::IsTrailByteAt(name, end))) ++end;
+      if (end > at) parts.push_back(name.substr(at, end - at));
+      at = end + 1;
+    }
+    if (parts.size() < 2) return false;
+    int folder = folder_;
+    std::string rel;
+    auto done = [&](bool result) {
+      if (folder != folder_) ::close(folder);
+      return result;
+    };
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      const std::optional<std::string> entry = EntryNamed(folder, parts[i]);
+      if (!entry) return done(false);
+      const int inner = openat(folder, entry->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (inner < 0) return done(false);
+      struct stat st;
+      if (folder == folder_) {
+        const auto held = folders_.find(*entry);
+        if (held == folders_.end() || fstat(inner, &st) != 0 || st.st_ino != held->second.node ||
+            !SameTime(st.st_ctim, held->second.changed)) {
+          ::close(inner);
+          return done(false);
+        }
+      }
+      done(true);
+      folder = inner;
+      rel += *entry + "\\";
+    }
+    const std::optional<std::string> entry = EntryNamed(folder, parts.back());
+    if (!entry) return done(false);
+    rel += *entry;
+    if (!read_.contains(rel)) {
+      Script& file = read_[rel];
+      file.digest = ReadAt(folder, *entry, &file.bytes);
+      file.given = file.digest != "unreadable";
+      if (file.given && checker_) file.given = checker_(core::UrlParamsEncode(rel), core::UrlParamsEncode(file.digest));
+      if (!file.given) file.bytes.clear();
+    }
+    done(true);
+    known = asked_.emplace(asked, rel).first;
   }
+  const Script& file = read_.at(known->second);
   if (!file.given) return false;
   script = file.bytes;
   return true;

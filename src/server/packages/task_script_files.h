@@ -1,13 +1,15 @@
 #pragma once
 // The script files of a task as its folder held them at one moment (when the task's scripts were
-// first used): the names and identities of its files are taken then, and each file's bytes when a
-// script first needs them, kept from then on; a file never used is never kept. A file replaced,
-// added or removed since that moment is not one the folder held: it gives no script. Each file's
-// digest is handed to the checker when first read, and a refused file gives no script either, so
-// that what runs is what the user's leave and the publication's record were judged by, whatever
-// is written into the folder meanwhile (a publication installed under the open task, a script
-// of the task itself).
+// first used): the script folder itself and the folders in it are held then, no file read; each
+// file is read when a script first needs it and its bytes kept from then on, so a file never used
+// is never kept. A folder whose files were replaced, added or removed since that moment gives no
+// file not read yet, nor does a folder held no more (the task folder replaced, or removed). Each
+// file's digest is handed to the checker when first read, and a refused file gives no script
+// either, so that what runs is what the user's leave and the publication's record were judged
+// by, whatever is written into the folder meanwhile (a publication installed under the open
+// task, a script of the task itself).
 #include <sys/types.h>
+#include <time.h>
 
 #include <functional>
 #include <map>
@@ -24,42 +26,49 @@ class TTaskScriptFiles {
   // when they are first read: false refuses it.
   using Checker = std::function<bool(const std::string& name, const std::string& digest)>;
 
-  // Every file below the script folder (system path) as it is now; nothing is read yet. A link
-  // is kept as the name it leads to and gives no text; a file that cannot be read gives none.
+  // The script folder (system path) as it is now; nothing is read yet.
   static std::shared_ptr<TTaskScriptFiles> Hold(const std::string& scriptFolder);
+  TTaskScriptFiles() = default;
+  ~TTaskScriptFiles();
+  TTaskScriptFiles(const TTaskScriptFiles&) = delete;
+  TTaskScriptFiles& operator=(const TTaskScriptFiles&) = delete;
+
   void SetChecker(Checker checker);
-  // Each file's name relative to the folder (encoded), in the order of Digests.
-  std::vector<std::string> Names() const;
+  // Each file's name relative to the folder as it is now (encoded), in the order of Digests.
+  std::vector<std::string> Names();
   // Each file as its name relative to the folder and the digest of its bytes, in the order of
-  // the names: one text that differs whenever a script file is changed, added or removed. Files
-  // not read yet are read for it, and not kept.
+  // the names: one text that differs whenever a script file is changed, added or removed. A file
+  // read already gives the digest of what was read; the others are read for it, and not kept. A
+  // link gives "link <target>", a file that cannot be read "unreadable".
   std::string Digests();
   // The text of the file of that relative name ("event\onOpenTask.spt", GBK, "\" between
-  // folders): the name as written first, else in any case, as the folder's files are found.
-  // False when no file has the name, or the file is not the one held, or it was refused.
+  // folders): the name as written first, else in any case, as the folder's files are found. A
+  // link gives an empty text. False when no file has the name, when its folder changed since it
+  // was held, or when the file was refused.
   bool Find(const std::string& name, std::string& script);
 
  private:
-  struct File {
-    std::string local;   // the path on the disk
-    dev_t device = 0;    // the file's identity when held
+  struct Held {
     ino_t node = 0;
-    std::string link;    // for a link: "link <target>"
-    bool read = false;   // its bytes were read and judged
-    bool given = false;  // it gives a script: the bytes are kept
-    std::string digest;  // of the bytes read: 32 hex digits, "link <target>" or "unreadable"
-    std::string bytes;
+    timespec changed{};
   };
-  // Reads the file's bytes if it is still the one held; its digest either way.
-  static std::string ReadHeld(const File& file, std::string* bytes);
-  // By the name as on the disk (UTF-8, "\" between folders).
-  using Files = std::map<std::string, File>;
-  Files::iterator Named(const std::string& name);
+  struct Script {
+    bool given = false;
+    std::string digest, bytes;
+  };
+  // The file's digest, its bytes in *bytes when given; "unreadable" when it cannot be read.
+  static std::string ReadAt(int folder, const std::string& name, std::string* bytes);
+  template <class F>
+  void Walk(int folder, const std::string& relative, F&& each);
 
-  Files files_;
+  int folder_ = -1;
+  // The folders directly in the script folder, by their names on the disk.
+  std::map<std::string, Held> folders_;
+  // The files read, by their names on the disk (UTF-8, "\" between folders); the names asked
+  // for (upper-case GBK) and the file each found.
+  std::map<std::string, Script> read_;
+  std::map<std::string, std::string> asked_;
   Checker checker_;
-  // Upper-case GBK names, made when a name is first not found as written.
-  std::map<std::string, std::string> upper_;
   // Held through the checker, which may ask for the digests.
   std::recursive_mutex mutex_;
 };
