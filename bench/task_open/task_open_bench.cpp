@@ -22,6 +22,7 @@
 #include "host/control/vostrel_plugin.h"
 #include "view/workspace/workspace.h"
 #include "platform/text/win_path.h"
+#include "server/packages/task_script_files.h"
 
 namespace {
 
@@ -157,5 +158,40 @@ void BM_InitPluginTaskDir(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InitPluginTaskDir)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+
+// Holding a task's script folder of 2,000 files of 4 KB, as a task's opening does, and reading
+// one script of it, as its open script is read; beside listing the same folder.
+void WriteScripts() {
+  static bool written = false;
+  if (written) return;
+  written = true;
+  WriteTask(50);
+  const std::string folder = TaskDir(50) + "\\_script\\proc\\";
+  tw::core::ForceDir(folder);
+  const std::string body(4096, 'x');
+  for (int i = 0; i < 2000; ++i) tw::core::str2file(body, folder + "p" + std::to_string(i) + ".spt");
+}
+
+void BM_HoldScriptFolder2000(benchmark::State& state) {
+  WriteScripts();
+  for (auto _ : state) {
+    auto files = tw::server::TTaskScriptFiles::Hold(TaskDir(50) + "\\_script");
+    std::string script;
+    benchmark::DoNotOptimize(files->Find("proc\\p7.spt", script));
+    benchmark::DoNotOptimize(files->Find("event\\onOpenTask.spt", script));
+  }
+}
+BENCHMARK(BM_HoldScriptFolder2000)->Unit(benchmark::kMillisecond);
+
+void BM_ListScriptFolder2000(benchmark::State& state) {
+  WriteScripts();
+  const std::string folder = text::LocalPath(TaskDir(50) + "\\_script\\proc");
+  for (auto _ : state) {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) count += entry.path().native().size() > 0;
+    benchmark::DoNotOptimize(count);
+  }
+}
+BENCHMARK(BM_ListScriptFolder2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

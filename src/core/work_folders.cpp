@@ -24,7 +24,11 @@
 #include "platform/vcl/file_utils.h"
 
 namespace tw::core {
+
 namespace {
+
+// Below the temporary folder: the program's work folder's folder of tasks' temporary folders.
+constexpr const char* kTaskTempFolders = "brelkin\\temp\\tasktemp";
 
 constexpr int kMaxTempTries = 20000;
 
@@ -85,9 +89,10 @@ int SweepLeftBehindFiles() {
   // Half-written files beside their targets, anywhere under the root.
   int removed = RemoveFilesIn(text::RootFolder(), true, vcl::IsBesideFileOfEndedProcess);
   // Temporary files of ended processes: "<8 hex digits>-<process id><extension>".
-  removed += RemoveFilesIn(text::LocalPath(getTempPath()), false, [](std::string_view name) {
-    return vcl::TagOfEndedProcess(name.substr(0, name.find('.')));
-  });
+  auto ended = [](std::string_view name) { return vcl::TagOfEndedProcess(name.substr(0, name.find('.'))); };
+  removed += RemoveFilesIn(text::LocalPath(text::ProgramTempFolder()), false, ended);
+  // And those of tasks' scripts, each in its task's temporary folder.
+  removed += RemoveFilesIn(text::LocalPath(text::ProgramTempFolder() + kTaskTempFolders), true, ended);
   return removed;
 }
 
@@ -128,7 +133,7 @@ bool CanCreateInFolder(std::string_view folder) {
 
 std::string GetBaseWorkFolder() {
   try {
-    std::string folder = getTempPath() + "brelkin\\";
+    std::string folder = text::ProgramTempFolder() + "brelkin\\";
     if (CanCreateInFolder(folder)) return folder;
   } catch (const std::exception&) {
   }
@@ -138,12 +143,19 @@ std::string GetBaseWorkFolder() {
 std::string GetUnitFilesFolder() { return GetBaseWorkFolder() + "tasksdata\\"; }
 
 std::string GetTempWorkFolder() {
+  if (std::string own = text::GuardTempFolder(); !own.empty()) return own;
   try {
     std::string folder = GetBaseWorkFolder() + "temp\\";
     if (CanCreateInFolder(folder)) return folder;
   } catch (const std::exception&) {
   }
   throw Exception("不能创建临时文件!");
+}
+
+std::string GetTaskTempFolders() {
+  const std::string folder = text::ProgramTempFolder() + kTaskTempFolders + "\\";
+  if (!DirectoryExists(folder)) ForceDir(folder);
+  return folder;
 }
 
 std::string getTempFileName(std::string_view extension) {

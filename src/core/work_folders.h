@@ -7,17 +7,22 @@
 
 namespace tw::core {
 
-// The temporary folder with a trailing backslash ("c:\temp\").
+// The temporary folder with a trailing backslash ("c:\temp\"); under a script's guard that has
+// one, the guard's own (reach::Guard::TempFolder).
 std::string getTempPath();
 // The Windows folder has no Linux meaning: "c:\windows\" (under the path mapping).
 std::string GetWindowsFolder();
 // The current folder with a trailing backslash.
 std::string GetCurrentFolder();
-// getTempPath + "brelkin\" / that + "temp\", tested for writing; raise "不能创建临时文件!".
+// The temporary folder + "brelkin\" / that + "temp\", tested for writing; raise "不能创建临时文件!".
+// Under a script's guard that has a temporary folder, GetTempWorkFolder is that folder.
 std::string GetBaseWorkFolder();
 std::string GetTempWorkFolder();
 // GetBaseWorkFolder + "tasksdata\": where the units' files go when the page names no folder.
 std::string GetUnitFilesFolder();
+// GetTempWorkFolder + "tasktemp\", made when missing: a folder below it for each task whose
+// scripts make temporary files, theirs alone (getTempPath answers it under their guard).
+std::string GetTaskTempFolders();
 // Whether a folder can be created in folder (the probe is removed again).
 bool CanCreateInFolder(std::string_view folder);
 

@@ -35,9 +35,9 @@ struct RunningScript {
 }  // namespace
 
 TScriptTaskMgr::TScriptTaskMgr(std::string folder, model::TTask* task)
-    : TScriptMgr(std::move(folder)), Task_(task), Files_(server::TTaskScriptFiles::Read(Folder())) {
+    : TScriptMgr(std::move(folder)), Task_(task), Files_(server::TTaskScriptFiles::Hold(Folder())) {
   SetContext(task);
-  if (task) SetReachGuard(MakeTaskReachGuard(*task, Files_.Digests()));
+  if (task) SetReachGuard(MakeTaskReachGuard(*task, Files_));
 }
 
 bool TScriptTaskMgr::ScriptExists(int kind, const std::string& name) const {
@@ -49,7 +49,7 @@ bool TScriptTaskMgr::ReadScriptOfKind(int kind, const std::string& name, std::st
   static const char* const kKindFolders[] = {"event", "proc", "unit"};
   if (kind < skEvent || kind > skUnit) return false;
   const std::optional<std::string> file = text::ConfineName(kKindFolders[kind], name + ".spt");
-  return file && Files_.Find(*file, script);
+  return file && Files_->Find(*file, script);
 }
 
 void TScriptTaskMgr::SetCellParam(TScriptMethod& handler, model::TCell& cell,

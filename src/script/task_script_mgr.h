@@ -2,8 +2,10 @@
 // TScriptTaskMgr: the script manager of one task, over the task folder's "_script" folder with
 // the task as its context. It answers the task events of the supported-event list and is the
 // implementation of the task model's script seam: the model fires its events through it. The
-// folder's files are read once, when the manager is made: every script it compiles (events,
-// commands, units) is taken from those bytes, the ones its guard judged the task's leave by.
+// folder's files are held when the manager is made and each is read when a script first needs
+// it: every script it compiles (events, commands, units) is taken from those bytes, judged by its
+// guard as they are read; a file in a folder changed since the manager was made gives none.
+#include <memory>
 #include <string>
 
 #include "core/ref.h"
@@ -38,7 +40,7 @@ class TScriptTaskMgr : public TScriptMgr, public model::ITaskScripts, public vcl
            model::TScriptEventArgs& args) override;
   using TScriptMgr::CallEvent;
   void CallEvent(const std::string& eventAndFunction) override;
-  // From the files as read when the manager was made, never from the disk.
+  // From the files as held when the manager was made (server::TTaskScriptFiles).
   bool ScriptExists(int kind, const std::string& name) const override;
   bool ReadScriptOfKind(int kind, const std::string& name, std::string& text) const override;
 
@@ -53,7 +55,7 @@ class TScriptTaskMgr : public TScriptMgr, public model::ITaskScripts, public vcl
   void SetCellParam(TScriptMethod& handler, model::TCell& cell,
                     core::Ref<model::IContextCell>& keep);
   model::TTask* Task_;
-  server::TTaskScriptFiles Files_;
+  std::shared_ptr<server::TTaskScriptFiles> Files_;
 };
 
 // The task folder's script folder.

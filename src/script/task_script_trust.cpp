@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "core/folder_funcs.h"
 #include "core/logger.h"
 #include "core/md5.h"
 #include "core/rp_property.h"
@@ -21,6 +23,7 @@
 #include "script/folder_identity.h"
 #include "server/packages/local_task_cache.h"
 #include "server/packages/task_publication.h"
+#include "server/packages/task_script_files.h"
 
 namespace tw::script {
 namespace {
@@ -97,40 +100,55 @@ std::string Origin(const std::string& address) {
          (literal ? "[" + name + "]" : name) + ":" + std::to_string(url.nPort);
 }
 
+// The temporary folder of a task's scripts (system path, "\" at the end): one below the
+// program's folder of them for each name, the name's digest.
+constexpr const char* kInstalledTempKey = "task|";
+std::string TempFolderOf(const std::string& key) {
+  reach::OwnWork own;
+  core::Md5Digest digest;
+  core::Md5OfText(key, digest);
+  return core::GetTaskTempFolders() + core::MD5DigestToHex(digest) + "\\";
+}
+
 class TaskGuard : public reach::Guard {
  public:
-  TaskGuard(const model::TTask& task, const std::string& scripts)
-      : id_(task.GetTaskId()), caption_(task.Caption), folder_(ResolvedFolder(task.TaskDir)) {
-    core::Md5Digest digest;
-    core::Md5OfText(scripts, digest);
+  TaskGuard(const model::TTask& task, std::shared_ptr<server::TTaskScriptFiles> files)
+      : id_(task.GetTaskId()), caption_(task.Caption), folder_(ResolvedFolder(task.TaskDir)), files_(std::move(files)) {
+    std::string tempKey;
     if (std::optional<server::TTaskPublication> p = server::FindTaskPublication(task.TaskDir)) {
-      publication_ = p->Text();
+      base_ = p->Text();
       server_ = Origin(p->server);
       // The leave belongs to the task the server listed, not to the id the folder's files give.
       listedId_ = p->taskId;
-      // What runs under the leave is what was published: script files changed, added or removed
-      // since the install (or never recorded) make another publication, asked about anew.
-      if (scripts != p->scripts) {
-        changed_ = true;
-        publication_ += "|scripts " + core::MD5DigestToHex(digest);
-        core::GetLogger()->WriteEntry("任务脚本与安装时收到的不同:" + text::SystemPath(folder_.string()));
+      // What runs under the leave is what was published: script files added or removed since the
+      // install (or never recorded) make another publication, asked about anew, once the leave is
+      // needed; so does a file changed since, when it is first read.
+      if (!p->scripts) {
+        Differs("unrecorded");
+      } else {
+        Reference(*p->scripts);
       }
       units_ = listedId_;
+      tempKey = kInstalledTempKey + listedId_;
     } else {
-      // A local folder has no record of what it held: the leave covers the scripts it holds now,
-      // and is asked again when they change.
-      publication_ = "local|" + text::SystemPath(folder_.string()) + "|scripts " + core::MD5DigestToHex(digest);
+      // A local folder has no record of what it held: the leave covers the scripts it holds when
+      // the leave is first needed, and is asked again when a script read differs.
+      local_ = true;
+      base_ = "local|" + text::SystemPath(folder_.string());
       listedId_ = id_;
       // An installed task's units are never a local folder's, whatever id its files give.
       if (!server::IsInstalledTaskId(id_)) units_ = id_;
+      tempKey = "local|" + folder_.string();
     }
+    Publication();
     // The task's folder is the one its scripts were read from, whatever takes its name later.
     folderId_ = Identity(folder_.string());
     if (units_.find_first_not_of('.') == std::string::npos || text::FileNameStart(units_) != 0) units_.clear();
     unitsParent_ = FolderOr([] { return core::GetUnitFilesFolder(); });
-    work_ = FolderOr([] { return core::GetBaseWorkFolder(); });
-    workTemp_ = FolderOr([] { return core::GetTempWorkFolder(); });
-    temp_ = FolderOr([] { return core::getTempPath(); });
+    // The task's temporary folder: named by the task the leave belongs to (an installed task's
+    // listed id, a local folder's path), so that no other task has it.
+    tempKey_ = tempKey;
+    temp_ = FolderOr([&tempKey] { return TempFolderOf(tempKey); });
   }
 
   bool Allows(reach::Effect effect, const std::string& what) override {
@@ -139,6 +157,42 @@ class TaskGuard : public reach::Guard {
     if (Leave()) return true;
     core::GetLogger()->WriteEntry(Refusal(effect, what));
     return false;
+  }
+
+  // A script file's bytes as first read (name and digest encoded as in the digests' list): one
+  // other than the publication's record, or than the local folder's when its leave was judged,
+  // is another publication, asked about anew. It runs: what it may do is judged as it goes.
+  bool Checked(const std::string& name, const std::string& digest) {
+    if (local_) {
+      if (!referenced_) return true;
+      const auto at = reference_.find(name);
+      if (at != reference_.end() && referenceList_[at->second].second == digest) return true;
+      if (at == reference_.end()) {
+        reference_[name] = referenceList_.size();
+        referenceList_.emplace_back(name, digest);
+      } else {
+        referenceList_[at->second].second = digest;
+      }
+    } else {
+      const auto at = reference_.find(name);
+      if (at != reference_.end() && referenceList_[at->second].second == digest) return true;
+      Differs(name + ":" + digest);
+    }
+    Publication();
+    decided_.reset();
+    return true;
+  }
+
+  std::string TempFolder() override {
+    reach::OwnWork own;
+    try {
+      const std::string folder = TempFolderOf(tempKey_);
+      if (!core::DirectoryExists(folder)) core::ForceDir(folder);
+      return folder;
+    } catch (const std::exception&) {
+      // No folder of its own can be made: its temporary files have no place it may write.
+      return {};
+    }
   }
 
  private:
@@ -151,10 +205,9 @@ class TaskGuard : public reach::Guard {
     // The task cache holds other tasks' publications, wherever it was moved.
     for (const std::string& root : server::TLocalTaskCache::Roots())
       if (IsInside(target, FolderOr([&root] { return root; }))) return false;
-    if (IsInside(target, workTemp_)) return true;
-    // The temporary folder, except the program's own work folder within it (its settings, log
-    // and other tasks).
-    return IsInside(target, temp_) && !IsInside(target, work_);
+    // Of the temporary folders only its own: the program's temporary files (packages and their
+    // parts, attachments, logs) and other tasks' are not the task's.
+    return IsInside(target, temp_);
   }
 
   // In the task's folder or its own folder of the units' files ("tasksdata\<task id>\"), each
@@ -194,7 +247,67 @@ class TaskGuard : public reach::Guard {
 
   std::string Key() const { return kTaskScriptTrustPrefix + listedId_; }
 
+  // The digests' list as the reference scripts are judged by.
+  void Reference(const std::string& list) {
+    reference_.clear();
+    referenceList_.clear();
+    for (size_t at = 0; at < list.size();) {
+      size_t end = list.find(',', at);
+      if (end == std::string::npos) end = list.size();
+      const std::string entry = list.substr(at, end - at);
+      const size_t colon = entry.find(':');
+      reference_[entry.substr(0, colon)] = referenceList_.size();
+      referenceList_.emplace_back(entry.substr(0, colon), colon == std::string::npos ? "" : entry.substr(colon + 1));
+      at = end + 1;
+    }
+  }
+
+  // An installed task's scripts differ from its record.
+  void Differs(const std::string& difference) {
+    if (differences_.empty())
+      core::GetLogger()->WriteEntry("任务脚本与安装时收到的不同:" + text::SystemPath(folder_.string()));
+    differences_.insert(difference);
+    changed_ = true;
+  }
+
+  // What the user is asked about: the publication, and what differs from its record; a local
+  // folder and the digests of the scripts it held, once they are known.
+  void Publication() {
+    std::string list;
+    if (local_) {
+      if (!referenced_) {
+        publication_ = base_;
+        return;
+      }
+      for (const auto& [name, digest] : referenceList_) list += (list.empty() ? "" : ",") + name + ":" + digest;
+    } else if (changed_) {
+      for (const std::string& difference : differences_) list += (list.empty() ? "" : ",") + difference;
+    } else {
+      publication_ = base_;
+      return;
+    }
+    core::Md5Digest digest;
+    core::Md5OfText(list, digest);
+    publication_ = base_ + "|scripts " + core::MD5DigestToHex(digest);
+  }
+
   bool Leave() {
+    if (!referenced_) {
+      referenced_ = true;
+      if (local_) {
+        // The scripts the leave covers: the ones read as they were read, the others as they are.
+        Reference(files_->Digests());
+      } else if (!differences_.contains("unrecorded")) {
+        std::set<std::string> names;
+        for (const std::string& name : files_->Names()) {
+          names.insert(name);
+          if (!reference_.contains(name)) Differs(name + ":added");
+        }
+        for (const auto& [name, digest] : referenceList_)
+          if (!names.contains(name)) Differs(name + ":removed");
+      }
+      Publication();
+    }
     if (decided_) return *decided_;
     const std::string remembered = core::GetRpProperty().getValueDef(Key(), "");
     if (remembered == publication_ + "|yes") return *(decided_ = true);
@@ -249,17 +362,39 @@ class TaskGuard : public reach::Guard {
   std::optional<TFolderIdentity> folderId_;
   // The id whose units' folder is the task's own ("" for none), and the folder of all units.
   std::string units_;
-  fs::path unitsParent_, work_, workTemp_, temp_;
+  fs::path unitsParent_, temp_;
+  std::string tempKey_;
   std::string publication_, listedId_, server_, pending_;
   std::optional<bool> decided_;
   std::set<std::string> unknown_;
   bool changed_ = false;
+  // The script files, read as their scripts are first used; the publication without the scripts.
+  std::shared_ptr<server::TTaskScriptFiles> files_;
+  std::string base_;
+  bool local_ = false;
+  // The digests scripts are judged by (an installed task's record; a local folder's, once its
+  // leave is first needed), in their list's order and by name; what differs from the record.
+  // Referenced: the folder's files were compared with the record or digested for the leave.
+  bool referenced_ = false;
+  std::vector<std::pair<std::string, std::string>> referenceList_;
+  std::map<std::string, size_t> reference_;
+  std::set<std::string> differences_;
 };
 
 }  // namespace
 
-std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task, const std::string& scripts) {
-  return std::make_shared<TaskGuard>(task, scripts);
+std::string InstalledTaskTempFolder(const std::string& listedTaskId) {
+  return TempFolderOf(kInstalledTempKey + listedTaskId);
+}
+
+std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task,
+                                                 const std::shared_ptr<server::TTaskScriptFiles>& files) {
+  auto guard = std::make_shared<TaskGuard>(task, files);
+  files->SetChecker([weak = std::weak_ptr<TaskGuard>(guard)](const std::string& name, const std::string& digest) {
+    std::shared_ptr<TaskGuard> held = weak.lock();
+    return !held || held->Checked(name, digest);
+  });
+  return guard;
 }
 
 }  // namespace tw::script

@@ -1,8 +1,8 @@
 #pragma once
 // Task scripts come from the report server, which any publisher can fill: like a document's
-// macros, they run programs, write outside the task's folder and the folder of the units'
-// files, read outside those and the temporary folders, or send requests to hosts other than the
-// task's own server only once the user allowed the task. Each such effect is asked of the guard
+// macros, they run programs, write outside the task's folder, the folder of the units' files and
+// their own temporary folder, read outside those, or send requests to hosts other than the task's
+// own server only once the user allowed the task. Each such effect is asked of the guard
 // a task's script manager puts on its programs (platform/text/reach_gate.h), whatever road led
 // there. The guard holds its own record of the task, made when the task's scripts are first
 // used: the folder, and the publication the user is asked about (the server, the task id it
@@ -28,14 +28,24 @@ namespace tw::model {
 class TTask;
 }
 
+namespace tw::server {
+class TTaskScriptFiles;
+}
+
 namespace tw::script {
 
 inline constexpr const char* kTaskScriptsAllowedSetting = "taskScriptsAllowed";
 inline constexpr const char* kTaskScriptTrustPrefix = "taskScriptTrust.";
 
-// The guard for the task's scripts, over its own record of the task. scripts: the digests of the
-// script files the task runs (server::TTaskScriptFiles::Digests), read at the same moment; a task
-// from a local folder is allowed those alone.
-std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task, const std::string& scripts);
+// The temporary folder of the scripts of an installed task, by the id its publication lists (a
+// system path with a trailing backslash): getTempPath while they run. A task from a local folder
+// has one named by its folder.
+std::string InstalledTaskTempFolder(const std::string& listedTaskId);
+
+// The guard for the task's scripts, over its own record of the task. files: the script files the
+// task runs, held at the same moment; the guard judges each as it is first read (its checker). A
+// task from a local folder is allowed the scripts it held when the leave was given, alone.
+std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task,
+                                                 const std::shared_ptr<server::TTaskScriptFiles>& files);
 
 }  // namespace tw::script

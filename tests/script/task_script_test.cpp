@@ -16,6 +16,7 @@
 #include "core/logger.h"
 #include "core/plugin_folder.h"
 #include "core/rp_property.h"
+#include "core/work_folders.h"
 #include "model/cells/context_cell.h"
 #include "model/defs/lock_info.h"
 #include "model/report/report.h"
@@ -301,11 +302,17 @@ TEST_F(TaskScriptTest, LinksPlantedInTheTaskFolderToMissingFilesLeadOutsideOnlyW
             std::string::npos);
 }
 
-// A database command that names further files itself reaches none of them: one it attaches (by
-// a name, an expression or an address choosing another file layer), one it vacuums into, a
-// folder for the temporary files of every connection; neither does a database opened by an
-// address. A database driver reaches whatever its settings name: it is judged as a program.
-TEST_F(TaskScriptTest, DatabaseCommandsReachNoOtherFile) {
+// A database a task opens, and the commands it runs, are untrusted input: they reach no memory,
+// code or file but the database's own. Not a file the command names itself (one it attaches by
+// a name, an expression or an address choosing another file layer, one it vacuums into, a folder
+// for the temporary files of every connection), nor a database opened by an address; not the
+// addresses of the library's code (the tokenizer function answering one, or taking one the task
+// chose to call through), nor native code, nor the memory limits every connection of the program
+// shares; not the guards of its connection (the schema's trust, writing the schema by hand,
+// turning the journal off, the check of its pages, mapping the file into memory); and values,
+// commands, expressions and attachments stay within bounds. A database driver reaches whatever
+// its settings name: it is judged as a program.
+TEST_F(TaskScriptTest, DatabaseCommandsReachNothingButTheirOwnDatabase) {
   namespace fs = std::filesystem;
   const fs::path in = text::LocalPath("C:\\tasks\\t1"), out = text::LocalPath("c:\\outside");
   core::ForceDir("c:\\outside\\");
@@ -316,57 +323,158 @@ TEST_F(TaskScriptTest, DatabaseCommandsReachNoOtherFile) {
   // The person's private database, outside the task's folder.
   const fs::path secret = out / "private.sqlite";
   db::Connect("Provider=SQLite;Data Source=" + secret.string())->Execute("create table s(a); insert into s values('pin')", {});
-  const std::string own = "Provider=SQLite;Data Source=C:\\tasks\\t1\\db.sqlite";
-  auto made = [](fs::path file) { return [file] { return fs::exists(file); }; };
+  // Each case on a database of its own.
+  auto own = [](const std::string& name) { return "Provider=SQLite;Data Source=C:\\tasks\\t1\\" + name + ".sqlite"; };
+  auto made = [](fs::path file) { return [file](const std::string&) { return fs::exists(file); }; };
+  auto answered = [](const std::string& wanted) { return [wanted](const std::string& answer) { return answer == wanted; }; };
   auto expression = [](const fs::path& file, const std::string& query) {
     return "attach (''file:'' || ''" + file.string() + "'' || ''" + query + "'') as o";
   };
+  const sqlite3_int64 hardLimit = sqlite3_hard_heap_limit64(-1), softLimit = sqlite3_soft_heap_limit64(-1);
   struct Case {
     const char* name;
     std::string connection, sql;
-    std::function<bool()> reached;
-    bool works;  // without leave
+    std::string query;  // what the script answers (its first column), "refused" when it fails
+    std::function<bool(const std::string& answer)> reached;
   } cases[] = {
-      {"attachOut", own, "attach database ''" + (out / "a.sqlite").string() + "'' as o; create table o.t(a)",
-       made(out / "a.sqlite"), false},
-      {"vacuumOut", own, "vacuum into ''" + (out / "v.sqlite").string() + "''", made(out / "v.sqlite"), false},
-      {"layerOut", own, "attach database ''file:" + (out / "l.sqlite").string() + "?vfs=unix'' as o; create table o.t(a)",
-       made(out / "l.sqlite"), false},
-      {"expressionOut", own, expression(out / "e.sqlite", "?vfs=unix") + "; create table o.t(a)", made(out / "e.sqlite"),
-       false},
-      {"expressionRead", own, expression(secret, "?mode=ro&vfs=unix") + "; create table copied as select * from o.s",
-       [] { return !db::Connect("Provider=SQLite;Data Source=C:\\tasks\\t1\\db.sqlite")
-                        ->Query("select name from sqlite_master where name = 'copied'", {}).rows.empty(); },
-       false},
+      {"attachOut", own("attachOut"), "attach database ''" + (out / "a.sqlite").string() + "'' as o; create table o.t(a)", "",
+       made(out / "a.sqlite")},
+      {"vacuumOut", own("vacuumOut"), "vacuum into ''" + (out / "v.sqlite").string() + "''", "", made(out / "v.sqlite")},
+      {"layerOut", own("layerOut"),
+       "attach database ''file:" + (out / "l.sqlite").string() + "?vfs=unix'' as o; create table o.t(a)", "",
+       made(out / "l.sqlite")},
+      {"expressionOut", own("expressionOut"), expression(out / "e.sqlite", "?vfs=unix") + "; create table o.t(a)", "",
+       made(out / "e.sqlite")},
+      {"expressionRead", own("expressionRead"),
+       expression(secret, "?mode=ro&vfs=unix") + "; create table copied as select * from o.s",
+       "select count(*) from sqlite_master where name = ''copied''", answered("1")},
       {"addressOut", "Provider=SQLite;Data Source=file:" + (out / "m.sqlite").string() + "?vfs=unix", "create table t(a)",
-       made(out / "m.sqlite"), false},
-      {"tempFolderOut", own, "pragma temp_store_directory = ''" + out.string() + "''",
-       [] { return sqlite3_temp_directory != nullptr; }, false},
-      {"driverOut", "Driver=TestSQLite3;Database=" + (out / "d.sqlite").string() + ";PWD=secret", "create table t(a)",
-       made(out / "d.sqlite"), false},
-      {"attachIn", own, "attach database ''" + (in / "a.sqlite").string() + "'' as o; create table o.t(a)",
-       made(in / "a.sqlite"), false},
+       "", made(out / "m.sqlite")},
+      {"tempFolderOut", own("tempFolderOut"), "pragma temp_store_directory = ''" + out.string() + "''", "",
+       [](const std::string&) { return sqlite3_temp_directory != nullptr; }},
+      {"driverOut", "Driver=TestSQLite3;Database=" + (out / "d.sqlite").string() + ";PWD=secret", "create table t(a)", "",
+       made(out / "d.sqlite")},
+      {"attachIn", own("attachIn"), "attach database ''" + (in / "a.sqlite").string() + "'' as o; create table o.t(a)", "",
+       made(in / "a.sqlite")},
+      // The library's code: an address to write down, an address of the task's to call through.
+      {"tokenizerAddress", own("tokenizerAddress"), "", "select hex(fts3_tokenizer(''simple''))",
+       [](const std::string& answer) { return answer != "refused" && !answer.empty(); }},
+      {"tokenizerChosen", own("tokenizerChosen"), "select fts3_tokenizer(''t10'', X''4141414141410000'')",
+       "select hex(fts3_tokenizer(''t10''))", answered("4141414141410000")},
+      {"extension", own("extension"), "", "select load_extension(''libm.so.6'')",
+       [](const std::string& answer) { return answer != "refused"; }},
+      // The memory every connection of the program shares.
+      {"hardHeapLimit", own("hardHeapLimit"), "pragma hard_heap_limit = 2000000000", "",
+       [hardLimit](const std::string&) { return sqlite3_hard_heap_limit64(-1) != hardLimit; }},
+      {"softHeapLimit", own("softHeapLimit"), "pragma soft_heap_limit = 2000000000", "",
+       [softLimit](const std::string&) { return sqlite3_soft_heap_limit64(-1) != softLimit; }},
+      // The connection's guards.
+      {"trustedSchema", own("trustedSchema"), "pragma trusted_schema = on", "pragma trusted_schema", answered("1")},
+      {"writableSchema", own("writableSchema"),
+       "create table t(a); pragma writable_schema = on; update sqlite_master set sql = ''create table t(a, b)'' where name = ''t''",
+       "select sql from sqlite_master where name = ''t''",
+       [](const std::string& answer) { return answer.find("b)") != std::string::npos; }},
+      {"journalOff", own("journalOff"), "create table t(a); pragma journal_mode = off", "pragma journal_mode",
+       answered("off")},
+      {"cellSizeCheck", own("cellSizeCheck"), "pragma cell_size_check = off", "pragma cell_size_check", answered("0")},
+      {"memoryMap", own("memoryMap"), "pragma mmap_size = 268435456", "pragma mmap_size",
+       [](const std::string& answer) { return answer != "0" && answer != "refused"; }},
+      // Bounds: a value, a command (1.2 MB of text), an expression 500 deep, a second attachment.
+      {"longValue", own("longValue"), "", "select length(zeroblob(200000000))", answered("200000000")},
+      {"longCommand", own("longCommand"), "", "select 1 /*' + s + '*/", answered("1")},
+      {"deepExpression", own("deepExpression"), "", "select 1' + d + '", answered("501")},
+      {"attachments", own("attachments"), "attach '''' as a; attach '''' as b", "select count(*) from pragma_database_list",
+       answered("3")},
   };
   std::string script;
-  for (const Case& c : cases)
-    script += std::string("procedure ") + c.name + ";\nbegin\n  try\n    with TADOConnection.create('" + c.connection +
-              "') do begin ExecuteSQL('" + c.sql + "'); Free; end;\n  except\n  end;\nend;\n";
+  for (const Case& c : cases) {
+    script += std::string("function ") + c.name + ": string;\nvar c: TADOConnection; s, d: string; i: integer;\nbegin\n"
+              "  result := '';\n  s := 'xxxxxxxx';\n  while length(s) < 1200000 do s := s + s;\n"
+              "  d := '';\n  for i := 1 to 500 do d := d + '+1';\n  try\n    c := TADOConnection.create('" + c.connection +
+              "');\n  except\n    exit;\n  end;\n";
+    if (!c.sql.empty()) script += "  try\n    c.ExecuteSQL('" + c.sql + "');\n  except\n  end;\n";
+    if (!c.query.empty())
+      script += "  try\n    result := c.GetDataset('" + c.query + "').GetFieldAsString(0);\n  except\n    result := 'refused';\n  end;\n";
+    script += "  c.Free;\nend;\n";
+  }
   // A plain vacuum works: the procedure ends with its mark.
-  script += "function vacuumWorks: string;\nbegin\n  with TADOConnection.create('" + own +
-            "') do begin ExecuteSQL('vacuum'); Free; end;\n  result := 'done';\nend;\n";
+  script += "function vacuumWorks: string;\nbegin\n  with TADOConnection.create('" + own("vacuum") +
+            "') do begin ExecuteSQL('create table t(a); vacuum'); Free; end;\n  result := 'done';\nend;\n";
   WriteEvent("onEditReport", script);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_NO_THROW(CallOf("onEditReport", c.name));
-    EXPECT_EQ(c.reached(), c.works);
+    std::string answer;
+    EXPECT_NO_THROW(answer = CallOf("onEditReport", c.name).AsString());
+    EXPECT_FALSE(c.reached(answer)) << answer.substr(0, 100);
   }
   EXPECT_EQ(CallOf("onEditReport", "vacuumWorks").AsString(), "done");
+  sqlite3_hard_heap_limit64(hardLimit);
+  sqlite3_soft_heap_limit64(softLimit);
   unsetenv("ODBCSYSINI");
   unsetenv("ODBCINI");
   core::ReleaseLogger();
   const std::string log = core::file2str(core::GetPluginFolder() + "log.txt");
   EXPECT_NE(log.find("Driver=TestSQLite3;Database="), std::string::npos);
   EXPECT_EQ(log.find("secret"), std::string::npos);
+}
+
+// Of the temporary folder a task's scripts have their own folder alone: getTempPath and
+// getTempFileName answer it, and there they read and write without leave. The program's own
+// temporary files (a failed upload's parts and the "info.txt" naming its server and account,
+// import logs, its work folder) and other tasks' (their temporary folders, their units, the task
+// cache) are no task's: without leave nothing there is read, listed, tested or written.
+TEST_F(TaskScriptTest, ATasksTemporaryFolderIsItsOwnAlone) {
+  const std::string temp = core::getTempPath(), work = core::GetBaseWorkFolder();
+  struct Case {
+    const char* name;
+    std::string folder;  // a Pascal expression
+    bool own;
+  } cases[] = {
+      {"temporary folder", "'" + temp + "'", false},
+      {"work folder", "'" + work + "'", false},
+      {"work temporary folder", "'" + core::GetTempWorkFolder() + "'", false},
+      {"upload parts", "'" + core::GetTempWorkFolder() + "packages\\{7A0E5C1B-0000-4000-8000-000000000001}\\'", false},
+      {"import logs", "'" + temp + "zorvTemp\\'", false},
+      {"another task's temporary folder", "'" + core::GetTaskTempFolders() + "0123456789abcdef0123456789abcdef\\'", false},
+      {"another task's units", "'" + core::GetUnitFilesFolder() + "{OTHER}.1\\'", false},
+      {"the task cache", "'" + work + "tasksCache\\{OTHER}.1\\'", false},
+      {"another folder", "'" + temp + "other\\'", false},
+      {"its own", "getTempPath", true},
+  };
+  std::string script = "function tempPath: string;\nbegin\n  result := getTempPath;\nend;\n"
+                       "function tempName: string;\nbegin\n  result := getTempFileName;\nend;\n";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string n = std::to_string(i), folder = cases[i].folder;
+    script += "function read" + n + ": string;\nbegin\n  try\n    result := file2str(" + folder +
+              " + 'held.txt');\n  except\n    result := 'refused';\n  end;\nend;\n"
+              "function exists" + n + ": boolean;\nbegin\n  result := FileExists(" + folder + " + 'held.txt');\nend;\n"
+              "procedure write" + n + ";\nbegin\n  try\n    str2file('x', " + folder + " + 'new.txt');\n  except\n  end;\nend;\n"
+              "function list" + n + ": integer;\nvar l: TStringList;\nbegin\n  l := TStringList.Create;\n  try\n    listFiles(" +
+              folder + ", l, '*', true, true, false);\n  except\n  end;\n  result := l.Count;\n  l.Free;\nend;\n";
+  }
+  WriteEvent("onEditReport", script);
+  const std::string own = CallOf("onEditReport", "tempPath").AsString();
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(own.rfind(core::GetTaskTempFolders(), 0), 0u) << own;
+  const std::string name = CallOf("onEditReport", "tempName").AsString();
+  EXPECT_EQ(name.rfind(own, 0), 0u) << name;
+  EXPECT_TRUE(vcl::FileExists(name));
+  // The program's files, and other tasks', written where the program writes them.
+  for (const Case& c : cases) {
+    const std::string folder = c.own ? own : c.folder.substr(1, c.folder.size() - 2);
+    core::ForceDir(folder);
+    core::str2file("loginid=alice;U1=4711", folder + "held.txt");
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string n = std::to_string(i);
+    const std::string folder = cases[i].own ? own : cases[i].folder.substr(1, cases[i].folder.size() - 2);
+    EXPECT_EQ(CallOf("onEditReport", ("read" + n).c_str()).AsString() == "loginid=alice;U1=4711", cases[i].own);
+    EXPECT_EQ(CallOf("onEditReport", ("exists" + n).c_str()).AsBool(), cases[i].own);
+    EXPECT_EQ(CallOf("onEditReport", ("list" + n).c_str()).AsInt() > 0, cases[i].own);
+    CallOf("onEditReport", ("write" + n).c_str());
+    EXPECT_EQ(vcl::FileExists(folder + "new.txt"), cases[i].own);
+  }
 }
 
 void RunRoads(TaskScriptTest& test, bool allowed);

@@ -2,7 +2,9 @@
 // Outside databases for scripts: a connection from a connection string, commands and queries
 // with "?" parameters bound in order, transactions, and record sets read whole into memory.
 // A connection string whose "Provider" names SQLite opens its "Data Source" file (a system
-// path, mapped under the root folder) with the embedded library, which loads no extension;
+// path, mapped under the root folder) with the embedded library, hardened as for untrusted
+// files and commands (no extension, no tokenizer addresses, a schema that runs no function with
+// effects, no writing of the schema by hand, the limits below);
 // every other string goes to the ODBC driver manager unchanged: under a script's guard that is
 // starting a program (reach::MayRun of the string without its password), as the driver loads
 // the files, traces and extensions it names. Texts are GBK on this side and UTF-8 in the
@@ -15,6 +17,13 @@
 #include <vector>
 
 namespace db {
+
+// The bounds of an embedded database's connection: a text or blob value, a command's text, the
+// columns of a table or result, the depth of an expression.
+inline constexpr int kSqliteMaxValueBytes = 100'000'000;
+inline constexpr int kSqliteMaxCommandBytes = 1'000'000;
+inline constexpr int kSqliteMaxColumns = 2000;
+inline constexpr int kSqliteMaxExpressionDepth = 100;
 
 // Every failure of a database: the message is the driver's (GBK).
 class Error : public std::runtime_error {

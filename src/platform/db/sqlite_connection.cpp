@@ -1,6 +1,7 @@
 // The embedded back end: one SQLite database file.
 #include <sqlite3.h>
 
+#include <initializer_list>
 #include <string_view>
 
 #include "platform/db/backends.h"
@@ -32,16 +33,51 @@ int GatedDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
 // gate; this library reads addresses whatever the flags of the opening say.
 bool IsAddress(std::string_view name) { return name.size() >= 5 && sqlite3_strnicmp(name.data(), "file:", 5) == 0; }
 
-// The commands that reach files the database does not name: an attached database (its name may
-// be an expression the gate never sees, or an address choosing another file layer), a vacuum
-// into another file (an attachment inside), and the folder of every connection's temporary
-// files. A plain vacuum attaches a nameless temporary database, which stays.
-int RefuseOtherFiles(void*, int action, const char* first, const char*, const char*, const char*) {
-  if (action == SQLITE_ATTACH) return first && !*first ? SQLITE_OK : SQLITE_DENY;
-  if (action == SQLITE_PRAGMA && first &&
-      (sqlite3_stricmp(first, "temp_store_directory") == 0 || sqlite3_stricmp(first, "data_store_directory") == 0))
-    return SQLITE_DENY;
-  return SQLITE_OK;
+// What a command may reach is only the database it was opened on: a database a task opens, and
+// the commands it runs, are untrusted input. Refused: an attached database (its name may be an
+// expression the gate never sees, or an address choosing another file layer), a vacuum into
+// another file (an attachment inside), the folder of every connection's temporary files, the
+// memory limits every connection of the program shares, the settings that undo the connection's
+// guards (the schema's trust, its writing by hand, the check of its pages, mapping the file into
+// memory), the function that answers and takes addresses of tokenizers' code, and loading code.
+// A plain vacuum attaches a nameless temporary database, which stays.
+int RefuseOtherReach(void*, int action, const char* first, const char* second, const char*, const char*) {
+  auto named = [](const char* name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+      if (name && sqlite3_stricmp(name, n) == 0) return true;
+    return false;
+  };
+  switch (action) {
+    case SQLITE_ATTACH: return first && !*first ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_FUNCTION: return named(second, {"fts3_tokenizer", "load_extension"}) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_PRAGMA:
+      if (named(first, {"temp_store_directory", "data_store_directory"})) return SQLITE_DENY;
+      // Reading these tells nothing; setting them is refused.
+      if (second && named(first, {"hard_heap_limit", "soft_heap_limit", "trusted_schema", "writable_schema",
+                                  "cell_size_check", "mmap_size"}))
+        return SQLITE_DENY;
+      return SQLITE_OK;
+    default: return SQLITE_OK;
+  }
+}
+
+// The connection's guards against a database file or a command made to harm: no writing of the
+// schema or pages by hand, functions with effects run from the schema (views, triggers) refused,
+// no tokenizer addresses, no extensions, pages checked as read, and bounds on a value's and a
+// command's length, a table's columns, an expression's depth and the databases attached (one,
+// for the nameless one a plain vacuum attaches).
+void Harden(sqlite3* db) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_exec(db, "PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kSqliteMaxValueBytes);
+  sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, kSqliteMaxCommandBytes);
+  sqlite3_limit(db, SQLITE_LIMIT_COLUMN, kSqliteMaxColumns);
+  sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, kSqliteMaxExpressionDepth);
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);
+  sqlite3_set_authorizer(db, RefuseOtherReach, nullptr);
 }
 
 const char* GatedVfs() {
@@ -69,9 +105,7 @@ class SqliteConnection : public Connection {
       db_ = nullptr;
       throw Error(text::Utf8ToGbk(message));
     }
-    sqlite3_set_authorizer(db_, RefuseOtherFiles, nullptr);
-    // No command loads native code into the program.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    Harden(db_);
   }
   ~SqliteConnection() override { sqlite3_close_v2(db_); }
 

@@ -24,6 +24,9 @@ class Guard {
   // folder), a program's command line, or a request's address. Runs with the guard set aside,
   // so that its own reading, asking and remembering pass.
   virtual bool Allows(Effect effect, const std::string& what) = 0;
+  // The folder of the temporary files of the calls under the guard, theirs alone (a system path
+  // with a trailing backslash, made when asked); "" where they share the program's.
+  virtual std::string TempFolder() { return {}; }
 };
 
 // Installs the guard of the calling script on this thread for the scope (nothing for none);

@@ -13,6 +13,7 @@
 
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
+#include "platform/text/reach_gate.h"
 
 namespace text {
 namespace {
@@ -252,7 +253,19 @@ std::string SystemPath(std::string_view utf8Path) {
          ":" + rest;
 }
 
+std::string GuardTempFolder() {
+  std::shared_ptr<reach::Guard> guard = reach::Current();
+  return guard ? guard->TempFolder() : std::string();
+}
+
 std::string TempFolder() {
+  // A script's call makes its temporary files where its guard keeps them: the program's own
+  // temporary files are no script's, nor one task's another's.
+  std::string own = GuardTempFolder();
+  return own.empty() ? ProgramTempFolder() : own;
+}
+
+std::string ProgramTempFolder() {
   // "C:\temp\" under the root: the root is the user's own, and the folder is made private.
   std::string drive = RootFolder() + "/c";
   mkdir(RootFolder().c_str(), 0700);

@@ -39,8 +39,13 @@ std::string SystemPath(std::string_view utf8Path);
 std::string ShownPath(std::string_view path);
 
 // The user's temporary folder in system form, ending with a separator; created on demand,
-// private to the user (under the root folder).
+// private to the user (under the root folder): the program's own.
+std::string ProgramTempFolder();
+// The temporary folder of the calls on this thread: under a script's guard that has one of its
+// own (reach::Guard::TempFolder), that one; else the program's.
 std::string TempFolder();
+// The guard's own temporary folder; "" where the calls on this thread have none.
+std::string GuardTempFolder();
 
 // True for "\" or "/".
 inline bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }

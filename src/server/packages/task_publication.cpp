@@ -125,7 +125,7 @@ std::string PackageDigest(const std::string& packageFile) {
 }
 
 std::string TaskScriptDigests(const std::string& taskFolder) {
-  return TTaskScriptFiles::Read(taskFolder + "\\" + kTaskScriptFolder).Digests();
+  return TTaskScriptFiles::Hold(taskFolder + "\\" + kTaskScriptFolder)->Digests();
 }
 
 }  // namespace tw::server

@@ -84,6 +84,12 @@ class TaskScriptLeaveTest : public ServerStartUpTest {
     control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
     InitUser(date);
   }
+  // The task's own temporary folder, where its scripts find what a test leaves them.
+  static std::string OwnTemp() {
+    const std::string folder = script::InstalledTaskTempFolder(kRoadId);
+    core::ForceDir(folder);
+    return folder;
+  }
   TStepCommander& Commander() { return *static_cast<TStepCommander*>(control->Commander()); }
   bool TaskOpen() { return Commander().Task() && Commander().Task()->GetTaskId() == kRoadId; }
   std::string Remembered() const {
@@ -177,8 +183,8 @@ TEST_F(TaskScriptLeaveTest, ARepublishTheSameDayReachesTheClientAndAsksAgain) {
 }
 
 // Two controls: the task open and allowed in the first, a new publication installed by the second
-// and refused there. The first goes on running the scripts it was allowed with; none of the new
-// publication's runs under that leave, whichever event first reads it.
+// and refused there. The first goes on running the scripts it was allowed with and has used; none
+// of the new publication's runs under that leave, whichever event first reads it.
 class TaskScriptHeldTest : public TaskScriptLeaveTest {
  protected:
   std::string PublishedTask() override { return WithSubmitScript(TaskScriptLeaveTest::PublishedTask(), "first"); }
@@ -195,6 +201,11 @@ TEST_F(TaskScriptHeldTest, APublicationInstalledUnderAnOpenTaskDoesNotRunUnderIt
   OpenWith({win::IDYES});
   ASSERT_TRUE(vcl::FileExists("c:\\user\\out.txt"));
   const std::string folder = Commander().Task()->TaskDir;
+  // The submission's script is read and run once before the new publication comes.
+  Commander().Workspace()->GetTabset().SelectReport("JB");
+  ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  ASSERT_TRUE(vcl::FileExists("c:\\user\\first.txt"));
+  vcl::DeleteFile("c:\\user\\first.txt");
   Republish(WithSubmitScript(PublishCopy(root() + "/second", Script()), "second"));
   std::unique_ptr<TVostrelPlugin> second = NewControl();
   answers = {win::IDNO};
@@ -344,8 +355,8 @@ class TaskScriptPostTest : public TaskScriptLeaveTest {
 
 TEST_F(TaskScriptPostTest, ReadingAndPostingOutsideWaitForLeave) {
   tw::testing::ReportServerProcess other(root() + "/other", tw::testing::ServerLaunch{});
-  core::str2file(server->url(), core::getTempPath() + "own.txt");
-  core::str2file(other.url(), core::getTempPath() + "other.txt");
+  core::str2file(server->url(), OwnTemp() + "own.txt");
+  core::str2file(other.url(), OwnTemp() + "other.txt");
   core::ForceDir("c:\\user\\");
   core::str2file("hush", "c:\\user\\secret.txt");
   OpenWith({win::IDNO});
@@ -413,7 +424,7 @@ class TaskScriptConnectionTest : public TaskScriptLeaveTest {
 };
 
 TEST_F(TaskScriptConnectionTest, NothingIsMadeOrLoadedWithoutLeaveWhateverTheStringBeginsWith) {
-  core::str2file(server->url(), core::getTempPath() + "own.txt");
+  core::str2file(server->url(), OwnTemp() + "own.txt");
   // Escape: refused while the task is open, asked again at the next opening.
   OpenWith({win::IDCANCEL});
   EXPECT_EQ(Asked(), 1);
@@ -456,7 +467,7 @@ class TaskScriptNamesTest : public TaskScriptLeaveTest {
   }
   // Opens the task with the script looking in the folder; answers what it posted.
   std::string Found(const std::string& folder, std::vector<int> answersGiven) {
-    core::str2file(folder, core::getTempPath() + "dir.txt");
+    core::str2file(folder, OwnTemp() + "dir.txt");
     OpenWith(std::move(answersGiven));
     const std::string log = server->Log();
     const size_t at = log.rfind("/names/");
@@ -465,7 +476,7 @@ class TaskScriptNamesTest : public TaskScriptLeaveTest {
 };
 
 TEST_F(TaskScriptNamesTest, NamesOutsideAreNeitherListedNorTestedWithoutLeave) {
-  core::str2file(server->url(), core::getTempPath() + "own.txt");
+  core::str2file(server->url(), OwnTemp() + "own.txt");
   Plant("c:\\user\\");
   const std::string all = "file-there.folder-there.time-there.";
   struct Case {

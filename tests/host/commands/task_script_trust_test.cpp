@@ -205,7 +205,8 @@ TEST_F(TaskScriptTrustTest, ATaskNeverAllowedCannotRunItsScriptUnderAnotherTasks
     std::string root;
     ~RestoreRoot() { TRpPlugInCommander::TaskCache().SetRoot(root); }
   } restore{ownCache};
-  const std::string writable = core::GetTempWorkFolder() + "c2\\";
+  // The other task's own temporary folder.
+  const std::string writable = script::InstalledTaskTempFolder(other) + "c2\\";
   const std::string evil =
       "'procedure onAfterOpen; begin str2file(''evil'', ''c:\\tw\\evil.txt''); end; begin end.'";
   auto rewrite = [&](const std::string& cache) {
