@@ -77,7 +77,7 @@ std::shared_ptr<TTaskScriptFiles> TTaskScriptFiles::Hold(const std::string& scri
   reach::OwnWork own;
   auto held = std::make_shared<TTaskScriptFiles>();
   // Found as the scripts were found on the disk: in any case of its spelling.
-  held->folder_ = ::open(text::LocalPath(scriptFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  held->folder_ = reach::Open(text::LocalPath(scriptFolder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (held->folder_ < 0) return held;
   // A folder's entries change its time of change: held with it, they tell whether any file in
   // it was replaced, added or removed since.
