@@ -10,6 +10,8 @@
 
 #include "model/cell.h"
 #include "model/report/data_report.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
 #include "platform/text/win_path.h"
 
 namespace tw::bench {
@@ -32,6 +34,19 @@ inline std::unique_ptr<model::TReport> MakeNumberReport(int index, int rows, int
     }
   report->RebuildIndexes();
   return report;
+}
+
+// Adds that many reports of rows x cols number cells to the task (the first the information
+// table) and writes the task file.
+inline void AddNumberReportsAndSave(model::TTask& task, int reports, int rows, int cols) {
+  for (int i = 0; i < reports; ++i) {
+    const std::string name = "R" + std::to_string(i);
+    model::TReportProxy& entry = task.AddReportEntry(name, i == 0 ? "xxb" : "basic", name, "", "",
+                                                     "_Reports\\" + name + ".rpf");
+    entry.AdoptReport(MakeNumberReport(i, rows, cols));
+    entry.SaveReport(nullptr, nullptr);
+  }
+  task.SaveTaskFile();
 }
 
 // A private root folder for the process, removed when it goes.

@@ -36,7 +36,6 @@ constexpr int kCols = 6;
 // ".NRP": the control opens such a folder directly.
 std::string TaskDir(int reports) { return "C:\\bench\\task" + std::to_string(reports) + ".NRP"; }
 
-std::unique_ptr<TReport> MakeReport(int index) { return tw::bench::MakeNumberReport(index, kRows, kCols); }
 
 using tw::bench::BenchRoot;
 
@@ -51,14 +50,7 @@ void WriteTask(int reports) {
   task.Guid = "{BENCH}";
   task.Name = "BENCH";
   task.BbqType = 1;
-  for (int i = 0; i < reports; ++i) {
-    const std::string name = "R" + std::to_string(i);
-    TReportProxy& entry = task.AddReportEntry(name, i == 0 ? "xxb" : "basic", name, "", "",
-                                              "_Reports\\" + name + ".rpf");
-    entry.AdoptReport(MakeReport(i));
-    entry.SaveReport(nullptr, nullptr);
-  }
-  task.SaveTaskFile();
+  tw::bench::AddNumberReportsAndSave(task, reports, kRows, kCols);
 }
 
 // The task folder's files: the task file and each report file.

@@ -34,7 +34,6 @@ using tw::bench::ThreadMs;
 constexpr int kReports = 10, kRows = 20, kCols = 6;
 const std::string kTaskDir = "C:\\bench\\figures.NRP";
 
-std::unique_ptr<TReport> MakeReport(int index) { return tw::bench::MakeNumberReport(index, kRows, kCols); }
 
 using tw::bench::BenchRoot;
 
@@ -47,14 +46,7 @@ void WriteTask() {
   task.BbqType = 1;
   // AddBbh writes the unit's name into A1 of the information table.
   task.ApplyOptionText("UserNameCell=A1\r\n");
-  for (int i = 0; i < kReports; ++i) {
-    const std::string name = "R" + std::to_string(i);
-    TReportProxy& entry = task.AddReportEntry(name, i == 0 ? "xxb" : "basic", name, "", "",
-                                              "_Reports\\" + name + ".rpf");
-    entry.AdoptReport(MakeReport(i));
-    entry.SaveReport(nullptr, nullptr);
-  }
-  task.SaveTaskFile();
+  tw::bench::AddNumberReportsAndSave(task, kReports, kRows, kCols);
 }
 
 // The control with the task open and that many units holding figures in every report, each
