@@ -52,6 +52,13 @@ int Cost(Connection::Stage stage) {
   return 5;
 }
 
+// A kept connection's next request costs what its wait for it did: answered before, it does not
+// go first when a crowd of fresh heads at its address comes in with it.
+int Cost(const Connection& c) {
+  const bool next = c.stage == Connection::Stage::kHead || c.stage == Connection::Stage::kBody;
+  return next && c.answered ? Cost(Connection::Stage::kIdle) : Cost(c.stage);
+}
+
 // Where a connection is counted: its account's, else its address's.
 std::string KeyOf(const Connection& c) { return c.owner.empty() ? c.address : "\n" + c.owner; }
 bool IsAccount(const std::string& key) { return !key.empty() && key[0] == '\n'; }
@@ -108,7 +115,7 @@ class EventLoop {
   // What the connection holds and where it stands, counted again where they changed (only this
   // loop changes them while it has the connection).
   void Recount(Connection* c, bool ownerMayChange = false) {
-    if (!ownerMayChange && room_.Held(*c) == c->counted && Cost(c->stage) == c->rank) return;
+    if (!ownerMayChange && room_.Held(*c) == c->counted && Cost(*c) == c->rank) return;
     std::lock_guard<std::mutex> lock(room_.mutex_);
     room_.Recount(c);
   }
@@ -236,7 +243,7 @@ void WaitingRoom::Recount(Connection* c) {
   bytes_ -= c->counted;
   c->counted = Held(*c);
   c->countedKey = std::move(key);
-  c->rank = Cost(c->stage);
+  c->rank = Cost(*c);
   bytesBy_[c->countedKey] += c->counted;
   bytes_ += c->counted;
   KeepBounds(c->countedKey);
@@ -336,7 +343,7 @@ bool WaitingRoom::TakeTurn(Connection* c) {
   size_t& flying = inFlight_[key];
   if (flying >= settings_.perOwnerInFlight) {
     c->stage = Connection::Stage::kQueued;
-    c->rank = Cost(c->stage);
+    c->rank = Cost(*c);
     queued_[key].push_back(c);
     return false;
   }
@@ -344,7 +351,7 @@ bool WaitingRoom::TakeTurn(Connection* c) {
   c->flightKey = key;
   c->busy.store(true, std::memory_order_relaxed);
   c->stage = Connection::Stage::kServing;
-  c->rank = Cost(c->stage);
+  c->rank = Cost(*c);
   return true;
 }
 
@@ -361,7 +368,7 @@ Connection* WaitingRoom::Land(const std::string& key) {
   next->flightKey = key;
   next->busy.store(true, std::memory_order_relaxed);
   next->stage = Connection::Stage::kServing;
-  next->rank = Cost(next->stage);
+  next->rank = Cost(*next);
   return next;
 }
 

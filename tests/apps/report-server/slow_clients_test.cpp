@@ -241,8 +241,8 @@ TEST_P(SlowClientsTest, ABodyWithoutTheSessionItsPathNeedsIsRefusedUnread) {
 }
 
 // Many slow heads from the address an account shares (one NAT): the account's kept-alive
-// connection, idle since its login, is not the one closed for them, and its next request on it
-// is answered.
+// connection, answered once and its next head begun as the crowd comes in, is not the one
+// closed for them, and that next request is answered.
 TEST_P(SlowClientsTest, SlowHeadsAtAnAccountsAddressLeaveItsKeptConnectionOpen) {
   const Options defaults;
   RawConnection kept(server->port(), "127.0.0.1", context_.get());
@@ -255,10 +255,12 @@ TEST_P(SlowClientsTest, SlowHeadsAtAnAccountsAddressLeaveItsKeptConnectionOpen) 
   ASSERT_EQ(ResultOf(login), "OK") << login;
   const size_t cookie = login.find("TWSESSIONID=");
   ASSERT_NE(cookie, std::string::npos);
+  const std::string next = "GET /client/getlogininfo.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
+                           login.substr(cookie, login.find(';', cookie) - cookie) + "\r\n\r\n";
+  ASSERT_TRUE(kept.Send(next.substr(0, 20)));
   Hold(static_cast<int>(defaults.connectionsPerAddress) + 44, "GET /client/needrelogin.jsp HTTP/1.1\r\nX-Slow: ",
        "127.0.0.1");
-  ASSERT_TRUE(kept.Send("GET /client/getlogininfo.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
-                        login.substr(cookie, login.find(';', cookie) - cookie) + "\r\n\r\n"));
+  ASSERT_TRUE(kept.Send(next.substr(20)));
   EXPECT_EQ(ResultOf(kept.ReadReply()), "OK");
 }
 
