@@ -26,7 +26,7 @@ TRpTaskBook::TRpTaskBook(HWND parent)
 
 TRpTaskBook::~TRpTaskBook() {
   // The views point at the headers and at this owner: they go first.
-  FreeInplaceEditors();
+  inplace_.clear();
   current_ = nullptr;
   views_.clear();
 }
@@ -47,11 +47,12 @@ void TRpTaskBook::SetTask(model::TTask* task) {
 }
 
 void TRpTaskBook::ClearViews() {
-  FreeInplaceEditors();
+  inplace_.clear();
   if (current_) current_->SetHeaders(nullptr, nullptr);
   current_ = nullptr;
   views_.clear();
   formRows_.clear();
+  if (OnViewsFreed) OnViewsFreed();
 }
 
 std::unique_ptr<TAbstractReportEditor> TRpTaskBook::NewView(HWND parent, model::TReportProxy& proxy,
@@ -120,6 +121,7 @@ void TRpTaskBook::RemoveView(const std::string& reportName) {
   const HWND gone = it->View->Handle();
   std::erase_if(inplace_, [&](const TInplaceEntry& e) { return e.Editor && LiesInside(e.Editor->Handle(), gone); });
   views_.erase(it);
+  if (OnViewsFreed) OnViewsFreed();
 }
 
 bool TRpTaskBook::ShowReport(const std::string& reportName) {

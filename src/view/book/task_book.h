@@ -124,6 +124,9 @@ class TRpTaskBook : public ui::TWindow, public IReportViewOwner {
   void RewireViews();
   TViewNotifyEvent OnNotify;
   TViewCreatedEvent OnViewCreated;
+  // Views or in-place editors were freed (not when the book itself goes): whoever keeps
+  // pointers to them lets go.
+  std::function<void()> OnViewsFreed;
   // The commander the views and the master/detail protocol run commands through.
   void SetCommander(core::ICommander* commander) { commander_ = commander; }
 

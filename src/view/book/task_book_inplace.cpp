@@ -104,6 +104,10 @@ TAbstractReportEditor* TRpTaskBook::GetInplaceEditorAt(int index) const {
   return index >= 0 && index < GetInplaceEditorCount() ? inplace_[index].Editor.get() : nullptr;
 }
 
-void TRpTaskBook::FreeInplaceEditors() { inplace_.clear(); }
+void TRpTaskBook::FreeInplaceEditors() {
+  if (inplace_.empty()) return;
+  inplace_.clear();
+  if (OnViewsFreed) OnViewsFreed();
+}
 
 }  // namespace tw::view

@@ -28,6 +28,7 @@
 #include "view/browser/browser_mgr.h"
 #include "view/report/abstract_report_editor.h"
 #include "view/workspace/report_workspace.h"
+#include "view/workspace/script_workspace.h"
 #include "view/workspace/workspace.h"
 
 namespace tw::view {
@@ -87,6 +88,10 @@ void TRpWorkSpace::InstallBookHandlers() {
     view->AddMouseOverListener(core::MakeListener(bar, &TRpStatusbar::ShowCellInfo));
     view->AddClickListener(core::MakeListener(bar, &TRpStatusbar::ShowCellNote));
     (void)report;
+  };
+  // The scripts' sheets follow the views the book holds now.
+  book.OnViewsFreed = [this] {
+    if (scriptWorkSpace_) scriptWorkSpace_->ViewsDropped();
   };
   book.SetEvent(&TBookViewEvents::OnCheckCellEdit,
                 TCanChangeCellEvent([this](TAbstractReportEditor*, model::TContextCell& cell, std::string& reason,

@@ -177,7 +177,6 @@ IWorkSpace& TRpWorkSpace::GetWorkSpaceIntf() {
 }
 
 void TRpWorkSpace::SetTask(model::TTask* task) {
-  if (scriptWorkSpace_) scriptWorkSpace_->ViewsDropped();
   if (auditForm_) auditForm_->Clear();
   if (Hooks.OnTaskChanged) Hooks.OnTaskChanged(this, task);
   reportWorkSpace_->SetTask(task);

@@ -93,6 +93,13 @@ class TaskOnServerTest : public ServerStartUpTest {
     if (c && c->Workspace()) c->Workspace()->CloseTask();
     ServerStartUpTest::TearDown();
   }
+  // The unit tree's click on a unit.
+  void PickInTree(const std::string& id) {
+    model::TTask& task = *c->Task();
+    bool accepted = false;
+    c->Workspace()->OnBrowserUnitChange(task.CurrentBbh.id, task.CurrentBbh.type_, id, "0", accepted);
+    ASSERT_EQ(task.CurrentBbh.id, id);
+  }
   // A cell of report JB in the fixture's control, or in another one.
   std::string Value(const std::string& cell, TStepCommander* in = nullptr) {
     return (in ? in : c)->Task()->FindReportProxy("JB")->GetReport()->FindDataCell(cell)->GetValue();
