@@ -17,6 +17,7 @@
 #include "core/folder_funcs.h"
 #include "host/commands/server_fixture.h"
 #include "model/defs/dataset.h"
+#include "model/report/report_draw.h"
 #include "output/excel/excel_script_files.h"
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
@@ -25,6 +26,7 @@
 #include "platform/win/constants.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/xlsx_writer.h"
+#include "view/report/abstract_report_editor.h"
 
 namespace tw::host::testing {
 namespace {
@@ -44,13 +46,6 @@ class UnsubmittedFiguresTest : public TaskOnServerTest {
     Run("SetCellValue rpt=JB;cell=A1;value=87");
     ASSERT_EQ(Run("SubmitData silent=true"), "OK");
     boxes.clear();
-  }
-  // The unit tree's click on a unit.
-  void PickInTree(const std::string& id) {
-    model::TTask& task = *c->Task();
-    bool accepted = false;
-    c->Workspace()->OnBrowserUnitChange(task.CurrentBbh.id, task.CurrentBbh.type_, id, "0", accepted);
-    ASSERT_EQ(task.CurrentBbh.id, id);
   }
   int Downloads() {
     const std::string log = server->Log();
@@ -312,8 +307,31 @@ TEST_F(UnsubmittedFiguresTest, EveryRoadThatDropsFiguresAsksAboutEveryRoadThatCh
       PickInTree("U3");
     };
   };
+  // The road task's JB keeps no sizes, so every cell of it is hidden and a paste skips them:
+  // laid out as the screen shows it.
+  model::TReportDraw& jb = c->Task()->FindReportProxy("JB")->GetReport()->GetDraw();
+  jb.SetStoredRowHeight(0, 24);
+  for (int col = 0; col < 4; ++col) jb.SetStoredColWidth(col, 80);
+  // Cells selected in the report shown, as a drag across them selects them.
+  const auto pick = [this](const std::vector<std::string>& cells) {
+    view::TAbstractReportEditor& shown = *c->Workspace()->GetCurrentView();
+    shown.UnselectAll();
+    shown.SetFocusCell(cells.front());
+    for (const std::string& cell : cells) shown.AddToSelection(cell);
+  };
   const Change changes[] = {
       {"typed", "U1", "99", onU1([this] { Run("SetCellValue rpt=JB;cell=A1;value=99"); })},
+      // U3's A1:B1 copied and pasted over U1's.
+      {"pasted", "U1", "33",
+       [this, pick] {
+         Run("GotoReport JB");
+         pick({"A1", "B1"});
+         Run("Copy");
+         PickInTree("U1");
+         pick({"A1", "B1"});
+         Run("Paste");
+         PickInTree("U3");
+       }},
       {"imported", "U1", "12", onU1([this, book] {
          const win::AnswerProvider answering = win::SetAnswerProvider(nullptr);
          win::SetAnswerProvider([&](win::Question& q) {
