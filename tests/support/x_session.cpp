@@ -40,9 +40,10 @@ std::vector<std::string> EnvironmentWithDisplay(const std::string& display) {
   return env;
 }
 
-void Stop(pid_t pid) {
+// The process, and with group its whole process group: what it started (a session bus) goes too.
+void Stop(pid_t pid, bool group = false) {
   if (pid <= 0) return;
-  kill(pid, SIGTERM);
+  kill(group ? -pid : pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
 }
@@ -55,7 +56,7 @@ std::string WindowManagerOfTests() {
 }
 
 XvfbServer::~XvfbServer() {
-  Stop(managerPid_);
+  Stop(managerPid_, true);
   Stop(pid_);
 }
 
@@ -107,7 +108,14 @@ bool XvfbServer::StartWindowManager(const std::string& program, std::string* rea
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int rc = posix_spawnp(&managerPid_, args.front().c_str(), &actions, nullptr, argv.data(), envp.data());
+  // A group of its own, stopped whole: the bus dbus-run-session starts outlives a stopped
+  // dbus-run-session, and each such bus keeps an inotify instance of the user's few.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const int rc = posix_spawnp(&managerPid_, args.front().c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     managerPid_ = -1;
