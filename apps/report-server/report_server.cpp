@@ -602,7 +602,7 @@ void ReportServer::Route(const std::string& path, Handler handler) {
     try {
       (this->*handler)(req, res);
       ApplyAfter(s, res);
-      if (switches_.TakeDrop(path)) DropReply();
+      if (s.drop > 0 && switches_.TakeDrop(path, Field(req, "act"))) DropReply();
     } catch (const Refusal& refused) {
       Answer(res, Reply("FAIL", Failure(path, refused.what())));
     } catch (const std::exception& e) {

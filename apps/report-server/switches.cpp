@@ -29,13 +29,15 @@ void Switches::Set(const std::string& path, const std::map<std::string, std::str
     else if (key == "pairs") s.pairs = value;
     else if (key == "drop") s.drop = std::stoi(value);
     else if (key == "holdafterdrop") s.holdAfterDrop = value == "true";
+    else if (key == "dropact") s.dropAct = value;
   }
 }
 
-bool Switches::TakeDrop(const std::string& path) {
+bool Switches::TakeDrop(const std::string& path, const std::string& act) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = byPath_.find(path);
   if (it == byPath_.end() || it->second.drop <= 0) return false;
+  if (!it->second.dropAct.empty() && it->second.dropAct != act) return false;
   --it->second.drop;
   if (it->second.holdAfterDrop) it->second.hold = true;
   return true;

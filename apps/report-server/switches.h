@@ -31,6 +31,7 @@ struct Switch {
   int drop = 0;               // the next replies of the path, this many, are dropped after the
                               // request was acted on: the connection ends without a byte
   bool holdAfterDrop = false;  // a dropped reply holds the path's next requests (hold) until released
+  std::string dropAct;         // only the requests whose "act" is this have their replies dropped
 };
 
 class Switches {
@@ -38,8 +39,8 @@ class Switches {
   // Sets the fields given (as the form sends them) for a path; "clear" removes the path's.
   void Set(const std::string& path, const std::map<std::string, std::string>& fields);
   Switch For(const std::string& path) const;
-  // Whether the path's next reply is dropped; counts it.
-  bool TakeDrop(const std::string& path);
+  // Whether the path's next reply (to a request of that "act") is dropped; counts it.
+  bool TakeDrop(const std::string& path, const std::string& act);
 
  private:
   mutable std::mutex mutex_;

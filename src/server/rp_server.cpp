@@ -150,6 +150,18 @@ void TRpServer::Send(std::string_view path, bool withException) {
                                 : result_->Message());
 }
 
+void RaiseOutcomeUnknown(const char* outcome, std::string_view failure) {
+  throw TReplyLost(std::string(outcome) + "\r\n" + std::string(failure));
+}
+
+void TRpServer::SendChange(std::string_view path, const char* outcome, bool withException) {
+  try {
+    Send(path, withException);
+  } catch (const TReplyLost& e) {
+    RaiseOutcomeUnknown(outcome, e.message());
+  }
+}
+
 std::string TRpServer::PayloadText(vcl::TMemoryStream& reply) const {
   int64_t pos = reply.Position();
   return std::string(reply.View().substr(static_cast<size_t>(pos)));

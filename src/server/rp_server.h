@@ -31,6 +31,13 @@ namespace tw::server {
 class THttpSession;
 class TServerResult;
 
+// What the person is told first when the reply to a request that changes what the server holds
+// was lost after the request went out whole: the outcome is unknown, never "not done".
+inline constexpr const char* kUploadOutcomeUnknown = "没有收到服务器的答复，无法确定数据是否已经上报。";
+inline constexpr const char* kOutcomeUnknown = "没有收到服务器的答复，无法确定服务器是否已经执行了该请求。";
+// Raises TReplyLost with the outcome's text, a line break and what failed.
+[[noreturn]] void RaiseOutcomeUnknown(const char* outcome, std::string_view failure);
+
 // What a submission's package was built on, told to the server with the upload.
 struct TSeenServerData {
   std::string openTime;  // the server's own text of the time the data were opened
@@ -202,6 +209,9 @@ class TRpServer {
   // Sends the request that the session holds to base + path and parses the reply into the
   // main reply stream; fails with the message (and the exception text when asked) unless OK.
   void Send(std::string_view path, bool withException = false);
+  // Send for a request that changes what the server holds: its reply lost after it went out
+  // whole fails with the outcome's text first (RaiseOutcomeUnknown).
+  void SendChange(std::string_view path, const char* outcome, bool withException = false);
   // Sends and parses on the given session, stream and parser.
   void SendOn(THttpSession& session, vcl::TMemoryStream& reply, TServerResult& result,
               std::string_view url);

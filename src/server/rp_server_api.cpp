@@ -83,7 +83,7 @@ void TRpServer::UploadData(std::string_view taskId, std::string_view datasetName
   r.AddFile("pkg", packageFile);
   std::string target = path.empty() ? std::string("client/uploaddata.jsp") : std::string(path);
   if (!target.empty() && target[0] == '/') target.erase(0, 1);
-  Send(target);
+  SendChange(target, kUploadOutcomeUnknown);
 }
 
 void TRpServer::LockData(std::string_view taskId, std::string_view bbq, std::string_view bbhs,
@@ -96,7 +96,7 @@ void TRpServer::LockData(std::string_view taskId, std::string_view bbq, std::str
   r.AddField("lock", Bool(lock));
   r.AddField("lockchildren", Bool(lockChildren));
   r.AddField("rec", Bool(rec));
-  Send("client/lockdata.jsp");
+  SendChange("client/lockdata.jsp", kOutcomeUnknown);
 }
 
 std::string TRpServer::ListPermissionForBbh(std::string_view taskId, std::string_view bbq,
@@ -220,7 +220,7 @@ std::string TRpServer::Balance(std::string_view act, std::string_view taskId,
   r.AddField("clientver", ClientVersion());
   if (!packageFile.empty()) r.AddFile("ndtData", packageFile);
   r.SetMethod("POST");
-  Send("client/balance.do", true);
+  SendChange("client/balance.do", kOutcomeUnknown, true);
   std::string message = result_->Message();
   core::TStringMap pairs("\r\n", "=");
   ReadReplyPairs(message, &pairs);

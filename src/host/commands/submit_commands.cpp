@@ -40,6 +40,7 @@
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "platform/vcl/file_utils.h"
+#include "server/http/http_session.h"
 #include "server/packages/cell_file_upload.h"
 #include "server/packages/new_upload_data.h"
 #include "server/packages/package_dialogs.h"
@@ -454,7 +455,11 @@ void Submit(C& c, const std::string& params) {
       if (!SendWithoutCopy(pending.Failure())) return;
     }
     auto fail = [&](const std::exception& e) {
-      std::string message = !p.failInfo.empty() ? p.failInfo : core::IsCancel(e) ? p.Action() + "已取消!" : e.what();
+      // A lost reply leaves the outcome unknown: the page's text for a failure would not be true.
+      std::string message = server::IsReplyLost(e) ? e.what()
+                            : !p.failInfo.empty()  ? p.failInfo
+                            : core::IsCancel(e)    ? p.Action() + "已取消!"
+                                                   : e.what();
       if (message.empty()) message = "上报数据失败!";
       const std::string copy = pending.Failed();
       message += copy.empty() ? "\r\n请将数据保存到本地，防止数据丢失!"

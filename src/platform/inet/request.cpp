@@ -410,6 +410,21 @@ BOOL HttpEndRequestA(HINTERNET request, INTERNET_BUFFERSA* /*buffersOut*/, DWORD
   return Start(*r);
 }
 
+BOOL HttpRequestSentWhole(HINTERNET request) {
+  auto r = LookupAs<Request>(request, Handle::Kind::kRequest);
+  if (!r) return 0;
+  if (!r->started || !r->easy) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  // The transfer counts the head once it went out and the body as it goes: a body the server
+  // took only in part can never have been carried out.
+  long head = 0;
+  curl_off_t body = 0;
+  const bool whole = curl_easy_getinfo(r->easy, CURLINFO_REQUEST_SIZE, &head) == CURLE_OK && head > 0 &&
+                     curl_easy_getinfo(r->easy, CURLINFO_SIZE_UPLOAD_T, &body) == CURLE_OK &&
+                     body >= static_cast<curl_off_t>(r->body.size());
+  SetLastError(ERROR_SUCCESS);
+  return whole ? 1 : 0;
+}
+
 BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* length,
                     DWORD* /*index*/) {
   auto r = LookupAs<Request>(request, Handle::Kind::kRequest);

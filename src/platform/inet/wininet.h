@@ -19,7 +19,8 @@
 // - A request lost with a kept-alive connection before any byte of its reply (the server
 //   may have closed the connection idle) is sent once more on a fresh connection, whatever its
 //   verb: the report server answers a request sent again as it answered it the first time. One
-//   lost on a fresh connection is not sent again: the call fails.
+//   lost on a fresh connection is not sent again: the call fails, and HttpRequestSentWhole tells
+//   whether the server may have carried it out.
 // - A body written with InternetWriteFile goes out when HttpEndRequestA is called.
 // Failures answer FALSE (or nullptr) and set the thread's last error (GetLastError).
 #include <cstddef>
@@ -224,6 +225,11 @@ BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD length, DWOR
 // Sends what was written and waits for the reply's status and headers.
 BOOL HttpEndRequestA(HINTERNET request, INTERNET_BUFFERSA* buffersOut, DWORD flags,
                      DWORD_PTR context);
+// Whether the request's last sending went to the server whole, its head and every byte of its
+// body: a call that failed after that may have lost only the reply, and the server may have
+// carried the request out. FALSE (ERROR_INTERNET_INCORRECT_HANDLE_STATE) before any sending;
+// FALSE with ERROR_SUCCESS when it did not go whole (the connection failed before).
+BOOL HttpRequestSentWhole(HINTERNET request);
 // Reply status and headers. Too small a buffer: FALSE, ERROR_INSUFFICIENT_BUFFER and *length
 // the size needed; a missing header: ERROR_HTTP_HEADER_NOT_FOUND. On success *length is the
 // text length (4 for a number).

@@ -55,8 +55,10 @@ class THttpRequest {
   void SetMethod(std::string_view method) { method_ = method; }
   // The explicit method upper-cased, else the form's automatic choice upper-cased.
   std::string GetMethod() const;
-  // A request that changes what the server holds (a submission, a job started): the transport
-  // must never send it twice, whatever its method. A POST is always taken so.
+  // A request that changes what the server holds (a submission, a job started): it asks for no
+  // keep-alive. The transport sends it once more when it was lost on a kept-alive connection, as
+  // any request (the server answers a request sent again as the first time); a reply lost on a
+  // fresh connection fails it with TReplyLost.
   void SetOnce(bool once) { once_ = once; }
   bool Once() const { return once_; }
   const THtmlForm& Form() const { return form_; }

@@ -112,6 +112,8 @@ THttpSession::TWaitView CurrentWaitView() {
 
 }  // namespace
 
+TReplyLost::~TReplyLost() = default;
+
 THttpSession::TWaitView THttpSession::SetWaitView(TWaitView view) {
   std::lock_guard<std::mutex> lock(waitViewMutex);
   return std::exchange(WaitView(), std::move(view));
@@ -180,6 +182,7 @@ void THttpSession::requestPageStm(std::string_view url, vcl::TStream& target) {
       runningUrl_ = url;
       startedMs_ = NowMs();
       waitShown_ = false;
+      transportFailed_ = replyLost_ = false;
       statusList_.clear();
       asyncError_ = 0;
     }
@@ -211,6 +214,7 @@ void THttpSession::requestPageStm(std::string_view url, vcl::TStream& target) {
     // Whatever call a cancel interrupted, the caller sees the user's cancel.
     std::string message = cancelled_ ? std::string(core::kCancelMessage) : e.message();
     if (message.empty() || message == core::kCancelMessage) throw Exception(message);
+    if (replyLost_) throw TReplyLost(wrap(message, host_, port_));
     throw Exception(wrap(message, host_, port_));
   }
 }
@@ -232,11 +236,15 @@ void THttpSession::RunRequest(std::string_view url, vcl::TStream& target) {
   if (!(key == lastKey_)) CloseRequestHandles();
   lastKey_ = key;
   int64_t start = target.Position();
+  bool sending = false;
   try {
     Connect();
+    sending = true;
     Send();
     ReadReply(target);
   } catch (...) {
+    // The network failed once the request had gone out whole: only its reply may be lost.
+    replyLost_ = sending && transportFailed_ && !cancelled_ && inet::HttpRequestSentWhole(RequestHandle());
     CloseRequestHandles();
     throw;
   }
@@ -343,7 +351,8 @@ bool THttpSession::SendOnce() {
     const char* accept[] = {"*/*", nullptr};
     std::string object = path_ + extra;
     DWORD flags = requestFlags_ | (https_ ? INTERNET_FLAG_SECURE : 0);
-    // Without keep-alive the transport sends the request on a connection of its own, never twice.
+    // A request lost on a kept-alive connection is sent once more on a fresh one, this flag or
+    // not (the server answers it as the first time); one lost on a fresh connection is not.
     if (request_->Once()) flags &= ~INTERNET_FLAG_KEEP_CONNECTION;
     request = HttpOpenRequestA(connection_, post ? "POST" : "GET", object.c_str(), nullptr,
                                nullptr, accept, flags, reinterpret_cast<DWORD_PTR>(this));
@@ -488,8 +497,10 @@ void THttpSession::ReadBody(vcl::TStream& target) {
     target.WriteBuffer(block.data(), out.dwBufferLength);
   }
   // A body shorter than announced is never taken as the whole reply.
-  if (!cancelled_ && contentLength_ >= 0 && total < contentLength_)
+  if (!cancelled_ && contentLength_ >= 0 && total < contentLength_) {
+    transportFailed_ = true;
     throw Exception(InternetErrorMessage(ERROR_HTTP_INVALID_SERVER_RESPONSE));
+  }
 }
 
 void THttpSession::Authenticate(vcl::TStream& target) {
@@ -596,6 +607,10 @@ void THttpSession::SetNoProxyForLocal(bool noProxy) {
   CloseInternet();
 }
 
-void THttpSession::RaiseLastError() { throw Exception(ErrorText(GetLastError())); }
+void THttpSession::RaiseLastError() {
+  const DWORD code = GetLastError();
+  transportFailed_ = code != ERROR_INTERNET_OPERATION_CANCELLED;
+  throw Exception(ErrorText(code));
+}
 
 }  // namespace tw::server

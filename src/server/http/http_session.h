@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/exception.h"
 #include "server/http/html_form.h"
 
 namespace vcl {
@@ -26,6 +27,17 @@ struct CookieJar;
 }
 
 namespace tw::server {
+
+// The failure of a request that went out to the server whole and whose reply never came whole
+// (the connection ended or timed out first): the server may have carried it out. Its message is
+// the session's failure text, as for any other failure.
+class TReplyLost : public core::Exception {
+ public:
+  using core::Exception::Exception;
+  ~TReplyLost() override;
+};
+
+inline bool IsReplyLost(const std::exception& e) { return dynamic_cast<const TReplyLost*>(&e) != nullptr; }
 
 class THttpSession {
  public:
@@ -45,6 +57,7 @@ class THttpSession {
   // protocol" for a scheme other than http or https, "HTTP ERROR:%d  %s" for a final status
   // other than 200; every message but "cancel" is followed by "\r\nHOST:%s;PORT:%d;URL:%s".
   // The request object is empty again afterwards, whatever happened.
+  // A request whose reply was lost after it went out whole fails with TReplyLost.
   void requestPageStm(std::string_view url, vcl::TStream& target);
   // The whole body as a text.
   std::string requestPageStr(std::string_view url);
@@ -88,6 +101,8 @@ class THttpSession {
   int64_t MaxInflatedBytes() const { return maxInflatedBytes_; }
 
   int StatusCode() const { return statusCode_; }
+  // Whether the last request failed with its reply lost after it went out whole (TReplyLost).
+  bool ReplyLost() const { return replyLost_; }
   const std::string& StatusText() const { return statusText_; }
   const std::string& RawHeaders() const { return rawHeaders_; }
   int64_t ContentLength() const { return contentLength_; }
@@ -171,6 +186,8 @@ class THttpSession {
   int64_t startedMs_ = 0;
   bool waitShown_ = false;
   bool reuseRequest_ = false;
+  bool transportFailed_ = false;  // the running request failed in the network library
+  bool replyLost_ = false;
   int authTries_ = 0;
   std::string authScheme_;
 

@@ -97,7 +97,7 @@ void TRpFileUpload::Upload(const model::TDownCellFileParam& param, core::IProgre
   request.setValue("rpt", param.rpt);
   request.setValue("fieldname", param.fieldname);
   request.setValue("ffname", param.to_fn);
-  const TJobReply reply = SendJobRequest(*server_, "client/uploadstreamdata.do", request);
+  const TJobReply reply = SendJobChange(*server_, "client/uploadstreamdata.do", request, kUploadOutcomeUnknown);
   if (!reply.Ok()) {
     std::string msg = reply.Pair("msg");
     if (msg.empty()) msg = reply.message;

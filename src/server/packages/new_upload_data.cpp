@@ -82,7 +82,7 @@ bool TNewUploadData::Upload(core::IProgress* progress) {
   AddUploadFields(fields);
   if (!packageGuid_.empty()) fields.setValue("pkgguid", packageGuid_);
   else fields.setValue("fn", packageFile_);
-  const TJobReply reply = SendJobRequest(*server_, std::string(kJobPath) + "upload", fields);
+  const TJobReply reply = SendJobChange(*server_, std::string(kJobPath) + "upload", fields, kUploadOutcomeUnknown);
   submitTime_ = reply.pairs->getValueDef("submittime", "");
   if (!StartsWith(reply.status, "OK")) {
     std::string msg = reply.pairs->getValueDef("msg", "");
@@ -149,7 +149,8 @@ void TNewUploadData::Poll(core::IProgress* progress) {
     AddUploadFields(fields);
     fields.setValue("progressguid", progressGuid_);
     fields.setValue("cancel", progress && progress->IsCancelled() ? "true" : "false");
-    const TJobReply reply = SendJobRequest(*server_, std::string(kJobPath) + "query", fields);
+    // The package went up: a lost answer leaves its fate unknown.
+    const TJobReply reply = SendJobChange(*server_, std::string(kJobPath) + "query", fields, kUploadOutcomeUnknown);
     if (!StartsWith(reply.status, "OK")) {
       const std::string msg = reply.pairs->getValueDef("msg", "");
       throw core::Exception(msg.empty() ? "查询数据上报状态失败!" : msg);

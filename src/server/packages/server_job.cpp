@@ -5,6 +5,7 @@
 #include "core/exception.h"
 #include "core/progress.h"
 #include "core/string_map.h"
+#include "server/http/http_session.h"
 #include "server/payload_lines.h"
 #include "server/rp_server.h"
 
@@ -25,8 +26,17 @@ std::string TJobReply::Pair(const char* name) const { return pairs->getValueDef(
 TJobReply SendJobRequest(TRpServer& server, const std::string& path, const core::TStringMap& fields) {
   TJobReply reply;
   server.RequestToText(path, fields, &reply.status, &reply.payload, &reply.message);
+  reply.lost = reply.status.rfind("FAIL", 0) == 0 && server.Session().ReplyLost();
   reply.pairs = std::make_shared<core::TStringMap>("\r\n", "=");
   ReadReplyPairs(reply.message, reply.pairs.get());
+  return reply;
+}
+
+TJobReply SendJobChange(TRpServer& server, const std::string& path, const core::TStringMap& fields,
+                        const char* outcome) {
+  TJobReply reply = SendJobRequest(server, path, fields);
+  // "FAIL " and then what failed.
+  if (reply.lost) RaiseOutcomeUnknown(outcome, reply.status.substr(5));
   return reply;
 }
 

@@ -21,12 +21,19 @@ struct TJobReply {
   std::string status;   // begins with "OK", "FAIL" (the path was not reached) or "EXCEPTION"
   std::string message, payload;
   std::shared_ptr<core::TStringMap> pairs;  // the message's pairs (ReadReplyPairs)
+  // The request went out whole and its reply was lost (status "FAIL"): what the server did is
+  // unknown.
+  bool lost = false;
   bool Ok() const { return status.rfind("OK", 0) == 0; }
   std::string Pair(const char* name) const;
 };
 
 // Sends the fields to the path (a field "fn" as a file) and reads the reply.
 TJobReply SendJobRequest(TRpServer& server, const std::string& path, const core::TStringMap& fields);
+// SendJobRequest for a request that changes what the server holds: a lost reply
+// (TJobReply::lost) raises TReplyLost with the outcome's text first (RaiseOutcomeUnknown).
+TJobReply SendJobChange(TRpServer& server, const std::string& path, const core::TStringMap& fields,
+                        const char* outcome);
 
 // Asks the job path whether the server offers the newer protocol: true when it answers "OK" with
 // a "status" of "OK" (its "datafilemaxsize" then replaces *partLimit, unless 0, negative or

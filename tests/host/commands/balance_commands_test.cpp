@@ -17,6 +17,7 @@
 #include "host/commands/open_task_fixture.h"
 #include "host/commands/server_fixture.h"
 #include "server/rp_server.h"
+#include "platform/text/encoding.h"
 #include "platform/win/constants.h"
 
 namespace tw::host::testing {
@@ -223,6 +224,16 @@ TEST_F(ServerRoundBalanceTest, AServerRunClosesAndLoadsAgain) {
   EXPECT_EQ(Value("A1"), "5");
   EXPECT_EQ(std::count(events.begin(), events.end(), "statechange|balance"), 4);
   for (const std::string& box : boxes) EXPECT_EQ(box.find("舍位平衡数据包不合法"), std::string::npos) << box;
+}
+
+// A balance run the server started, its reply lost on a fresh connection too: the page is told
+// the outcome is unknown, then what failed.
+TEST_F(ServerRoundBalanceTest, ABalanceWhoseReplyIsLostIsToldItsOutcomeIsUnknown) {
+  // Lost on a kept-alive connection and once more on the fresh one it is sent again on.
+  server->SetSwitch("client/balance.do", "drop=2");
+  const std::string result = Run("GetBalanceData act=getdata;bbq=202405--;userid=U1;btype=0;adjusttounit=10000");
+  server->SetSwitch("client/balance.do", "clear=1");
+  EXPECT_TRUE(result.starts_with("EXCEPTION 没有收到服务器的答复，无法确定服务器是否已经执行了该请求。\r\n")) << text::GbkToUtf8(result);
 }
 
 // Submitted while balanced by a unit of type 9, the data go to the balance unit's data set and

@@ -19,6 +19,7 @@
 #include "host/commands/server_fixture.h"
 #include "model/cells/file_cells.h"
 #include "platform/text/win_path.h"
+#include "platform/text/encoding.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "platform/win/gdi.h"
@@ -167,6 +168,22 @@ TEST_F(PictureRoadTest, ThePictureTravelsAsACellFileAndComesBackWithItsBytes) {
   EXPECT_EQ(Requests("readstreamdata.do"), 1);
   EXPECT_EQ(LocalFile(text::LocalPath(Picture().FileInfo().localCopyPath)), bytes);
   EXPECT_EQ(Run("GetCellValue rpt=JB;cell=E1"), value);
+}
+
+// The server keeps the picture, and the reply that would say so is lost: the person is told the
+// outcome is unknown and the package stays a back-up copy.
+TEST_F(PictureRoadTest, ACellFileWhoseReplyIsLostIsToldItsOutcomeIsUnknown) {
+  const std::string bytes = MakePicture("c:\\photos\\lost.png");
+  Run("SetCellValue rpt=JB;cell=A1;value=7");
+  ChoosePicture("c:\\photos\\lost.png");
+  c->NewTransferProtocol = true;
+  server->SetSwitch("client/uploadstreamdata.do", "drop=2");  // sent again on a fresh connection: lost too
+  boxes.clear();
+  EXPECT_EQ(Run("SubmitData silent=true"), "");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].starts_with("没有收到服务器的答复，无法确定数据是否已经上报。\r\n")) << text::GbkToUtf8(boxes[0]);
+  EXPECT_NE(boxes[0].find("为防止数据丢失，数据已经保存到本地，路径:"), std::string::npos) << text::GbkToUtf8(boxes[0]);
+  EXPECT_EQ(ServerCellFile(), bytes);
 }
 
 TEST_F(PictureRoadTest, TheOldProtocolSendsTheCellFileAfterThePackage) {

@@ -233,6 +233,37 @@ TEST_F(LostRepliesTest, ABalanceWhoseLastAnswerWasLostIsAnsweredAgain) {
   EXPECT_EQ(Send("client/balance.do", query), reply);
 }
 
+// A request sent on a fresh connection is never sent again: its reply lost after the server acted
+// on it, the call fails and tells that the request went out whole (what the server did is
+// unknown); a request that never reached a server did not.
+TEST_F(LostRepliesTest, ARequestLostOnAFreshConnectionFailsAsSentWhole) {
+  const std::string package = Package("U1", "86");
+  const std::string body = "--b\r\nContent-Disposition: form-data; name=\"taskid\"\r\n\r\nt1\r\n"
+                           "--b\r\nContent-Disposition: form-data; name=\"pkg\"; filename=\"U1.NDT\"\r\n\r\n" +
+                           package + "\r\n--b--\r\n";
+  const std::string header = "Content-Type: multipart/form-data; boundary=b\r\n";
+  auto send = [&](HINTERNET to) {
+    HINTERNET request = HttpOpenRequestA(to, "POST", "/client/uploaddata.jsp", nullptr, nullptr, nullptr, 0, 0);
+    const BOOL sent = HttpSendRequestA(request, header.c_str(), static_cast<DWORD>(header.size()), body.data(),
+                                       static_cast<DWORD>(body.size()));
+    const std::pair<BOOL, BOOL> answer{sent, HttpRequestSentWhole(request)};
+    InternetCloseHandle(request);
+    return answer;
+  };
+  // A connection handle of its own keeps no connection yet.
+  HINTERNET fresh = InternetConnectA(internet, "127.0.0.1", static_cast<INTERNET_PORT>(server->port()), nullptr,
+                                     nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+  server->SetSwitch("client/uploaddata.jsp", "drop=1");
+  const size_t before = Count("client/uploaddata.jsp");
+  EXPECT_EQ(send(fresh), std::make_pair(BOOL{0}, BOOL{1}));
+  EXPECT_EQ(Count("client/uploaddata.jsp"), before + 1) << "sent once";
+  EXPECT_EQ(Received(), 1u);
+  EXPECT_EQ(send(fresh), std::make_pair(BOOL{1}, BOOL{1}));  // answered
+
+  HINTERNET nowhere = InternetConnectA(internet, "127.0.0.1", 1, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+  EXPECT_EQ(send(nowhere), std::make_pair(BOOL{0}, BOOL{0}));
+}
+
 // Every request the client sends, its reply lost once: the request sent again is answered as a
 // twin of it whose reply came (ids and times aside). Each twin is made in a state of its own
 // (its own unit, parts and run).

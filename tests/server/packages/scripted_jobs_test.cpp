@@ -209,7 +209,8 @@ TEST_F(ScriptedJobsTest, PartsWithoutADownloadCallbackRaise) {
 
 // The server reads the upload and closes the connection without an answer: the package is sent
 // once more on a fresh connection (the server knows a package it holds by its identity), never
-// more, and the job fails so that the user resubmits knowingly.
+// more, and the job fails telling that the outcome is unknown, then what failed, so that the user
+// resubmits knowingly.
 TEST_F(ScriptedJobsTest, AnUploadTheServerLeftUnansweredIsSentOnceMoreThenFails) {
   Start([](const Request& r) -> Answer {
     if (r.Field("act") == "upload") return {"", true};
@@ -217,7 +218,10 @@ TEST_F(ScriptedJobsTest, AnUploadTheServerLeftUnansweredIsSentOnceMoreThenFails)
   });
   core::TStringMap request("\r\n", "=");
   TNewUploadData job(*client, request, "main", "c:\\parts", "c:\\pk\\unit.NDT", "t1");
-  EXPECT_EQ(tw::testing::RaisedMessage([&] { job.Upload(nullptr); }), "上报数据出错!");
+  const std::string raised = tw::testing::RaisedMessage([&] { job.Upload(nullptr); });
+  EXPECT_TRUE(raised.starts_with("没有收到服务器的答复，无法确定数据是否已经上报。\r\n"
+                                 "无法访问url:client/uploaddata.do?act=upload,"))
+      << raised;
   const std::vector<Request> uploads = RequestsTo("client/uploaddata.do", "upload");
   ASSERT_EQ(uploads.size(), 2u);
   for (const Request& upload : uploads) EXPECT_EQ(upload.Field("fn"), kWhole);

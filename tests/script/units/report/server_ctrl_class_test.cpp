@@ -94,6 +94,17 @@ TEST_F(ServerCtrlClassTest, LocksAreTakenRefusedToAnotherSessionAndFreed) {
   EXPECT_EQ(Lock("U1", true), "");
 }
 
+// The server takes the lock and the reply is lost, on the fresh connection it is sent again on
+// too: the script hears the outcome is unknown, then what failed; the lock holds.
+TEST_F(ServerCtrlClassTest, ALockWhoseReplyIsLostIsToldItsOutcomeIsUnknown) {
+  server->SetSwitch("client/lockdata.jsp", "drop=2");
+  const std::string lost = Lock("U1", true);
+  server->SetSwitch("client/lockdata.jsp", "clear=1");
+  EXPECT_TRUE(lost.starts_with("没有收到服务器的答复，无法确定服务器是否已经执行了该请求。\r\n")) << lost;
+  UseSession(second);
+  EXPECT_EQ(Lock("U1", true), "数据已被其他用户锁定:202405-- U1");
+}
+
 // lockData works on the client's own session: while it serves another request, the script hears
 // the session's refusal.
 TEST_F(ServerCtrlClassTest, ABusySessionRefusesTheLock) {
