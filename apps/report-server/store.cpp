@@ -277,8 +277,6 @@ bool Store::Recover(const fs::path& file) {
   const long long number = ReceivedNumber(name);
   const fs::path receiptFile = fs::path(root_) / "receipts" / (std::to_string(number) + ".txt");
   std::map<std::string, std::string> receipt;
-  std::error_code absent;
-  const bool receipted = number > 0 && fs::exists(receiptFile, absent);
   // Read no further than its head and structure reach, its identity made as it streams: a start
   // holds no package whole.
   PackageOutline outline;
@@ -291,9 +289,17 @@ bool Store::Recover(const fs::path& file) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
     return false;
   }
+  bool receipted = false;
   try {
-    if (receipted) receipt = ParseLines(ReadFile(receiptFile));
+    if (number > 0) {
+      const std::optional<std::string> text = ReadFileIfThere(receiptFile);
+      receipted = text.has_value();
+      if (text) receipt = ParseLines(*text);
+    }
   } catch (const std::exception& e) {
+    // One that is there but cannot be read counts as damaged.
+    std::error_code absent;
+    receipted = fs::exists(receiptFile, absent);
     std::fprintf(stderr, "%s\n", e.what());
   }
   const std::string& keys = outline.headKeys;
