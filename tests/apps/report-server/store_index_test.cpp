@@ -257,6 +257,29 @@ TEST_F(StoreIndexTest, RecordsAnIndexLostAreTakenBackFromThePackages) {
   EXPECT_TRUE(taken.alreadyHeld);
 }
 
+// A row whose package is gone from the disk goes at the next start, while the packages that start
+// indexes again keep the rows it gives them.
+TEST_F(StoreIndexTest, ARowWhosePackageIsGoneGoesAtTheStart) {
+  const std::string p1 = Package("0101", "202601", "p1"), p2 = Package("0101", "202601", "p2"),
+                    q1 = Package("0102", "202601", "q1");
+  {
+    Store store(serverRoot());
+    store.Receive("data", "t1", "main", "u1", "a.NDT", p1);
+    store.Receive("data", "t1", "main", "u1", "b.NDT", q1);
+  }
+  std::filesystem::copy_file(serverRoot() + "/index.db", serverRoot() + "/index.old");
+  {
+    Store store(serverRoot());
+    store.Receive("data", "t1", "main", "u1", "c.NDT", p2);
+  }
+  std::filesystem::rename(serverRoot() + "/index.old", serverRoot() + "/index.db");
+  std::filesystem::remove(serverRoot() + "/received/2-b.NDT");
+  Store store(serverRoot());
+  EXPECT_EQ(store.ReceivedCount(), 2);
+  EXPECT_FALSE(store.LatestPackage("t1", "main", "0102", "202601"));
+  EXPECT_EQ(ReadFile(*store.LatestPackage("t1", "main", "0101", "202601")), p2);
+}
+
 // Packages an older server kept under names without a number come back after the numbered ones
 // whatever order the folder lists them in: each takes a number past theirs, and none takes the
 // number of a numbered package, which would then be set aside.
