@@ -213,11 +213,12 @@ class Store {
   // What a server killed while taking in a package left in received/: the half-written file of
   // a write beside (a hidden name) goes. Every other package the index lacks (all of them when
   // it was lost, those past an older copy put back) is indexed again from its receipt (when its
-  // bytes are those the receipt names) or its head; one that names no unit or task, or whose
+  // bytes are those the receipt names) or its head, in the order of their numbers (those without
+  // one last, past them); one that names no unit or task, or whose
   // bytes its receipt does not name, is set aside in received/unrecorded/, and packages set
   // aside there by an earlier start come back once they can be indexed. No later upload takes
-  // the number a file carried. A package is never removed.
-  // Answers the files the index held before it.
+  // the number a file carried. A package is never removed. Answers the files the index held
+  // before the sweep.
   std::set<std::string> SweepReceived();
   // Indexes the package at received/<name> again; false when it cannot tell its unit and task.
   bool Recover(const std::filesystem::path& file);
