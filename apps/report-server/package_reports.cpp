@@ -1,10 +1,12 @@
 #include "package_reports.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -50,20 +52,21 @@ std::optional<std::vector<std::string>> InflatedStructure(std::string_view body,
     throw std::runtime_error("cannot inflate");
   }
   z_stream& z = inflater.z;
-  // Steps of about what the body may inflate to, small for a small package.
-  const size_t kStep = std::clamp<size_t>(body.size() * 4, 1 << 12, 1 << 16);
   std::string& text = inflater.text;
   if (text.capacity() > kLongestPackageHead) std::string().swap(text);  // no large buffer is kept
   text.clear();
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
   z.avail_in = static_cast<uInt>(std::min<size_t>(body.size(), 1u << 30));
   while (true) {
-    const size_t used = text.size();
-    text.resize(used + kStep);  // filled by inflate; what it does not fill is cut again
+    // The structure comes first and is short beside the data: the text grows in steps as large
+    // as what it holds, so that little past the structure is inflated and it is read again only
+    // a few times.
+    const size_t used = text.size(), step = std::clamp<size_t>(used, 1 << 10, 1 << 16);
+    text.resize(used + step);  // filled by inflate; what it does not fill is cut again
     z.next_out = reinterpret_cast<Bytef*>(text.data() + used);
-    z.avail_out = static_cast<uInt>(kStep);
+    z.avail_out = static_cast<uInt>(step);
     const int status = inflate(&z, Z_NO_FLUSH);
-    text.resize(used + kStep - z.avail_out);
+    text.resize(used + step - z.avail_out);
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
       throw tw::core::Exception(tw::server::kBadPackageMessage);
     const bool ended = status == Z_STREAM_END || (z.avail_in == 0 && whole && z.avail_out != 0);
@@ -114,8 +117,17 @@ std::optional<std::vector<std::string>> PackageReports(std::string_view package)
 }
 
 PackageOutline FilePackageOutline(const std::string& path, std::string* whole) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path);
+  // Read by the descriptor: a start reads many small packages, each opened, sized and read with
+  // as few calls as it takes.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  struct Close {
+    int fd;
+    ~Close() { close(fd); }
+  } closing{fd};
+  struct stat st {};
+  const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const size_t size = sized ? static_cast<size_t>(st.st_size) : 0;
   std::string bytes;
   bool ended = false;
   // The first bytes hold the head and structure of nearly every package: more are read only
@@ -123,16 +135,20 @@ PackageOutline FilePackageOutline(const std::string& path, std::string* whole) {
   auto readMore = [&](size_t count) {
     const size_t had = bytes.size();
     bytes.resize(had + count);
-    in.read(bytes.data() + had, static_cast<std::streamsize>(count));
-    if (in.bad()) throw std::runtime_error("cannot read " + path);
-    bytes.resize(had + static_cast<size_t>(in.gcount()));
-    ended = in.eof();
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t n = read(fd, bytes.data() + had + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error("cannot read " + path);
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(had + done);
+    ended = done < count;
   };
   // No more than the file holds, so that a start over many small packages asks for no large
   // buffers again and again.
-  std::error_code unknown;
-  const uintmax_t size = std::filesystem::file_size(path, unknown);
-  readMore(unknown ? 1 << 16 : static_cast<size_t>(std::min<uintmax_t>(size + 1, 1 << 16)));
+  readMore(sized ? std::min<size_t>(size + 1, 1 << 16) : 1 << 16);
   PackageOutline outline;
   struct GiveWhole {
     std::string& bytes;

@@ -16,18 +16,20 @@
 namespace report_server {
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  // A folder opens too, and answers a nonsense size.
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) {
-    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
-      throw std::runtime_error("cannot read " + path.string() + ": " + error.message());
-    return {};
-  }
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> ReadFileIfThere(const fs::path& path) {
+  // Opened first and asked what it is after: one look-up of the name. A pipe does not hold the
+  // open up, and a folder opens too (and answers a nonsense size).
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ENOENT) return {};  // gone since
-    throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return std::nullopt;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;  // gone since
+      throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) return std::string();
+    throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(error));
   }
   struct Close {
     int fd;
@@ -36,6 +38,7 @@ std::string ReadFile(const fs::path& path) {
   // Read in one piece into a string of the file's size: large packages are copied once.
   struct stat st {};
   if (fstat(fd, &st) != 0) throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return std::string();
   std::string bytes(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), '\0');
   size_t done = 0;
   while (done < bytes.size()) {
@@ -48,6 +51,8 @@ std::string ReadFile(const fs::path& path) {
   bytes.resize(done);
   return bytes;
 }
+
+std::string ReadFile(const fs::path& path) { return ReadFileIfThere(path).value_or(std::string()); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and writes of the report server's folder.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ namespace report_server {
 // and cannot be read (an error of the disk, no permission) throws std::runtime_error: it is
 // never taken for an empty one.
 std::string ReadFile(const std::filesystem::path& path);
+// The same, nothing when there is no such file.
+std::optional<std::string> ReadFileIfThere(const std::filesystem::path& path);
 
 // Writes bytes to a new file beside path, flushes it to the disk, renames it over path and
 // flushes the folder (the new name is on the disk too). Every write, the flush, the close and

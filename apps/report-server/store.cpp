@@ -83,10 +83,19 @@ void HashClearPassword(std::map<std::string, std::string>* m) {
 struct Statement {
   sqlite3* db;
   sqlite3_stmt* s = nullptr;
+  bool kept = false;  // one the store keeps prepared: only reset when done
   Statement(sqlite3* database, const char* sql) : db(database) {
     if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) Fail();
   }
-  ~Statement() { sqlite3_finalize(s); }
+  Statement(sqlite3* database, sqlite3_stmt* prepared) : db(database), s(prepared), kept(true) {}
+  ~Statement() {
+    if (!kept) {
+      sqlite3_finalize(s);
+      return;
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   [[noreturn]] void Fail() { throw std::runtime_error(std::string("index: ") + sqlite3_errmsg(db)); }
@@ -189,11 +198,12 @@ Store::Store(const std::string& root) : root_(root) {
     Exec("BEGIN IMMEDIATE");
     Reindex();
     FillIdentities();
-    SweepReceived();
-    DropRowsWithoutFiles();
+    const std::set<std::string> indexedBefore = SweepReceived();
+    DropRowsWithoutFiles(indexedBefore);
     FillReports();
     Exec("COMMIT");
   } catch (...) {
+    ForgetPrepared();
     sqlite3_close_v2(db_);  // rolls back what was begun
     db_ = nullptr;
     throw;
@@ -212,7 +222,7 @@ long long ReceivedNumber(const std::string& name) {
 
 }  // namespace
 
-void Store::SweepReceived() {
+std::set<std::string> Store::SweepReceived() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::set<std::string> recorded;
   {
@@ -220,7 +230,8 @@ void Store::SweepReceived() {
     while (s.Step()) recorded.insert(s.Text(0));
   }
   const fs::path received = fs::path(root_) / "received", aside = received / "unrecorded";
-  std::vector<fs::path> unrecorded;
+  // By number, those without one (0) last.
+  std::vector<std::pair<unsigned long long, fs::path>> unrecorded;
   for (const auto& entry : fs::directory_iterator(received)) {
     const std::string name = entry.path().filename().string();
     if (recorded.count("received/" + name) || !entry.is_regular_file()) continue;
@@ -230,21 +241,25 @@ void Store::SweepReceived() {
         std::fprintf(stderr, "removed %s, left by a server that stopped while taking it in\n", name.c_str());
       continue;
     }
-    lastNumberOnDisk_ = std::max(lastNumberOnDisk_, ReceivedNumber(name));
-    unrecorded.push_back(entry.path());
+    const long long number = ReceivedNumber(name);
+    lastNumberOnDisk_ = std::max(lastNumberOnDisk_, number);
+    unrecorded.emplace_back(number > 0 ? static_cast<unsigned long long>(number) : ULLONG_MAX, entry.path());
   }
   // A file under its own name is whole (written beside and renamed, or joined and moved), and
   // may have been answered OK: an index that lacks it (put back from a copy, or rebuilt by a
   // start that stopped halfway) lost it. A sender whose upload was never answered sends the same
-  // bytes again and is told the server holds them.
-  for (const fs::path& file : unrecorded) {
+  // bytes again and is told the server holds them. They go in by their numbers (the index's
+  // tables then grow at their ends), those without one last, so that the number each of them
+  // takes is past those of the files in received/.
+  std::sort(unrecorded.begin(), unrecorded.end());
+  for (const auto& [number, file] : unrecorded) {
     if (Recover(file)) continue;
     // A file that names no unit of a task serves nobody: set aside where no later start sweeps it.
     std::error_code ignored;
     fs::create_directories(aside, ignored);
     fs::rename(file, aside / file.filename(), ignored);
   }
-  if (!fs::is_directory(aside)) return;
+  if (!fs::is_directory(aside)) return recorded;
   for (const auto& entry : fs::directory_iterator(aside)) {
     const std::string name = entry.path().filename().string();
     const fs::path back = received / name;
@@ -254,6 +269,7 @@ void Store::SweepReceived() {
     fs::rename(entry.path(), back, ignored);
     if (!ignored && !Recover(back)) fs::rename(back, entry.path(), ignored);
   }
+  return recorded;
 }
 
 bool Store::Recover(const fs::path& file) {
@@ -261,8 +277,6 @@ bool Store::Recover(const fs::path& file) {
   const long long number = ReceivedNumber(name);
   const fs::path receiptFile = fs::path(root_) / "receipts" / (std::to_string(number) + ".txt");
   std::map<std::string, std::string> receipt;
-  std::error_code absent;
-  const bool receipted = number > 0 && fs::exists(receiptFile, absent);
   // Read no further than its head and structure reach, its identity made as it streams: a start
   // holds no package whole.
   PackageOutline outline;
@@ -275,9 +289,17 @@ bool Store::Recover(const fs::path& file) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
     return false;
   }
+  bool receipted = false;
   try {
-    if (receipted) receipt = ParseLines(ReadFile(receiptFile));
+    if (number > 0) {
+      const std::optional<std::string> text = ReadFileIfThere(receiptFile);
+      receipted = text.has_value();
+      if (text) receipt = ParseLines(*text);
+    }
   } catch (const std::exception& e) {
+    // One that is there but cannot be read counts as damaged.
+    std::error_code absent;
+    receipted = fs::exists(receiptFile, absent);
     std::fprintf(stderr, "%s\n", e.what());
   }
   const std::string& keys = outline.headKeys;
@@ -313,8 +335,9 @@ bool Store::Recover(const fs::path& file) {
                                         : whole.size() <= kReportsReadBytes;
     if (readable) reports = std::move(outline.reports);
   }
-  Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset, bbq, unit, md5, seen,"
-                   " reportsread) VALUES(NULLIF(CAST(?1 AS INTEGER), 0),?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)");
+  Statement s(db_, Prepared("INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset, bbq, unit, md5,"
+                            " seen, reportsread) VALUES(NULLIF(CAST(?1 AS INTEGER), 0),?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,"
+                            "?12,?13)"));
   s.Bind(1, std::to_string(number)).Bind(2, kind).Bind(3, task)
       .Bind(4, receipt["userid"]).Bind(5, receipt.count("name") ? receipt["name"] : dash).Bind(6, "received/" + name)
       .Bind(7, time).Bind(8, receipt["dataset"]).Bind(9, PeriodOf(HeadKey(keys, "bbq"))).Bind(10, unit)
@@ -337,23 +360,22 @@ bool Store::Recover(const fs::path& file) {
 
 void Store::RecordReports(const std::string& seq, const std::optional<std::vector<std::string>>& reports,
                           bool markRead) {
-  if (reports && !reports->empty()) {
-    // One statement for all of them: a start records many packages.
-    std::string sql = "INSERT OR IGNORE INTO carried(seq, report) VALUES";
-    for (size_t i = 0; i < reports->size(); ++i) sql += (i ? ",(?1,?" : "(?1,?") + std::to_string(i + 2) + ")";
-    Statement s(db_, sql.c_str());
-    s.Bind(1, seq);
-    for (size_t i = 0; i < reports->size(); ++i) s.Bind(static_cast<int>(i + 2), (*reports)[i]);
+  // Statements kept prepared: a start records many packages.
+  for (const std::string& report : reports ? *reports : std::vector<std::string>()) {
+    Statement s(db_, Prepared("INSERT OR IGNORE INTO carried(seq, report) VALUES(?1, ?2)"));
+    s.Bind(1, seq).Bind(2, report);
     s.Run();
   }
   if (!markRead) return;
-  Statement s(db_, "UPDATE received SET reportsread = ?2 WHERE seq = ?1");
+  Statement s(db_, Prepared("UPDATE received SET reportsread = ?2 WHERE seq = ?1"));
   s.Bind(1, seq).Bind(2, reports ? "1" : "2");
   s.Run();
 }
 
-void Store::DropRowsWithoutFiles() {
+void Store::DropRowsWithoutFiles(const std::set<std::string>& indexedBefore) {
   for (const auto& [seq, file] : RowsOf(db_, "SELECT seq, file FROM received")) {
+    // A row the sweep wrote names a package it has just read where it lies.
+    if (!indexedBefore.count(file)) continue;
     std::error_code unknown;
     if (fs::exists(fs::path(root_) / file, unknown) || unknown) continue;
     Statement s(db_, "DELETE FROM received WHERE seq = ?1");
@@ -401,6 +423,7 @@ void Store::FillIdentities() {
 
 Store::~Store() {
   for (sqlite3* reader : readers_) sqlite3_close(reader);
+  ForgetPrepared();
   sqlite3_close(db_);
 }
 
@@ -426,6 +449,21 @@ sqlite3* Store::TakeReader() {
 void Store::GiveBack(sqlite3* reader) {
   std::lock_guard<std::mutex> lock(readersMutex_);
   readers_.push_back(reader);
+}
+
+sqlite3_stmt* Store::Prepared(const char* sql) {
+  auto it = prepared_.find(sql);
+  if (it != prepared_.end()) return it->second;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+    throw std::runtime_error(std::string("index: ") + sqlite3_errmsg(db_));
+  prepared_.emplace(sql, s);
+  return s;
+}
+
+void Store::ForgetPrepared() {
+  for (const auto& [sql, s] : prepared_) sqlite3_finalize(s);
+  prepared_.clear();
 }
 
 void Store::Exec(const char* sql) {

@@ -34,6 +34,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@
 #include "package_head.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace report_server {
 
@@ -204,21 +206,28 @@ class Store {
   void RecordReports(const std::string& seq, const std::optional<std::vector<std::string>>& reports,
                      bool markRead = true);
   void Exec(const char* sql);
+  // The statement of the index's own connection for that SQL (a literal), prepared once and kept
+  // until the store closes; the caller holds the lock or the start.
+  sqlite3_stmt* Prepared(const char* sql);
+  void ForgetPrepared();
   // What a server killed while taking in a package left in received/: the half-written file of
   // a write beside (a hidden name) goes. Every other package the index lacks (all of them when
   // it was lost, those past an older copy put back) is indexed again from its receipt (when its
-  // bytes are those the receipt names) or its head; one that names no unit or task, or whose
+  // bytes are those the receipt names) or its head, in the order of their numbers (those without
+  // one last, past them); one that names no unit or task, or whose
   // bytes its receipt does not name, is set aside in received/unrecorded/, and packages set
   // aside there by an earlier start come back once they can be indexed. No later upload takes
-  // the number a file carried. A package is never removed.
-  void SweepReceived();
+  // the number a file carried. A package is never removed. Answers the files the index held
+  // before the sweep.
+  std::set<std::string> SweepReceived();
   // Indexes the package at received/<name> again; false when it cannot tell its unit and task.
   bool Recover(const std::filesystem::path& file);
   // Fills the identity of data packages an older server recorded without one.
   void FillIdentities();
   // Rows whose package is no longer on the disk go (each download of the unit would fail on
-  // them); a package whose presence cannot be told keeps its row.
-  void DropRowsWithoutFiles();
+  // them); a package whose presence cannot be told keeps its row. Only the rows of the files
+  // indexedBefore (those the sweep did not index) are looked at.
+  void DropRowsWithoutFiles(const std::set<std::string>& indexedBefore);
   // Reads the reports of the packages recorded without them, and makes the table of the newest
   // package to carry each report of each unit anew.
   void FillReports();
@@ -240,6 +249,7 @@ class Store {
   long long lastNumberOnDisk_ = 0;
   std::mutex readersMutex_;
   std::vector<sqlite3*> readers_;
+  std::map<const char*, sqlite3_stmt*> prepared_;
 };
 
 // The first bytes of a file, as many as its package head takes (read on until its "</head>"

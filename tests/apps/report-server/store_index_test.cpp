@@ -257,5 +257,51 @@ TEST_F(StoreIndexTest, RecordsAnIndexLostAreTakenBackFromThePackages) {
   EXPECT_TRUE(taken.alreadyHeld);
 }
 
+// A row whose package is gone from the disk goes at the next start, while the packages that start
+// indexes again keep the rows it gives them.
+TEST_F(StoreIndexTest, ARowWhosePackageIsGoneGoesAtTheStart) {
+  const std::string p1 = Package("0101", "202601", "p1"), p2 = Package("0101", "202601", "p2"),
+                    q1 = Package("0102", "202601", "q1");
+  {
+    Store store(serverRoot());
+    store.Receive("data", "t1", "main", "u1", "a.NDT", p1);
+    store.Receive("data", "t1", "main", "u1", "b.NDT", q1);
+  }
+  std::filesystem::copy_file(serverRoot() + "/index.db", serverRoot() + "/index.old");
+  {
+    Store store(serverRoot());
+    store.Receive("data", "t1", "main", "u1", "c.NDT", p2);
+  }
+  std::filesystem::rename(serverRoot() + "/index.old", serverRoot() + "/index.db");
+  std::filesystem::remove(serverRoot() + "/received/2-b.NDT");
+  Store store(serverRoot());
+  EXPECT_EQ(store.ReceivedCount(), 2);
+  EXPECT_FALSE(store.LatestPackage("t1", "main", "0102", "202601"));
+  EXPECT_EQ(ReadFile(*store.LatestPackage("t1", "main", "0101", "202601")), p2);
+}
+
+// Packages an older server kept under names without a number come back after the numbered ones
+// whatever order the folder lists them in: each takes a number past theirs, and none takes the
+// number of a numbered package, which would then be set aside.
+TEST_F(StoreIndexTest, PackagesWithoutANumberAreIndexedAfterTheNumberedOnes) {
+  const std::string head = "<head>\r\nID={8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}\r\nguid={T}\r\nmajorVersion=2\r\n";
+  {
+    Store store(serverRoot());
+    for (const char* name : {"a.NDT", "b.NDT", "c.NDT", "d.NDT"})
+      store.Receive("data", "t1", "main", "u1", name, Package("0101", "202601", name));
+  }
+  std::filesystem::remove(serverRoot() + "/index.db");
+  for (const char* name : {"old1.NDT", "old2.NDT", "old3.NDT", "old4.NDT"})
+    std::ofstream(serverRoot() + "/received/" + name, std::ios::binary) << head << "userid=" << name << "\r\n</head>\r\n";
+  Store store(serverRoot());
+  EXPECT_EQ(store.ReceivedCount(), 8);
+  EXPECT_FALSE(std::filesystem::exists(serverRoot() + "/received/unrecorded"));
+  EXPECT_EQ(ReadFile(*store.LatestPackage("t1", "main", "0101", "202601")), Package("0101", "202601", "d.NDT"));
+  for (const char* name : {"old1.NDT", "old2.NDT", "old3.NDT", "old4.NDT"}) EXPECT_TRUE(store.LatestPackage("{T}.2", "", name, ""));
+  Taken taken;
+  store.Receive("data", "t1", "main", "u1", "e.NDT", Package("0101", "202601", "e"), {}, &taken);
+  EXPECT_EQ(taken.path, "received/9-e.NDT");
+}
+
 }  // namespace
 }  // namespace report_server::testing
