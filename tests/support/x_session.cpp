@@ -177,8 +177,10 @@ bool XvfbServer::Start(std::string* reason, int depth, const std::string& size) 
   display_ = ":" + number;
   const std::string manager = WindowManagerOfTests();
   if (manager.empty() || StartWindowManager(manager, reason)) return true;
-  // Asked for and missing is a failure, not a reason to skip the desktop tests.
-  ADD_FAILURE() << *reason;
+  // Asked for and missing is a failure, not a reason to skip the desktop tests; a fatal one, so
+  // that a fixture's test body, which needs the desktop, is not run after its set-up.
+  ::testing::internal::AssertHelper(::testing::TestPartResult::kFatalFailure, __FILE__, __LINE__, reason->c_str()) =
+      ::testing::Message();
   return false;
 }
 
