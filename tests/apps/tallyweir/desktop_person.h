@@ -39,6 +39,7 @@ struct Spot {
   int x, y;
 };
 constexpr Spot kReportClose{1001, 67};  // the report area's close button
+constexpr Spot kTabStrip{60, 680};      // the report's tab strip: its buttons and its first tab
 
 class DesktopRoadTest : public tw::testing::TempRootTest {
  protected:
@@ -204,6 +205,13 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   }
   // The client area's top-left on the screen: the main window's X window holds its frame.
   void FindMainWindow(const std::string& id) { origin_ = ClientOrigin(id); }
+  // The main window with the report in it as the person sees it: its tab strip drawn and no
+  // window of the opening over it. The title names the task while it is still being opened,
+  // and a click or a key made before the report shows reaches the empty window.
+  void FindReportWindow(const std::string& id) {
+    FindMainWindow(id);
+    EXPECT_TRUE(WaitFor([&] { return DarkAround(kTabStrip, 40) > 20 && ShownWindows() == 1; })) << "the report shows";
+  }
   Spot ClientOrigin(const std::string& id) {
     const Box b = WindowBox(id);
     return {b.x + 1, b.y + 1};
