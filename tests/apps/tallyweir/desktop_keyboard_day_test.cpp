@@ -58,7 +58,7 @@ class DesktopKeyboardDayTest : public DesktopRoadTest {
     StartLoggedIn();
     const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
     ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
-    FindMainWindow(main);
+    FindReportWindow(main);
     Keys({"alt+v", "r"});
     Keys({"Down", "Return"});
     ASSERT_TRUE(WaitFor([&] { return DarkAround(WithoutTree(kBalanceCaption), 30) > 20; })) << "the balance sheet";
@@ -75,7 +75,7 @@ TEST_F(DesktopKeyboardDayTest, APersonWorksTheDayByTheKeysAlone) {
   StartLoggedIn();
   const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
   ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
-  FindMainWindow(main);
+  FindReportWindow(main);
   Shot("day_start");
 
   // 打开单位: the tree takes the keys; Down from the open company opens the other one, Escape

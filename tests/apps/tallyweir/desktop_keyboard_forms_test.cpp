@@ -29,7 +29,7 @@ class DesktopKeyboardFormsTest : public DesktopRoadTest {
     setenv("HOME", home_.c_str(), 1);
     StartLoggedIn();
     const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
-    if (!main.empty()) FindMainWindow(main);
+    if (!main.empty()) FindReportWindow(main);
     return main;
   }
   bool Shows(const std::string& title, int seconds = 30) {

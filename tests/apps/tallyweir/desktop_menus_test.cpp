@@ -32,7 +32,7 @@ constexpr int kBalanceThousands = 24;                         // the menu's firs
 constexpr Spot kTreeGroup{110, 65}, kTreeSecond{123, 105};    // G01, and U2 below U1
 constexpr Spot kSplitter{177, 400};                           // between the tree and the report
 constexpr int kShift = 178;                                   // the report moves right by the tree
-constexpr Spot kTabNav{60, 680};  // the tab strip's buttons and its first tab
+constexpr Spot kTabNav = tw::testing::kTabStrip;  // the tab strip's buttons and its first tab
 constexpr Spot kShiftedTabBalance{199 + kShift, 680}, kTabNavShifted{kTabNav.x + kShift, 680};
 constexpr Spot kShiftedD4{465 + kShift, 179}, kShiftedD5{465 + kShift, 204}, kShiftedD8{465 + kShift, 279};
 
@@ -70,7 +70,7 @@ TEST_F(DesktopMenusTest, APersonOpensAnotherUnitReplacesAFigureAndBalancesInThou
   StartLoggedIn();
   const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
   ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
-  FindMainWindow(main);
+  FindReportWindow(main);
   const std::string navigation = TextMask(kTabNav);  // the tab strip's buttons before the tree shows
 
   // The folder button: the tree of the account's units, the group above its companies; the
@@ -141,7 +141,7 @@ TEST_F(DesktopMenusTest, OneMenuOpensAtATimeAlongTheMenuBar) {
   StartLoggedIn();
   const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
   ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
-  FindMainWindow(main);
+  FindReportWindow(main);
   auto menusShown = [&] { return MenusShown(main); };
   auto onlyMenuUnder = [&](int title) { return OnlyMenuUnder(main, title); };
   auto hover = [&](int title) {
@@ -170,7 +170,7 @@ TEST_F(DesktopMenusTest, ASubmissionByTheKeysAloneThroughTheMenus) {
   StartLoggedIn();
   const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
   ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
-  FindMainWindow(main);
+  FindReportWindow(main);
   Click(kPhone);
   TypeWithTabs({"010-77776666"});
   // The typed row as it shows with a caret blinking in it: on and off.
@@ -236,7 +236,7 @@ TEST_F(DesktopMenusTest, APersonExportsAndImportsTheWorkbookBack) {
   StartLoggedIn();
   const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
   ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
-  FindMainWindow(main);
+  FindReportWindow(main);
   const std::string workbook =
       home_ + "/QYYB_" + text::GbkToUtf8("2024年12月") + "_" + text::GbkToUtf8("东方机械有限公司") + ".xlsx";
   auto exportBook = [&] {

@@ -39,6 +39,7 @@ struct Spot {
   int x, y;
 };
 constexpr Spot kReportClose{1001, 67};  // the report area's close button
+constexpr Spot kTabStrip{60, 680};      // the report's tab strip: its buttons and its first tab
 
 class DesktopRoadTest : public tw::testing::TempRootTest {
  protected:
@@ -204,6 +205,27 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   }
   // The client area's top-left on the screen: the main window's X window holds its frame.
   void FindMainWindow(const std::string& id) { origin_ = ClientOrigin(id); }
+  // The main window with the report in it as the person sees it: its tab strip drawn, no
+  // window of the opening over it, and the page's start-up commands returned (it prints each
+  // one's result). The title names the task while it is still being opened, and until the
+  // start-up returns a click on the report reaches the window around it.
+  void FindReportWindow(const std::string& id) {
+    FindMainWindow(id);
+    EXPECT_TRUE(WaitFor([&] { return DarkAround(kTabStrip, 40) > 20 && ShownWindows() == 1 && StartUpReturned(); }))
+        << "the report shows";
+  }
+  // Whether every command the page gave has returned.
+  bool StartUpReturned() {
+    host_->Finished();  // reads what it printed so far
+    const std::string& out = host_->Output();
+    size_t given = 0, returned = 0;
+    for (size_t at = 0; at < out.size(); at = out.find('\n', at) + 1) {
+      given += out.compare(at, 9, "command: ") == 0;
+      returned += out.compare(at, 8, "result: ") == 0;
+      if (out.find('\n', at) == std::string::npos) break;
+    }
+    return given > 0 && given == returned;
+  }
   Spot ClientOrigin(const std::string& id) {
     const Box b = WindowBox(id);
     return {b.x + 1, b.y + 1};

@@ -102,7 +102,7 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   // The window's title names the task, the unit and the period.
   const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
   ASSERT_FALSE(main.empty()) << Run({"xdotool", "search", "--name", "."});
-  FindMainWindow(main);
+  FindReportWindow(main);
 
   // The unit's details: a click, then values with Tab between the cells.
   Click(kTabXxb);
@@ -381,7 +381,7 @@ class DesktopWorkTest : public DesktopRoadTest {
     StartLoggedIn();
     const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
     ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
-    FindMainWindow(main);
+    FindReportWindow(main);
     Click(kTabXxb);
     Click(kXxbCode);
     TypeWithTabs({"91110105MA01K3LD2X", "Wang Min", "010-66881234", "86"});

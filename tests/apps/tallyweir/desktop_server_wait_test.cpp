@@ -45,7 +45,7 @@ class DesktopServerWaitTest : public DesktopRoadTest {
     StartLoggedIn();
     const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
     EXPECT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
-    FindMainWindow(main);
+    FindReportWindow(main);
     Click(kTabXxb);
     Click(kXxbPhone);
     TypeWithTabs({"010-77776666"});
@@ -57,7 +57,7 @@ class DesktopServerWaitTest : public DesktopRoadTest {
     StartLoggedIn();
     const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
     ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
-    FindMainWindow(main);
+    FindReportWindow(main);
     Click(kTabBalance);
     // The balance sheet shows ("资产总计" where the details have nothing) before the click.
     ASSERT_TRUE(WaitFor([&] { return DarkAround(kBalanceTotalCaption, 30) > 20; })) << "the balance sheet";

@@ -25,7 +25,7 @@ TEST_F(DesktopUnitDetourTest, AFigureTypedBeforeOpeningAnEmptyUnitIsAskedAboutBe
   StartLoggedIn();
   const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
   ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
-  FindMainWindow(main);
+  FindReportWindow(main);
   Click(kOpenUnit);
   ASSERT_TRUE(WaitFor([&] { return DarkAround(kTreeGroup, 60) > 40 && DarkAround(kTreeSecond, 60) > 40; }))
       << "the unit tree";
