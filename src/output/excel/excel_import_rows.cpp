@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/cell_code.h"
@@ -62,6 +63,22 @@ std::vector<bool> ColumnsHoldingValues(const xls::Sheet& sheet) {
 bool IsBlankLine(const xls::Sheet& sheet, int index, const std::vector<bool>* usedColumns) {
   if (!usedColumns) return !RowHoldsText(sheet, index, xls::kXlsxMaxCols);
   return index < 0 || static_cast<size_t>(index) >= usedColumns->size() || !(*usedColumns)[static_cast<size_t>(index)];
+}
+
+// Where rows (columns of a horizontal section) left out one after another show in the sheet:
+// the first one's number (letter), and the whole run in words where it is more than one.
+struct LeftOutPlace {
+  int row = -1, column = -1;
+  std::string span;
+};
+
+LeftOutPlace PlaceOfLeftOut(bool horizontal, int first, int last) {
+  LeftOutPlace place;
+  (horizontal ? place.column : place.row) = first + 1;
+  if (last > first)
+    place.span = horizontal ? "第" + core::ColIndexToLetters(first) + "至" + core::ColIndexToLetters(last) + "列"
+                            : "第" + std::to_string(first + 1) + "至" + std::to_string(last + 1) + "行";
+  return place;
 }
 
 }  // namespace
@@ -190,6 +207,17 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
   const core::Ref<model::IReportData> data = report.getData();
   const TComputedRows computed(report, section);
   const std::vector<bool> usedColumns = section.horizontal ? ColumnsHoldingValues(sheet) : std::vector<bool>();
+  // Rows whose mapped cells are empty, one after another (a sheet's filler right of the data may
+  // reach its last row), make one line of the log.
+  int emptyFrom = -1, emptyTo = -1;
+  auto logLeftOut = [&](int from, int to, uint8_t kind) {
+    const LeftOutPlace place = PlaceOfLeftOut(section.horizontal, from, to);
+    LogError(section.sheet, "", place.row, place.column, "", kind, place.span);
+  };
+  auto endEmptyRun = [&] {
+    if (emptyFrom >= 0) logLeftOut(emptyFrom, emptyTo, 0);
+    emptyFrom = -1;
+  };
   for (int index = first; index <= last; ++index) {
     if (IsBlankLine(sheet, index, section.horizontal ? &usedColumns : nullptr)) continue;
     if (computed.Holds(sheet, index)) continue;  // the report computes it again
@@ -200,8 +228,14 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
       kind = 1;
     else if (unique && !IsNewKey(target, section, index, sheet, keyCells, report))
       kind = 2;
-    if (kind >= 0) {
-      LogError(section.sheet, "", index, -1, "", static_cast<uint8_t>(kind), "");
+    if (kind == 0) {
+      if (emptyFrom < 0) emptyFrom = index;
+      emptyTo = index;
+      continue;
+    }
+    endEmptyRun();
+    if (kind > 0) {
+      logLeftOut(index, index, static_cast<uint8_t>(kind));
       continue;
     }
     data->addBbh(target.period, target.unit, target.btype, target.unitName);
@@ -218,6 +252,7 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
       LogError(section.sheet, core::GetCellNameByRowCol(row, col), row + 1, col + 1, "", 3, e.what());
     }
   }
+  endEmptyRun();
 }
 
 bool TExcelScriptItem::WritePair(const TImportTarget& target, const xls::Sheet& sheet, model::IReport& report,

@@ -77,6 +77,12 @@ void BiffFields::Skip(size_t bytes) {
   pos_ += bytes;
 }
 
+std::string_view BiffFields::Bytes(size_t count) {
+  Need(count);
+  pos_ += count;
+  return data_.substr(pos_ - count, count);
+}
+
 std::u16string BiffFields::String(bool shortCount, bool rich) {
   const size_t count = shortCount ? U8() : U16();
   const uint8_t options = U8();

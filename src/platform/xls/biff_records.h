@@ -49,6 +49,8 @@ class BiffFields {
   uint32_t U32();
   double F64();
   void Skip(size_t bytes);
+  // The next bytes as they stand (they live as long as the record).
+  std::string_view Bytes(size_t count);
   size_t Left() const { return data_.size() - pos_; }
   // A string: its character count (two bytes, or one for a short string), an option byte, for a
   // rich string the counts of its formatting runs and phonetic data (both skipped), then the

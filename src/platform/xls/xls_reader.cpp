@@ -4,16 +4,20 @@
 // the whole workbook with the sheet and cell it belongs to: no value goes missing unsaid.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/encoding.h"
+#include "platform/xls/biff_decryption.h"
 #include "platform/xls/biff_records.h"
 #include "platform/xls/cell_budget.h"
 #include "platform/xls/compound_file.h"
+#include "platform/xls/formula_value.h"
 #include "platform/xls/gbk_cell_text.h"
 #include "platform/xls/number_formats.h"
 #include "platform/xls/workbook_reader.h"
@@ -22,7 +26,7 @@ namespace xls {
 namespace {
 
 enum Record : uint16_t {
-  kFormula = 0x0006, kEof = 0x000A, kDateMode = 0x0022, kFilePass = 0x002F, kBoundSheet = 0x0085, kMulRk = 0x00BD,
+  kFormula = 0x0006, kEof = 0x000A, kDateMode = 0x0022, kBoundSheet = 0x0085, kMulRk = 0x00BD,
   kSaveRecalc = 0x005F, kRString = 0x00D6, kXf = 0x00E0, kMergeCells = 0x00E5, kSst = 0x00FC, kLabelSst = 0x00FD,
   kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kArray = 0x0221,
   kTable = 0x0236, kRk = 0x027E, kFormat = 0x041E, kShrFmla = 0x04BC, kBof = 0x0809,
@@ -33,6 +37,8 @@ constexpr uint16_t kBiff8 = 0x0600;
 constexpr uint16_t kCalcOnOpen = 0x0002;
 constexpr uint16_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010;
 constexpr size_t kMaxStreamBytes = size_t{1} << 28;
+// How deep formulas referring to formulas are followed to work out a text.
+constexpr int kMaxFormulaDepth = 256;
 
 const char* ErrorText(uint8_t code) {
   switch (code) {
@@ -76,6 +82,9 @@ class XlsReader {
       if (ReadCompoundStream(path_, "Book", kMaxStreamBytes)) Damaged("不支持Excel 95及更早版本的格式");
       Damaged("缺少工作簿数据");
     }
+    // Only a password of the user's stops the reading: the default one opens the book.
+    if (DecryptWorkbookStream(&*stream) == StreamEncryption::kOwnPassword)
+      Damaged("工作簿设有打开密码，请先取消密码再导入");
     BiffStream biff(*stream);
     try {
       ReadGlobals(biff);
@@ -130,7 +139,6 @@ class XlsReader {
           ResolveNumberFormats(formats, xfFormats);
           return;
         case kDateMode: date1904_ = f.U16() == 1; break;
-        case kFilePass: Damaged("工作簿设有打开密码，请先取消密码再导入");
         case kFormat: {
           const uint16_t id = f.U16();
           formats[id] = text::WideToGbk(f.String(false));
@@ -300,6 +308,9 @@ class XlsReader {
           BiffFields again(record);
           again.Skip(6);
           PutNumber(at, xf, again.F64());
+          f.U32();  // the formula's place in the calculation chain
+          const uint16_t size = f.U16();
+          numberResults_.push_back({at.row, at.col, std::string(f.Bytes(size))});
           break;
         }
         switch (result[0]) {
@@ -352,6 +363,7 @@ class XlsReader {
     bool cell = false;        // the error names the cell of the record at hand
     bool awaitText = false;   // a formula's text result is due in a STRING record
     calculatedOnSave_ = false;
+    numberResults_.clear();
     try {
       biff.Seek(entry.offset);
       CheckBof(biff, kWorksheetKind);
@@ -387,6 +399,7 @@ class XlsReader {
       }
       cell = awaitText;
       if (awaitText) throw BiffError("缺少公式的文本结果");
+      CheckNumberResults(sheet);
     } catch (const BiffError& e) {
       std::string where = "工作表 " + entry.name;
       if (cell) where += " 单元格 " + CellName(at.row, at.col);
@@ -395,6 +408,46 @@ class XlsReader {
       Damaged("工作表 " + entry.name + " 单元格 " + CellName(at.row, at.col) + ": " + e.what());
     }
   }
+
+  // A number stored for a formula whose value is a text cannot be its result: a writer that did
+  // not calculate the book (LibreOffice saving one Excel made, which it does not recalculate on
+  // loading, though it says it did) stores 0 for every text. The text takes its place where it
+  // can be worked out from the sheet's cells, else the cell is noted as without a result.
+  void CheckNumberResults(Sheet& sheet) {
+    std::unordered_map<uint64_t, size_t> byPlace;
+    for (size_t i = 0; i < numberResults_.size(); ++i)
+      byPlace[PlaceKey(numberResults_[i].row, numberResults_[i].col)] = i;
+    enum State : uint8_t { kToDo, kUnderWay, kDone };
+    std::vector<State> states(numberResults_.size(), kToDo);
+    int depth = 0;
+    std::function<FormulaValue(size_t)> resolve;
+    const CellValueLookup lookup = [&](int row, int col) {
+      const auto found = byPlace.find(PlaceKey(row, col));
+      if (found == byPlace.end()) return ValueOfCell(book_, sheet, row, col);
+      // A formula met again on its own way, or too deep a chain, gives no value to build on.
+      if (states[found->second] == kUnderWay || depth >= kMaxFormulaDepth) return FormulaValue();
+      return resolve(found->second);
+    };
+    resolve = [&](size_t i) {
+      const PendingFormula& formula = numberResults_[i];
+      Place at{&sheet, formula.row, formula.col};
+      if (states[i] == kToDo) {
+        states[i] = kUnderWay;
+        ++depth;
+        const FormulaValue value = EvaluateFormula(formula.tokens, lookup);
+        --depth;
+        states[i] = kDone;
+        if (value.kind == FormulaValue::Kind::kText && !value.known) PutNoResult(at);
+        else if (value.kind == FormulaValue::Kind::kText && value.text.empty()) PutEmptyText(at);
+        else if (value.kind == FormulaValue::Kind::kText) PutText(at, GbkCellText{value.text, value.replaced});
+      }
+      return ValueOfCell(book_, sheet, formula.row, formula.col);
+    };
+    for (size_t i = 0; i < numberResults_.size(); ++i) resolve(i);
+    numberResults_.clear();
+  }
+
+  static uint64_t PlaceKey(int row, int col) { return static_cast<uint64_t>(row) << 32 | static_cast<uint32_t>(col); }
 
   std::string path_;
   CellBudget budget_;
@@ -411,6 +464,12 @@ class XlsReader {
   // The sheet's SAVERECALC: its writer calculated the formulas before saving.
   bool calculatedOnSave_ = false;
   std::map<std::string, int> numberFormats_;  // a number format to its workbook format
+  // The sheet's formulas whose stored result is a number, with their tokens.
+  struct PendingFormula {
+    int row, col;
+    std::string tokens;
+  };
+  std::vector<PendingFormula> numberResults_;
 };
 
 }  // namespace

@@ -231,6 +231,10 @@ class XlsxReader {
         zip_->Read(parts_.at("mimetype")).rfind("application/vnd.oasis.opendocument", 0) == 0)
       Damaged("这是OpenDocument格式的文件（如.ods），不是Excel工作簿，请另存为.xlsx或.xls再导入");
     if (workbookPart_.empty()) Damaged("缺少工作簿部件（_rels/.rels 中没有指向它的关系）");
+    // A binary workbook is a zip package of the same shape whose parts are records, not XML.
+    const std::string part = text::AnsiLowerCase(workbookPart_);
+    if (part.size() > 4 && part.compare(part.size() - 4, 4, ".bin") == 0)
+      Damaged("这是Excel二进制工作簿（.xlsb），不能读取，请在Excel中另存为.xlsx格式再导入");
     PartDocument doc;
     LoadPart(workbookPart_, doc, true);
     const pugi::xml_node workbook = sml_.Child(doc, "workbook");

@@ -254,7 +254,28 @@ TEST_F(ExcelImportTest, RowsAreFilteredKeyedAndNumbered) {
   item.OpenFirst("c:\\out\\202405.xlsx", script);
   EXPECT_EQ(item.Execute(), 1);
   EXPECT_EQ(BbRows(), (std::vector<std::string>{"00|9|", "01|15|", "03||", "04|1000|"}));
-  EXPECT_EQ(LoggedKinds(item), (std::vector<std::string>{"2:0", "5:1"}));
+  // The sheet's own row numbers: row 3 holds only a zero, row 6 no key term.
+  EXPECT_EQ(LoggedKinds(item), (std::vector<std::string>{"3:0", "6:1"}));
+}
+
+// Rows holding values only right of the mapped columns (a note "（以下空白）" and a filler down
+// the sheet) are left out as empty: each run of them is one line of the log, named by the
+// sheet's own row numbers; a data row between two runs comes in and parts them.
+TEST_F(ExcelImportTest, RowsLeftOutOneAfterAnotherAreOneLineNamedAsTheSheetCountsThem) {
+  std::vector<std::vector<const char*>> rows = {{"代码", "金额"}, {"01", "1"}, {"02", "2"}};
+  rows.push_back({"", "", "", "", "", "", "（以下空白）"});
+  rows.insert(rows.end(), 2000, {"", "", "", "", "", "", "-"});
+  rows.push_back({"03", "3"});
+  rows.insert(rows.end(), 2, {"", "", "", "", "", "", "-"});
+  const std::vector<std::string> script = Script(rows, "");
+  TExcelScriptItem item(Task());
+  item.OpenFirst("c:\\out\\202405.xlsx", script);
+  EXPECT_EQ(item.Execute(), 1);
+  EXPECT_EQ(BbRows(), (std::vector<std::string>{"01|1|", "02|2|", "03|3|"}));
+  std::vector<std::string> lines;
+  for (const TImportExcelErrorItem& e : item.Errors().Items()) lines.push_back(TImportExcelError::FormatLine(e));
+  EXPECT_EQ(lines, (std::vector<std::string>{"rows\t\t4\t-1\t\t关键列为空\t第4至2004行",
+                                             "rows\t\t2006\t-1\t\t关键列为空\t第2006至2007行"}));
 }
 
 // Rows after 60 empty ones come in; the empty rows are a gap, not records: nothing is logged
@@ -279,7 +300,7 @@ TEST_F(ExcelImportTest, ARowWhoseOnlyValueIsZeroWithGroupCommasIsNoEmptyRow) {
   item.OpenFirst("c:\\out\\202405.xlsx", script);
   EXPECT_EQ(item.Execute(), 1);
   EXPECT_EQ(BbRows(), (std::vector<std::string>{"|0|", "00|9|", "05|1|"}));
-  EXPECT_EQ(LoggedKinds(item), (std::vector<std::string>{"2:0"}));
+  EXPECT_EQ(LoggedKinds(item), (std::vector<std::string>{"3:0"}));
 }
 
 TEST_F(ExcelImportTest, ExistingRowsFollowTheDecision) {
@@ -368,7 +389,7 @@ TEST_F(ExcelImportTest, UniqueKeysAndSerialNumbers) {
   for (const TImportExcelErrorItem& e : item.Errors().Items())
     kinds.push_back(std::to_string(e.row) + ":" + std::to_string(e.kind));
   // A key seen before, an empty key cell and a key the unit already holds.
-  EXPECT_EQ(kinds, (std::vector<std::string>{"3:2", "4:2", "5:2"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"4:2", "5:2", "6:2"}));
 }
 
 // A key longer than its cell (A2 keeps 4 bytes) is cut where the stored value is cut, on a whole
@@ -387,7 +408,7 @@ TEST_F(ExcelImportTest, AKeyCutInsideACharacterMatchesTheRowItsValueBecomes) {
     if (e.kind == 2) keys.push_back(std::to_string(e.row));
     cuts += e.kind == kTextCut && e.explanation.find("只保存了:ab汉") != std::string::npos;
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"2", "4"}));
   EXPECT_EQ(cuts, 1);
 }
 
@@ -525,7 +546,8 @@ TEST_F(ExcelImportTest, AHorizontalSectionReadsRecordsAlongColumns) {
   EXPECT_EQ(item.Execute(), 1);
   EXPECT_EQ(BbRows(), (std::vector<std::string>{"01|5|", "02|6|"}));
   ASSERT_EQ(item.Errors().Count(), 1);
-  EXPECT_EQ(item.Errors().Items()[0].row, 3);  // the empty column, by its index
+  EXPECT_EQ(item.Errors().Items()[0].row, -1);
+  EXPECT_EQ(item.Errors().Items()[0].column, 4);  // the empty column D, as the sheet counts it
   EXPECT_EQ(item.Errors().Items()[0].kind, 0);
 }
 
@@ -546,7 +568,7 @@ TEST_F(ExcelImportTest, AHorizontalSectionOverTheWholeSheetPassesItsEmptyColumns
   EXPECT_EQ(item.Execute(), 1);
   EXPECT_EQ(BbRows(), (std::vector<std::string>{"01|5|"}));
   ASSERT_EQ(item.Errors().Count(), 1);  // the far column holds nothing where the section reads
-  EXPECT_EQ(item.Errors().Items()[0].row, xls::kXlsxMaxCols - 1);
+  EXPECT_EQ(item.Errors().Items()[0].column, xls::kXlsxMaxCols);
 }
 
 TEST_F(ExcelImportTest, AnXlsWorkbookIsImportedLikeAnXlsxOne) {

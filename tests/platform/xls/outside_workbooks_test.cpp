@@ -232,5 +232,86 @@ INSTANTIATE_TEST_SUITE_P(Books, DateFormatBooksTest,
                            return name.substr(13, name.find('.') - 13) + "_" + name.substr(name.find('.') + 1);
                          });
 
+// Books whose producer wrote them in a way that needs a second look, read against what
+// LibreOffice reads of each sheet (tests/fixtures/workbooks/import/make_producer_books.py):
+// Excel books LibreOffice saved as .xls without calculating them, every text result stored as 0
+// (where the text cannot be worked out the cell is noted as without a result), and books whose
+// structure is protected (by xlwt, by LibreOffice), saved by LibreOffice encrypted under the
+// default password.
+struct ProducerBook {
+  const char* file;
+  int sheets;
+  std::set<std::string> withoutResult;  // in the first sheet
+};
+
+void PrintTo(const ProducerBook& book, std::ostream* out) { *out << book.file; }
+
+class ProducerBooksTest : public ::testing::TestWithParam<ProducerBook> {};
+
+TEST_P(ProducerBooksTest, EveryCellIsWhatLibreOfficeReadsOrNotedAsWithoutResult) {
+  const ProducerBook& b = GetParam();
+  const std::string dir = kDir + "import/";
+  const Workbook book = ReadWorkbook(dir + b.file);
+  ASSERT_EQ(book.SheetCount(), b.sheets);
+  std::string csv = b.file;
+  csv.replace(csv.rfind('.'), 1, "_");
+  for (int i = 0; i < b.sheets; ++i) {
+    const Sheet& sheet = book.GetSheet(i);
+    const auto lines = ReadCsv(dir + csv + "-sheet" + std::to_string(i + 1) + ".csv");
+    const int rows = std::max(sheet.RowCount(), static_cast<int>(lines.size()));
+    for (int r = 0; r < rows; ++r) {
+      const std::vector<std::string> none;
+      const std::vector<std::string>& line = r < static_cast<int>(lines.size()) ? lines[r] : none;
+      for (int c = 0; c < std::max(sheet.ColCount(), static_cast<int>(line.size())); ++c) {
+        const std::string name = CellName(r, c);
+        const Cell* cell = sheet.At(r, c);
+        if (i == 0 && b.withoutResult.count(name) != 0) {
+          ASSERT_NE(cell, nullptr) << name;
+          EXPECT_EQ(cell->note, CellNote::kNoResult) << name;
+          EXPECT_EQ(sheet.TextAt(r, c), "") << name;
+          continue;
+        }
+        if (cell != nullptr) EXPECT_NE(cell->note, CellNote::kNoResult) << name;
+        ExpectCell(book, sheet, r, c, c < static_cast<int>(line.size()) ? line[c] : "");
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
+                         ::testing::Values(ProducerBook{"uncalculated_formulas.xls", 4, {"B6"}},
+                                           ProducerBook{"202412_uncalculated.xls", 4, {}},
+                                           ProducerBook{"protected_xlwt.xls", 1, {}},
+                                           ProducerBook{"202412_protected.xls", 4, {}}),
+                         [](const ::testing::TestParamInfo<ProducerBook>& info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
+// A book with a password of its own is still refused, saying why.
+TEST(ProtectedBooks, AnOwnPasswordIsAskedToBeRemoved) {
+  try {
+    ReadWorkbook(kDir + "import/202412_password.xls");
+    ADD_FAILURE() << "a book with its own password was read";
+  } catch (const WorkbookError& e) {
+    EXPECT_NE(std::string(e.what()).find("工作簿设有打开密码，请先取消密码再导入"), std::string::npos) << e.what();
+  }
+}
+
+// A binary workbook, named .xlsb or .xlsx, is refused with what to do, not as broken XML.
+TEST(BinaryBooks, AreRefusedWithWhatToDo) {
+  for (const char* file : {"202412_binary.xlsb", "202412_binary.xlsx"}) {
+    try {
+      ReadWorkbook(kDir + "import/" + file);
+      ADD_FAILURE() << file;
+    } catch (const WorkbookError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("这是Excel二进制工作簿（.xlsb），不能读取，请在Excel中另存为.xlsx格式再导入"), std::string::npos)
+          << message;
+      EXPECT_EQ(message.find("XML"), std::string::npos) << message;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace xls

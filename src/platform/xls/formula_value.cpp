@@ -1,0 +1,243 @@
+#include "platform/xls/formula_value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "platform/text/gbk.h"
+#include "platform/xls/biff_records.h"
+#include "platform/xls/gbk_cell_text.h"
+
+namespace xls {
+namespace {
+
+using Kind = FormulaValue::Kind;
+
+// The functions whose kind of result this reader knows, by their number in the tokens: how many
+// arguments the fixed ones take (-1 for those that take a varying count) and what they give.
+enum class Fn { kNumber, kBool, kText, kIf, kUpper, kLower, kConcatenate };
+struct Function {
+  int number;
+  int args;
+  Fn result;
+};
+constexpr Function kFunctions[] = {
+    {0, -1, Fn::kNumber},  {1, -1, Fn::kIf},      {4, -1, Fn::kNumber},   {5, -1, Fn::kNumber},
+    {6, -1, Fn::kNumber},  {7, -1, Fn::kNumber},  {13, -1, Fn::kText},    {14, -1, Fn::kText},
+    {19, 0, Fn::kNumber},  {20, 1, Fn::kNumber},  {24, 1, Fn::kNumber},   {25, 1, Fn::kNumber},
+    {26, 1, Fn::kNumber},  {27, 2, Fn::kNumber},  {30, 2, Fn::kText},     {31, 3, Fn::kText},
+    {32, 1, Fn::kNumber},  {33, 1, Fn::kNumber},  {39, 2, Fn::kNumber},   {48, 2, Fn::kText},
+    {63, 0, Fn::kNumber},  {65, 3, Fn::kNumber},  {74, 0, Fn::kNumber},   {111, 1, Fn::kText},
+    {112, 1, Fn::kLower},  {113, 1, Fn::kUpper},  {114, 1, Fn::kText},    {115, -1, Fn::kText},
+    {116, -1, Fn::kText},  {118, 1, Fn::kText},   {119, 4, Fn::kText},    {120, -1, Fn::kText},
+    {130, 1, Fn::kText},   {162, 1, Fn::kText},   {221, 0, Fn::kNumber},  {336, -1, Fn::kConcatenate},
+};
+
+const Function* FindFunction(int number) {
+  for (const Function& f : kFunctions)
+    if (f.number == number) return &f;
+  return nullptr;
+}
+
+FormulaValue Known(Kind kind) {
+  FormulaValue v;
+  v.kind = kind;
+  v.known = true;
+  return v;
+}
+
+FormulaValue Unknown(Kind kind) {
+  FormulaValue v;
+  v.kind = kind;
+  return v;
+}
+
+FormulaValue KnownText(std::string text, bool replaced) {
+  FormulaValue v = Known(Kind::kText);
+  v.text = std::move(text);
+  v.replaced = replaced;
+  return v;
+}
+
+FormulaValue KnownNumber(Kind kind, double number) {
+  FormulaValue v = Known(kind);
+  v.number = number;
+  return v;
+}
+
+// A known value as a text join shows it; nothing where this reader cannot tell it exactly (a
+// fraction, whose digits depend on the producer's rounding).
+std::optional<std::string> JoinedText(const FormulaValue& v) {
+  if (!v.known) return std::nullopt;
+  switch (v.kind) {
+    case Kind::kEmpty: return std::string();
+    case Kind::kText: return v.text;
+    case Kind::kBool: return std::string(v.number != 0 ? "TRUE" : "FALSE");
+    case Kind::kNumber:
+      if (v.number == std::floor(v.number) && std::fabs(v.number) < 1e15) {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%.0f", v.number);
+        return std::string(digits);
+      }
+      return std::nullopt;
+    case Kind::kUnknown: break;
+  }
+  return std::nullopt;
+}
+
+// The join of the arguments: a text, known when every part is.
+FormulaValue Join(const std::vector<FormulaValue>& parts) {
+  std::string text;
+  bool replaced = false;
+  for (const FormulaValue& part : parts) {
+    const std::optional<std::string> piece = JoinedText(part);
+    if (!piece) return Unknown(Kind::kText);
+    text += *piece;
+    replaced |= part.replaced;
+  }
+  return KnownText(std::move(text), replaced);
+}
+
+// IF(condition, then[, else]): the branch the condition picks where it is known, else a kind
+// both branches share.
+FormulaValue If(const std::vector<FormulaValue>& args) {
+  if (args.size() < 2) return Unknown(Kind::kUnknown);
+  const FormulaValue otherwise = args.size() > 2 ? args[2] : KnownNumber(Kind::kBool, 0);
+  const FormulaValue& condition = args[0];
+  if (condition.known && (condition.kind == Kind::kNumber || condition.kind == Kind::kBool || condition.kind == Kind::kEmpty))
+    return condition.number != 0 ? args[1] : otherwise;
+  return args[1].kind == otherwise.kind ? Unknown(otherwise.kind) : Unknown(Kind::kUnknown);
+}
+
+FormulaValue Call(const Function& f, const std::vector<FormulaValue>& args) {
+  switch (f.result) {
+    case Fn::kNumber: return Unknown(Kind::kNumber);
+    case Fn::kBool: return Unknown(Kind::kBool);
+    case Fn::kText: return Unknown(Kind::kText);
+    case Fn::kIf: return If(args);
+    case Fn::kConcatenate: return Join(args);
+    case Fn::kUpper:
+    case Fn::kLower: {
+      FormulaValue joined = Join(args);
+      if (joined.known) joined.text = f.result == Fn::kUpper ? text::AnsiUpperCase(joined.text) : text::AnsiLowerCase(joined.text);
+      return joined;
+    }
+  }
+  return Unknown(Kind::kUnknown);
+}
+
+enum Token : uint8_t {
+  kAdd = 0x03, kPower = 0x07, kConcat = 0x08, kLess = 0x09, kNotEqual = 0x0E, kUnaryPlus = 0x12,
+  kPercent = 0x14, kParen = 0x15, kMissing = 0x16, kStr = 0x17, kAttr = 0x19, kBoolean = 0x1D, kInt = 0x1E,
+  kNum = 0x1F, kFunc = 0x21, kFuncVar = 0x22, kRef = 0x24,
+};
+constexpr uint8_t kAttrChoose = 0x04, kAttrSum = 0x10;
+
+class Evaluator {
+ public:
+  Evaluator(std::string_view tokens, const CellValueLookup& cell) : cell_(cell) { record_.data = tokens; }
+
+  FormulaValue Run() {
+    try {
+      BiffFields f(record_);
+      while (f.Left() > 0)
+        if (!Step(f)) return Unknown(Kind::kUnknown);
+    } catch (const BiffError&) {
+      return Unknown(Kind::kUnknown);
+    }
+    return stack_.size() == 1 ? stack_.back() : Unknown(Kind::kUnknown);
+  }
+
+ private:
+  bool Pop(size_t count, std::vector<FormulaValue>* args) {
+    if (stack_.size() < count) return false;
+    args->assign(stack_.end() - static_cast<std::ptrdiff_t>(count), stack_.end());
+    stack_.resize(stack_.size() - count);
+    return true;
+  }
+
+  bool Apply(size_t count, const std::function<FormulaValue(const std::vector<FormulaValue>&)>& op) {
+    std::vector<FormulaValue> args;
+    if (!Pop(count, &args)) return false;
+    stack_.push_back(op(args));
+    return true;
+  }
+
+  bool Step(BiffFields& f) {
+    const uint8_t token = f.U8();
+    // Tokens from 0x20 on come in three classes (reference, value, array) of the same meaning.
+    const uint8_t base = token >= 0x20 ? static_cast<uint8_t>((token & 0x1F) | 0x20) : token;
+    if (base >= kAdd && base <= kPower)
+      return Apply(2, [](const auto&) { return Unknown(Kind::kNumber); });
+    if (base >= kLess && base <= kNotEqual)
+      return Apply(2, [](const auto&) { return Unknown(Kind::kBool); });
+    switch (base) {
+      case kConcat: return Apply(2, Join);
+      case kUnaryPlus: case kUnaryPlus + 1: case kPercent:
+        return Apply(1, [](const auto&) { return Unknown(Kind::kNumber); });
+      case kParen: return true;
+      case kMissing: stack_.push_back(Known(Kind::kEmpty)); return true;
+      case kStr: {
+        GbkCellText text = GbkOfWide(f.String(true));
+        stack_.push_back(KnownText(std::move(text.text), text.replaced));
+        return true;
+      }
+      case kAttr: {
+        const uint8_t options = f.U8();
+        const uint16_t count = f.U16();
+        if ((options & kAttrChoose) != 0) f.Skip((count + 1u) * 2u);
+        if ((options & kAttrSum) != 0) return Apply(1, [](const auto&) { return Unknown(Kind::kNumber); });
+        return true;
+      }
+      case kBoolean: stack_.push_back(KnownNumber(Kind::kBool, f.U8() != 0 ? 1 : 0)); return true;
+      case kInt: stack_.push_back(KnownNumber(Kind::kNumber, f.U16())); return true;
+      case kNum: stack_.push_back(KnownNumber(Kind::kNumber, f.F64())); return true;
+      case kFunc: {
+        const Function* fn = FindFunction(f.U16());
+        if (fn == nullptr || fn->args < 0) return false;
+        return Apply(static_cast<size_t>(fn->args), [fn](const auto& args) { return Call(*fn, args); });
+      }
+      case kFuncVar: {
+        const uint8_t count = f.U8() & 0x7F;
+        const Function* fn = FindFunction(f.U16() & 0x7FFF);
+        if (fn == nullptr) return false;
+        return Apply(count, [fn](const auto& args) { return Call(*fn, args); });
+      }
+      case kRef: {
+        const int row = f.U16();
+        const int col = f.U16() & 0x00FF;
+        stack_.push_back(cell_(row, col));
+        return true;
+      }
+    }
+    return false;
+  }
+
+  BiffRecord record_;
+  const CellValueLookup& cell_;
+  std::vector<FormulaValue> stack_;
+};
+
+}  // namespace
+
+FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col) {
+  const Cell* cell = sheet.At(row, col);
+  if (cell == nullptr) return Known(Kind::kEmpty);
+  switch (cell->kind) {
+    case Cell::Kind::kText: return KnownText(cell->text, cell->note == CellNote::kReplacedChars);
+    case Cell::Kind::kNumber: {
+      const bool boolean = book.GetFormat(cell->format).numberFormat == kBooleanNumberFormat;
+      return KnownNumber(boolean ? Kind::kBool : Kind::kNumber, cell->number);
+    }
+    case Cell::Kind::kEmpty: break;
+  }
+  // A formula's empty text, or a formula without a result.
+  return cell->note == CellNote::kNoResult ? Unknown(Kind::kUnknown) : KnownText("", false);
+}
+
+FormulaValue EvaluateFormula(std::string_view tokens, const CellValueLookup& cell) {
+  return Evaluator(tokens, cell).Run();
+}
+
+}  // namespace xls

@@ -1,0 +1,33 @@
+#pragma once
+// What an .xls formula's tokens tell of its value: whether it is a text, and the text itself
+// where it is made only of texts joined, constants and cells of its own sheet. It serves to
+// catch a stored result that cannot be the formula's (a writer that did not calculate the book
+// stores 0 for every text) and to give the text in its place where it can be worked out.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/xls/workbook.h"
+
+namespace xls {
+
+struct FormulaValue {
+  enum class Kind { kUnknown, kEmpty, kNumber, kBool, kText };
+  Kind kind = Kind::kUnknown;
+  bool known = false;     // the value below is the formula's (else only its kind is known)
+  double number = 0;      // of a number or a boolean (1 or 0)
+  std::string text;       // of a text (GBK)
+  bool replaced = false;  // a character of the text GBK cannot hold became "?"
+};
+
+// The value a cell of a sheet read gives a formula that refers to it.
+FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col);
+
+// The value of the cell at (row, col) of the formula's sheet.
+using CellValueLookup = std::function<FormulaValue(int row, int col)>;
+
+// The value of a formula from its parsed tokens (reverse Polish, as a FORMULA record holds them);
+// kUnknown for a token not understood here.
+FormulaValue EvaluateFormula(std::string_view tokens, const CellValueLookup& cell);
+
+}  // namespace xls
