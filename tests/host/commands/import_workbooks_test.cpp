@@ -146,7 +146,7 @@ class ImportWorkbooksTest : public StartUpTest {
     // Values the unit held before: what the workbook cannot give must stay.
     for (const char* set : {"rpt=XXB;cell=B2;value=旧名称", "rpt=XXB;cell=B6;value=86", "rpt=ZCFZ;cell=C4;value=1",
                             "rpt=ZCFZ;cell=C5;value=3", "rpt=ZCFZ;cell=C7;value=450000", "rpt=ZCFZ;cell=C9;value=7",
-                            "rpt=LR;cell=C4;value=2"})
+                            "rpt=LR;cell=C4;value=2", "rpt=LR;cell=C7;value=5"})
       Run(std::string("SetCellValue ") + set);
   }
   void TearDown() override {
@@ -239,7 +239,7 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
                                "D9", "D10", "D11"}},
                   {"LR", 3, {"C4", "C5", "C6", "C7"}}};
   const std::map<std::string, std::string> before = {
-      {"XXB!B6", "86"}, {"ZCFZ!C5", "3"}, {"ZCFZ!C7", "450000"}, {"ZCFZ!C9", "7"}};
+      {"XXB!B6", "86"}, {"ZCFZ!C5", "3"}, {"ZCFZ!C7", "450000"}, {"ZCFZ!C9", "7"}, {"LR!C7", "5"}};
   for (const Section& s : sections) {
     const std::map<std::string, std::string> expected = Shown(csv + "-sheet" + std::to_string(s.sheet) + ".csv");
     for (const std::string& cell : s.cells) {
@@ -269,7 +269,7 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
   ASSERT_EQ(expectedRows.size(), 4u);
   EXPECT_EQ(SalesRows(), expectedRows);
   // Each cell not taken as it stands, and nothing else, is in the log the user was offered.
-  const std::map<std::string, std::string> sheets = {{"XXB", "单位基本情况"}, {"ZCFZ", "资产负债表"}};
+  const std::map<std::string, std::string> sheets = {{"XXB", "单位基本情况"}, {"ZCFZ", "资产负债表"}, {"LR", "利润表"}};
   std::set<std::string> logged;
   for (const std::string& cell : b.logged) logged.insert(cell + ": 字符已替换");
   for (const std::string& key : b.kept)
@@ -283,7 +283,10 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
 // calculation on opening (fullCalcOnLoad), Spreadsheet::WriteExcel with the formula's flags.
 // By hand: booleans in text cells, the text TRUE in a number cell, a sheet no relationship
 // reaches (LibreOffice lists it empty). The LibreOffice book again with its elements prefixed,
-// in the sheets' and shared strings' parts only or in every part.
+// in the sheets' and shared strings' parts only or in every part; with its structure protected
+// (saved encrypted under the default password); said to be Excel's, its contact
+// "钱"&"晓东" and the income statement's C7 A7&"" (a text in a number cell), saved as .xls
+// by LibreOffice without calculating it (every text result stored as 0).
 const std::set<std::string> kNonGbk = {"单位基本情况!B4", "销售明细表!E66"};
 INSTANTIATE_TEST_SUITE_P(
     Writers, OutsideBooksTest,
@@ -294,6 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Book{"202412_writerxlsx.xlsx", {"XXB!B6", "ZCFZ!C7", "ZCFZ!C9"}, {"销售明细表!E66"}},
                       Book{"202412_booleans.xlsx", {"ZCFZ!C5"}, {"销售明细表!E66"}, "数值错误"},
                       Book{"202412_norel.xlsx", {}, kNonGbk},
+                      Book{"202412_protected.xls", {}, kNonGbk},
+                      Book{"202412_uncalculated.xls", {"LR!C7"}, {"销售明细表!E66"}, "数值错误"},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kSheets},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kEvery}));
 
@@ -503,7 +508,10 @@ TEST_F(ImportWorkbooksTest, DamagedAndForeignFilesShowTheReadersError) {
   } cases[] = {{"202412_cut.xlsx", "无法读取工作簿"},
                {"202412_badsheet.xlsx", "xl/worksheets/sheet2.xml"},
                {"202412_cut.xls", "无法读取工作簿"},
-               {"202412_password.xls", "密码"},
+               {"202412_password.xls", "工作簿设有打开密码，请先取消密码再导入"},
+               // A binary workbook, by either name, is not read: it is to be saved as .xlsx.
+               {"202412_binary.xlsb", "这是Excel二进制工作簿（.xlsb），不能读取，请在Excel中另存为.xlsx格式再导入"},
+               {"202412_binary.xlsx", "这是Excel二进制工作簿（.xlsb），不能读取，请在Excel中另存为.xlsx格式再导入"},
                {"202412_ods.xlsx", "OpenDocument"},
                {"202412_csv.xlsx", "不是Excel工作簿文件"},
                // Entities (one of them an external file, one an expansion bomb) are never read.
