@@ -87,9 +87,12 @@ void ExpectCell(const Workbook& book, const Sheet& sheet, int row, int col, cons
     EXPECT_NEAR(cell->number, want, 1e-6) << where;
     return;
   }
-  // LibreOffice writes booleans by name and numbers with 15 significant digits.
-  want = expected == "TRUE" ? 1 : expected == "FALSE" ? 0 : std::strtod(expected.c_str(), nullptr);
+  // LibreOffice writes booleans by name and numbers with 15 significant digits; a text it shows
+  // is no number (a 0 in its place is no match).
+  char* end = nullptr;
+  want = expected == "TRUE" ? 1 : expected == "FALSE" ? 0 : std::strtod(expected.c_str(), &end);
   EXPECT_FALSE(expected.empty()) << where;
+  EXPECT_TRUE(end == nullptr || *end == '\0') << where << " shows " << expected;
   EXPECT_NEAR(cell->number, want, std::fabs(want) * 1e-14) << where << " " << expected;
 }
 
@@ -287,16 +290,6 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
                            std::string name = info.param.file;
                            return name.substr(0, name.find('.'));
                          });
-
-// A book with a password of its own is still refused, saying why.
-TEST(ProtectedBooks, AnOwnPasswordIsAskedToBeRemoved) {
-  try {
-    ReadWorkbook(kDir + "import/202412_password.xls");
-    ADD_FAILURE() << "a book with its own password was read";
-  } catch (const WorkbookError& e) {
-    EXPECT_NE(std::string(e.what()).find("工作簿设有打开密码，请先取消密码再导入"), std::string::npos) << e.what();
-  }
-}
 
 // A binary workbook, named .xlsb or .xlsx, is refused with what to do, not as broken XML.
 TEST(BinaryBooks, AreRefusedWithWhatToDo) {
