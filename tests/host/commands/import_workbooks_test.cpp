@@ -486,6 +486,24 @@ TEST_F(ImportWorkbooksTest, AFormulaResultOfAnXlsWriterThatCalculatesNothingIsLo
   EXPECT_EQ(Logged().count("资产负债表!C9: 公式无计算结果"), 1u);
 }
 
+// Books one after another, a refused one between them: the book LibreOffice saved uncalculated
+// brings the contact worked out from its formula and keeps the income statement's C7 (a text
+// there); the book with a password of its own changes nothing; the structure-protected book then
+// brings C7 and its own contact.
+TEST_F(ImportWorkbooksTest, BooksOneAfterAnotherWithARefusedOneBetweenBringWhatTheyShow) {
+  EXPECT_EQ(Import("202412_uncalculated.xls"), "");
+  EXPECT_EQ(Stored("XXB", "B4"), "钱晓东");
+  EXPECT_TRUE(SameNumber(Stored("LR", "C7"), "5")) << Stored("LR", "C7");
+  EXPECT_EQ(Logged().count("利润表!C7: 数值错误"), 1u);
+  EXPECT_EQ(Import("202412_password.xls").rfind("EXCEPTION ", 0), 0u);
+  EXPECT_EQ(Stored("XXB", "B4"), "钱晓东");
+  EXPECT_TRUE(SameNumber(Stored("LR", "C7"), "5")) << Stored("LR", "C7");
+  EXPECT_EQ(Import("202412_protected.xls"), "");
+  EXPECT_EQ(Stored("XXB", "B4"), Shown(kBooks + "202412_protected_xls-sheet1.csv").at("B4"));
+  EXPECT_TRUE(SameNumber(Stored("LR", "C7"), "63000.125")) << Stored("LR", "C7");
+  EXPECT_EQ(Logged().count("利润表!C7: 数值错误"), 0u);
+}
+
 // A section whose sheet the workbook lacks leaves its report as it was, and says so: the import
 // no longer looks complete.
 TEST_F(ImportWorkbooksTest, AReportWhoseSheetIsMissingIsLogged) {
