@@ -134,6 +134,19 @@ enum Token : uint8_t {
 };
 constexpr uint8_t kAttrChoose = 0x04, kAttrSum = 0x10;
 
+bool IsKnownNumber(const FormulaValue& v) {
+  return v.known && (v.kind == Kind::kNumber || v.kind == Kind::kEmpty);
+}
+
+// A comparison (<, <=, =, >=, >, <> in the tokens' order) of two numbers, as a condition of
+// IF(A1>0, …) picks its branch; of other operands only its kind is told.
+FormulaValue Compare(int op, const FormulaValue& a, const FormulaValue& b) {
+  if (!IsKnownNumber(a) || !IsKnownNumber(b)) return Unknown(Kind::kBool);
+  const bool results[] = {a.number < b.number,  a.number <= b.number, a.number == b.number,
+                          a.number >= b.number, a.number > b.number,  a.number != b.number};
+  return KnownNumber(Kind::kBool, results[op] ? 1 : 0);
+}
+
 class Evaluator {
  public:
   Evaluator(std::string_view tokens, const CellValueLookup& cell) : cell_(cell) { record_.data = tokens; }
@@ -171,7 +184,7 @@ class Evaluator {
     if (base >= kAdd && base <= kPower)
       return Apply(2, [](const auto&) { return Unknown(Kind::kNumber); });
     if (base >= kLess && base <= kNotEqual)
-      return Apply(2, [](const auto&) { return Unknown(Kind::kBool); });
+      return Apply(2, [base](const auto& args) { return Compare(base - kLess, args[0], args[1]); });
     switch (base) {
       case kConcat: return Apply(2, Join);
       case kUnaryPlus: case kUnaryPlus + 1: case kPercent:
