@@ -32,6 +32,8 @@ constexpr Function kFunctions[] = {
     {112, 1, Fn::kLower},  {113, 1, Fn::kUpper},  {114, 1, Fn::kText},    {115, -1, Fn::kText},
     {116, -1, Fn::kText},  {118, 1, Fn::kText},   {119, 4, Fn::kText},    {120, -1, Fn::kText},
     {130, 1, Fn::kText},   {162, 1, Fn::kText},   {221, 0, Fn::kNumber},  {336, -1, Fn::kConcatenate},
+    {34, 0, Fn::kBool},    {35, 0, Fn::kBool},    {36, -1, Fn::kBool},    {37, -1, Fn::kBool},
+    {38, 1, Fn::kBool},    {127, 1, Fn::kBool},   {128, 1, Fn::kBool},    {129, 1, Fn::kBool},
 };
 
 const Function* FindFunction(int number) {
