@@ -20,6 +20,7 @@
 #include <xlsxwriter.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "platform/text/win_path.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
+#include "support/biff8_writer.h"
 
 namespace {
 
@@ -86,5 +88,51 @@ void BM_ReadSalesBook(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReadSalesBook)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// An .xls of that many rows of formulas with their results, as a producer that calculated the
+// book stores them: a number, twice it, it joined to a text, one more than the twice and the
+// twice again by reference (a formula that may give a text, worked out once the sheet is read).
+std::string FormulaBook(int rows) {
+  Book(1);  // the benchmark's root
+  const std::string name = "c:\\formulas" + std::to_string(rows) + ".xls";
+  const std::string path = text::LocalPath(name);
+  if (std::filesystem::exists(path)) return name;
+  using W = tw::testing::Biff8Writer;
+  W xls;
+  const int sheet = xls.AddSheet("formulas");
+  auto ref = [](int row, int col) { return "\x24" + W::Le(static_cast<uint64_t>(row), 2) + W::Le(0xC000u | static_cast<uint64_t>(col), 2); };
+  auto formula = [&](int row, int col, const std::string& result, const std::string& tokens) {
+    xls.Raw(sheet, 0x0006, W::Le(static_cast<uint64_t>(row), 2) + W::Le(static_cast<uint64_t>(col), 2) + W::Le(1, 2) +
+                               result + W::Le(0, 2) + W::Le(0, 4) + W::Le(tokens.size(), 2) + tokens);
+  };
+  auto number = [](double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return W::Le(bits, 8);
+  };
+  for (int r = 0; r < rows; ++r) {
+    const int value = 100 + r % 900;
+    xls.Number(sheet, r, 0, value);
+    formula(r, 1, number(value * 2.0), ref(r, 0) + "\x1E" + W::Le(2, 2) + "\x05");
+    formula(r, 2, std::string("\0\0\0\0\0\0\xFF\xFF", 8), ref(r, 0) + std::string("\x17\x01\0x\x08", 5));
+    const std::string text = std::to_string(value) + "x";
+    xls.Raw(sheet, 0x0207, W::Le(text.size(), 2) + std::string(1, '\0') + text);
+    formula(r, 3, number(value * 2.0 + 1), ref(r, 1) + "\x1E" + W::Le(1, 2) + "\x03");
+    formula(r, 4, number(value * 2.0), ref(r, 1));
+  }
+  xls.Save(path);
+  return name;
+}
+
+void BM_ReadFormulaXls(benchmark::State& state) {
+  const std::string book = FormulaBook(static_cast<int>(state.range(0)));
+  xls::ReadWorkbook(book);
+  for (auto _ : state) {
+    xls::Workbook read = xls::ReadWorkbook(book);
+    benchmark::DoNotOptimize(read.SheetCount());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadFormulaXls)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

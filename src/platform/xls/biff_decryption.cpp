@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/xls/biff_records.h"
+
 namespace xls {
 namespace {
 
@@ -28,10 +30,6 @@ Digest Md5(const void* bytes, size_t size) {
   g_checksum_get_digest(sum, digest.data(), &length);
   g_checksum_free(sum);
   return digest;
-}
-
-uint16_t U16At(std::string_view bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
 }
 
 class Rc4 {
@@ -122,19 +120,19 @@ bool StaysPlain(uint16_t type) {
 StreamEncryption DecryptWorkbookStream(std::string* stream) {
   const std::string_view bytes(*stream);
   size_t at = 0;
-  while (at + 4 <= bytes.size() && U16At(bytes, at) != kFilePass) at += 4 + U16At(bytes, at + 2);
+  while (at + 4 <= bytes.size() && LittleU16(bytes, at) != kFilePass) at += 4 + LittleU16(bytes, at + 2);
   if (at + 4 > bytes.size()) return StreamEncryption::kNone;
-  const size_t size = U16At(bytes, at + 2);
+  const size_t size = LittleU16(bytes, at + 2);
   // RC4 of version 1.1: type 1, version 1.1, salt, verifier and the verifier's hash.
-  if (size < 54 || at + 4 + size > bytes.size() || U16At(bytes, at + 4) != 1 || U16At(bytes, at + 6) != 1 ||
-      U16At(bytes, at + 8) != 1)
+  if (size < 54 || at + 4 + size > bytes.size() || LittleU16(bytes, at + 4) != 1 || LittleU16(bytes, at + 6) != 1 ||
+      LittleU16(bytes, at + 8) != 1)
     return StreamEncryption::kOwnPassword;
   const auto* fields = reinterpret_cast<const uint8_t*>(bytes.data() + at + 10);
   BlockCipher cipher(kDefaultPassword, fields);
   if (!Verifies(cipher, fields + 16, fields + 32)) return StreamEncryption::kOwnPassword;
   for (at += 4 + size; at + 4 <= stream->size();) {
-    const uint16_t type = U16At(*stream, at);
-    const size_t end = std::min(stream->size(), at + 4 + U16At(*stream, at + 2));
+    const uint16_t type = LittleU16(*stream, at);
+    const size_t end = std::min(stream->size(), at + 4 + LittleU16(*stream, at + 2));
     // A sheet's offset in the stream stays readable before the rest of its record.
     const size_t from = at + 4 + (type == kBoundSheet ? 4 : 0);
     if (!StaysPlain(type) && from < end) cipher.Apply(stream, from, end);

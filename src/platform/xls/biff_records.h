@@ -20,6 +20,11 @@ class BiffError : public std::runtime_error {
 
 inline constexpr uint16_t kBiffContinue = 0x003C;
 
+// The little-endian 16-bit number at that place of bytes the caller knows to be long enough.
+inline uint16_t LittleU16(std::string_view bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
 struct BiffRecord {
   uint16_t type = 0;
   std::string data;            // the record's data followed by that of its CONTINUE records
@@ -44,6 +49,8 @@ class BiffStream {
 class BiffFields {
  public:
   explicit BiffFields(const BiffRecord& record) : data_(record.data), breaks_(record.breaks) {}
+  // Fields of bytes that hold no record break (a formula's tokens).
+  explicit BiffFields(std::string_view data) : data_(data), breaks_(kNoBreaks) {}
   uint8_t U8();
   uint16_t U16();
   uint32_t U32();
@@ -61,6 +68,8 @@ class BiffFields {
  private:
   void Need(size_t bytes) const;
   std::u16string Chars(size_t count, bool wide);
+
+  static inline const std::vector<size_t> kNoBreaks;
 
   std::string_view data_;
   const std::vector<size_t>& breaks_;

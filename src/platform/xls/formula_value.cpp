@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/text/gbk.h"
@@ -13,6 +14,7 @@ namespace xls {
 namespace {
 
 using Kind = FormulaValue::Kind;
+using Args = std::span<const FormulaValue>;
 
 // The functions whose kind of result this reader knows, by their number in the tokens: how many
 // arguments the fixed ones take (-1 for those that take a varying count) and what they give.
@@ -89,7 +91,7 @@ std::optional<std::string> JoinedText(const FormulaValue& v) {
 }
 
 // The join of the arguments: a text, known when every part is.
-FormulaValue Join(const std::vector<FormulaValue>& parts) {
+FormulaValue Join(Args parts) {
   std::string text;
   bool replaced = false;
   for (const FormulaValue& part : parts) {
@@ -103,7 +105,7 @@ FormulaValue Join(const std::vector<FormulaValue>& parts) {
 
 // IF(condition, then[, else]): the branch the condition picks where it is known, else a kind
 // both branches share.
-FormulaValue If(const std::vector<FormulaValue>& args) {
+FormulaValue If(Args args) {
   if (args.size() < 2) return Unknown(Kind::kUnknown);
   const FormulaValue otherwise = args.size() > 2 ? args[2] : KnownNumber(Kind::kBool, 0);
   const FormulaValue& condition = args[0];
@@ -112,7 +114,7 @@ FormulaValue If(const std::vector<FormulaValue>& args) {
   return args[1].kind == otherwise.kind ? Unknown(otherwise.kind) : Unknown(Kind::kUnknown);
 }
 
-FormulaValue Call(const Function& f, const std::vector<FormulaValue>& args) {
+FormulaValue Call(const Function& f, Args args) {
   switch (f.result) {
     case Fn::kNumber: return Unknown(Kind::kNumber);
     case Fn::kBool: return Unknown(Kind::kBool);
@@ -149,33 +151,38 @@ FormulaValue Compare(int op, const FormulaValue& a, const FormulaValue& b) {
   return KnownNumber(Kind::kBool, results[op] ? 1 : 0);
 }
 
+// Evaluations of formulas that refer to formulas run inside one another: each keeps its operands
+// on one stack per thread, above those of the evaluation it serves, so no evaluation allocates.
 class Evaluator {
  public:
-  Evaluator(std::string_view tokens, const CellValueLookup& cell) : cell_(cell) { record_.data = tokens; }
+  Evaluator(std::string_view tokens, const CellValueLookup& cell)
+      : tokens_(tokens), cell_(cell), stack_(SharedStack()), base_(stack_.size()) {}
+  ~Evaluator() { stack_.resize(base_); }
 
   FormulaValue Run() {
     try {
-      BiffFields f(record_);
+      BiffFields f(tokens_);
       while (f.Left() > 0)
         if (!Step(f)) return Unknown(Kind::kUnknown);
     } catch (const BiffError&) {
       return Unknown(Kind::kUnknown);
     }
-    return stack_.size() == 1 ? stack_.back() : Unknown(Kind::kUnknown);
+    return stack_.size() == base_ + 1 ? std::move(stack_.back()) : Unknown(Kind::kUnknown);
   }
 
  private:
-  bool Pop(size_t count, std::vector<FormulaValue>* args) {
-    if (stack_.size() < count) return false;
-    args->assign(stack_.end() - static_cast<std::ptrdiff_t>(count), stack_.end());
-    stack_.resize(stack_.size() - count);
-    return true;
+  static std::vector<FormulaValue>& SharedStack() {
+    thread_local std::vector<FormulaValue> stack;
+    return stack;
   }
 
-  bool Apply(size_t count, const std::function<FormulaValue(const std::vector<FormulaValue>&)>& op) {
-    std::vector<FormulaValue> args;
-    if (!Pop(count, &args)) return false;
-    stack_.push_back(op(args));
+  // Replaces the top count operands by what op makes of them.
+  template <class Op>
+  bool Apply(size_t count, const Op& op) {
+    if (stack_.size() - base_ < count) return false;
+    FormulaValue result = op(Args(stack_.data() + stack_.size() - count, count));
+    stack_.resize(stack_.size() - count);
+    stack_.push_back(std::move(result));
     return true;
   }
 
@@ -229,12 +236,57 @@ class Evaluator {
     return false;
   }
 
-  BiffRecord record_;
+  std::string_view tokens_;
   const CellValueLookup& cell_;
-  std::vector<FormulaValue> stack_;
+  std::vector<FormulaValue>& stack_;
+  size_t base_;
 };
 
+// How many bytes follow the token at that place as its operands; nothing for a token not read
+// here or cut short.
+std::optional<size_t> OperandBytes(std::string_view tokens, size_t at, uint8_t base) {
+  const size_t left = tokens.size() - at - 1;
+  size_t size = 0;
+  if ((base >= kAdd && base <= kNotEqual) || (base >= kUnaryPlus && base <= kMissing)) size = 0;
+  else if (base == kBoolean) size = 1;
+  else if (base == kInt || base == kFunc) size = 2;
+  else if (base == kFuncVar) size = 3;
+  else if (base == kRef) size = 4;
+  else if (base == kNum) size = 8;
+  else if (base == kStr && left >= 2) size = 2 + static_cast<size_t>(static_cast<uint8_t>(tokens[at + 1])) * ((tokens[at + 2] & 1) != 0 ? 2 : 1);
+  else if (base == kAttr && left >= 3) size = 3 + ((tokens[at + 1] & kAttrChoose) != 0 ? (LittleU16(tokens, at + 2) + 1u) * 2u : 0);
+  else return std::nullopt;
+  if (size > left) return std::nullopt;
+  return size;
+}
+
 }  // namespace
+
+bool MayGiveText(std::string_view tokens) {
+  uint8_t root = 0;
+  size_t rootAt = 0;
+  for (size_t at = 0; at < tokens.size();) {
+    const uint8_t token = static_cast<uint8_t>(tokens[at]);
+    const uint8_t base = token >= 0x20 ? static_cast<uint8_t>((token & 0x1F) | 0x20) : token;
+    const std::optional<size_t> size = OperandBytes(tokens, at, base);
+    if (!size) return false;
+    // Parentheses and the attributes that only mark spaces or jumps leave the root as it was.
+    const bool sum = base == kAttr && (tokens[at + 1] & kAttrSum) != 0;
+    if (base != kParen && (base != kAttr || sum)) {
+      root = base;
+      rootAt = at;
+    }
+    at += 1 + *size;
+  }
+  switch (root) {
+    case kStr: case kConcat: case kRef: case kMissing: return true;
+    case kFunc: case kFuncVar: {
+      const Function* fn = FindFunction(LittleU16(tokens, rootAt + (root == kFunc ? 1 : 2)) & 0x7FFF);
+      return fn != nullptr && fn->result != Fn::kNumber && fn->result != Fn::kBool;
+    }
+  }
+  return false;
+}
 
 FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col) {
   const Cell* cell = sheet.At(row, col);

@@ -20,6 +20,10 @@ struct FormulaValue {
   bool replaced = false;  // a character of the text GBK cannot hold became "?"
 };
 
+// Whether the formula may give a text: false where its outermost operation gives a number or a
+// truth value for sure (a sum, a product, a comparison), or its tokens are not read here.
+bool MayGiveText(std::string_view tokens);
+
 // The value a cell of a sheet read gives a formula that refers to it.
 FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col);
 

@@ -2,14 +2,15 @@
 // (shared strings, number formats, cell formats, the list of sheets) and the cell records of
 // each worksheet; a formula cell gives its stored result. A record that cannot be read refuses
 // the whole workbook with the sheet and cell it belongs to: no value goes missing unsaid.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/text/encoding.h"
@@ -309,8 +310,8 @@ class XlsReader {
           again.Skip(6);
           PutNumber(at, xf, again.F64());
           f.U32();  // the formula's place in the calculation chain
-          const uint16_t size = f.U16();
-          numberResults_.push_back({at.row, at.col, std::string(f.Bytes(size))});
+          const std::string_view tokens = f.Bytes(f.U16());
+          if (MayGiveText(tokens)) numberResults_.push_back({at.row, at.col, std::string(tokens)});
           break;
         }
         switch (result[0]) {
@@ -414,40 +415,51 @@ class XlsReader {
   // loading, though it says it did) stores 0 for every text. The text takes its place where it
   // can be worked out from the sheet's cells, else the cell is noted as without a result.
   void CheckNumberResults(Sheet& sheet) {
-    std::unordered_map<uint64_t, size_t> byPlace;
-    for (size_t i = 0; i < numberResults_.size(); ++i)
-      byPlace[PlaceKey(numberResults_[i].row, numberResults_[i].col)] = i;
+    if (numberResults_.empty()) return;
+    auto before = [](const PendingFormula& a, const PendingFormula& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+    if (!std::is_sorted(numberResults_.begin(), numberResults_.end(), before))
+      std::sort(numberResults_.begin(), numberResults_.end(), before);
+    // Where each row's formulas begin among them (the next row's start is where they end).
+    std::vector<uint32_t> rowStart(static_cast<size_t>(numberResults_.back().row) + 2, 0);
+    for (const PendingFormula& formula : numberResults_) ++rowStart[static_cast<size_t>(formula.row) + 1];
+    std::partial_sum(rowStart.begin(), rowStart.end(), rowStart.begin());
+    auto pendingAt = [&](int row, int col) -> const PendingFormula* {
+      if (static_cast<size_t>(row) + 1 >= rowStart.size()) return nullptr;
+      const auto first = numberResults_.begin() + rowStart[static_cast<size_t>(row)];
+      const auto last = numberResults_.begin() + rowStart[static_cast<size_t>(row) + 1];
+      const auto found = std::lower_bound(first, last, col, [](const PendingFormula& f, int c) { return f.col < c; });
+      return found != last && found->col == col ? &*found : nullptr;
+    };
     enum State : uint8_t { kToDo, kUnderWay, kDone };
     std::vector<State> states(numberResults_.size(), kToDo);
     int depth = 0;
-    std::function<FormulaValue(size_t)> resolve;
+    std::function<void(size_t)> resolve;
     const CellValueLookup lookup = [&](int row, int col) {
-      const auto found = byPlace.find(PlaceKey(row, col));
-      if (found == byPlace.end()) return ValueOfCell(book_, sheet, row, col);
-      // A formula met again on its own way, or too deep a chain, gives no value to build on.
-      if (states[found->second] == kUnderWay || depth >= kMaxFormulaDepth) return FormulaValue();
-      return resolve(found->second);
+      if (const PendingFormula* formula = pendingAt(row, col)) {
+        const size_t i = static_cast<size_t>(formula - numberResults_.data());
+        // A formula met again on its own way, or too deep a chain, gives no value to build on.
+        if (states[i] == kUnderWay || depth >= kMaxFormulaDepth) return FormulaValue();
+        resolve(i);
+      }
+      return ValueOfCell(book_, sheet, row, col);
     };
     resolve = [&](size_t i) {
+      if (states[i] != kToDo) return;
       const PendingFormula& formula = numberResults_[i];
-      Place at{&sheet, formula.row, formula.col};
-      if (states[i] == kToDo) {
-        states[i] = kUnderWay;
-        ++depth;
-        const FormulaValue value = EvaluateFormula(formula.tokens, lookup);
-        --depth;
-        states[i] = kDone;
-        if (value.kind == FormulaValue::Kind::kText && !value.known) PutNoResult(at);
-        else if (value.kind == FormulaValue::Kind::kText && value.text.empty()) PutEmptyText(at);
-        else if (value.kind == FormulaValue::Kind::kText) PutText(at, GbkCellText{value.text, value.replaced});
-      }
-      return ValueOfCell(book_, sheet, formula.row, formula.col);
+      states[i] = kUnderWay;
+      ++depth;
+      const FormulaValue value = EvaluateFormula(formula.tokens, lookup);
+      --depth;
+      states[i] = kDone;
+      if (value.kind != FormulaValue::Kind::kText) return;
+      const Place at{&sheet, formula.row, formula.col};
+      if (!value.known) PutNoResult(at);
+      else if (value.text.empty()) PutEmptyText(at);
+      else PutText(at, GbkCellText{value.text, value.replaced});
     };
     for (size_t i = 0; i < numberResults_.size(); ++i) resolve(i);
     numberResults_.clear();
   }
-
-  static uint64_t PlaceKey(int row, int col) { return static_cast<uint64_t>(row) << 32 | static_cast<uint32_t>(col); }
 
   std::string path_;
   CellBudget budget_;
@@ -464,7 +476,8 @@ class XlsReader {
   // The sheet's SAVERECALC: its writer calculated the formulas before saving.
   bool calculatedOnSave_ = false;
   std::map<std::string, int> numberFormats_;  // a number format to its workbook format
-  // The sheet's formulas whose stored result is a number, with their tokens.
+  // The sheet's formulas whose stored result is a number though they may give a text, with
+  // their tokens.
   struct PendingFormula {
     int row, col;
     std::string tokens;
