@@ -13,6 +13,11 @@
 // and no page fault a read. openpyxl 3.0.9 (read_only, every row's values) 170-300 ms: the
 // script's median 21.9 ms against 205.6 ms, 0.11x. At load 5: before 48-49 ms, after 19 ms;
 // the script's median 18.8 ms against 147.2 ms, 0.13x.
+//
+// BM_ReadFormulaXls reads an .xls of 10,000 rows of formulas (see FormulaBook). 16 Dec 2026,
+// load 11-14, pinned, seven runs interleaved with the build before formulas were checked for a
+// text result: median 9.86 ms before, 10.32 ms after (+5%: the 10,000 reference formulas that
+// may give a text are worked out again); BM_ReadSalesBook 18.65 ms and 18.86 ms.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
