@@ -27,8 +27,6 @@ std::string KeyOf(const std::string& taskFolder) {
   return text::SystemPath(path.string());
 }
 
-constexpr const char* kUnitsKeeperPrefix = "taskUnitsKeeper.";
-
 // A folder's two records: the one of the folder in place and the one of a folder about to take
 // its place. The second's name starts with a character no absolute path starts with.
 std::string SlotKey(const std::string& key, int slot) {

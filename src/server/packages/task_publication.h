@@ -11,6 +11,9 @@
 namespace tw::server {
 
 inline constexpr const char* kTaskPublicationPrefix = "taskPublication.";
+// The setting naming the keeper of a task id's units' folder (UnitsFolderKeeper): the prefix and
+// the id upper-cased.
+inline constexpr const char* kUnitsKeeperPrefix = "taskUnitsKeeper.";
 // The folder of a task folder whose files the task's scripts are run from.
 inline constexpr const char* kTaskScriptFolder = "_script";
 

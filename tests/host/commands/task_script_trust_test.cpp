@@ -419,8 +419,9 @@ TEST_F(TaskScriptCaseTwinTest, AreNeitherReadNorWrittenWithoutLeave) {
 // Another server lists a task under the id of the task installed from the first one. Opened
 // without leave, its scripts find neither the first task's units' package nor what it kept in its
 // temporary folder, by any road; the first task, opened again afterwards, still has both as its
-// own.
-class TaskScriptOtherServerTest : public ServerStartUpTest {
+// own. So too when the first task was installed before the units' folder's keeper was recorded
+// (the parameter: the record is dropped after the first opening).
+class TaskScriptOtherServerTest : public ServerStartUpTest, public ::testing::WithParamInterface<bool> {
  protected:
   static std::string Units() { return core::GetUnitFilesFolder() + kRoadId + "\\202405--_U1_0.NDT"; }
   // The installed task's folder, where the scripts leave what they read.
@@ -457,7 +458,7 @@ class TaskScriptOtherServerTest : public ServerStartUpTest {
   }
 };
 
-TEST_F(TaskScriptOtherServerTest, ReachesNothingOfTheFirstTasksWithoutLeave) {
+TEST_P(TaskScriptOtherServerTest, ReachesNothingOfTheFirstTasksWithoutLeave) {
   core::ForceDir(Units().substr(0, text::FileNameStart(Units())));
   core::str2file("figures", Units());
   ASSERT_EQ(OpenFrom(server->url(), "2026-12-13"), 0);
@@ -465,6 +466,7 @@ TEST_F(TaskScriptOtherServerTest, ReachesNothingOfTheFirstTasksWithoutLeave) {
   ASSERT_EQ(Copied("X-units.txt"), "figures");
   const std::string firstTemp = script::InstalledTaskTempFolder(server->url(), kRoadId);
   ASSERT_TRUE(vcl::FileExists(firstTemp + "X.txt"));
+  if (GetParam()) core::GetRpProperty().remove(server::kUnitsKeeperPrefix + kRoadId);
 
   // The second server lists its own task under the same id, published on another day.
   const std::string secondRoot = root() + "/second";
@@ -497,6 +499,11 @@ TEST_F(TaskScriptOtherServerTest, ReachesNothingOfTheFirstTasksWithoutLeave) {
   EXPECT_EQ(Copied("X-temp.txt"), "X");
   EXPECT_EQ(Copied("X-units.txt"), "figures");
 }
+
+INSTANTIATE_TEST_SUITE_P(Keeper, TaskScriptOtherServerTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "RecordedAfterTheInstall" : "RecordedWithTheInstall";
+                         });
 
 }  // namespace
 }  // namespace tw::host::testing
