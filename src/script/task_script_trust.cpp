@@ -101,8 +101,11 @@ std::string Origin(const std::string& address) {
 }
 
 // The temporary folder of a task's scripts (system path, "\" at the end): one below the
-// program's folder of them for each name, the name's digest.
-constexpr const char* kInstalledTempKey = "task|";
+// program's folder of them for each name, the name's digest. An installed task's name is the
+// server and the id it lists, as its leave is: another server's task of the same id has another.
+std::string InstalledTempKey(const std::string& server, const std::string& listedTaskId) {
+  return "task|" + server + "|" + listedTaskId;
+}
 std::string TempFolderOf(const std::string& key) {
   reach::OwnWork own;
   core::Md5Digest digest;
@@ -128,8 +131,10 @@ class TaskGuard : public reach::Guard {
       } else {
         Reference(*p->scripts);
       }
-      units_ = listedId_;
-      tempKey = kInstalledTempKey + listedId_;
+      // The units' folder of the id is its own only when its server's task had it first: another
+      // server's task keeps its place, being where its stored packages are found.
+      if (server::UnitsFolderKeeper(listedId_, p->server) == p->server) units_ = listedId_;
+      tempKey = InstalledTempKey(p->server, listedId_);
     } else {
       // A local folder has no record of what it held: the leave covers the scripts it holds when
       // the leave is first needed, and is asked again when a script read differs.
@@ -146,7 +151,7 @@ class TaskGuard : public reach::Guard {
     if (units_.find_first_not_of('.') == std::string::npos || text::FileNameStart(units_) != 0) units_.clear();
     unitsParent_ = FolderOr([] { return core::GetUnitFilesFolder(); });
     // The task's temporary folder: named by the task the leave belongs to (an installed task's
-    // listed id, a local folder's path), so that no other task has it.
+    // server and listed id, a local folder's path), so that no other task has it.
     tempKey_ = tempKey;
     temp_ = FolderOr([&tempKey] { return TempFolderOf(tempKey); });
   }
@@ -383,8 +388,8 @@ class TaskGuard : public reach::Guard {
 
 }  // namespace
 
-std::string InstalledTaskTempFolder(const std::string& listedTaskId) {
-  return TempFolderOf(kInstalledTempKey + listedTaskId);
+std::string InstalledTaskTempFolder(const std::string& server, const std::string& listedTaskId) {
+  return TempFolderOf(InstalledTempKey(server, listedTaskId));
 }
 
 std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task,

@@ -8,7 +8,8 @@
 // used: the folder, and the publication the user is asked about (the server, the task id it
 // lists and the digest of the package as received; a task from a local folder is the folder and
 // its scripts' digests). Its own folders are the task's folder and its units' folder, each known
-// by the folder itself; a local folder never has an installed task's units.
+// by the folder itself. A local folder never has an installed task's units, and an installed
+// task has its id's units only when its server installed the id first (server::UnitsFolderKeeper).
 //
 // The user is asked once per publication; the answer is remembered in the property
 // "taskScriptTrust.<task id>" as "<publication>|yes" or "|no" and written to the settings at
@@ -37,10 +38,10 @@ namespace tw::script {
 inline constexpr const char* kTaskScriptsAllowedSetting = "taskScriptsAllowed";
 inline constexpr const char* kTaskScriptTrustPrefix = "taskScriptTrust.";
 
-// The temporary folder of the scripts of an installed task, by the id its publication lists (a
-// system path with a trailing backslash): getTempPath while they run. A task from a local folder
-// has one named by its folder.
-std::string InstalledTaskTempFolder(const std::string& listedTaskId);
+// The temporary folder of the scripts of an installed task, by the server and the id its
+// publication lists (a system path with a trailing backslash): getTempPath while they run. A task
+// from a local folder has one named by its folder.
+std::string InstalledTaskTempFolder(const std::string& server, const std::string& listedTaskId);
 
 // The guard for the task's scripts, over its own record of the task. files: the script files the
 // task runs, held at the same moment; the guard judges each as it is first read (its checker). A

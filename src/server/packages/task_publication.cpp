@@ -85,7 +85,11 @@ void RecordTaskPublication(const std::string& taskFolder, const TTaskPublication
   // The present folder's record stays until the new folder is in place; a record of the folder
   // in place replaces its own.
   const std::string presentIdentity = IdentityOf(taskFolder);
-  const int present = SlotOf(key, presentIdentity, nullptr);
+  std::optional<TTaskPublication> installed;
+  const int present = SlotOf(key, presentIdentity, &installed);
+  // The units' folder stays with the task installed first: the one this install replaces.
+  if (installed) UnitsFolderKeeper(installed->taskId, installed->server);
+  UnitsFolderKeeper(publication.taskId, publication.server);
   const int slot = present < 0 ? 0 : identity == presentIdentity ? present : 1 - present;
   const std::string value = publication.server + "\t" + publication.taskId + "\t" + publication.digest + "\t" +
                             (publication.scripts ? "s" + *publication.scripts : std::string()) + "\t" + identity;
@@ -97,6 +101,13 @@ std::optional<TTaskPublication> FindTaskPublication(const std::string& taskFolde
   std::optional<TTaskPublication> found;
   SlotOf(key, IdentityOf(taskFolder), &found);
   return found;
+}
+
+std::string UnitsFolderKeeper(const std::string& taskId, const std::string& claimant) {
+  const std::string key = kUnitsKeeperPrefix + text::AnsiUpperCase(taskId);
+  std::string keeper = core::GetRpProperty().getValueDef(key, "");
+  if (keeper.empty() && !claimant.empty()) core::SetPropertyAtOnce(key, keeper = claimant);
+  return keeper;
 }
 
 bool IsInstalledTaskId(const std::string& taskId) {

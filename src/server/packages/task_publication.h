@@ -11,6 +11,9 @@
 namespace tw::server {
 
 inline constexpr const char* kTaskPublicationPrefix = "taskPublication.";
+// The setting naming the keeper of a task id's units' folder (UnitsFolderKeeper): the prefix and
+// the id upper-cased.
+inline constexpr const char* kUnitsKeeperPrefix = "taskUnitsKeeper.";
 // The folder of a task folder whose files the task's scripts are run from.
 inline constexpr const char* kTaskScriptFolder = "_script";
 
@@ -34,6 +37,12 @@ void RecordTaskPublication(const std::string& taskFolder, const TTaskPublication
 // What was recorded for the folder as it is now (the same folder, not one put in its place);
 // nothing for a folder no package was installed into, or one a record was never bound to.
 std::optional<TTaskPublication> FindTaskPublication(const std::string& taskFolder);
+// The server whose task has the units' folder of the task id ("tasksdata\<id>\", the id's case
+// aside) as its own: the first server a task of the id was installed from. The folder's place is
+// fixed by the packages stored there, so a task of the id that another server lists keeps it
+// where it is and does not have it as its own. None recorded yet (an install before the keeper
+// was kept), claimant becomes the keeper; written to the settings at once.
+std::string UnitsFolderKeeper(const std::string& taskId, const std::string& claimant);
 // Whether a publication of the task id was installed, or a task cache holds a folder of it, the
 // id's case aside.
 bool IsInstalledTaskId(const std::string& taskId);

@@ -194,6 +194,10 @@ class TAbstractReportEditor : public TReportView {
   // Where the cell shows in the view's window (device pixels).
   virtual win::RECT GetEditorRect(model::TContextCell& cell);
 
+  // Ends with the view: what holds the view for later (a script's sheet) tells it from another
+  // view made later at the same address.
+  model::TLifeWatch LifeWatch() const { return life_.Watch(); }
+
  protected:
   void Dispatch(ui::TMessage& m) override;
   void BeforeZoom() override;
@@ -238,6 +242,7 @@ class TAbstractReportEditor : public TReportView {
     std::unique_ptr<TChartControl> Control;
   };
   std::vector<TChartEntry> charts_;
+  model::TLifeToken life_;
   std::vector<std::string> chartFailures_;
 };
 

@@ -22,12 +22,13 @@
 namespace tw::view {
 
 TReportSheet::TReportSheet(TWorkSpace& owner, TAbstractReportEditor* view)
-    : TMyInterfacedObject(true), owner_(owner), view_(view) {}
+    : TMyInterfacedObject(true), owner_(owner), view_(view), viewLife_(view->LifeWatch()) {}
 
 TReportSheet::~TReportSheet() = default;
 
 TAbstractReportEditor& TReportSheet::View() {
-  if (!owner_.HasView(view_)) throw core::Exception("Sheet不存在！");
+  // The view's own watch first: a view made later at a freed one's address is another's.
+  if (!viewLife_.Alive() || !owner_.HasView(view_)) throw core::Exception("Sheet不存在！");
   return *view_;
 }
 
@@ -281,7 +282,8 @@ void TReportSheet::refreshGridCurPageData() {
   // A typed row is stored first; one that cannot be stored keeps the grid as it is.
   if (!grid || !grid->StorePendingRow()) return;
   model::TTask* task = owner_.Workspace().Task();
-  if (model::TReportProxy* proxy = task && view_->Report() ? task->FindReportProxy(view_->Report()->Name) : nullptr)
+  TAbstractReportEditor& view = View();
+  if (model::TReportProxy* proxy = task && view.Report() ? task->FindReportProxy(view.Report()->Name) : nullptr)
     proxy->ReloadData();
   grid->RefreshFromFirstShown();
 }

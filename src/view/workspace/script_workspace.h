@@ -2,8 +2,9 @@
 // The workspace and its report sheets as scripts see them: IWorkSpace (tasks, periods, units,
 // sheets, commands) implemented by TWorkSpace, owned by the workspace and made on first use,
 // which can also load tasks hidden from the user; IReportSheet over one report view. A sheet
-// checks that its view still exists before every operation ("Sheet不存在！" otherwise), so a
-// script holding a sheet after its task closed gets an error, never a freed view.
+// checks that its own view still exists before every operation ("Sheet不存在！" otherwise), so a
+// script holding a sheet after its task closed or its views were made anew gets an error, never
+// a freed view nor another report's view made in its place.
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/guid.h"
 #include "core/interfaced_object.h"
 #include "core/ref.h"
+#include "model/wrappers/wrapper_life.h"
 #include "platform/win/types.h"
 
 namespace tw::model {
@@ -176,6 +178,7 @@ class TReportSheet : public core::TMyInterfacedObject, public IReportSheet {
  private:
   TWorkSpace& owner_;
   TAbstractReportEditor* view_;
+  model::TLifeWatch viewLife_;
 };
 
 class TWorkSpace : public core::TMyInterfacedObject, public IWorkSpace {

@@ -13,6 +13,7 @@
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/text/encoding.h"
+#include "platform/text/win_path.h"
 #include "view/book/tab_set.h"
 #include "view/workspace/workspace.h"
 #include "support/report_server_process.h"
@@ -21,6 +22,15 @@
 namespace tw::host::testing {
 
 inline const std::string kRoadId = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
+
+// A copy of the road task in the folder (local path) with the open script ("onOpenTask"); answers
+// the folder.
+inline std::string RoadCopyWithOpenScript(const std::string& folder, const std::string& script) {
+  std::filesystem::copy(std::string(TW_FIXTURES_DIR) + "/road", folder, std::filesystem::copy_options::recursive);
+  std::filesystem::create_directories(folder + "/_script/event");
+  core::str2file(script, text::SystemPath(folder + "/_script/event/onOpenTask.spt"));
+  return folder;
+}
 
 class ServerStartUpTest : public StartUpTest {
  protected:

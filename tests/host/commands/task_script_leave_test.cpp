@@ -48,11 +48,7 @@ class TaskScriptLeaveTest : public ServerStartUpTest {
   // A copy of the road task with the open script.
   std::string PublishCopy(const std::string& task, const std::string& script) const {
     fs::remove_all(task);
-    fs::copy(std::string(TW_FIXTURES_DIR) + "/road", task, fs::copy_options::recursive);
-    fs::create_directories(task + "/_script/event");
-    core::str2file("procedure onAfterOpen;\r\nbegin\r\n" + script + "end;\r\n\r\nbegin\r\nend.\r\n",
-                   text::SystemPath(task + "/_script/event/onOpenTask.spt"));
-    return task;
+    return RoadCopyWithOpenScript(task, "procedure onAfterOpen;\r\nbegin\r\n" + script + "end;\r\n\r\nbegin\r\nend.\r\n");
   }
   // Publishes the folder as the road task again, the server restarted over it.
   void Republish(const std::string& folder) {
@@ -85,8 +81,8 @@ class TaskScriptLeaveTest : public ServerStartUpTest {
     InitUser(date);
   }
   // The task's own temporary folder, where its scripts find what a test leaves them.
-  static std::string OwnTemp() {
-    const std::string folder = script::InstalledTaskTempFolder(kRoadId);
+  std::string OwnTemp() const {
+    const std::string folder = script::InstalledTaskTempFolder(server->url(), kRoadId);
     core::ForceDir(folder);
     return folder;
   }

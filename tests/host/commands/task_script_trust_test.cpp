@@ -205,12 +205,13 @@ TEST_F(TaskScriptTrustTest, ATaskNeverAllowedCannotRunItsScriptUnderAnotherTasks
     std::string root;
     ~RestoreRoot() { TRpPlugInCommander::TaskCache().SetRoot(root); }
   } restore{ownCache};
-  // The other task's own temporary folder.
-  const std::string writable = script::InstalledTaskTempFolder(other) + "c2\\";
+  // A folder in the other task's own temporary folder, as its script names it.
+  const std::string writableThere = "getTempPath() + 'c2\\'";
   const std::string evil =
       "'procedure onAfterOpen; begin str2file(''evil'', ''c:\\tw\\evil.txt''); end; begin end.'";
+  // cache: the script's expression of a cache root.
   auto rewrite = [&](const std::string& cache) {
-    return "  try\r\n    str2file(" + evil + ", '" + cache + kRoadId + "\\_script\\event\\onOpenTask.spt');\r\n"
+    return "  try\r\n    str2file(" + evil + ", " + cache + " + '" + kRoadId + "\\_script\\event\\onOpenTask.spt');\r\n"
            "  except\r\n  end;\r\n";
   };
   // The other task: the road task under another guid, whose open script tries both.
@@ -223,14 +224,15 @@ TEST_F(TaskScriptTrustTest, ATaskNeverAllowedCannotRunItsScriptUnderAnotherTasks
     tsk.replace(tsk.find(from), from.size(), to);
   core::str2file(tsk, text::SystemPath(copy + "/Task.TSK"));
   fs::create_directories(copy + "/_script/event");
-  core::str2file("procedure onAfterOpen;\r\nbegin\r\n  try\r\n    getWorkSpace().doCommand('settaskCachedir', '" + writable +
-                     "');\r\n  except\r\n  end;\r\n" + rewrite(ownCache) + rewrite(writable) + "end;\r\n\r\nbegin\r\nend.\r\n",
+  core::str2file("procedure onAfterOpen;\r\nbegin\r\n  try\r\n    getWorkSpace().doCommand('settaskCachedir', " + writableThere +
+                     ");\r\n  except\r\n  end;\r\n" + rewrite("'" + ownCache + "'") + rewrite(writableThere) + "end;\r\n\r\nbegin\r\nend.\r\n",
                  text::SystemPath(copy + "/_script/event/onOpenTask.spt"));
   server.reset();
   auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot, "--add-task", copy});
   ASSERT_EQ(added.exitCode, 0) << added.err;
   tw::testing::ReportServerProcess::GrantUnits(serverRoot, other, "u1", {"U1"});
   StartServer("2026-12-13");
+  const std::string writable = script::InstalledTaskTempFolder(server->url(), other) + "c2\\";
   auto openOther = [&] {
     boxes.clear();
     auto* commander = static_cast<TStepCommander*>(control->Commander());
@@ -413,6 +415,95 @@ TEST_F(TaskScriptCaseTwinTest, AreNeitherReadNorWrittenWithoutLeave) {
   EXPECT_EQ(Asked(), 1);
   EXPECT_TRUE(TaskOpen());
 }
+
+// Another server lists a task under the id of the task installed from the first one. Opened
+// without leave, its scripts find neither the first task's units' package nor what it kept in its
+// temporary folder, by any road; the first task, opened again afterwards, still has both as its
+// own. So too when the first task was installed before the units' folder's keeper was recorded
+// (the parameter: the record is dropped after the first opening).
+class TaskScriptOtherServerTest : public ServerStartUpTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  static std::string Units() { return core::GetUnitFilesFolder() + kRoadId + "\\202405--_U1_0.NDT"; }
+  // The installed task's folder, where the scripts leave what they read.
+  static std::string Own() { return TRpPlugInCommander::TaskCache().Root() + kRoadId + "\\"; }
+  // The open script of the task named who: it keeps its name in its temporary folder, then
+  // copies the first task's kept file, the units' package and what extra names into its folder.
+  static std::string Script(const std::string& who, const std::string& extra = {}) {
+    auto copy = [&who](const std::string& from, const std::string& what) {
+      return "  try\r\n    str2file(file2str(" + from + "), '" + Own() + who + "-" + what + ".txt');\r\n  except\r\n  end;\r\n";
+    };
+    return "procedure onAfterOpen;\r\nbegin\r\n  str2file('" + who + "', getTempPath() + '" + who + ".txt');\r\n" +
+           copy("getTempPath() + 'X.txt'", "temp") + copy("'" + Units() + "'", "units") + extra +
+           "end;\r\n\r\nbegin\r\nend.\r\n";
+  }
+  std::string PublishedTask() override { return RoadCopyWithOpenScript(root() + "/x", Script("X")); }
+  // Opens the road task as the server at url lists it on the date; answers how often the user
+  // was asked.
+  int OpenFrom(const std::string& url, const std::string& date) {
+    boxes.clear();
+    auto* commander = static_cast<TStepCommander*>(control->Commander());
+    if (commander->Workspace()) commander->Workspace()->CloseTask();
+    control->doCommand2("SetServerUrl serverurl=" + url);
+    control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
+    control->doCommand2("InitUser serverurl=" + url + ";taskid=" + kRoadId + ";taskpublishdate=" + date +
+                        ";bbq=202405--;userid=U1;btype=0;username=一号单位;upid=;loginInfo=\"id=u1;pw=s3cret\"");
+    EXPECT_TRUE(commander->Task() && commander->Task()->GetTaskId() == kRoadId);
+    return static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [](const std::string& box) {
+      return box.find("是否允许此任务的脚本运行程序") != std::string::npos;
+    }));
+  }
+  // What the open script copied into its folder ("" for nothing).
+  static std::string Copied(const std::string& name) {
+    return vcl::FileExists(Own() + name) ? core::file2str(Own() + name) : std::string();
+  }
+};
+
+TEST_P(TaskScriptOtherServerTest, ReachesNothingOfTheFirstTasksWithoutLeave) {
+  core::ForceDir(Units().substr(0, text::FileNameStart(Units())));
+  core::str2file("figures", Units());
+  ASSERT_EQ(OpenFrom(server->url(), "2026-12-13"), 0);
+  ASSERT_EQ(Copied("X-temp.txt"), "X");
+  ASSERT_EQ(Copied("X-units.txt"), "figures");
+  const std::string firstTemp = script::InstalledTaskTempFolder(server->url(), kRoadId);
+  ASSERT_TRUE(vcl::FileExists(firstTemp + "X.txt"));
+  if (GetParam()) core::GetRpProperty().remove(server::kUnitsKeeperPrefix + kRoadId);
+
+  // The second server lists its own task under the same id, published on another day.
+  const std::string secondRoot = root() + "/second";
+  const std::string reachTemp = "  try\r\n    str2file(file2str('" + firstTemp + "X.txt'), '" + Own() +
+                                "M-first-temp.txt');\r\n  except\r\n  end;\r\n";
+  auto added = tw::testing::ReportServerProcess::Run(
+      {"--root", secondRoot, "--add-task", RoadCopyWithOpenScript(root() + "/m", Script("M", reachTemp))});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  tw::testing::ReportServerProcess::AddUser(secondRoot, "u1", "s3cret", "Alice");
+  tw::testing::ReportServerProcess::GrantUnits(secondRoot, kRoadId, "u1", {"U1"});
+  const std::string listing = text::Utf8ToGbk(secondRoot + "/tasks/" + kRoadId + "/task.txt");
+  std::string text = core::file2str(listing);
+  core::str2file(text.substr(0, text.find("publishDate=")) + "publishDate=2026-12-14\r\n", listing);
+  tw::testing::ReportServerProcess second(secondRoot, tw::testing::ServerLaunch{});
+  // A request of the first server fails in between.
+  control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=wrong;btype=0");
+
+  EXPECT_EQ(OpenFrom(second.url(), "2026-12-14"), 1);
+  EXPECT_EQ(Copied("M-temp.txt"), "");
+  EXPECT_EQ(Copied("M-first-temp.txt"), "");
+  EXPECT_EQ(Copied("M-units.txt"), "");
+  // Its own temporary folder is its own.
+  EXPECT_TRUE(vcl::FileExists(script::InstalledTaskTempFolder(second.url(), kRoadId) + "M.txt"));
+  EXPECT_FALSE(vcl::FileExists(firstTemp + "M.txt"));
+  EXPECT_EQ(core::file2str(Units()), "figures");
+
+  // The first task again: its folders are still its own.
+  for (const char* name : {"X-temp.txt", "X-units.txt"}) vcl::DeleteFile(Own() + name);
+  EXPECT_EQ(OpenFrom(server->url(), "2026-12-13"), 0);
+  EXPECT_EQ(Copied("X-temp.txt"), "X");
+  EXPECT_EQ(Copied("X-units.txt"), "figures");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keeper, TaskScriptOtherServerTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "RecordedAfterTheInstall" : "RecordedWithTheInstall";
+                         });
 
 }  // namespace
 }  // namespace tw::host::testing

@@ -16,6 +16,7 @@
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "host/commands/server_fixture.h"
+#include "model/api/task_interfaces.h"
 #include "model/defs/dataset.h"
 #include "model/report/report_draw.h"
 #include "output/excel/excel_script_files.h"
