@@ -194,6 +194,10 @@ Store::Store(const std::string& root) : root_(root) {
     // commit (and where no such log can be kept, the journal's folder after its removal).
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=EXTRA");
+    // Every commit past a thousand pages of log copies them back into the index; a log that
+    // grew past its bound while readers held it back is cut down once it is copied.
+    Exec("PRAGMA wal_autocheckpoint=1000");
+    Exec("PRAGMA journal_size_limit=8388608");
     // The start's rebuild is one step: one stopped halfway leaves the index as it was.
     Exec("BEGIN IMMEDIATE");
     Reindex();
@@ -473,6 +477,15 @@ void Store::Exec(const char* sql) {
     sqlite3_free(error);
     throw std::runtime_error(text);
   }
+}
+
+std::string Store::NextNumber() {
+  Statement count(db_, "SELECT MAX(COALESCE(MAX(seq), 0), CAST(?1 AS INTEGER)) + 1 FROM received");
+  count.Bind(1, std::to_string(lastNumberOnDisk_));
+  if (!count.Step()) throw std::runtime_error("index: no sequence number");
+  const std::string seq = count.Text(0);
+  lastNumberOnDisk_ = std::atoll(seq.c_str());
+  return seq;
 }
 
 bool Store::AddAccount(const std::string& root, const std::string& id,
@@ -830,11 +843,9 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
       }
     }
   }
-  Statement count(db_, "SELECT MAX(COALESCE(MAX(seq), 0), CAST(?1 AS INTEGER)) + 1 FROM received");
-  count.Bind(1, std::to_string(lastNumberOnDisk_));
-  if (!count.Step()) throw std::runtime_error("index: no sequence number");
-  const std::string seq = count.Text(0);
-  lastNumberOnDisk_ = std::atoll(seq.c_str());
+  // No statement stays open across the commit: one still reading keeps the commit's automatic
+  // checkpoint from copying the log back, and the log would grow with every upload.
+  const std::string seq = NextNumber();
   std::string safe = IsSafeName(fileName) ? fileName : "upload";
   std::string relative = "received/" + seq + "-" + safe;
   const fs::path file = fs::path(root_) / relative;

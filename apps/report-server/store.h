@@ -206,6 +206,8 @@ class Store {
   void RecordReports(const std::string& seq, const std::optional<std::vector<std::string>>& reports,
                      bool markRead = true);
   void Exec(const char* sql);
+  // The number the next upload takes (never one given before); the caller holds the lock.
+  std::string NextNumber();
   // The statement of the index's own connection for that SQL (a literal), prepared once and kept
   // until the store closes; the caller holds the lock or the start.
   sqlite3_stmt* Prepared(const char* sql);

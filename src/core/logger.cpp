@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/date_text.h"
@@ -30,31 +31,74 @@ Ref<IRpLoger> g_logger;
 
 }  // namespace
 
+namespace {
+
+// The log file opened for appending and locked against other writers; -1 when it cannot be
+// opened, -2 when another writer holds it.
+int OpenLocked(const std::string& fileName) {
+  const int fd = ::open(text::LocalPath(fileName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  // Writes are denied to others: an exclusive lock that a second writer cannot take.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -2;
+  }
+  return fd;
+}
+
+unsigned long long SizeOf(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? static_cast<unsigned long long>(st.st_size) : 0;
+}
+
+}  // namespace
+
+std::string OlderLogName(std::string_view fileName) {
+  const size_t dot = fileName.rfind('.');
+  const size_t folder = fileName.find_last_of("\\/");
+  const size_t at = dot == std::string_view::npos || (folder != std::string_view::npos && dot < folder)
+                        ? fileName.size()
+                        : dot;
+  return std::string(fileName.substr(0, at)) + ".old" + std::string(fileName.substr(at));
+}
+
 TFileLoger::TFileLoger(std::string_view fileName)
     : TMyInterfacedObject(true), fileName_(fileName) {
-  std::string local = text::LocalPath(fileName);
-  fd_ = ::open(local.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd_ < 0) throw Exception("Cannot open log file " + fileName_);
-  // Writes are denied to others: an exclusive lock that a second writer cannot take.
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    throw Exception("Log file in use: " + fileName_);
-  }
+  fd_ = OpenLocked(fileName_);
+  if (fd_ == -1) throw Exception("Cannot open log file " + fileName_);
+  if (fd_ < 0) throw Exception("Log file in use: " + fileName_);
+  size_ = SizeOf(fd_);
 }
 
 TFileLoger::~TFileLoger() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void TFileLoger::StartAnew() {
+  const std::string older = OlderLogName(fileName_);
+  if (::rename(text::LocalPath(fileName_).c_str(), text::LocalPath(older).c_str()) == 0) {
+    const int fresh = OpenLocked(fileName_);
+    if (fresh >= 0) {
+      ::close(fd_);
+      fd_ = fresh;
+      size_ = SizeOf(fd_);
+      return;
+    }
+  }
+  // Kept in its place (or set aside with no new file to go on in): emptied.
+  if (::ftruncate(fd_, 0) == 0) size_ = 0;
+}
+
 void TFileLoger::Append(std::string_view bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (size_ > 0 && size_ + bytes.size() > kLogCapBytes) StartAnew();
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw Exception("Cannot write log file " + fileName_);
     done += static_cast<size_t>(n);
+    size_ += static_cast<unsigned long long>(n);
   }
 }
 

@@ -29,7 +29,9 @@ class IRpLoger : public virtual ILoger {
 };
 
 // Appends to one file, which it holds with an exclusive lock so that a second writer (another
-// process, or another logger in this one) moves on to another name. Created counted.
+// process, or another logger in this one) moves on to another name. Created counted. A file past
+// kLogCapBytes is set aside as the one older file beside it ("log.txt" becomes "log.old.txt",
+// replacing an older one) before the next append, so a log never takes more than twice the cap.
 class TFileLoger : public TMyInterfacedObject, public virtual ILoger {
  public:
   // Opens or creates the file (system path) and positions at its end; raises Exception when it
@@ -46,10 +48,20 @@ class TFileLoger : public TMyInterfacedObject, public virtual ILoger {
   void Append(std::string_view bytes);
 
  private:
+  // Sets the full file aside and goes on in a new one under its name; where that cannot be
+  // done, the file starts again empty. The caller holds the lock.
+  void StartAnew();
+
   std::mutex mutex_;
   std::string fileName_;
   int fd_ = -1;
+  unsigned long long size_ = 0;  // the file's bytes: only this writer adds to it
 };
+
+// The size past which a log file is set aside.
+inline constexpr unsigned long long kLogCapBytes = 1ull << 20;
+// The name a full log file is set aside under: ".old" before its extension.
+std::string OlderLogName(std::string_view fileName);
 
 class TRpLoger : public TFileLoger, public IRpLoger {
  public:

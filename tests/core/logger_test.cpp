@@ -114,5 +114,51 @@ TEST_F(LoggerTest, ThreadsWriteWholeLines) {
   }
 }
 
+// The program started again and again beside another one that holds "log.txt": each log stays
+// within its cap, set aside once as ".old", and the two files hold the latest entries whole and
+// in order, the newest last.
+TEST_F(LoggerTest, ALogPastItsCapIsSetAsideOnceAndKeepsTheLatestEntries) {
+  Ref<TRpLoger> other = MakeRef<TRpLoger>(GetPluginFolder() + "log.txt");
+  auto entry = [](int number) { return "an entry of the day " + std::string(40, '.') + " " + std::to_string(number); };
+  const int starts = 300, entriesAStart = 100;
+  int written = 0;
+  for (int start = 0; start < starts; ++start) {
+    Ref<IRpLoger> log = GetLogger();
+    for (int i = 0; i < entriesAStart; ++i) {
+      log->WriteEntry(entry(++written));
+      other->WriteEntry("the other program's entry " + std::to_string(written));
+    }
+    log = nullptr;
+    ReleaseLogger();
+  }
+  struct Case {
+    std::string file, older, last;
+  } cases[] = {{"log0.txt", "log0.old.txt", entry(written)},
+               {"log.txt", "log.old.txt", "the other program's entry " + std::to_string(written)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string now = Read(c.file), older = Read(c.older);
+    EXPECT_LE(now.size(), kLogCapBytes);
+    EXPECT_LE(older.size(), kLogCapBytes);
+    EXPECT_GT(older.size() + now.size(), kLogCapBytes) << "the latest entries stay";
+    ASSERT_GE(now.size(), c.last.size() + 2);
+    EXPECT_EQ(now.substr(now.size() - c.last.size() - 2), c.last + "\r\n");
+    // Whole lines, each following the one before across the two files.
+    const std::string both = older + now;
+    std::vector<long> numbers;
+    for (size_t at = 0; at < both.size();) {
+      const size_t end = both.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos);
+      const std::string line = both.substr(at, end - at);
+      ASSERT_EQ(line.substr(4, 1), "-") << line;
+      numbers.push_back(std::stol(line.substr(line.find_first_of("0123456789", 20))));
+      at = end + 2;
+    }
+    for (size_t i = 1; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << i;
+  }
+  EXPECT_EQ(OlderLogName("C:\\plugin\\log3.txt"), "C:\\plugin\\log3.old.txt");
+  EXPECT_EQ(OlderLogName("C:\\v1.2\\log"), "C:\\v1.2\\log.old");
+}
+
 }  // namespace
 }  // namespace tw::core

@@ -38,13 +38,17 @@ void RepaintFocused(C& c) {
     if (view::TAbstractReportEditor* view = c.Workspace()->GetFocusedView()) view->Invalidate();
 }
 
-// Sends a lock request; the text of an OK answer, else the status (the server's refusal or an
-// unreachable server) is logged and there is no answer.
+// The server's answer for a unit that has no lock information: the usual state of a unit.
+constexpr const char* kNoLockInformation = "没有锁定信息";
+
+// Sends a lock request; the text of an OK answer, else there is no answer. A failure (a refusal
+// other than a unit without lock information, or an unreachable server) is logged.
 std::optional<std::string> LockRequest(C& c, const std::string& path, const core::TStringMap& request) {
   std::string status, payload, message;
   c.Server().RequestToText(path, request, &status, &payload, &message);
   if (status.starts_with("OK")) return payload;
-  core::GetLogger()->WriteEntry(path + ": " + status + " " + message);
+  if (!(status.starts_with("EXCEPTION") && message == kNoLockInformation))
+    core::GetLogger()->WriteEntry(path + ": " + status + " " + message);
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <cstring>
+#include <vector>
 #include <unordered_map>
 
 namespace inet {
@@ -143,6 +144,17 @@ HINTERNET InternetConnectA(HINTERNET internet, const char* serverName, INTERNET_
 
 namespace {
 
+// The parent forgets a closed child: a reference it kept would hold the child's memory (made
+// with its control block) until the parent closes, one more for every request of a kept
+// connection.
+void Forget(Handle& parent, const std::shared_ptr<Handle>& child) {
+  std::lock_guard<std::mutex> lock(parent.childrenMutex);
+  // Compared by owner, never locked: no child may be destroyed while the parent's list is held.
+  std::erase_if(parent.children, [&child](const std::weak_ptr<Handle>& weak) {
+    return weak.expired() || (!weak.owner_before(child) && !child.owner_before(weak));
+  });
+}
+
 void CloseTree(const std::shared_ptr<Handle>& handle) {
   std::vector<std::weak_ptr<Handle>> children;
   {
@@ -152,6 +164,7 @@ void CloseTree(const std::shared_ptr<Handle>& handle) {
   for (auto& weak : children)
     if (auto child = weak.lock()) CloseTree(child);
   if (handle->closed.exchange(true)) return;
+  if (handle->parent) Forget(*handle->parent, handle);
   Notify(*handle, INTERNET_STATUS_HANDLE_CLOSING);
   std::lock_guard<std::mutex> lock(RegistryMutex());
   Registry().erase(handle.get());

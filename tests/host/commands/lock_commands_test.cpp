@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "core/file_funcs.h"
+#include "core/plugin_folder.h"
 #include "host/commands/server_fixture.h"
 #include "model/defs/lock_info.h"
 #include "model/report/report_draw.h"
@@ -82,6 +84,25 @@ TEST_F(LockCommandsTest, TheUnitsLockInformationComesFromTheServerAndIsEditedFro
   Run("EndEditLockInfo");
   Run("EditLockInfo unlocktask");  // editing is over
   EXPECT_TRUE(c->Task()->LockInfo().IsCellLocked("jb", "A1"));
+}
+
+// A unit without lock information is the usual case: asking for it logs nothing, for any unit,
+// while a request that fails in between is logged.
+TEST_F(LockCommandsTest, AUnitWithoutLockInformationLogsNothingAndAFailureIsLogged) {
+  const std::string log = core::GetPluginFolder() + "log.txt";
+  const std::string before = core::file2str(log);
+  ServerAnswer("lockinfo", "lockbbh=1");  // U1's only
+  for (const char* unit : {"U2", "U3"}) {
+    c->Task()->CurrentBbh.id = unit;
+    Run("QueryLockInfo");
+    Run("EditLockInfo reloadlock");
+  }
+  EXPECT_EQ(core::file2str(log), before);
+  server.reset();
+  Run("QueryLockInfo");
+  const std::string after = core::file2str(log);
+  ASSERT_GT(after.size(), before.size());
+  EXPECT_NE(after.find("lockbbh.do?cmd=loadlockinfo: FAIL", before.size()), std::string::npos) << after;
 }
 
 TEST_F(LockCommandsTest, WithTheUnitUnlockedTheEntriesListWhatIsOpen) {

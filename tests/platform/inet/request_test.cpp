@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 
@@ -198,6 +199,52 @@ TEST(InetResend, ARequestLostOnAKeptConnectionIsSentOnceMore) {
     EXPECT_EQ(scripted.Requests().size() - before, c.sent);
     InternetCloseHandle(internet);
   }
+}
+
+// Heap bytes in use by this process.
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Requests made one after another on two connections kept open, a refused one and one closed
+// unsent between them: what a closed request took is given back, however many were made.
+TEST_F(InetRequestTest, AClosedRequestsMemoryIsGivenBackOnAConnectionKeptOpen) {
+  HINTERNET second = InternetConnectA(internet, "127.0.0.1", static_cast<INTERNET_PORT>(server->port()), nullptr,
+                                      nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+  auto round = [&](HINTERNET on) {
+    struct Road {
+      const char* path;
+      bool send;
+      DWORD status;
+    } roads[] = {{"/_test/echo?q=1", true, 200}, {"/no/such/page", true, 404}, {"/_test/echo", false, 0}};
+    for (const Road& road : roads) {
+      HINTERNET request = HttpOpenRequestA(on, "GET", road.path, nullptr, nullptr, nullptr,
+                                           INTERNET_FLAG_KEEP_CONNECTION, 0);
+      ASSERT_NE(request, nullptr);
+      if (road.send) {
+        ASSERT_TRUE(HttpSendRequestA(request, nullptr, 0, nullptr, 0)) << road.path;
+        DWORD status = 0, length = sizeof status;
+        ASSERT_TRUE(HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length,
+                                   nullptr));
+        EXPECT_EQ(status, road.status) << road.path;
+        ReadAll(request);
+      }
+      ASSERT_TRUE(InternetCloseHandle(request));
+    }
+  };
+  for (int i = 0; i < 50; ++i) {  // the connections and their caches settle
+    round(connection);
+    round(second);
+  }
+  const size_t settled = HeapInUse();
+  const int rounds = 1000;
+  for (int i = 0; i < rounds; ++i) {
+    round(connection);
+    round(second);
+    if (HasFatalFailure()) return;
+  }
+  const size_t after = HeapInUse();
+  // 6,000 requests: well under 20 bytes a request stays (one kept takes hundreds).
+  EXPECT_LT(after > settled ? after - settled : 0, size_t{120} << 10);
+  InternetCloseHandle(second);
 }
 
 }  // namespace
