@@ -134,7 +134,7 @@ FormulaValue Call(const Function& f, Args args) {
 enum Token : uint8_t {
   kAdd = 0x03, kPower = 0x07, kConcat = 0x08, kLess = 0x09, kNotEqual = 0x0E, kUnaryPlus = 0x12,
   kPercent = 0x14, kParen = 0x15, kMissing = 0x16, kStr = 0x17, kAttr = 0x19, kBoolean = 0x1D, kInt = 0x1E,
-  kNum = 0x1F, kFunc = 0x21, kFuncVar = 0x22, kRef = 0x24,
+  kNum = 0x1F, kFunc = 0x21, kFuncVar = 0x22, kRef = 0x24, kRefN = 0x2C, kRef3d = 0x3A,
 };
 constexpr uint8_t kAttrChoose = 0x04, kAttrSum = 0x10;
 
@@ -155,8 +155,8 @@ FormulaValue Compare(int op, const FormulaValue& a, const FormulaValue& b) {
 // on one stack per thread, above those of the evaluation it serves, so no evaluation allocates.
 class Evaluator {
  public:
-  Evaluator(std::string_view tokens, const CellValueLookup& cell)
-      : tokens_(tokens), cell_(cell), stack_(SharedStack()), base_(stack_.size()) {}
+  Evaluator(std::string_view tokens, const FormulaCell& at, const CellValueLookup& cell)
+      : tokens_(tokens), at_(at), cell_(cell), stack_(SharedStack()), base_(stack_.size()) {}
   ~Evaluator() { stack_.resize(base_); }
 
   FormulaValue Run() {
@@ -226,17 +226,28 @@ class Evaluator {
         if (fn == nullptr) return false;
         return Apply(count, [fn](const auto& args) { return Call(*fn, args); });
       }
-      case kRef: {
-        const int row = f.U16();
-        const int col = f.U16() & 0x00FF;
-        stack_.push_back(cell_(row, col));
-        return true;
+      case kRef: case kRefN: return PushCell(f, -1, base == kRefN);
+      case kRef3d: {
+        const int sheetRef = f.U16();
+        return PushCell(f, sheetRef, at_.shared);
       }
     }
     return false;
   }
 
+  // The cell a reference names: its row and column, or where they are marked relative in tokens
+  // shared by cells, their offsets from the cell worked out.
+  bool PushCell(BiffFields& f, int sheetRef, bool offsets) {
+    const uint16_t rowField = f.U16(), colField = f.U16();
+    int row = rowField, col = colField & 0x00FF;
+    if (offsets && (colField & 0x8000) != 0) row = (at_.row + static_cast<int16_t>(rowField)) & 0xFFFF;
+    if (offsets && (colField & 0x4000) != 0) col = (at_.col + static_cast<int8_t>(colField & 0x00FF)) & 0x00FF;
+    stack_.push_back(cell_(sheetRef, row, col));
+    return true;
+  }
+
   std::string_view tokens_;
+  FormulaCell at_;
   const CellValueLookup& cell_;
   std::vector<FormulaValue>& stack_;
   size_t base_;
@@ -251,7 +262,8 @@ std::optional<size_t> OperandBytes(std::string_view tokens, size_t at, uint8_t b
   else if (base == kBoolean) size = 1;
   else if (base == kInt || base == kFunc) size = 2;
   else if (base == kFuncVar) size = 3;
-  else if (base == kRef) size = 4;
+  else if (base == kRef || base == kRefN) size = 4;
+  else if (base == kRef3d) size = 6;
   else if (base == kNum) size = 8;
   else if (base == kStr && left >= 2) size = 2 + static_cast<size_t>(static_cast<uint8_t>(tokens[at + 1])) * ((tokens[at + 2] & 1) != 0 ? 2 : 1);
   else if (base == kAttr && left >= 3) size = 3 + ((tokens[at + 1] & kAttrChoose) != 0 ? (LittleU16(tokens, at + 2) + 1u) * 2u : 0);
@@ -279,7 +291,7 @@ bool MayGiveText(std::string_view tokens) {
     at += 1 + *size;
   }
   switch (root) {
-    case kStr: case kConcat: case kRef: case kMissing: return true;
+    case kStr: case kConcat: case kRef: case kRefN: case kRef3d: case kMissing: return true;
     case kFunc: case kFuncVar: {
       const Function* fn = FindFunction(LittleU16(tokens, rootAt + (root == kFunc ? 1 : 2)) & 0x7FFF);
       return fn != nullptr && fn->result != Fn::kNumber && fn->result != Fn::kBool;
@@ -303,8 +315,8 @@ FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int 
   return cell->note == CellNote::kNoResult ? Unknown(Kind::kUnknown) : KnownText("", false);
 }
 
-FormulaValue EvaluateFormula(std::string_view tokens, const CellValueLookup& cell) {
-  return Evaluator(tokens, cell).Run();
+FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, const CellValueLookup& cell) {
+  return Evaluator(tokens, at, cell).Run();
 }
 
 }  // namespace xls

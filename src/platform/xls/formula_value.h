@@ -27,11 +27,19 @@ bool MayGiveText(std::string_view tokens);
 // The value a cell of a sheet read gives a formula that refers to it.
 FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col);
 
-// The value of the cell at (row, col) of the formula's sheet.
-using CellValueLookup = std::function<FormulaValue(int row, int col)>;
+// The value of the cell at (row, col) of the sheet the book's list of sheet references names at
+// that index (-1: the formula's own sheet).
+using CellValueLookup = std::function<FormulaValue(int sheetRef, int row, int col)>;
+
+// The cell a formula is worked out for. The tokens a column of cells shares (a formula filled
+// down) hold their references as offsets from it.
+struct FormulaCell {
+  int row = 0, col = 0;
+  bool shared = false;
+};
 
 // The value of a formula from its parsed tokens (reverse Polish, as a FORMULA record holds them);
 // kUnknown for a token not understood here.
-FormulaValue EvaluateFormula(std::string_view tokens, const CellValueLookup& cell);
+FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, const CellValueLookup& cell);
 
 }  // namespace xls
