@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/text/gbk.h"
@@ -18,7 +20,7 @@ using Args = std::span<const FormulaValue>;
 
 // The functions whose kind of result this reader knows, by their number in the tokens: how many
 // arguments the fixed ones take (-1 for those that take a varying count) and what they give.
-enum class Fn { kNumber, kBool, kText, kIf, kUpper, kLower, kConcatenate };
+enum class Fn { kNumber, kBool, kText, kIf, kUpper, kLower, kConcatenate, kChoose, kIndex, kVLookup, kHLookup };
 struct Function {
   int number;
   int args;
@@ -36,7 +38,10 @@ constexpr Function kFunctions[] = {
     {130, 1, Fn::kText},   {162, 1, Fn::kText},   {221, 0, Fn::kNumber},  {336, -1, Fn::kConcatenate},
     {34, 0, Fn::kBool},    {35, 0, Fn::kBool},    {36, -1, Fn::kBool},    {37, -1, Fn::kBool},
     {38, 1, Fn::kBool},    {127, 1, Fn::kBool},   {128, 1, Fn::kBool},    {129, 1, Fn::kBool},
+    {29, -1, Fn::kIndex},  {100, -1, Fn::kChoose}, {101, -1, Fn::kHLookup}, {102, -1, Fn::kVLookup},
 };
+
+bool IsLookup(Fn fn) { return fn == Fn::kChoose || fn == Fn::kIndex || fn == Fn::kVLookup || fn == Fn::kHLookup; }
 
 const Function* FindFunction(int number) {
   for (const Function& f : kFunctions)
@@ -85,7 +90,7 @@ std::optional<std::string> JoinedText(const FormulaValue& v) {
         return std::string(digits);
       }
       return std::nullopt;
-    case Kind::kUnknown: break;
+    case Kind::kUnknown: case Kind::kArea: break;
   }
   return std::nullopt;
 }
@@ -114,8 +119,79 @@ FormulaValue If(Args args) {
   return args[1].kind == otherwise.kind ? Unknown(otherwise.kind) : Unknown(Kind::kUnknown);
 }
 
-FormulaValue Call(const Function& f, Args args) {
+// A known whole number of at least 1 (a position in a list or an area), else 0.
+int Position(const FormulaValue& v) {
+  if (!v.known || v.kind != Kind::kNumber || v.number < 1 || v.number > 1e9) return 0;
+  return static_cast<int>(v.number);
+}
+
+// What a lookup gives of the cell it found: an empty cell's value is 0.
+FormulaValue Found(const CellValueLookup& cell, int sheetRef, int row, int col) {
+  FormulaValue v = cell(sheetRef, row, col);
+  return v.known && v.kind == Kind::kEmpty ? KnownNumber(Kind::kNumber, 0) : v;
+}
+
+// CHOOSE(n, value1, value2, …): the value at n.
+FormulaValue Choose(Args args) {
+  const int n = args.empty() ? 0 : Position(args[0]);
+  if (n == 0 || static_cast<size_t>(n) >= args.size() || args[static_cast<size_t>(n)].kind == Kind::kArea)
+    return Unknown(Kind::kUnknown);
+  const FormulaValue& v = args[static_cast<size_t>(n)];
+  return v.known && v.kind == Kind::kEmpty ? KnownNumber(Kind::kNumber, 0) : v;
+}
+
+// INDEX(area, row[, column]): the cell at that place of the area (a one-row area counts its
+// columns by the one number given).
+FormulaValue Index(Args args, const CellValueLookup& cell) {
+  if (args.size() < 2 || args.size() > 3 || args[0].kind != Kind::kArea) return Unknown(Kind::kUnknown);
+  const FormulaValue area = args[0];
+  int row = Position(args[1]), col = args.size() > 2 ? Position(args[2]) : 1;
+  if (args.size() == 2 && area.firstRow == area.lastRow) std::swap(row, col);
+  if (row == 0 || col == 0 || row > area.lastRow - area.firstRow + 1 || col > area.lastCol - area.firstCol + 1)
+    return Unknown(Kind::kUnknown);
+  return Found(cell, area.sheetRef, area.firstRow + row - 1, area.firstCol + col - 1);
+}
+
+// Whether a cell's value is what an exact lookup of the key finds: the same number, or the same
+// text but for case.
+bool Matches(const FormulaValue& key, const FormulaValue& v) {
+  if (!v.known) return false;
+  if (key.kind == Kind::kText) return v.kind == Kind::kText && text::AnsiSameText(key.text, v.text);
+  return v.kind == Kind::kNumber && v.number == key.number;
+}
+
+// VLOOKUP (HLOOKUP) of a key in the first column (row) of an area, giving the cell of the
+// found row (column) at the place asked; only an exact lookup is worked out, of a number or a
+// text without wildcards.
+FormulaValue Lookup(Args args, bool vertical, const CellValueLookup& cell) {
+  if (args.size() != 4 || args[1].kind != Kind::kArea) return Unknown(Kind::kUnknown);
+  const FormulaValue key = args[0], area = args[1];
+  const int place = Position(args[2]);
+  const FormulaValue& exact = args[3];
+  if (!exact.known || (exact.kind != Kind::kNumber && exact.kind != Kind::kBool) || exact.number != 0)
+    return Unknown(Kind::kUnknown);
+  if (!key.known || (key.kind != Kind::kNumber && key.kind != Kind::kText) ||
+      (key.kind == Kind::kText && key.text.find_first_of("*?~") != std::string::npos))
+    return Unknown(Kind::kUnknown);
+  const int width = vertical ? area.lastCol - area.firstCol + 1 : area.lastRow - area.firstRow + 1;
+  if (place == 0 || place > width) return Unknown(Kind::kUnknown);
+  const int from = vertical ? area.firstRow : area.firstCol, to = vertical ? area.lastRow : area.lastCol;
+  for (int at = from; at <= to; ++at) {
+    const int row = vertical ? at : area.firstRow, col = vertical ? area.firstCol : at;
+    if (!Matches(key, cell(area.sheetRef, row, col))) continue;
+    return vertical ? Found(cell, area.sheetRef, at, area.firstCol + place - 1)
+                    : Found(cell, area.sheetRef, area.firstRow + place - 1, at);
+  }
+  return Unknown(Kind::kUnknown);
+}
+
+// A function's value; the lookups read the cells they find through cell (the arguments' storage
+// may move then: they are copied before).
+FormulaValue Call(const Function& f, Args args, const CellValueLookup& cell) {
   switch (f.result) {
+    case Fn::kChoose: return Choose(args);
+    case Fn::kIndex: return Index(args, cell);
+    case Fn::kVLookup: case Fn::kHLookup: return Lookup(args, f.result == Fn::kVLookup, cell);
     case Fn::kNumber: return Unknown(Kind::kNumber);
     case Fn::kBool: return Unknown(Kind::kBool);
     case Fn::kText: return Unknown(Kind::kText);
@@ -134,7 +210,9 @@ FormulaValue Call(const Function& f, Args args) {
 enum Token : uint8_t {
   kAdd = 0x03, kPower = 0x07, kConcat = 0x08, kLess = 0x09, kNotEqual = 0x0E, kUnaryPlus = 0x12,
   kPercent = 0x14, kParen = 0x15, kMissing = 0x16, kStr = 0x17, kAttr = 0x19, kBoolean = 0x1D, kInt = 0x1E,
-  kNum = 0x1F, kFunc = 0x21, kFuncVar = 0x22, kRef = 0x24, kRefN = 0x2C, kRef3d = 0x3A,
+  kNum = 0x1F, kArray = 0x20, kFunc = 0x21, kFuncVar = 0x22, kName = 0x23, kRef = 0x24, kArea = 0x25,
+  kRefErr = 0x2A, kAreaErr = 0x2B, kRefN = 0x2C, kAreaN = 0x2D, kNameX = 0x39, kRef3d = 0x3A, kArea3d = 0x3B,
+  kRefErr3d = 0x3C, kAreaErr3d = 0x3D, kErr = 0x1C,
 };
 constexpr uint8_t kAttrChoose = 0x04, kAttrSum = 0x10;
 
@@ -149,6 +227,23 @@ FormulaValue Compare(int op, const FormulaValue& a, const FormulaValue& b) {
   const bool results[] = {a.number < b.number,  a.number <= b.number, a.number == b.number,
                           a.number >= b.number, a.number > b.number,  a.number != b.number};
   return KnownNumber(Kind::kBool, results[op] ? 1 : 0);
+}
+
+constexpr size_t kNotRead = SIZE_MAX;
+
+// How many bytes follow a token of a fixed size as its operands.
+constexpr size_t OperandBytes(uint8_t base) {
+  if ((base >= kAdd && base <= kNotEqual) || (base >= kUnaryPlus && base <= kMissing)) return 0;
+  switch (base) {
+    case kBoolean: case kErr: return 1;
+    case kInt: case kFunc: return 2;
+    case kFuncVar: return 3;
+    case kRef: case kRefN: case kName: case kRefErr: return 4;
+    case kRef3d: case kNameX: case kRefErr3d: return 6;
+    case kNum: case kArea: case kAreaN: case kAreaErr: return 8;
+    case kArea3d: case kAreaErr3d: return 10;
+  }
+  return kNotRead;
 }
 
 // Evaluations of formulas that refer to formulas run inside one another: each keeps its operands
@@ -218,31 +313,62 @@ class Evaluator {
       case kFunc: {
         const Function* fn = FindFunction(f.U16());
         if (fn == nullptr || fn->args < 0) return false;
-        return Apply(static_cast<size_t>(fn->args), [fn](const auto& args) { return Call(*fn, args); });
+        return Apply(static_cast<size_t>(fn->args), [&](const auto& args) { return Call(*fn, args, cell_); });
       }
       case kFuncVar: {
         const uint8_t count = f.U8() & 0x7F;
         const Function* fn = FindFunction(f.U16() & 0x7FFF);
-        if (fn == nullptr) return false;
-        return Apply(count, [fn](const auto& args) { return Call(*fn, args); });
+        // Another function's value is not known, nor its kind.
+        if (fn == nullptr) return Apply(count, [](const auto&) { return Unknown(Kind::kUnknown); });
+        return Apply(count, [&](const auto& args) { return Call(*fn, args, cell_); });
       }
-      case kRef: case kRefN: return PushCell(f, -1, base == kRefN);
+      case kRef: case kRefN: {
+        const auto [row, col] = Place(f, base == kRefN);
+        stack_.push_back(cell_(-1, row, col));
+        return true;
+      }
       case kRef3d: {
         const int sheetRef = f.U16();
-        return PushCell(f, sheetRef, at_.shared);
+        const auto [row, col] = Place(f, at_.shared);
+        stack_.push_back(cell_(sheetRef, row, col));
+        return true;
       }
+      case kArea: case kAreaN: return PushArea(f, -1, base == kAreaN);
+      case kArea3d: {
+        const int sheetRef = f.U16();
+        return PushArea(f, sheetRef, at_.shared);
+      }
+      // Names, errors and references to deleted cells give values not known here.
+      case kName: case kNameX: case kErr: case kRefErr: case kAreaErr: case kRefErr3d: case kAreaErr3d:
+        f.Skip(OperandBytes(base));
+        stack_.push_back(Unknown(Kind::kUnknown));
+        return true;
     }
     return false;
   }
 
-  // The cell a reference names: its row and column, or where they are marked relative in tokens
-  // shared by cells, their offsets from the cell worked out.
-  bool PushCell(BiffFields& f, int sheetRef, bool offsets) {
-    const uint16_t rowField = f.U16(), colField = f.U16();
+  // The place a reference names from its row field and its column field (which marks whether
+  // each is relative): as written, or where relative in tokens shared by cells, offsets from the
+  // cell worked out.
+  std::pair<int, int> Place(uint16_t rowField, uint16_t colField, bool offsets) const {
     int row = rowField, col = colField & 0x00FF;
     if (offsets && (colField & 0x8000) != 0) row = (at_.row + static_cast<int16_t>(rowField)) & 0xFFFF;
     if (offsets && (colField & 0x4000) != 0) col = (at_.col + static_cast<int8_t>(colField & 0x00FF)) & 0x00FF;
-    stack_.push_back(cell_(sheetRef, row, col));
+    return {row, col};
+  }
+  std::pair<int, int> Place(BiffFields& f, bool offsets) const {
+    const uint16_t rowField = f.U16();
+    return Place(rowField, f.U16(), offsets);
+  }
+
+  bool PushArea(BiffFields& f, int sheetRef, bool offsets) {
+    const uint16_t firstRow = f.U16(), lastRow = f.U16(), firstCol = f.U16(), lastCol = f.U16();
+    FormulaValue area = Known(Kind::kArea);
+    area.sheetRef = sheetRef;
+    std::tie(area.firstRow, area.firstCol) = Place(firstRow, firstCol, offsets);
+    std::tie(area.lastRow, area.lastCol) = Place(lastRow, lastCol, offsets);
+    if (area.lastRow < area.firstRow || area.lastCol < area.firstCol) return false;
+    stack_.push_back(std::move(area));
     return true;
   }
 
@@ -258,15 +384,9 @@ class Evaluator {
 std::optional<size_t> OperandBytes(std::string_view tokens, size_t at, uint8_t base) {
   const size_t left = tokens.size() - at - 1;
   size_t size = 0;
-  if ((base >= kAdd && base <= kNotEqual) || (base >= kUnaryPlus && base <= kMissing)) size = 0;
-  else if (base == kBoolean) size = 1;
-  else if (base == kInt || base == kFunc) size = 2;
-  else if (base == kFuncVar) size = 3;
-  else if (base == kRef || base == kRefN) size = 4;
-  else if (base == kRef3d) size = 6;
-  else if (base == kNum) size = 8;
-  else if (base == kStr && left >= 2) size = 2 + static_cast<size_t>(static_cast<uint8_t>(tokens[at + 1])) * ((tokens[at + 2] & 1) != 0 ? 2 : 1);
+  if (base == kStr && left >= 2) size = 2 + static_cast<size_t>(static_cast<uint8_t>(tokens[at + 1])) * ((tokens[at + 2] & 1) != 0 ? 2 : 1);
   else if (base == kAttr && left >= 3) size = 3 + ((tokens[at + 1] & kAttrChoose) != 0 ? (LittleU16(tokens, at + 2) + 1u) * 2u : 0);
+  else if (base != kStr && base != kAttr && OperandBytes(base) != kNotRead) size = OperandBytes(base);
   else return std::nullopt;
   if (size > left) return std::nullopt;
   return size;
@@ -274,7 +394,7 @@ std::optional<size_t> OperandBytes(std::string_view tokens, size_t at, uint8_t b
 
 }  // namespace
 
-bool MayGiveText(std::string_view tokens) {
+bool MayStandForText(std::string_view tokens, double stored) {
   uint8_t root = 0;
   size_t rootAt = 0;
   for (size_t at = 0; at < tokens.size();) {
@@ -294,6 +414,7 @@ bool MayGiveText(std::string_view tokens) {
     case kStr: case kConcat: case kRef: case kRefN: case kRef3d: case kMissing: return true;
     case kFunc: case kFuncVar: {
       const Function* fn = FindFunction(LittleU16(tokens, rootAt + (root == kFunc ? 1 : 2)) & 0x7FFF);
+      if (fn != nullptr && IsLookup(fn->result)) return stored == 0;
       return fn != nullptr && fn->result != Fn::kNumber && fn->result != Fn::kBool;
     }
   }

@@ -12,17 +12,22 @@
 namespace xls {
 
 struct FormulaValue {
-  enum class Kind { kUnknown, kEmpty, kNumber, kBool, kText };
+  enum class Kind { kUnknown, kEmpty, kNumber, kBool, kText, kArea };
   Kind kind = Kind::kUnknown;
   bool known = false;     // the value below is the formula's (else only its kind is known)
   double number = 0;      // of a number or a boolean (1 or 0)
   std::string text;       // of a text (GBK)
   bool replaced = false;  // a character of the text GBK cannot hold became "?"
+  // Of an area of cells (a lookup's table): the sheet reference (as CellValueLookup takes it)
+  // and its corners.
+  int sheetRef = -1, firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
 };
 
-// Whether the formula may give a text: false where its outermost operation gives a number or a
-// truth value for sure (a sum, a product, a comparison), or its tokens are not read here.
-bool MayGiveText(std::string_view tokens);
+// Whether a number stored for the formula may stand for a text it gives: false where its
+// outermost operation gives a number or a truth value for sure (a sum, a product, a comparison),
+// or its tokens are not read here. A lookup (VLOOKUP, INDEX, CHOOSE) gives the numbers it finds
+// as they are: only the 0 a writer stores for a text is in doubt.
+bool MayStandForText(std::string_view tokens, double stored);
 
 // The value a cell of a sheet read gives a formula that refers to it.
 FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col);

@@ -321,11 +321,12 @@ class XlsReader {
         if (result[6] != 0xFF || result[7] != 0xFF) {
           BiffFields again(record);
           again.Skip(6);
-          PutNumber(at, xf, again.F64());
+          const double number = again.F64();
+          PutNumber(at, xf, number);
           f.U32();  // the formula's place in the calculation chain
           const std::string_view tokens = f.Bytes(f.U16());
           // Tokens a column of cells shares are known once the sheet's records are read.
-          if (IsSharedMark(tokens) || MayGiveText(tokens))
+          if (IsSharedMark(tokens) || MayStandForText(tokens, number))
             numberResults_.push_back({sheetIndex_, at.row, at.col, std::string(tokens)});
           break;
         }
@@ -452,7 +453,8 @@ class XlsReader {
     for (auto it = kept; it != numberResults_.end(); ++it) {
       if (IsSharedMark(it->tokens)) {
         const auto found = sharedHere_.find({LittleU16(it->tokens, 1), static_cast<uint8_t>(it->tokens[3])});
-        if (found == sharedHere_.end() || !MayGiveText(sharedTokens_[found->second])) continue;
+        const Cell* cell = book_.GetSheet(it->sheet).At(it->row, it->col);
+        if (found == sharedHere_.end() || !MayStandForText(sharedTokens_[found->second], cell ? cell->number : 0)) continue;
         it->shared = static_cast<int>(found->second);
       }
       if (kept != it) *kept = std::move(*it);
