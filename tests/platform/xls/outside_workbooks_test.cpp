@@ -240,9 +240,8 @@ INSTANTIATE_TEST_SUITE_P(Books, DateFormatBooksTest,
 // Excel books LibreOffice saved as .xls without calculating them, every text result stored as 0
 // (where the text cannot be worked out the cell is noted as without a result; a formula filled
 // down a column, reading another sheet or looking a cell up is worked out like any other), and
-// books whose
-// structure is protected (by xlwt, by LibreOffice), saved by LibreOffice encrypted under the
-// default password.
+// books whose structure is protected (by xlwt, by LibreOffice), saved by LibreOffice encrypted
+// under the default password.
 struct ProducerBook {
   const char* file;
   int sheets;
