@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -152,18 +153,29 @@ FormulaValue Index(Args args, const CellValueLookup& cell) {
   return Found(cell, area.sheetRef, area.firstRow + row - 1, area.firstCol + col - 1);
 }
 
-// Whether a cell's value is what an exact lookup of the key finds: the same number, or the same
-// text but for case.
-bool Matches(const FormulaValue& key, const FormulaValue& v) {
-  if (!v.known) return false;
-  if (key.kind == Kind::kText) return v.kind == Kind::kText && text::AnsiSameText(key.text, v.text);
-  return v.kind == Kind::kNumber && v.number == key.number;
+// What an exact lookup finds a value by: the same number, or the same text but for case; nothing
+// for other values.
+std::optional<std::string> MatchKey(const FormulaValue& v) {
+  if (!v.known) return std::nullopt;
+  if (v.kind == Kind::kText) return "t" + text::AnsiUpperCase(v.text);
+  if (v.kind != Kind::kNumber) return std::nullopt;
+  const double number = v.number == 0 ? 0 : v.number;  // -0 is 0
+  std::string key(1 + sizeof number, 'n');
+  std::memcpy(key.data() + 1, &number, sizeof number);
+  return key;
 }
+
+// What a formula's functions read besides their arguments.
+struct Context {
+  const CellValueLookup& cell;
+  LookupIndexes& indexes;
+  int sheet;
+};
 
 // VLOOKUP (HLOOKUP) of a key in the first column (row) of an area, giving the cell of the
 // found row (column) at the place asked; only an exact lookup is worked out, of a number or a
 // text without wildcards.
-FormulaValue Lookup(Args args, bool vertical, const CellValueLookup& cell) {
+FormulaValue Lookup(Args args, bool vertical, const Context& context) {
   if (args.size() != 4 || args[1].kind != Kind::kArea) return Unknown(Kind::kUnknown);
   const FormulaValue key = args[0], area = args[1];
   const int place = Position(args[2]);
@@ -175,23 +187,19 @@ FormulaValue Lookup(Args args, bool vertical, const CellValueLookup& cell) {
     return Unknown(Kind::kUnknown);
   const int width = vertical ? area.lastCol - area.firstCol + 1 : area.lastRow - area.firstRow + 1;
   if (place == 0 || place > width) return Unknown(Kind::kUnknown);
-  const int from = vertical ? area.firstRow : area.firstCol, to = vertical ? area.lastRow : area.lastCol;
-  for (int at = from; at <= to; ++at) {
-    const int row = vertical ? at : area.firstRow, col = vertical ? area.firstCol : at;
-    if (!Matches(key, cell(area.sheetRef, row, col))) continue;
-    return vertical ? Found(cell, area.sheetRef, at, area.firstCol + place - 1)
-                    : Found(cell, area.sheetRef, area.firstRow + place - 1, at);
-  }
-  return Unknown(Kind::kUnknown);
+  const std::optional<int> at = context.indexes.Find(context.sheet, area, vertical, key, context.cell);
+  if (!at) return Unknown(Kind::kUnknown);
+  return vertical ? Found(context.cell, area.sheetRef, *at, area.firstCol + place - 1)
+                  : Found(context.cell, area.sheetRef, area.firstRow + place - 1, *at);
 }
 
 // A function's value; the lookups read the cells they find through cell (the arguments' storage
 // may move then: they are copied before).
-FormulaValue Call(const Function& f, Args args, const CellValueLookup& cell) {
+FormulaValue Call(const Function& f, Args args, const Context& context) {
   switch (f.result) {
     case Fn::kChoose: return Choose(args);
-    case Fn::kIndex: return Index(args, cell);
-    case Fn::kVLookup: case Fn::kHLookup: return Lookup(args, f.result == Fn::kVLookup, cell);
+    case Fn::kIndex: return Index(args, context.cell);
+    case Fn::kVLookup: case Fn::kHLookup: return Lookup(args, f.result == Fn::kVLookup, context);
     case Fn::kNumber: return Unknown(Kind::kNumber);
     case Fn::kBool: return Unknown(Kind::kBool);
     case Fn::kText: return Unknown(Kind::kText);
@@ -250,8 +258,8 @@ constexpr size_t OperandBytes(uint8_t base) {
 // on one stack per thread, above those of the evaluation it serves, so no evaluation allocates.
 class Evaluator {
  public:
-  Evaluator(std::string_view tokens, const FormulaCell& at, const CellValueLookup& cell)
-      : tokens_(tokens), at_(at), cell_(cell), stack_(SharedStack()), base_(stack_.size()) {}
+  Evaluator(std::string_view tokens, const FormulaCell& at, const CellValueLookup& cell, LookupIndexes& indexes)
+      : tokens_(tokens), at_(at), cell_(cell), context_{cell, indexes, at.sheet}, stack_(SharedStack()), base_(stack_.size()) {}
   ~Evaluator() { stack_.resize(base_); }
 
   FormulaValue Run() {
@@ -313,14 +321,14 @@ class Evaluator {
       case kFunc: {
         const Function* fn = FindFunction(f.U16());
         if (fn == nullptr || fn->args < 0) return false;
-        return Apply(static_cast<size_t>(fn->args), [&](const auto& args) { return Call(*fn, args, cell_); });
+        return Apply(static_cast<size_t>(fn->args), [&](const auto& args) { return Call(*fn, args, context_); });
       }
       case kFuncVar: {
         const uint8_t count = f.U8() & 0x7F;
         const Function* fn = FindFunction(f.U16() & 0x7FFF);
         // Another function's value is not known, nor its kind.
         if (fn == nullptr) return Apply(count, [](const auto&) { return Unknown(Kind::kUnknown); });
-        return Apply(count, [&](const auto& args) { return Call(*fn, args, cell_); });
+        return Apply(count, [&](const auto& args) { return Call(*fn, args, context_); });
       }
       case kRef: case kRefN: {
         const auto [row, col] = Place(f, base == kRefN);
@@ -375,6 +383,7 @@ class Evaluator {
   std::string_view tokens_;
   FormulaCell at_;
   const CellValueLookup& cell_;
+  Context context_;
   std::vector<FormulaValue>& stack_;
   size_t base_;
 };
@@ -436,8 +445,32 @@ FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int 
   return cell->note == CellNote::kNoResult ? Unknown(Kind::kUnknown) : KnownText("", false);
 }
 
-FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, const CellValueLookup& cell) {
-  return Evaluator(tokens, at, cell).Run();
+std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,
+                                       const CellValueLookup& cell) {
+  const std::optional<std::string> wanted = MatchKey(key);
+  if (!wanted) return std::nullopt;
+  // An area of the formula's own sheet is told apart by that sheet.
+  const auto id = std::make_tuple(area.sheetRef, area.sheetRef < 0 ? sheet : 0, area.firstRow, area.firstCol,
+                                  vertical ? area.lastRow : area.lastCol, vertical);
+  auto found = places_.find(id);
+  if (found == places_.end()) {
+    std::unordered_map<std::string, int> places;
+    const int from = vertical ? area.firstRow : area.firstCol, to = vertical ? area.lastRow : area.lastCol;
+    for (int at = from; at <= to; ++at) {
+      const std::optional<std::string> value =
+          MatchKey(vertical ? cell(area.sheetRef, at, area.firstCol) : cell(area.sheetRef, area.firstRow, at));
+      if (value) places.emplace(*value, at);  // the first place of a value is where it is found
+    }
+    found = places_.emplace(id, std::move(places)).first;
+  }
+  const auto place = found->second.find(*wanted);
+  if (place == found->second.end()) return std::nullopt;
+  return place->second;
+}
+
+FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, const CellValueLookup& cell,
+                             LookupIndexes& indexes) {
+  return Evaluator(tokens, at, cell, indexes).Run();
 }
 
 }  // namespace xls

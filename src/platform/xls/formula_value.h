@@ -4,8 +4,12 @@
 // catch a stored result that cannot be the formula's (a writer that did not calculate the book
 // stores 0 for every text) and to give the text in its place where it can be worked out.
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 #include "platform/xls/workbook.h"
 
@@ -39,12 +43,26 @@ using CellValueLookup = std::function<FormulaValue(int sheetRef, int row, int co
 // The cell a formula is worked out for. The tokens a column of cells shares (a formula filled
 // down) hold their references as offsets from it.
 struct FormulaCell {
+  int sheet = 0;  // in the book
   int row = 0, col = 0;
   bool shared = false;
 };
 
+// The first place of each value along the first column (row) of the areas exact lookups search:
+// each area is read once however many formulas look a key up in it.
+class LookupIndexes {
+ public:
+  // The row (column) of the area where the key is first found, for a formula on that sheet.
+  std::optional<int> Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,
+                          const CellValueLookup& cell);
+
+ private:
+  std::map<std::tuple<int, int, int, int, int, bool>, std::unordered_map<std::string, int>> places_;
+};
+
 // The value of a formula from its parsed tokens (reverse Polish, as a FORMULA record holds them);
 // kUnknown for a token not understood here.
-FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, const CellValueLookup& cell);
+FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, const CellValueLookup& cell,
+                             LookupIndexes& indexes);
 
 }  // namespace xls

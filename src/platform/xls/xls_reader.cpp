@@ -483,6 +483,7 @@ class XlsReader {
     std::vector<State> states(numberResults_.size(), kToDo);
     int depth = 0;
     int sheetAt = 0;  // of the formula being worked out
+    LookupIndexes indexes;
     std::function<void(size_t)> resolve;
     const CellValueLookup lookup = [&](int sheetRef, int row, int col) {
       const int sheet = sheetRef < 0 ? sheetAt : SheetOfRef(sheetRef);
@@ -503,7 +504,7 @@ class XlsReader {
       ++depth;
       const bool shared = formula.shared >= 0;
       const FormulaValue value = EvaluateFormula(shared ? sharedTokens_[static_cast<size_t>(formula.shared)] : formula.tokens,
-                                                 FormulaCell{formula.row, formula.col, shared}, lookup);
+                                                 FormulaCell{formula.sheet, formula.row, formula.col, shared}, lookup, indexes);
       --depth;
       states[i] = kDone;
       sheetAt = outer;

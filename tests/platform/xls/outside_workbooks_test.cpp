@@ -275,7 +275,9 @@ TEST_P(ProducerBooksTest, EveryCellIsWhatLibreOfficeReadsOrNotedAsWithoutResult)
           EXPECT_EQ(sheet.TextAt(r, c), "") << name;
           continue;
         }
-        if (cell != nullptr) EXPECT_NE(cell->note, CellNote::kNoResult) << name;
+        if (cell != nullptr) {
+          EXPECT_NE(cell->note, CellNote::kNoResult) << name;
+        }
         ExpectCell(book, sheet, r, c, c < static_cast<int>(line.size()) ? line[c] : "");
       }
     }
