@@ -474,10 +474,20 @@ class XlsReader {
     };
     if (!std::is_sorted(numberResults_.begin(), numberResults_.end(), before))
       std::sort(numberResults_.begin(), numberResults_.end(), before);
+    // Where each sheet's rows' formulas begin among them (the next row's start is where they end).
+    std::vector<std::vector<uint32_t>> rowStart(static_cast<size_t>(book_.SheetCount()));
+    for (size_t i = 0; i < numberResults_.size(); ++i) {
+      std::vector<uint32_t>& starts = rowStart[static_cast<size_t>(numberResults_[i].sheet)];
+      starts.resize(static_cast<size_t>(numberResults_[i].row) + 2, static_cast<uint32_t>(i));
+      starts.back() = static_cast<uint32_t>(i + 1);
+    }
     auto pendingAt = [&](int sheet, int row, int col) -> const PendingFormula* {
-      const PendingFormula key{sheet, row, col, {}};
-      const auto found = std::lower_bound(numberResults_.begin(), numberResults_.end(), key, before);
-      return found != numberResults_.end() && !before(key, *found) ? &*found : nullptr;
+      const std::vector<uint32_t>& starts = rowStart[static_cast<size_t>(sheet)];
+      if (static_cast<size_t>(row) + 1 >= starts.size()) return nullptr;
+      const auto first = numberResults_.begin() + starts[static_cast<size_t>(row)];
+      const auto last = numberResults_.begin() + starts[static_cast<size_t>(row) + 1];
+      const auto found = std::lower_bound(first, last, col, [](const PendingFormula& f, int c) { return f.col < c; });
+      return found != last && found->col == col ? &*found : nullptr;
     };
     enum State : uint8_t { kToDo, kUnderWay, kDone };
     std::vector<State> states(numberResults_.size(), kToDo);
