@@ -21,7 +21,7 @@ using Args = std::span<const FormulaValue>;
 
 // The functions whose kind of result this reader knows, by their number in the tokens: how many
 // arguments the fixed ones take (-1 for those that take a varying count) and what they give.
-enum class Fn { kNumber, kBool, kText, kIf, kUpper, kLower, kConcatenate, kChoose, kIndex, kVLookup, kHLookup };
+enum class Fn { kNumber, kBool, kText, kIf, kUpper, kLower, kConcatenate, kChoose, kIndex, kVLookup, kHLookup, kLater };
 struct Function {
   int number;
   int args;
@@ -40,9 +40,13 @@ constexpr Function kFunctions[] = {
     {34, 0, Fn::kBool},    {35, 0, Fn::kBool},    {36, -1, Fn::kBool},    {37, -1, Fn::kBool},
     {38, 1, Fn::kBool},    {127, 1, Fn::kBool},   {128, 1, Fn::kBool},    {129, 1, Fn::kBool},
     {29, -1, Fn::kIndex},  {100, -1, Fn::kChoose}, {101, -1, Fn::kHLookup}, {102, -1, Fn::kVLookup},
+    {255, -1, Fn::kLater},  // a function later Excels added, named by its first argument
 };
 
-bool IsLookup(Fn fn) { return fn == Fn::kChoose || fn == Fn::kIndex || fn == Fn::kVLookup || fn == Fn::kHLookup; }
+// Functions whose value is what they find, of any kind (IFERROR among the later ones).
+bool IsLookup(Fn fn) {
+  return fn == Fn::kChoose || fn == Fn::kIndex || fn == Fn::kVLookup || fn == Fn::kHLookup || fn == Fn::kLater;
+}
 
 const Function* FindFunction(int number) {
   for (const Function& f : kFunctions)
@@ -91,7 +95,7 @@ std::optional<std::string> JoinedText(const FormulaValue& v) {
         return std::string(digits);
       }
       return std::nullopt;
-    case Kind::kUnknown: case Kind::kArea: break;
+    case Kind::kUnknown: case Kind::kArea: case Kind::kError: case Kind::kFunction: break;
   }
   return std::nullopt;
 }
@@ -167,8 +171,7 @@ std::optional<std::string> MatchKey(const FormulaValue& v) {
 
 // What a formula's functions read besides their arguments.
 struct Context {
-  const CellValueLookup& cell;
-  LookupIndexes& indexes;
+  FormulaSources& sources;
   int sheet;
 };
 
@@ -187,10 +190,26 @@ FormulaValue Lookup(Args args, bool vertical, const Context& context) {
     return Unknown(Kind::kUnknown);
   const int width = vertical ? area.lastCol - area.firstCol + 1 : area.lastRow - area.firstRow + 1;
   if (place == 0 || place > width) return Unknown(Kind::kUnknown);
-  const std::optional<int> at = context.indexes.Find(context.sheet, area, vertical, key, context.cell);
+  const CellValueLookup& cell = context.sources.cell;
+  const std::optional<int> at = context.sources.indexes.Find(context.sheet, area, vertical, key, cell);
   if (!at) return Unknown(Kind::kUnknown);
-  return vertical ? Found(context.cell, area.sheetRef, *at, area.firstCol + place - 1)
-                  : Found(context.cell, area.sheetRef, area.firstRow + place - 1, *at);
+  if (*at < 0) return Known(Kind::kError);
+  return vertical ? Found(cell, area.sheetRef, *at, area.firstCol + place - 1)
+                  : Found(cell, area.sheetRef, area.firstRow + place - 1, *at);
+}
+
+// IFERROR(value, otherwise): the value, or where it is an error the other.
+FormulaValue IfError(const FormulaValue& value, const FormulaValue& otherwise) {
+  if (value.known && value.kind == Kind::kError) return otherwise;
+  if (value.known && value.kind != Kind::kArea) return value.kind == Kind::kEmpty ? KnownNumber(Kind::kNumber, 0) : value;
+  return value.kind == otherwise.kind ? Unknown(otherwise.kind) : Unknown(Kind::kUnknown);
+}
+
+// A function later Excels added: its name first among the arguments.
+FormulaValue Later(Args args) {
+  if (args.size() == 3 && args[0].kind == Kind::kFunction && text::AnsiSameText(args[0].text, "_xlfn.IFERROR"))
+    return IfError(args[1], args[2]);
+  return Unknown(Kind::kUnknown);
 }
 
 // A function's value; the lookups read the cells they find through cell (the arguments' storage
@@ -198,7 +217,8 @@ FormulaValue Lookup(Args args, bool vertical, const Context& context) {
 FormulaValue Call(const Function& f, Args args, const Context& context) {
   switch (f.result) {
     case Fn::kChoose: return Choose(args);
-    case Fn::kIndex: return Index(args, context.cell);
+    case Fn::kIndex: return Index(args, context.sources.cell);
+    case Fn::kLater: return Later(args);
     case Fn::kVLookup: case Fn::kHLookup: return Lookup(args, f.result == Fn::kVLookup, context);
     case Fn::kNumber: return Unknown(Kind::kNumber);
     case Fn::kBool: return Unknown(Kind::kBool);
@@ -258,8 +278,9 @@ constexpr size_t OperandBytes(uint8_t base) {
 // on one stack per thread, above those of the evaluation it serves, so no evaluation allocates.
 class Evaluator {
  public:
-  Evaluator(std::string_view tokens, const FormulaCell& at, const CellValueLookup& cell, LookupIndexes& indexes)
-      : tokens_(tokens), at_(at), cell_(cell), context_{cell, indexes, at.sheet}, stack_(SharedStack()), base_(stack_.size()) {}
+  Evaluator(std::string_view tokens, const FormulaCell& at, FormulaSources& sources, int nameDepth = 0)
+      : tokens_(tokens), at_(at), cell_(sources.cell), context_{sources, at.sheet}, nameDepth_(nameDepth),
+        stack_(SharedStack()), base_(stack_.size()) {}
   ~Evaluator() { stack_.resize(base_); }
 
   FormulaValue Run() {
@@ -346,13 +367,36 @@ class Evaluator {
         const int sheetRef = f.U16();
         return PushArea(f, sheetRef, at_.shared);
       }
-      // Names, errors and references to deleted cells give values not known here.
-      case kName: case kNameX: case kErr: case kRefErr: case kAreaErr: case kRefErr3d: case kAreaErr3d:
+      case kName: {
+        const uint16_t number = f.U16();
+        f.U16();
+        stack_.push_back(ValueOfName(number));
+        return true;
+      }
+      // Other books' names, errors and references to deleted cells give values not known here.
+      case kNameX: case kErr: case kRefErr: case kAreaErr: case kRefErr3d: case kAreaErr3d:
         f.Skip(OperandBytes(base));
         stack_.push_back(Unknown(Kind::kUnknown));
         return true;
     }
     return false;
+  }
+
+  // What a name the book defines stands for: the value of its tokens (a cell, an area), or the
+  // function of a later Excel it names.
+  FormulaValue ValueOfName(uint16_t number) {
+    const std::vector<DefinedName>& names = context_.sources.names;
+    if (number == 0 || number > names.size()) return Unknown(Kind::kUnknown);
+    const DefinedName& name = names[number - 1u];
+    if (name.name.rfind("_xlfn.", 0) == 0) {
+      FormulaValue function = Known(Kind::kFunction);
+      function.text = name.name;
+      return function;
+    }
+    // Names made of names end somewhere; a name that comes back to itself gives nothing.
+    constexpr int kMaxNameDepth = 16;
+    if (nameDepth_ >= kMaxNameDepth) return Unknown(Kind::kUnknown);
+    return Evaluator(name.tokens, FormulaCell{at_.sheet, at_.row, at_.col, false}, context_.sources, nameDepth_ + 1).Run();
   }
 
   // The place a reference names from its row field and its column field (which marks whether
@@ -384,6 +428,7 @@ class Evaluator {
   FormulaCell at_;
   const CellValueLookup& cell_;
   Context context_;
+  int nameDepth_;
   std::vector<FormulaValue>& stack_;
   size_t base_;
 };
@@ -421,6 +466,7 @@ bool MayStandForText(std::string_view tokens, double stored) {
   }
   switch (root) {
     case kStr: case kConcat: case kRef: case kRefN: case kRef3d: case kMissing: return true;
+    case kName: return stored == 0;  // a name of a cell or of a function that finds one
     case kFunc: case kFuncVar: {
       const Function* fn = FindFunction(LittleU16(tokens, rootAt + (root == kFunc ? 1 : 2)) & 0x7FFF);
       if (fn != nullptr && IsLookup(fn->result)) return stored == 0;
@@ -454,23 +500,24 @@ std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool
                                   vertical ? area.lastRow : area.lastCol, vertical);
   auto found = places_.find(id);
   if (found == places_.end()) {
-    std::unordered_map<std::string, int> places;
+    Places places;
     const int from = vertical ? area.firstRow : area.firstCol, to = vertical ? area.lastRow : area.lastCol;
     for (int at = from; at <= to; ++at) {
-      const std::optional<std::string> value =
-          MatchKey(vertical ? cell(area.sheetRef, at, area.firstCol) : cell(area.sheetRef, area.firstRow, at));
-      if (value) places.emplace(*value, at);  // the first place of a value is where it is found
+      const FormulaValue v = vertical ? cell(area.sheetRef, at, area.firstCol) : cell(area.sheetRef, area.firstRow, at);
+      places.whole &= v.known;
+      // The first place of a value is where it is found.
+      if (const std::optional<std::string> value = MatchKey(v)) places.first.emplace(*value, at);
     }
     found = places_.emplace(id, std::move(places)).first;
   }
-  const auto place = found->second.find(*wanted);
-  if (place == found->second.end()) return std::nullopt;
-  return place->second;
+  const Places& places = found->second;
+  const auto place = places.first.find(*wanted);
+  if (place != places.first.end()) return place->second;
+  return places.whole ? std::optional<int>(-1) : std::nullopt;
 }
 
-FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, const CellValueLookup& cell,
-                             LookupIndexes& indexes) {
-  return Evaluator(tokens, at, cell, indexes).Run();
+FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources) {
+  return Evaluator(tokens, at, sources).Run();
 }
 
 }  // namespace xls

@@ -10,13 +10,16 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/xls/workbook.h"
 
 namespace xls {
 
 struct FormulaValue {
-  enum class Kind { kUnknown, kEmpty, kNumber, kBool, kText, kArea };
+  // kError: an error value (a lookup that finds nothing); kFunction: the name of a function
+  // later Excels added, in text, as their tokens name it.
+  enum class Kind { kUnknown, kEmpty, kNumber, kBool, kText, kArea, kError, kFunction };
   Kind kind = Kind::kUnknown;
   bool known = false;     // the value below is the formula's (else only its kind is known)
   double number = 0;      // of a number or a boolean (1 or 0)
@@ -52,17 +55,34 @@ struct FormulaCell {
 // each area is read once however many formulas look a key up in it.
 class LookupIndexes {
  public:
-  // The row (column) of the area where the key is first found, for a formula on that sheet.
+  // The row (column) of the area where the key is first found, for a formula on that sheet; -1
+  // where it is not there for sure, nothing where a cell of the area's value is not known.
   std::optional<int> Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,
                           const CellValueLookup& cell);
 
  private:
-  std::map<std::tuple<int, int, int, int, int, bool>, std::unordered_map<std::string, int>> places_;
+  struct Places {
+    std::unordered_map<std::string, int> first;  // by each value's key
+    bool whole = true;                           // every cell's value is known
+  };
+  std::map<std::tuple<int, int, int, int, int, bool>, Places> places_;
+};
+
+// A name the book defines: its text and the tokens it stands for.
+struct DefinedName {
+  std::string name;
+  std::string tokens;
+};
+
+// What a book's formulas read besides their own tokens.
+struct FormulaSources {
+  CellValueLookup cell;
+  std::vector<DefinedName> names;  // by their number in the tokens, less one
+  LookupIndexes indexes;
 };
 
 // The value of a formula from its parsed tokens (reverse Polish, as a FORMULA record holds them);
 // kUnknown for a token not understood here.
-FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, const CellValueLookup& cell,
-                             LookupIndexes& indexes);
+FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources);
 
 }  // namespace xls

@@ -28,7 +28,7 @@ namespace xls {
 namespace {
 
 enum Record : uint16_t {
-  kFormula = 0x0006, kEof = 0x000A, kExternSheet = 0x0017, kDateMode = 0x0022, kBoundSheet = 0x0085, kMulRk = 0x00BD,
+  kFormula = 0x0006, kEof = 0x000A, kExternSheet = 0x0017, kDefinedName = 0x0018, kDateMode = 0x0022, kBoundSheet = 0x0085, kMulRk = 0x00BD,
   kSaveRecalc = 0x005F, kRString = 0x00D6, kXf = 0x00E0, kMergeCells = 0x00E5, kSst = 0x00FC, kLabelSst = 0x00FD,
   kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kArray = 0x0221,
   kTable = 0x0236, kRk = 0x027E, kFormat = 0x041E, kShrFmla = 0x04BC, kBof = 0x0809, kSupBook = 0x01AE,
@@ -144,6 +144,7 @@ class XlsReader {
         case kDateMode: date1904_ = f.U16() == 1; break;
         // The book's own sheets among those formulas refer to (the others are other books').
         case kSupBook: ownBooks_.push_back(record.data.size() == 4 && LittleU16(record.data, 2) == 0x0401); break;
+        case kDefinedName: names_.push_back(ReadDefinedName(record)); break;
         case kExternSheet: {
           const uint16_t count = f.U16();
           for (uint16_t i = 0; i < count; ++i) {
@@ -431,6 +432,24 @@ class XlsReader {
     }
   }
 
+  // A name the book defines, its text as far as it tells a later Excel's function (ASCII); one
+  // that cannot be read stands for nothing known (the book's values are read all the same).
+  static DefinedName ReadDefinedName(const BiffRecord& record) try {
+    BiffFields f(record);
+    f.U16();  // options
+    f.U8();   // shortcut key
+    const uint8_t chars = f.U8();
+    const uint16_t size = f.U16();
+    f.Skip(8);  // the sheet it belongs to and the counts of texts no longer written
+    DefinedName name;
+    const bool wide = (f.U8() & 0x01) != 0;
+    for (uint8_t i = 0; i < chars; ++i) name.name += static_cast<char>(wide ? f.U16() : f.U8());
+    name.tokens = f.Bytes(size);
+    return name;
+  } catch (const BiffError&) {
+    return {};
+  }
+
   // A formula filled down a column stores its tokens once, with the first cell's FORMULA record;
   // each cell's own tokens only mark that first cell.
   static bool IsSharedMark(std::string_view tokens) { return tokens.size() == 5 && tokens[0] == 0x01; }
@@ -493,9 +512,10 @@ class XlsReader {
     std::vector<State> states(numberResults_.size(), kToDo);
     int depth = 0;
     int sheetAt = 0;  // of the formula being worked out
-    LookupIndexes indexes;
+    FormulaSources sources;
+    sources.names = std::move(names_);
     std::function<void(size_t)> resolve;
-    const CellValueLookup lookup = [&](int sheetRef, int row, int col) {
+    sources.cell = [&](int sheetRef, int row, int col) {
       const int sheet = sheetRef < 0 ? sheetAt : SheetOfRef(sheetRef);
       if (sheet < 0) return FormulaValue();
       if (const PendingFormula* other = pendingAt(sheet, row, col)) {
@@ -514,7 +534,7 @@ class XlsReader {
       ++depth;
       const bool shared = formula.shared >= 0;
       const FormulaValue value = EvaluateFormula(shared ? sharedTokens_[static_cast<size_t>(formula.shared)] : formula.tokens,
-                                                 FormulaCell{formula.sheet, formula.row, formula.col, shared}, lookup, indexes);
+                                                 FormulaCell{formula.sheet, formula.row, formula.col, shared}, sources);
       --depth;
       states[i] = kDone;
       sheetAt = outer;
@@ -567,6 +587,7 @@ class XlsReader {
   std::map<std::pair<int, int>, size_t> sharedHere_;  // the sheet's, by their first cell
   std::vector<bool> ownBooks_;                        // of the books formulas refer to: this one
   std::vector<int> sheetRefs_;                        // the sheet each reference names, or -1
+  std::vector<DefinedName> names_;                    // the book's, in their order
 };
 
 }  // namespace
