@@ -129,8 +129,9 @@ std::string FormulaBook(int rows) {
   return name;
 }
 
-void BM_ReadFormulaXls(benchmark::State& state) {
-  const std::string book = FormulaBook(static_cast<int>(state.range(0)));
+// Reads the book of state.range(0) rows that make(rows) writes, once untimed, then each time.
+void ReadXlsBook(benchmark::State& state, std::string (*make)(int rows)) {
+  const std::string book = make(static_cast<int>(state.range(0)));
   xls::ReadWorkbook(book);
   for (auto _ : state) {
     xls::Workbook read = xls::ReadWorkbook(book);
@@ -138,6 +139,35 @@ void BM_ReadFormulaXls(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_ReadFormulaXls(benchmark::State& state) { ReadXlsBook(state, FormulaBook); }
 BENCHMARK(BM_ReadFormulaXls)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// An .xls of that many rows each looking its number up, exactly, in the first column of all the
+// rows (VLOOKUP(A1,$A$1:$B$n,2,FALSE)) and finding the 0 beside it: a stored 0 a lookup may have
+// stood in for a text, so each is worked out again.
+std::string LookupBook(int rows) {
+  Book(1);  // the benchmark's root
+  const std::string name = "c:\\lookups" + std::to_string(rows) + ".xls";
+  const std::string path = text::LocalPath(name);
+  if (std::filesystem::exists(path)) return name;
+  using W = tw::testing::Biff8Writer;
+  W xls;
+  const int sheet = xls.AddSheet("lookups");
+  const std::string table = "\x25" + W::Le(0, 2) + W::Le(static_cast<uint64_t>(rows - 1), 2) + W::Le(0, 2) + W::Le(1, 2);
+  for (int r = 0; r < rows; ++r) {
+    xls.Number(sheet, r, 0, r);
+    xls.Number(sheet, r, 1, 0);
+    const std::string tokens = "\x44" + W::Le(static_cast<uint64_t>(r), 2) + W::Le(0xC000u, 2) + table + "\x1E" +
+                               W::Le(2, 2) + std::string("\x1D\0\x42\x04", 4) + W::Le(102, 2);
+    xls.Raw(sheet, 0x0006, W::Le(static_cast<uint64_t>(r), 2) + W::Le(2, 2) + W::Le(1, 2) + W::Le(0, 8) + W::Le(0, 2) +
+                               W::Le(0, 4) + W::Le(tokens.size(), 2) + tokens);
+  }
+  xls.Save(path);
+  return name;
+}
+
+void BM_ReadLookupXls(benchmark::State& state) { ReadXlsBook(state, LookupBook); }
+BENCHMARK(BM_ReadLookupXls)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

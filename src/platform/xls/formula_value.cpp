@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/text/gbk.h"
@@ -18,7 +21,7 @@ using Args = std::span<const FormulaValue>;
 
 // The functions whose kind of result this reader knows, by their number in the tokens: how many
 // arguments the fixed ones take (-1 for those that take a varying count) and what they give.
-enum class Fn { kNumber, kBool, kText, kIf, kUpper, kLower, kConcatenate };
+enum class Fn { kNumber, kBool, kText, kIf, kUpper, kLower, kConcatenate, kChoose, kIndex, kVLookup, kHLookup, kLater };
 struct Function {
   int number;
   int args;
@@ -36,7 +39,14 @@ constexpr Function kFunctions[] = {
     {130, 1, Fn::kText},   {162, 1, Fn::kText},   {221, 0, Fn::kNumber},  {336, -1, Fn::kConcatenate},
     {34, 0, Fn::kBool},    {35, 0, Fn::kBool},    {36, -1, Fn::kBool},    {37, -1, Fn::kBool},
     {38, 1, Fn::kBool},    {127, 1, Fn::kBool},   {128, 1, Fn::kBool},    {129, 1, Fn::kBool},
+    {29, -1, Fn::kIndex},  {100, -1, Fn::kChoose}, {101, -1, Fn::kHLookup}, {102, -1, Fn::kVLookup},
+    {255, -1, Fn::kLater},  // a function later Excels added, named by its first argument
 };
+
+// Functions whose value is what they find, of any kind (IFERROR among the later ones).
+bool IsLookup(Fn fn) {
+  return fn == Fn::kChoose || fn == Fn::kIndex || fn == Fn::kVLookup || fn == Fn::kHLookup || fn == Fn::kLater;
+}
 
 const Function* FindFunction(int number) {
   for (const Function& f : kFunctions)
@@ -85,7 +95,7 @@ std::optional<std::string> JoinedText(const FormulaValue& v) {
         return std::string(digits);
       }
       return std::nullopt;
-    case Kind::kUnknown: break;
+    case Kind::kUnknown: case Kind::kArea: case Kind::kError: case Kind::kFunction: break;
   }
   return std::nullopt;
 }
@@ -114,8 +124,102 @@ FormulaValue If(Args args) {
   return args[1].kind == otherwise.kind ? Unknown(otherwise.kind) : Unknown(Kind::kUnknown);
 }
 
-FormulaValue Call(const Function& f, Args args) {
+// A known whole number of at least 1 (a position in a list or an area), else 0.
+int Position(const FormulaValue& v) {
+  if (!v.known || v.kind != Kind::kNumber || v.number < 1 || v.number > 1e9) return 0;
+  return static_cast<int>(v.number);
+}
+
+// What a lookup gives of the cell it found: an empty cell's value is 0.
+FormulaValue Found(const CellValueLookup& cell, int sheetRef, int row, int col) {
+  FormulaValue v = cell(sheetRef, row, col);
+  return v.known && v.kind == Kind::kEmpty ? KnownNumber(Kind::kNumber, 0) : v;
+}
+
+// CHOOSE(n, value1, value2, …): the value at n.
+FormulaValue Choose(Args args) {
+  const int n = args.empty() ? 0 : Position(args[0]);
+  if (n == 0 || static_cast<size_t>(n) >= args.size() || args[static_cast<size_t>(n)].kind == Kind::kArea)
+    return Unknown(Kind::kUnknown);
+  const FormulaValue& v = args[static_cast<size_t>(n)];
+  return v.known && v.kind == Kind::kEmpty ? KnownNumber(Kind::kNumber, 0) : v;
+}
+
+// INDEX(area, row[, column]): the cell at that place of the area (a one-row area counts its
+// columns by the one number given).
+FormulaValue Index(Args args, const CellValueLookup& cell) {
+  if (args.size() < 2 || args.size() > 3 || args[0].kind != Kind::kArea) return Unknown(Kind::kUnknown);
+  const FormulaValue area = args[0];
+  int row = Position(args[1]), col = args.size() > 2 ? Position(args[2]) : 1;
+  if (args.size() == 2 && area.firstRow == area.lastRow) std::swap(row, col);
+  if (row == 0 || col == 0 || row > area.lastRow - area.firstRow + 1 || col > area.lastCol - area.firstCol + 1)
+    return Unknown(Kind::kUnknown);
+  return Found(cell, area.sheetRef, area.firstRow + row - 1, area.firstCol + col - 1);
+}
+
+// What an exact lookup finds a value by: the same number, or the same text but for case; nothing
+// for other values.
+std::optional<std::string> MatchKey(const FormulaValue& v) {
+  if (!v.known) return std::nullopt;
+  if (v.kind == Kind::kText) return "t" + text::AnsiUpperCase(v.text);
+  if (v.kind != Kind::kNumber) return std::nullopt;
+  const double number = v.number == 0 ? 0 : v.number;  // -0 is 0
+  std::string key(1 + sizeof number, 'n');
+  std::memcpy(key.data() + 1, &number, sizeof number);
+  return key;
+}
+
+// What a formula's functions read besides their arguments.
+struct Context {
+  FormulaSources& sources;
+  int sheet;
+};
+
+// VLOOKUP (HLOOKUP) of a key in the first column (row) of an area, giving the cell of the
+// found row (column) at the place asked; only an exact lookup is worked out, of a number or a
+// text without wildcards.
+FormulaValue Lookup(Args args, bool vertical, const Context& context) {
+  if (args.size() != 4 || args[1].kind != Kind::kArea) return Unknown(Kind::kUnknown);
+  const FormulaValue key = args[0], area = args[1];
+  const int place = Position(args[2]);
+  const FormulaValue& exact = args[3];
+  if (!exact.known || (exact.kind != Kind::kNumber && exact.kind != Kind::kBool) || exact.number != 0)
+    return Unknown(Kind::kUnknown);
+  if (!key.known || (key.kind != Kind::kNumber && key.kind != Kind::kText) ||
+      (key.kind == Kind::kText && key.text.find_first_of("*?~") != std::string::npos))
+    return Unknown(Kind::kUnknown);
+  const int width = vertical ? area.lastCol - area.firstCol + 1 : area.lastRow - area.firstRow + 1;
+  if (place == 0 || place > width) return Unknown(Kind::kUnknown);
+  const CellValueLookup& cell = context.sources.cell;
+  const std::optional<int> at = context.sources.indexes.Find(context.sheet, area, vertical, key, cell);
+  if (!at) return Unknown(Kind::kUnknown);
+  if (*at < 0) return Known(Kind::kError);
+  return vertical ? Found(cell, area.sheetRef, *at, area.firstCol + place - 1)
+                  : Found(cell, area.sheetRef, area.firstRow + place - 1, *at);
+}
+
+// IFERROR(value, otherwise): the value, or where it is an error the other.
+FormulaValue IfError(const FormulaValue& value, const FormulaValue& otherwise) {
+  if (value.known && value.kind == Kind::kError) return otherwise;
+  if (value.known && value.kind != Kind::kArea) return value.kind == Kind::kEmpty ? KnownNumber(Kind::kNumber, 0) : value;
+  return value.kind == otherwise.kind ? Unknown(otherwise.kind) : Unknown(Kind::kUnknown);
+}
+
+// A function later Excels added: its name first among the arguments.
+FormulaValue Later(Args args) {
+  if (args.size() == 3 && args[0].kind == Kind::kFunction && text::AnsiSameText(args[0].text, "_xlfn.IFERROR"))
+    return IfError(args[1], args[2]);
+  return Unknown(Kind::kUnknown);
+}
+
+// A function's value; the lookups read the cells they find through cell (the arguments' storage
+// may move then: they are copied before).
+FormulaValue Call(const Function& f, Args args, const Context& context) {
   switch (f.result) {
+    case Fn::kChoose: return Choose(args);
+    case Fn::kIndex: return Index(args, context.sources.cell);
+    case Fn::kLater: return Later(args);
+    case Fn::kVLookup: case Fn::kHLookup: return Lookup(args, f.result == Fn::kVLookup, context);
     case Fn::kNumber: return Unknown(Kind::kNumber);
     case Fn::kBool: return Unknown(Kind::kBool);
     case Fn::kText: return Unknown(Kind::kText);
@@ -134,7 +238,9 @@ FormulaValue Call(const Function& f, Args args) {
 enum Token : uint8_t {
   kAdd = 0x03, kPower = 0x07, kConcat = 0x08, kLess = 0x09, kNotEqual = 0x0E, kUnaryPlus = 0x12,
   kPercent = 0x14, kParen = 0x15, kMissing = 0x16, kStr = 0x17, kAttr = 0x19, kBoolean = 0x1D, kInt = 0x1E,
-  kNum = 0x1F, kFunc = 0x21, kFuncVar = 0x22, kRef = 0x24,
+  kNum = 0x1F, kArray = 0x20, kFunc = 0x21, kFuncVar = 0x22, kName = 0x23, kRef = 0x24, kArea = 0x25,
+  kRefErr = 0x2A, kAreaErr = 0x2B, kRefN = 0x2C, kAreaN = 0x2D, kNameX = 0x39, kRef3d = 0x3A, kArea3d = 0x3B,
+  kRefErr3d = 0x3C, kAreaErr3d = 0x3D, kErr = 0x1C,
 };
 constexpr uint8_t kAttrChoose = 0x04, kAttrSum = 0x10;
 
@@ -151,12 +257,30 @@ FormulaValue Compare(int op, const FormulaValue& a, const FormulaValue& b) {
   return KnownNumber(Kind::kBool, results[op] ? 1 : 0);
 }
 
+constexpr size_t kNotRead = SIZE_MAX;
+
+// How many bytes follow a token of a fixed size as its operands.
+constexpr size_t OperandBytes(uint8_t base) {
+  if ((base >= kAdd && base <= kNotEqual) || (base >= kUnaryPlus && base <= kMissing)) return 0;
+  switch (base) {
+    case kBoolean: case kErr: return 1;
+    case kInt: case kFunc: return 2;
+    case kFuncVar: return 3;
+    case kRef: case kRefN: case kName: case kRefErr: return 4;
+    case kRef3d: case kNameX: case kRefErr3d: return 6;
+    case kNum: case kArea: case kAreaN: case kAreaErr: return 8;
+    case kArea3d: case kAreaErr3d: return 10;
+  }
+  return kNotRead;
+}
+
 // Evaluations of formulas that refer to formulas run inside one another: each keeps its operands
 // on one stack per thread, above those of the evaluation it serves, so no evaluation allocates.
 class Evaluator {
  public:
-  Evaluator(std::string_view tokens, const CellValueLookup& cell)
-      : tokens_(tokens), cell_(cell), stack_(SharedStack()), base_(stack_.size()) {}
+  Evaluator(std::string_view tokens, const FormulaCell& at, FormulaSources& sources, int nameDepth = 0)
+      : tokens_(tokens), at_(at), cell_(sources.cell), context_{sources, at.sheet}, nameDepth_(nameDepth),
+        stack_(SharedStack()), base_(stack_.size()) {}
   ~Evaluator() { stack_.resize(base_); }
 
   FormulaValue Run() {
@@ -218,26 +342,93 @@ class Evaluator {
       case kFunc: {
         const Function* fn = FindFunction(f.U16());
         if (fn == nullptr || fn->args < 0) return false;
-        return Apply(static_cast<size_t>(fn->args), [fn](const auto& args) { return Call(*fn, args); });
+        return Apply(static_cast<size_t>(fn->args), [&](const auto& args) { return Call(*fn, args, context_); });
       }
       case kFuncVar: {
         const uint8_t count = f.U8() & 0x7F;
         const Function* fn = FindFunction(f.U16() & 0x7FFF);
-        if (fn == nullptr) return false;
-        return Apply(count, [fn](const auto& args) { return Call(*fn, args); });
+        // Another function's value is not known, nor its kind.
+        if (fn == nullptr) return Apply(count, [](const auto&) { return Unknown(Kind::kUnknown); });
+        return Apply(count, [&](const auto& args) { return Call(*fn, args, context_); });
       }
-      case kRef: {
-        const int row = f.U16();
-        const int col = f.U16() & 0x00FF;
-        stack_.push_back(cell_(row, col));
+      case kRef: case kRefN: {
+        const auto [row, col] = Place(f, base == kRefN);
+        stack_.push_back(cell_(-1, row, col));
         return true;
       }
+      case kRef3d: {
+        const int sheetRef = f.U16();
+        const auto [row, col] = Place(f, at_.shared);
+        stack_.push_back(cell_(sheetRef, row, col));
+        return true;
+      }
+      case kArea: case kAreaN: return PushArea(f, -1, base == kAreaN);
+      case kArea3d: {
+        const int sheetRef = f.U16();
+        return PushArea(f, sheetRef, at_.shared);
+      }
+      case kName: {
+        const uint16_t number = f.U16();
+        f.U16();
+        stack_.push_back(ValueOfName(number));
+        return true;
+      }
+      // Other books' names, errors and references to deleted cells give values not known here.
+      case kNameX: case kErr: case kRefErr: case kAreaErr: case kRefErr3d: case kAreaErr3d:
+        f.Skip(OperandBytes(base));
+        stack_.push_back(Unknown(Kind::kUnknown));
+        return true;
     }
     return false;
   }
 
+  // What a name the book defines stands for: the value of its tokens (a cell, an area), or the
+  // function of a later Excel it names.
+  FormulaValue ValueOfName(uint16_t number) {
+    const std::vector<DefinedName>& names = context_.sources.names;
+    if (number == 0 || number > names.size()) return Unknown(Kind::kUnknown);
+    const DefinedName& name = names[number - 1u];
+    if (name.name.rfind("_xlfn.", 0) == 0) {
+      FormulaValue function = Known(Kind::kFunction);
+      function.text = name.name;
+      return function;
+    }
+    // Names made of names end somewhere; a name that comes back to itself gives nothing.
+    constexpr int kMaxNameDepth = 16;
+    if (nameDepth_ >= kMaxNameDepth) return Unknown(Kind::kUnknown);
+    return Evaluator(name.tokens, FormulaCell{at_.sheet, at_.row, at_.col, false}, context_.sources, nameDepth_ + 1).Run();
+  }
+
+  // The place a reference names from its row field and its column field (which marks whether
+  // each is relative): as written, or where relative in tokens shared by cells, offsets from the
+  // cell worked out.
+  std::pair<int, int> Place(uint16_t rowField, uint16_t colField, bool offsets) const {
+    int row = rowField, col = colField & 0x00FF;
+    if (offsets && (colField & 0x8000) != 0) row = (at_.row + static_cast<int16_t>(rowField)) & 0xFFFF;
+    if (offsets && (colField & 0x4000) != 0) col = (at_.col + static_cast<int8_t>(colField & 0x00FF)) & 0x00FF;
+    return {row, col};
+  }
+  std::pair<int, int> Place(BiffFields& f, bool offsets) const {
+    const uint16_t rowField = f.U16();
+    return Place(rowField, f.U16(), offsets);
+  }
+
+  bool PushArea(BiffFields& f, int sheetRef, bool offsets) {
+    const uint16_t firstRow = f.U16(), lastRow = f.U16(), firstCol = f.U16(), lastCol = f.U16();
+    FormulaValue area = Known(Kind::kArea);
+    area.sheetRef = sheetRef;
+    std::tie(area.firstRow, area.firstCol) = Place(firstRow, firstCol, offsets);
+    std::tie(area.lastRow, area.lastCol) = Place(lastRow, lastCol, offsets);
+    if (area.lastRow < area.firstRow || area.lastCol < area.firstCol) return false;
+    stack_.push_back(std::move(area));
+    return true;
+  }
+
   std::string_view tokens_;
+  FormulaCell at_;
   const CellValueLookup& cell_;
+  Context context_;
+  int nameDepth_;
   std::vector<FormulaValue>& stack_;
   size_t base_;
 };
@@ -247,14 +438,9 @@ class Evaluator {
 std::optional<size_t> OperandBytes(std::string_view tokens, size_t at, uint8_t base) {
   const size_t left = tokens.size() - at - 1;
   size_t size = 0;
-  if ((base >= kAdd && base <= kNotEqual) || (base >= kUnaryPlus && base <= kMissing)) size = 0;
-  else if (base == kBoolean) size = 1;
-  else if (base == kInt || base == kFunc) size = 2;
-  else if (base == kFuncVar) size = 3;
-  else if (base == kRef) size = 4;
-  else if (base == kNum) size = 8;
-  else if (base == kStr && left >= 2) size = 2 + static_cast<size_t>(static_cast<uint8_t>(tokens[at + 1])) * ((tokens[at + 2] & 1) != 0 ? 2 : 1);
+  if (base == kStr && left >= 2) size = 2 + static_cast<size_t>(static_cast<uint8_t>(tokens[at + 1])) * ((tokens[at + 2] & 1) != 0 ? 2 : 1);
   else if (base == kAttr && left >= 3) size = 3 + ((tokens[at + 1] & kAttrChoose) != 0 ? (LittleU16(tokens, at + 2) + 1u) * 2u : 0);
+  else if (base != kStr && base != kAttr && OperandBytes(base) != kNotRead) size = OperandBytes(base);
   else return std::nullopt;
   if (size > left) return std::nullopt;
   return size;
@@ -262,7 +448,7 @@ std::optional<size_t> OperandBytes(std::string_view tokens, size_t at, uint8_t b
 
 }  // namespace
 
-bool MayGiveText(std::string_view tokens) {
+bool MayStandForText(std::string_view tokens, double stored) {
   uint8_t root = 0;
   size_t rootAt = 0;
   for (size_t at = 0; at < tokens.size();) {
@@ -279,9 +465,11 @@ bool MayGiveText(std::string_view tokens) {
     at += 1 + *size;
   }
   switch (root) {
-    case kStr: case kConcat: case kRef: case kMissing: return true;
+    case kStr: case kConcat: case kRef: case kRefN: case kRef3d: case kMissing: return true;
+    case kName: return stored == 0;  // a name of a cell or of a function that finds one
     case kFunc: case kFuncVar: {
       const Function* fn = FindFunction(LittleU16(tokens, rootAt + (root == kFunc ? 1 : 2)) & 0x7FFF);
+      if (fn != nullptr && IsLookup(fn->result)) return stored == 0;
       return fn != nullptr && fn->result != Fn::kNumber && fn->result != Fn::kBool;
     }
   }
@@ -303,8 +491,33 @@ FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int 
   return cell->note == CellNote::kNoResult ? Unknown(Kind::kUnknown) : KnownText("", false);
 }
 
-FormulaValue EvaluateFormula(std::string_view tokens, const CellValueLookup& cell) {
-  return Evaluator(tokens, cell).Run();
+std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,
+                                       const CellValueLookup& cell) {
+  const std::optional<std::string> wanted = MatchKey(key);
+  if (!wanted) return std::nullopt;
+  // An area of the formula's own sheet is told apart by that sheet.
+  const auto id = std::make_tuple(area.sheetRef, area.sheetRef < 0 ? sheet : 0, area.firstRow, area.firstCol,
+                                  vertical ? area.lastRow : area.lastCol, vertical);
+  auto found = places_.find(id);
+  if (found == places_.end()) {
+    Places places;
+    const int from = vertical ? area.firstRow : area.firstCol, to = vertical ? area.lastRow : area.lastCol;
+    for (int at = from; at <= to; ++at) {
+      const FormulaValue v = vertical ? cell(area.sheetRef, at, area.firstCol) : cell(area.sheetRef, area.firstRow, at);
+      places.whole &= v.known;
+      // The first place of a value is where it is found.
+      if (const std::optional<std::string> value = MatchKey(v)) places.first.emplace(*value, at);
+    }
+    found = places_.emplace(id, std::move(places)).first;
+  }
+  const Places& places = found->second;
+  const auto place = places.first.find(*wanted);
+  if (place != places.first.end()) return place->second;
+  return places.whole ? std::optional<int>(-1) : std::nullopt;
+}
+
+FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources) {
+  return Evaluator(tokens, at, sources).Run();
 }
 
 }  // namespace xls

@@ -4,34 +4,85 @@
 // catch a stored result that cannot be the formula's (a writer that did not calculate the book
 // stores 0 for every text) and to give the text in its place where it can be worked out.
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/xls/workbook.h"
 
 namespace xls {
 
 struct FormulaValue {
-  enum class Kind { kUnknown, kEmpty, kNumber, kBool, kText };
+  // kError: an error value (a lookup that finds nothing); kFunction: the name of a function
+  // later Excels added, in text, as their tokens name it.
+  enum class Kind { kUnknown, kEmpty, kNumber, kBool, kText, kArea, kError, kFunction };
   Kind kind = Kind::kUnknown;
   bool known = false;     // the value below is the formula's (else only its kind is known)
   double number = 0;      // of a number or a boolean (1 or 0)
   std::string text;       // of a text (GBK)
   bool replaced = false;  // a character of the text GBK cannot hold became "?"
+  // Of an area of cells (a lookup's table): the sheet reference (as CellValueLookup takes it)
+  // and its corners.
+  int sheetRef = -1, firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
 };
 
-// Whether the formula may give a text: false where its outermost operation gives a number or a
-// truth value for sure (a sum, a product, a comparison), or its tokens are not read here.
-bool MayGiveText(std::string_view tokens);
+// Whether a number stored for the formula may stand for a text it gives: false where its
+// outermost operation gives a number or a truth value for sure (a sum, a product, a comparison),
+// or its tokens are not read here. A lookup (VLOOKUP, INDEX, CHOOSE) gives the numbers it finds
+// as they are: only the 0 a writer stores for a text is in doubt.
+bool MayStandForText(std::string_view tokens, double stored);
 
 // The value a cell of a sheet read gives a formula that refers to it.
 FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col);
 
-// The value of the cell at (row, col) of the formula's sheet.
-using CellValueLookup = std::function<FormulaValue(int row, int col)>;
+// The value of the cell at (row, col) of the sheet the book's list of sheet references names at
+// that index (-1: the formula's own sheet).
+using CellValueLookup = std::function<FormulaValue(int sheetRef, int row, int col)>;
+
+// The cell a formula is worked out for. The tokens a column of cells shares (a formula filled
+// down) hold their references as offsets from it.
+struct FormulaCell {
+  int sheet = 0;  // in the book
+  int row = 0, col = 0;
+  bool shared = false;
+};
+
+// The first place of each value along the first column (row) of the areas exact lookups search:
+// each area is read once however many formulas look a key up in it.
+class LookupIndexes {
+ public:
+  // The row (column) of the area where the key is first found, for a formula on that sheet; -1
+  // where it is not there for sure, nothing where a cell of the area's value is not known.
+  std::optional<int> Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,
+                          const CellValueLookup& cell);
+
+ private:
+  struct Places {
+    std::unordered_map<std::string, int> first;  // by each value's key
+    bool whole = true;                           // every cell's value is known
+  };
+  std::map<std::tuple<int, int, int, int, int, bool>, Places> places_;
+};
+
+// A name the book defines: its text and the tokens it stands for.
+struct DefinedName {
+  std::string name;
+  std::string tokens;
+};
+
+// What a book's formulas read besides their own tokens.
+struct FormulaSources {
+  CellValueLookup cell;
+  std::vector<DefinedName> names;  // by their number in the tokens, less one
+  LookupIndexes indexes;
+};
 
 // The value of a formula from its parsed tokens (reverse Polish, as a FORMULA record holds them);
 // kUnknown for a token not understood here.
-FormulaValue EvaluateFormula(std::string_view tokens, const CellValueLookup& cell);
+FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources);
 
 }  // namespace xls

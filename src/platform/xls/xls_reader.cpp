@@ -7,10 +7,11 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <numeric>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/text/encoding.h"
@@ -27,10 +28,10 @@ namespace xls {
 namespace {
 
 enum Record : uint16_t {
-  kFormula = 0x0006, kEof = 0x000A, kDateMode = 0x0022, kBoundSheet = 0x0085, kMulRk = 0x00BD,
+  kFormula = 0x0006, kEof = 0x000A, kExternSheet = 0x0017, kDefinedName = 0x0018, kDateMode = 0x0022, kBoundSheet = 0x0085, kMulRk = 0x00BD,
   kSaveRecalc = 0x005F, kRString = 0x00D6, kXf = 0x00E0, kMergeCells = 0x00E5, kSst = 0x00FC, kLabelSst = 0x00FD,
   kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kArray = 0x0221,
-  kTable = 0x0236, kRk = 0x027E, kFormat = 0x041E, kShrFmla = 0x04BC, kBof = 0x0809,
+  kTable = 0x0236, kRk = 0x027E, kFormat = 0x041E, kShrFmla = 0x04BC, kBof = 0x0809, kSupBook = 0x01AE,
 };
 
 constexpr uint16_t kBiff8 = 0x0600;
@@ -99,6 +100,7 @@ class XlsReader {
       Sheet& sheet = book_.AddSheet(entry.name);
       if (entry.kind == 0) ReadSheet(biff, entry, sheet);  // other sheets give empty ones
     }
+    CheckNumberResults();
     return std::move(book_);
   }
 
@@ -140,6 +142,18 @@ class XlsReader {
           ResolveNumberFormats(formats, xfFormats);
           return;
         case kDateMode: date1904_ = f.U16() == 1; break;
+        // The book's own sheets among those formulas refer to (the others are other books').
+        case kSupBook: ownBooks_.push_back(record.data.size() == 4 && LittleU16(record.data, 2) == 0x0401); break;
+        case kDefinedName: names_.push_back(ReadDefinedName(record)); break;
+        case kExternSheet: {
+          const uint16_t count = f.U16();
+          for (uint16_t i = 0; i < count; ++i) {
+            const uint16_t book = f.U16(), first = f.U16(), last = f.U16();
+            const bool own = book < ownBooks_.size() && ownBooks_[book] && first == last;
+            sheetRefs_.push_back(own ? first : -1);
+          }
+          break;
+        }
         case kFormat: {
           const uint16_t id = f.U16();
           formats[id] = text::WideToGbk(f.String(false));
@@ -308,10 +322,13 @@ class XlsReader {
         if (result[6] != 0xFF || result[7] != 0xFF) {
           BiffFields again(record);
           again.Skip(6);
-          PutNumber(at, xf, again.F64());
+          const double number = again.F64();
+          PutNumber(at, xf, number);
           f.U32();  // the formula's place in the calculation chain
           const std::string_view tokens = f.Bytes(f.U16());
-          if (MayGiveText(tokens)) numberResults_.push_back({at.row, at.col, std::string(tokens)});
+          // Tokens a column of cells shares are known once the sheet's records are read.
+          if (IsSharedMark(tokens) || MayStandForText(tokens, number))
+            numberResults_.push_back({sheetIndex_, at.row, at.col, std::string(tokens)});
           break;
         }
         switch (result[0]) {
@@ -364,7 +381,9 @@ class XlsReader {
     bool cell = false;        // the error names the cell of the record at hand
     bool awaitText = false;   // a formula's text result is due in a STRING record
     calculatedOnSave_ = false;
-    numberResults_.clear();
+    sheetIndex_ = book_.SheetCount() - 1;
+    sharedHere_.clear();
+    const size_t pendingBefore = numberResults_.size();
     try {
       biff.Seek(entry.offset);
       CheckBof(biff, kWorksheetKind);
@@ -379,6 +398,7 @@ class XlsReader {
         if (depth != 1) continue;
         if (awaitText) {
           cell = true;
+          if (record.type == kShrFmla) ReadSharedFormula(record);
           if (record.type == kShrFmla || record.type == kArray || record.type == kTable) continue;
           if (record.type != kString) throw BiffError("缺少公式的文本结果");
           awaitText = false;
@@ -396,11 +416,13 @@ class XlsReader {
           awaitText = ReadCell(record, at);
         } else if (record.type == kMergeCells) {
           ReadMerges(record, sheet);
+        } else if (record.type == kShrFmla) {
+          ReadSharedFormula(record);
         }
       }
       cell = awaitText;
       if (awaitText) throw BiffError("缺少公式的文本结果");
-      CheckNumberResults(sheet);
+      TakeSharedTokens(pendingBefore);
     } catch (const BiffError& e) {
       std::string where = "工作表 " + entry.name;
       if (cell) where += " 单元格 " + CellName(at.row, at.col);
@@ -410,55 +432,131 @@ class XlsReader {
     }
   }
 
+  // A name the book defines, its text as far as it tells a later Excel's function (ASCII); one
+  // that cannot be read stands for nothing known (the book's values are read all the same).
+  static DefinedName ReadDefinedName(const BiffRecord& record) try {
+    BiffFields f(record);
+    f.U16();  // options
+    f.U8();   // shortcut key
+    const uint8_t chars = f.U8();
+    const uint16_t size = f.U16();
+    f.Skip(8);  // the sheet it belongs to and the counts of texts no longer written
+    DefinedName name;
+    const bool wide = (f.U8() & 0x01) != 0;
+    for (uint8_t i = 0; i < chars; ++i) name.name += static_cast<char>(wide ? f.U16() : f.U8());
+    name.tokens = f.Bytes(size);
+    return name;
+  } catch (const BiffError&) {
+    return {};
+  }
+
+  // A formula filled down a column stores its tokens once, with the first cell's FORMULA record;
+  // each cell's own tokens only mark that first cell.
+  static bool IsSharedMark(std::string_view tokens) { return tokens.size() == 5 && tokens[0] == 0x01; }
+
+  void ReadSharedFormula(const BiffRecord& record) {
+    BiffFields f(record);
+    const uint16_t row = f.U16();
+    f.U16();  // the last row
+    const uint8_t col = f.U8();
+    f.Skip(3);  // the last column, a reserved byte and the count of cells sharing it
+    const std::string_view tokens = f.Bytes(f.U16());
+    sharedHere_[{row, col}] = sharedTokens_.size();
+    sharedTokens_.emplace_back(tokens);
+  }
+
+  // The sheet's formulas that share tokens (from the pending one at first on) take them, and are
+  // passed over where those cannot give a text.
+  void TakeSharedTokens(size_t first) {
+    auto kept = numberResults_.begin() + static_cast<std::ptrdiff_t>(first);
+    for (auto it = kept; it != numberResults_.end(); ++it) {
+      if (IsSharedMark(it->tokens)) {
+        const auto found = sharedHere_.find({LittleU16(it->tokens, 1), static_cast<uint8_t>(it->tokens[3])});
+        const Cell* cell = book_.GetSheet(it->sheet).At(it->row, it->col);
+        if (found == sharedHere_.end() || !MayStandForText(sharedTokens_[found->second], cell ? cell->number : 0)) continue;
+        it->shared = static_cast<int>(found->second);
+      }
+      if (kept != it) *kept = std::move(*it);
+      ++kept;
+    }
+    numberResults_.erase(kept, numberResults_.end());
+  }
+
   // A number stored for a formula whose value is a text cannot be its result: a writer that did
   // not calculate the book (LibreOffice saving one Excel made, which it does not recalculate on
   // loading, though it says it did) stores 0 for every text. The text takes its place where it
-  // can be worked out from the sheet's cells, else the cell is noted as without a result.
-  void CheckNumberResults(Sheet& sheet) {
+  // can be worked out from the book's cells, else the cell is noted as without a result.
+  void CheckNumberResults() {
     if (numberResults_.empty()) return;
-    auto before = [](const PendingFormula& a, const PendingFormula& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+    auto before = [](const PendingFormula& a, const PendingFormula& b) {
+      return std::tie(a.sheet, a.row, a.col) < std::tie(b.sheet, b.row, b.col);
+    };
     if (!std::is_sorted(numberResults_.begin(), numberResults_.end(), before))
       std::sort(numberResults_.begin(), numberResults_.end(), before);
-    // Where each row's formulas begin among them (the next row's start is where they end).
-    std::vector<uint32_t> rowStart(static_cast<size_t>(numberResults_.back().row) + 2, 0);
-    for (const PendingFormula& formula : numberResults_) ++rowStart[static_cast<size_t>(formula.row) + 1];
-    std::partial_sum(rowStart.begin(), rowStart.end(), rowStart.begin());
-    auto pendingAt = [&](int row, int col) -> const PendingFormula* {
-      if (static_cast<size_t>(row) + 1 >= rowStart.size()) return nullptr;
-      const auto first = numberResults_.begin() + rowStart[static_cast<size_t>(row)];
-      const auto last = numberResults_.begin() + rowStart[static_cast<size_t>(row) + 1];
+    // Where each sheet's rows' formulas begin among them (the next row's start is where they end).
+    std::vector<std::vector<uint32_t>> rowStart(static_cast<size_t>(book_.SheetCount()));
+    for (size_t i = 0; i < numberResults_.size(); ++i) {
+      std::vector<uint32_t>& starts = rowStart[static_cast<size_t>(numberResults_[i].sheet)];
+      starts.resize(static_cast<size_t>(numberResults_[i].row) + 2, static_cast<uint32_t>(i));
+      starts.back() = static_cast<uint32_t>(i + 1);
+    }
+    auto pendingAt = [&](int sheet, int row, int col) -> const PendingFormula* {
+      const std::vector<uint32_t>& starts = rowStart[static_cast<size_t>(sheet)];
+      if (static_cast<size_t>(row) + 1 >= starts.size()) return nullptr;
+      const auto first = numberResults_.begin() + starts[static_cast<size_t>(row)];
+      const auto last = numberResults_.begin() + starts[static_cast<size_t>(row) + 1];
       const auto found = std::lower_bound(first, last, col, [](const PendingFormula& f, int c) { return f.col < c; });
       return found != last && found->col == col ? &*found : nullptr;
     };
     enum State : uint8_t { kToDo, kUnderWay, kDone };
     std::vector<State> states(numberResults_.size(), kToDo);
     int depth = 0;
+    int sheetAt = 0;  // of the formula being worked out
+    FormulaSources sources;
+    sources.names = std::move(names_);
     std::function<void(size_t)> resolve;
-    const CellValueLookup lookup = [&](int row, int col) {
-      if (const PendingFormula* formula = pendingAt(row, col)) {
-        const size_t i = static_cast<size_t>(formula - numberResults_.data());
+    sources.cell = [&](int sheetRef, int row, int col) {
+      const int sheet = sheetRef < 0 ? sheetAt : SheetOfRef(sheetRef);
+      if (sheet < 0) return FormulaValue();
+      if (const PendingFormula* other = pendingAt(sheet, row, col)) {
+        const size_t j = static_cast<size_t>(other - numberResults_.data());
         // A formula met again on its own way, or too deep a chain, gives no value to build on.
-        if (states[i] == kUnderWay || depth >= kMaxFormulaDepth) return FormulaValue();
-        resolve(i);
+        if (states[j] == kUnderWay || depth >= kMaxFormulaDepth) return FormulaValue();
+        resolve(j);
       }
-      return ValueOfCell(book_, sheet, row, col);
+      return ValueOfCell(book_, book_.GetSheet(sheet), row, col);
     };
     resolve = [&](size_t i) {
       if (states[i] != kToDo) return;
       const PendingFormula& formula = numberResults_[i];
+      const int outer = std::exchange(sheetAt, formula.sheet);
       states[i] = kUnderWay;
       ++depth;
-      const FormulaValue value = EvaluateFormula(formula.tokens, lookup);
+      const bool shared = formula.shared >= 0;
+      const FormulaValue value = EvaluateFormula(shared ? sharedTokens_[static_cast<size_t>(formula.shared)] : formula.tokens,
+                                                 FormulaCell{formula.sheet, formula.row, formula.col, shared}, sources);
       --depth;
       states[i] = kDone;
+      sheetAt = outer;
       if (value.kind != FormulaValue::Kind::kText) return;
-      const Place at{&sheet, formula.row, formula.col};
-      if (!value.known) PutNoResult(at);
-      else if (value.text.empty()) PutEmptyText(at);
-      else PutText(at, GbkCellText{value.text, value.replaced});
+      const Place at{&book_.GetSheet(formula.sheet), formula.row, formula.col};
+      try {
+        if (!value.known) PutNoResult(at);
+        else if (value.text.empty()) PutEmptyText(at);
+        else PutText(at, GbkCellText{value.text, value.replaced});
+      } catch (const std::runtime_error& e) {
+        Damaged("工作表 " + at.sheet->Name() + " 单元格 " + CellName(at.row, at.col) + ": " + e.what());
+      }
     };
     for (size_t i = 0; i < numberResults_.size(); ++i) resolve(i);
     numberResults_.clear();
+  }
+
+  // The book's sheet a formula's sheet reference names; -1 for another book's or a range of them.
+  int SheetOfRef(int sheetRef) const {
+    if (static_cast<size_t>(sheetRef) >= sheetRefs_.size()) return -1;
+    const int sheet = sheetRefs_[static_cast<size_t>(sheetRef)];
+    return sheet < book_.SheetCount() ? sheet : -1;
   }
 
   std::string path_;
@@ -476,13 +574,20 @@ class XlsReader {
   // The sheet's SAVERECALC: its writer calculated the formulas before saving.
   bool calculatedOnSave_ = false;
   std::map<std::string, int> numberFormats_;  // a number format to its workbook format
-  // The sheet's formulas whose stored result is a number though they may give a text, with
-  // their tokens.
+  // The formulas whose stored result is a number though they may give a text, with their tokens
+  // (or the tokens they share with other cells of their column).
   struct PendingFormula {
-    int row, col;
+    int sheet, row, col;
     std::string tokens;
+    int shared = -1;  // in sharedTokens_
   };
   std::vector<PendingFormula> numberResults_;
+  int sheetIndex_ = 0;                                // of the sheet being read
+  std::vector<std::string> sharedTokens_;             // of the formulas filled down, in the book
+  std::map<std::pair<int, int>, size_t> sharedHere_;  // the sheet's, by their first cell
+  std::vector<bool> ownBooks_;                        // of the books formulas refer to: this one
+  std::vector<int> sheetRefs_;                        // the sheet each reference names, or -1
+  std::vector<DefinedName> names_;                    // the book's, in their order
 };
 
 }  // namespace

@@ -238,9 +238,10 @@ INSTANTIATE_TEST_SUITE_P(Books, DateFormatBooksTest,
 // Books whose producer wrote them in a way that needs a second look, read against what
 // LibreOffice reads of each sheet (tests/fixtures/workbooks/import/make_producer_books.py):
 // Excel books LibreOffice saved as .xls without calculating them, every text result stored as 0
-// (where the text cannot be worked out the cell is noted as without a result), and books whose
-// structure is protected (by xlwt, by LibreOffice), saved by LibreOffice encrypted under the
-// default password.
+// (where the text cannot be worked out the cell is noted as without a result; a formula filled
+// down a column, reading another sheet or looking a cell up is worked out like any other), and
+// books whose structure is protected (by xlwt, by LibreOffice), saved by LibreOffice encrypted
+// under the default password.
 struct ProducerBook {
   const char* file;
   int sheets;
@@ -274,7 +275,9 @@ TEST_P(ProducerBooksTest, EveryCellIsWhatLibreOfficeReadsOrNotedAsWithoutResult)
           EXPECT_EQ(sheet.TextAt(r, c), "") << name;
           continue;
         }
-        if (cell != nullptr) EXPECT_NE(cell->note, CellNote::kNoResult) << name;
+        if (cell != nullptr) {
+          EXPECT_NE(cell->note, CellNote::kNoResult) << name;
+        }
         ExpectCell(book, sheet, r, c, c < static_cast<int>(line.size()) ? line[c] : "");
       }
     }
@@ -283,6 +286,7 @@ TEST_P(ProducerBooksTest, EveryCellIsWhatLibreOfficeReadsOrNotedAsWithoutResult)
 
 INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
                          ::testing::Values(ProducerBook{"uncalculated_formulas.xls", 4, {"B6"}},
+                                           ProducerBook{"uncalculated_sheets.xls", 4, {}},
                                            ProducerBook{"202412_uncalculated.xls", 4, {}},
                                            ProducerBook{"protected_xlwt.xls", 1, {}},
                                            ProducerBook{"202412_protected.xls", 4, {}}),
