@@ -14,6 +14,7 @@
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "server/packages/local_task_cache.h"
+#include "server/packages/server_address.h"
 #include "server/packages/task_script_files.h"
 
 namespace tw::server {
@@ -106,8 +107,8 @@ std::optional<TTaskPublication> FindTaskPublication(const std::string& taskFolde
 std::string UnitsFolderKeeper(const std::string& taskId, const std::string& claimant) {
   const std::string key = kUnitsKeeperPrefix + text::AnsiUpperCase(taskId);
   std::string keeper = core::GetRpProperty().getValueDef(key, "");
-  if (keeper.empty() && !claimant.empty()) core::SetPropertyAtOnce(key, keeper = claimant);
-  return keeper;
+  if (keeper.empty() && !claimant.empty()) core::SetPropertyAtOnce(key, keeper = ServerIdentity(claimant));
+  return ServerIdentity(keeper);
 }
 
 bool IsInstalledTaskId(const std::string& taskId) {

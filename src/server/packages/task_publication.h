@@ -38,7 +38,8 @@ void RecordTaskPublication(const std::string& taskFolder, const TTaskPublication
 // nothing for a folder no package was installed into, or one a record was never bound to.
 std::optional<TTaskPublication> FindTaskPublication(const std::string& taskFolder);
 // The server whose task has the units' folder of the task id ("tasksdata\<id>\", the id's case
-// aside) as its own: the first server a task of the id was installed from. The folder's place is
+// aside) as its own: the first server a task of the id was installed from (as ServerIdentity names
+// it, whatever spelling of its address was used). The folder's place is
 // fixed by the packages stored there, so a task of the id that another server lists keeps it
 // where it is and does not have it as its own. None recorded yet (an install before the keeper
 // was kept), claimant becomes the keeper; written to the settings at once.

@@ -433,7 +433,8 @@ class TaskScriptOtherServerTest : public ServerStartUpTest, public ::testing::Wi
       return "  try\r\n    str2file(file2str(" + from + "), '" + Own() + who + "-" + what + ".txt');\r\n  except\r\n  end;\r\n";
     };
     return "procedure onAfterOpen;\r\nbegin\r\n  str2file('" + who + "', getTempPath() + '" + who + ".txt');\r\n" +
-           copy("getTempPath() + 'X.txt'", "temp") + copy("'" + Units() + "'", "units") + extra +
+           copy("getTempPath() + 'X.txt'", "temp") + copy("getTempPath() + 'kept.txt'", "kept") +
+           copy("'" + Units() + "'", "units") + extra +
            "end;\r\n\r\nbegin\r\nend.\r\n";
   }
   std::string PublishedTask() override { return RoadCopyWithOpenScript(root() + "/x", Script("X")); }
@@ -498,6 +499,33 @@ TEST_P(TaskScriptOtherServerTest, ReachesNothingOfTheFirstTasksWithoutLeave) {
   EXPECT_EQ(OpenFrom(server->url(), "2026-12-13"), 0);
   EXPECT_EQ(Copied("X-temp.txt"), "X");
   EXPECT_EQ(Copied("X-units.txt"), "figures");
+}
+
+// The first server reached under another spelling of its address (its task fetched anew after
+// the cache was cleared) is the same server: its task keeps its units' folder and what it kept in
+// its temporary folder, without a question.
+TEST_P(TaskScriptOtherServerTest, KeepsBothWhenItsServerIsSpelledAnotherWay) {
+  core::ForceDir(Units().substr(0, text::FileNameStart(Units())));
+  core::str2file("figures", Units());
+  std::string url = server->url();
+  url.replace(url.find("127.0.0.1"), 9, "localhost");
+  ASSERT_EQ(OpenFrom(url, "2026-12-13"), 0);
+  ASSERT_EQ(Copied("X-temp.txt"), "X");
+  // What a script kept in the task's temporary folder.
+  core::str2file("kept", script::InstalledTaskTempFolder(url, kRoadId) + "kept.txt");
+  if (GetParam()) core::GetRpProperty().remove(server::kUnitsKeeperPrefix + kRoadId);
+  auto* commander = static_cast<TStepCommander*>(control->Commander());
+  commander->Workspace()->CloseTask();
+  fs::remove_all(text::LocalPath(Own()));
+  // A request fails in between.
+  control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=wrong;btype=0");
+
+  // Fetched anew from the same server, its host name written in capitals.
+  url.replace(url.find("localhost"), 9, "LocalHost");
+  EXPECT_EQ(OpenFrom(url, "2026-12-13"), 0);
+  EXPECT_EQ(Copied("X-temp.txt"), "X");
+  EXPECT_EQ(Copied("X-units.txt"), "figures");
+  EXPECT_EQ(Copied("X-kept.txt"), "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keeper, TaskScriptOtherServerTest, ::testing::Values(false, true),
