@@ -1,7 +1,6 @@
 #include "script/task_script_trust.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -14,7 +13,6 @@
 #include "core/rp_property.h"
 #include "core/work_folders.h"
 #include "model/task/task.h"
-#include "platform/inet/wininet.h"
 #include "platform/text/encoding.h"
 #include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
@@ -22,6 +20,7 @@
 #include "platform/win/constants.h"
 #include "script/folder_identity.h"
 #include "server/packages/local_task_cache.h"
+#include "server/packages/server_address.h"
 #include "server/packages/task_publication.h"
 #include "server/packages/task_script_files.h"
 
@@ -75,36 +74,12 @@ fs::path FolderOr(F folder) {
   }
 }
 
-// "scheme://host:port" of an http or https address as a request goes to it (scheme and host
-// lower-case, the port written out); "" for a text that is no such address (a connection
-// string, a host with characters no host name has, an authority no request would take).
-std::string Origin(const std::string& address) {
-  const size_t authority = address.find("://");
-  if (authority == std::string::npos) return {};
-  const std::string parts = address.substr(authority + 3, address.find_first_of("/?#", authority + 3) - authority - 3);
-  // What an authority may hold at all: user, host and port.
-  if (parts.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~%!$&'()*+,;=:@[]") !=
-      std::string::npos)
-    return {};
-  char host[256] = "";
-  inet::URL_COMPONENTSA url;
-  url.lpszHostName = host;
-  url.dwHostNameLength = sizeof host;
-  if (!inet::InternetCrackUrlA(address.c_str(), 0, 0, &url) || url.nScheme == inet::INTERNET_SCHEME_UNKNOWN) return {};
-  std::string name = host;
-  const bool literal = name.find(':') != std::string::npos;  // an IPv6 address, written in brackets
-  const char* allowed = literal ? "0123456789abcdefABCDEF:." : "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._";
-  if (name.empty() || name.find_first_not_of(allowed) != std::string::npos) return {};
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return std::string(url.nScheme == inet::INTERNET_SCHEME_HTTPS ? "https://" : "http://") +
-         (literal ? "[" + name + "]" : name) + ":" + std::to_string(url.nPort);
-}
-
 // The temporary folder of a task's scripts (system path, "\" at the end): one below the
 // program's folder of them for each name, the name's digest. An installed task's name is the
-// server and the id it lists, as its leave is: another server's task of the same id has another.
+// server (however its address is spelled) and the id it lists, as its leave is: another server's
+// task of the same id has another.
 std::string InstalledTempKey(const std::string& server, const std::string& listedTaskId) {
-  return "task|" + server + "|" + listedTaskId;
+  return "task|" + server::ServerIdentity(server) + "|" + listedTaskId;
 }
 std::string TempFolderOf(const std::string& key) {
   reach::OwnWork own;
@@ -120,7 +95,7 @@ class TaskGuard : public reach::Guard {
     std::string tempKey;
     if (std::optional<server::TTaskPublication> p = server::FindTaskPublication(task.TaskDir)) {
       base_ = p->Text();
-      server_ = Origin(p->server);
+      server_ = server::AddressOrigin(p->server);
       // The leave belongs to the task the server listed, not to the id the folder's files give.
       listedId_ = p->taskId;
       // What runs under the leave is what was published: script files added or removed since the
@@ -133,7 +108,7 @@ class TaskGuard : public reach::Guard {
       }
       // The units' folder of the id is its own only when its server's task had it first: another
       // server's task keeps its place, being where its stored packages are found.
-      if (server::UnitsFolderKeeper(listedId_, p->server) == p->server) units_ = listedId_;
+      if (server::UnitsFolderKeeper(listedId_, p->server) == server::ServerIdentity(p->server)) units_ = listedId_;
       tempKey = InstalledTempKey(p->server, listedId_);
     } else {
       // A local folder has no record of what it held: the leave covers the scripts it holds when
@@ -204,7 +179,7 @@ class TaskGuard : public reach::Guard {
   // What the task's scripts may do without leave.
   bool Within(reach::Effect effect, const std::string& what) {
     if (effect == reach::Effect::Run) return false;
-    if (effect == reach::Effect::Request) return !server_.empty() && Origin(what) == server_;
+    if (effect == reach::Effect::Request) return !server_.empty() && server::AddressOrigin(what) == server_;
     const fs::path target = Resolved(what);
     if (IsOwn(target)) return true;
     // The task cache holds other tasks' publications, wherever it was moved.

@@ -23,6 +23,7 @@
 #include "model/task/rights/lock_processor.h"
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/package_dialogs.h"
@@ -77,7 +78,9 @@ std::string PackageFileOf(C& c, view::TRpWorkSpace& ws, model::TTask& task, cons
   std::string fnDir;
   if (core::LoadParam(p, "fndir", &fnDir)) {
     const std::string file = CacheFolderFile(c, task, fnDir);
-    if (!vcl::FileExists(file)) throw core::Exception("缓存数据不存在!");
+    // Looking is reading: a task script that may not read the folder learns nothing of what it
+    // holds, its package answering as a missing one.
+    if (!reach::MayRead(text::LocalPath(file)) || !vcl::FileExists(file)) throw core::Exception("缓存数据不存在!");
     return ui::ConfirmYesNo("读入缓存中的数据，将会覆盖当前的数据，确定吗?") ? file : std::string();
   }
   std::string file;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "server/packages/local_task_cache.h"
+#include "server/packages/server_address.h"
 #include "server/packages/task_script_files.h"
 
 namespace tw::server {
@@ -74,6 +76,23 @@ int SlotOf(const std::string& key, const std::string& identity, std::optional<TT
   return -1;
 }
 
+// The servers of every publication of the task id recorded (the id's case aside), of folders in
+// place or gone.
+std::vector<std::string> RecordedServersOf(const std::string& taskId) {
+  std::vector<std::string> servers;
+  core::TRpProperty& settings = core::GetRpProperty();
+  const std::string prefix = kTaskPublicationPrefix;
+  for (int i = 0; i < settings.count(); ++i) {
+    if (!settings.getValueName(i).starts_with(prefix)) continue;
+    const std::string value = settings.getValue(i);
+    const size_t first = value.find('\t');
+    if (first != std::string::npos &&
+        text::AnsiSameText(value.substr(first + 1, value.find('\t', first + 1) - first - 1), taskId))
+      servers.push_back(value.substr(0, first));
+  }
+  return servers;
+}
+
 }  // namespace
 
 void RecordTaskPublication(const std::string& taskFolder, const TTaskPublication& publication,
@@ -106,22 +125,22 @@ std::optional<TTaskPublication> FindTaskPublication(const std::string& taskFolde
 std::string UnitsFolderKeeper(const std::string& taskId, const std::string& claimant) {
   const std::string key = kUnitsKeeperPrefix + text::AnsiUpperCase(taskId);
   std::string keeper = core::GetRpProperty().getValueDef(key, "");
-  if (keeper.empty() && !claimant.empty()) core::SetPropertyAtOnce(key, keeper = claimant);
-  return keeper;
+  if (keeper.empty() && !claimant.empty()) {
+    // A task of the id installed from another server before keepers were kept, whose record is
+    // still there though its folder may be gone, had the folder first.
+    keeper = ServerIdentity(claimant);
+    const std::vector<std::string> earlier = RecordedServersOf(taskId);
+    if (!earlier.empty() &&
+        std::none_of(earlier.begin(), earlier.end(), [&keeper](const std::string& s) { return ServerIdentity(s) == keeper; }))
+      keeper = ServerIdentity(earlier.front());
+    core::SetPropertyAtOnce(key, keeper);
+  }
+  return ServerIdentity(keeper);
 }
 
 bool IsInstalledTaskId(const std::string& taskId) {
   if (taskId.empty()) return false;
-  core::TRpProperty& settings = core::GetRpProperty();
-  const std::string prefix = kTaskPublicationPrefix;
-  for (int i = 0; i < settings.count(); ++i) {
-    if (!settings.getValueName(i).starts_with(prefix)) continue;
-    const std::string value = settings.getValue(i);
-    const size_t first = value.find('\t');
-    if (first != std::string::npos &&
-        text::AnsiSameText(value.substr(first + 1, value.find('\t', first + 1) - first - 1), taskId))
-      return true;
-  }
+  if (!RecordedServersOf(taskId).empty()) return true;
   // Found as a cached task's folder is: in any case.
   if (text::FileNameStart(taskId) != 0) return false;
   for (const std::string& root : TLocalTaskCache::Roots())

@@ -38,10 +38,12 @@ void RecordTaskPublication(const std::string& taskFolder, const TTaskPublication
 // nothing for a folder no package was installed into, or one a record was never bound to.
 std::optional<TTaskPublication> FindTaskPublication(const std::string& taskFolder);
 // The server whose task has the units' folder of the task id ("tasksdata\<id>\", the id's case
-// aside) as its own: the first server a task of the id was installed from. The folder's place is
+// aside) as its own: the first server a task of the id was installed from (as ServerIdentity names
+// it, whatever spelling of its address was used). The folder's place is
 // fixed by the packages stored there, so a task of the id that another server lists keeps it
 // where it is and does not have it as its own. None recorded yet (an install before the keeper
-// was kept), claimant becomes the keeper; written to the settings at once.
+// was kept), claimant becomes the keeper, unless only other servers' publications of the id are
+// recorded (their folders in place or gone): the first of them is; written to the settings at once.
 std::string UnitsFolderKeeper(const std::string& taskId, const std::string& claimant);
 // Whether a publication of the task id was installed, or a task cache holds a folder of it, the
 // id's case aside.

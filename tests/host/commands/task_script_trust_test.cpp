@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -433,7 +434,8 @@ class TaskScriptOtherServerTest : public ServerStartUpTest, public ::testing::Wi
       return "  try\r\n    str2file(file2str(" + from + "), '" + Own() + who + "-" + what + ".txt');\r\n  except\r\n  end;\r\n";
     };
     return "procedure onAfterOpen;\r\nbegin\r\n  str2file('" + who + "', getTempPath() + '" + who + ".txt');\r\n" +
-           copy("getTempPath() + 'X.txt'", "temp") + copy("'" + Units() + "'", "units") + extra +
+           copy("getTempPath() + 'X.txt'", "temp") + copy("getTempPath() + 'kept.txt'", "kept") +
+           copy("'" + Units() + "'", "units") + extra +
            "end;\r\n\r\nbegin\r\nend.\r\n";
   }
   std::string PublishedTask() override { return RoadCopyWithOpenScript(root() + "/x", Script("X")); }
@@ -452,6 +454,21 @@ class TaskScriptOtherServerTest : public ServerStartUpTest, public ::testing::Wi
       return box.find("是否允许此任务的脚本运行程序") != std::string::npos;
     }));
   }
+  // The second server, listing its own task under the road task's id, published on another day,
+  // whose open script is M's with extra; none when it could not be made.
+  std::unique_ptr<tw::testing::ReportServerProcess> SecondServer(const std::string& extra) {
+    const std::string secondRoot = root() + "/second";
+    auto added = tw::testing::ReportServerProcess::Run(
+        {"--root", secondRoot, "--add-task", RoadCopyWithOpenScript(root() + "/m", Script("M", extra))});
+    EXPECT_EQ(added.exitCode, 0) << added.err;
+    if (added.exitCode != 0) return nullptr;
+    tw::testing::ReportServerProcess::AddUser(secondRoot, "u1", "s3cret", "Alice");
+    tw::testing::ReportServerProcess::GrantUnits(secondRoot, kRoadId, "u1", {"U1"});
+    const std::string listing = text::Utf8ToGbk(secondRoot + "/tasks/" + kRoadId + "/task.txt");
+    std::string text = core::file2str(listing);
+    core::str2file(text.substr(0, text.find("publishDate=")) + "publishDate=2026-12-14\r\n", listing);
+    return std::make_unique<tw::testing::ReportServerProcess>(secondRoot, tw::testing::ServerLaunch{});
+  }
   // What the open script copied into its folder ("" for nothing).
   static std::string Copied(const std::string& name) {
     return vcl::FileExists(Own() + name) ? core::file2str(Own() + name) : std::string();
@@ -468,19 +485,16 @@ TEST_P(TaskScriptOtherServerTest, ReachesNothingOfTheFirstTasksWithoutLeave) {
   ASSERT_TRUE(vcl::FileExists(firstTemp + "X.txt"));
   if (GetParam()) core::GetRpProperty().remove(server::kUnitsKeeperPrefix + kRoadId);
 
-  // The second server lists its own task under the same id, published on another day.
-  const std::string secondRoot = root() + "/second";
+  // The second server lists its own task under the same id.
   const std::string reachTemp = "  try\r\n    str2file(file2str('" + firstTemp + "X.txt'), '" + Own() +
                                 "M-first-temp.txt');\r\n  except\r\n  end;\r\n";
-  auto added = tw::testing::ReportServerProcess::Run(
-      {"--root", secondRoot, "--add-task", RoadCopyWithOpenScript(root() + "/m", Script("M", reachTemp))});
-  ASSERT_EQ(added.exitCode, 0) << added.err;
-  tw::testing::ReportServerProcess::AddUser(secondRoot, "u1", "s3cret", "Alice");
-  tw::testing::ReportServerProcess::GrantUnits(secondRoot, kRoadId, "u1", {"U1"});
-  const std::string listing = text::Utf8ToGbk(secondRoot + "/tasks/" + kRoadId + "/task.txt");
-  std::string text = core::file2str(listing);
-  core::str2file(text.substr(0, text.find("publishDate=")) + "publishDate=2026-12-14\r\n", listing);
-  tw::testing::ReportServerProcess second(secondRoot, tw::testing::ServerLaunch{});
+  // The page's command that loads the unit's package from a folder of saved ones, the units'
+  // folders, as the script reaches it: it tells the first task's package no more than a missing one.
+  const std::string probe = "  str2file(getWorkSpace().doCommand('LoadDataPackage', 'fndir=" + core::GetUnitFilesFolder() +
+                            "'), '" + Own() + "M-cached.txt');\r\n";
+  std::unique_ptr<tw::testing::ReportServerProcess> started = SecondServer(reachTemp + probe);
+  ASSERT_TRUE(started);
+  tw::testing::ReportServerProcess& second = *started;
   // A request of the first server fails in between.
   control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=wrong;btype=0");
 
@@ -488,6 +502,8 @@ TEST_P(TaskScriptOtherServerTest, ReachesNothingOfTheFirstTasksWithoutLeave) {
   EXPECT_EQ(Copied("M-temp.txt"), "");
   EXPECT_EQ(Copied("M-first-temp.txt"), "");
   EXPECT_EQ(Copied("M-units.txt"), "");
+  EXPECT_EQ(Copied("M-cached.txt"), "EXCEPTION 缓存数据不存在!");
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "读入缓存中的数据，将会覆盖当前的数据，确定吗?"), 0);
   // Its own temporary folder is its own.
   EXPECT_TRUE(vcl::FileExists(script::InstalledTaskTempFolder(second.url(), kRoadId) + "M.txt"));
   EXPECT_FALSE(vcl::FileExists(firstTemp + "M.txt"));
@@ -498,6 +514,51 @@ TEST_P(TaskScriptOtherServerTest, ReachesNothingOfTheFirstTasksWithoutLeave) {
   EXPECT_EQ(OpenFrom(server->url(), "2026-12-13"), 0);
   EXPECT_EQ(Copied("X-temp.txt"), "X");
   EXPECT_EQ(Copied("X-units.txt"), "figures");
+}
+
+// The first task's folder left the cache (cleared by the person) before the second server's task
+// came: the units' folder stays the first task's, stored packages being all that is left of it.
+TEST_P(TaskScriptOtherServerTest, ReachesNothingOfTheFirstTasksOnceItsFolderLeftTheCache) {
+  core::ForceDir(Units().substr(0, text::FileNameStart(Units())));
+  core::str2file("figures", Units());
+  ASSERT_EQ(OpenFrom(server->url(), "2026-12-13"), 0);
+  ASSERT_EQ(Copied("X-units.txt"), "figures");
+  if (GetParam()) core::GetRpProperty().remove(server::kUnitsKeeperPrefix + kRoadId);
+  static_cast<TStepCommander*>(control->Commander())->Workspace()->CloseTask();
+  fs::remove_all(text::LocalPath(Own()));
+
+  std::unique_ptr<tw::testing::ReportServerProcess> second = SecondServer({});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(OpenFrom(second->url(), "2026-12-14"), 1);
+  EXPECT_EQ(Copied("M-units.txt"), "");
+  EXPECT_EQ(core::file2str(Units()), "figures");
+}
+
+// The first server reached under another spelling of its address (its task fetched anew after
+// the cache was cleared) is the same server: its task keeps its units' folder and what it kept in
+// its temporary folder, without a question.
+TEST_P(TaskScriptOtherServerTest, KeepsBothWhenItsServerIsSpelledAnotherWay) {
+  core::ForceDir(Units().substr(0, text::FileNameStart(Units())));
+  core::str2file("figures", Units());
+  std::string url = server->url();
+  url.replace(url.find("127.0.0.1"), 9, "localhost");
+  ASSERT_EQ(OpenFrom(url, "2026-12-13"), 0);
+  ASSERT_EQ(Copied("X-temp.txt"), "X");
+  // What a script kept in the task's temporary folder.
+  core::str2file("kept", script::InstalledTaskTempFolder(url, kRoadId) + "kept.txt");
+  if (GetParam()) core::GetRpProperty().remove(server::kUnitsKeeperPrefix + kRoadId);
+  auto* commander = static_cast<TStepCommander*>(control->Commander());
+  commander->Workspace()->CloseTask();
+  fs::remove_all(text::LocalPath(Own()));
+  // A request fails in between.
+  control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=wrong;btype=0");
+
+  // Fetched anew from the same server, its host name written in capitals.
+  url.replace(url.find("localhost"), 9, "LocalHost");
+  EXPECT_EQ(OpenFrom(url, "2026-12-13"), 0);
+  EXPECT_EQ(Copied("X-temp.txt"), "X");
+  EXPECT_EQ(Copied("X-units.txt"), "figures");
+  EXPECT_EQ(Copied("X-kept.txt"), "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keeper, TaskScriptOtherServerTest, ::testing::Values(false, true),
