@@ -87,6 +87,10 @@ EOF
   port[nginx]=$next
   tlsport[nginx]=$((next + 1))
 fi
+# Every server listening before anything is measured (a loaded machine starts them slowly).
+for out in "$work"/*.out; do
+  for _ in $(seq 200); do grep -q '^listening on' "$out" && break; sleep 0.05; done
+done
 sleep 1
 # nginx's cores are its worker's.
 [ -n "${port[nginx]:-}" ] && pid[nginx]=$(pgrep -P "${pids[-1]}" | head -1) && tlspid[nginx]=${pid[nginx]}
