@@ -49,12 +49,13 @@ for arg in "$@"; do
   printf 'caption=Monthly\r\nguid=G-1\r\nmajorVersion=2\r\n' > "$root/tasks/t1/task.txt"
   printf 'U1\tU1\t0\t\r\n' > "$root/units/t1/u1.txt"
   "$server" --root "$root" --add-user u1 --password secret > /dev/null
+  # A copy of the root served over TLS: one root is one server's.
+  cp -r "$root" "$root-tls"
   "$server" --root "$root" --port "$next" > "$work/$name.out" 2> "$work/$name.log" &
   pids+=($!)
   pid[$name]=$!
   port[$name]=$next
-  # The same root served over TLS.
-  "$server" --root "$root" --port "$((next + 1))" --cert "$work/cert.pem" --key "$work/key.pem" \
+  "$server" --root "$root-tls" --port "$((next + 1))" --cert "$work/cert.pem" --key "$work/key.pem" \
     > "$work/$name-tls.out" 2> "$work/$name-tls.log" &
   pids+=($!)
   tlspid[$name]=$!
