@@ -3,52 +3,54 @@
 #include <algorithm>
 
 #include "random_ids.h"
+#include "server_clock.h"
 
 namespace report_server {
-
-std::string BalanceRuns::Start(const std::string& account, std::vector<std::string>* ended) {
+std::optional<std::string> BalanceRuns::Start(const std::string& account) {
   const std::string id = RandomGuid();
   std::lock_guard<std::mutex> lock(mutex_);
-  std::deque<std::string>& held = runs_[account];
-  while (held.size() >= kMaxPerAccount) {
-    ended->push_back(held.front());
-    owners_.erase(held.front());
-    answers_.erase(held.front());
-    held.pop_front();
-  }
-  held.push_back(id);
-  owners_[id] = account;
+  if (GoingOf(account) >= kMaxGoingPerAccount) return std::nullopt;
+  going_[id] = Going{account, ServerNow()};
   return id;
 }
 
 bool BalanceRuns::Owns(const std::string& account, const std::string& id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = owners_.find(id);
-  return it != owners_.end() && it->second == account;
+  auto it = going_.find(id);
+  return it != going_.end() && it->second.account == account;
 }
 
 void BalanceRuns::End(const std::string& id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = owners_.find(id);
-  if (it == owners_.end()) return;
-  std::deque<std::string>& held = runs_[it->second];
-  held.erase(std::remove(held.begin(), held.end(), id), held.end());
-  if (held.empty()) runs_.erase(it->second);
-  answers_.erase(id);
-  owners_.erase(it);
+  going_.erase(id);
 }
 
 void BalanceRuns::Answered(const std::string& id, std::string reply) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (owners_.count(id)) answers_[id] = std::move(reply);
+  auto it = going_.find(id);
+  if (it == going_.end()) return;
+  answered_.Keep(it->second.account, id, kEndAnswer, std::move(reply));
+  going_.erase(it);
 }
 
 std::optional<std::string> BalanceRuns::AnswerOf(const std::string& account, const std::string& id) {
+  return answered_.Find(account, id, kEndAnswer);
+}
+
+std::vector<std::string> BalanceRuns::EndStartedBefore(long long moment) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto owner = owners_.find(id);
-  auto answer = answers_.find(id);
-  if (owner == owners_.end() || owner->second != account || answer == answers_.end()) return std::nullopt;
-  return answer->second;
+  std::vector<std::string> ended;
+  std::erase_if(going_, [&](const auto& run) {
+    if (run.second.started >= moment) return false;
+    ended.push_back(run.first);
+    return true;
+  });
+  return ended;
+}
+
+size_t BalanceRuns::GoingOf(const std::string& account) const {
+  return static_cast<size_t>(
+      std::count_if(going_.begin(), going_.end(), [&](const auto& run) { return run.second.account == account; }));
 }
 
 }  // namespace report_server

@@ -127,6 +127,7 @@ class GuardedServer : public Base, public Hall {
   template <class... Args>
   explicit GuardedServer(GuardSettings settings, Args&&... args)
       : Base(std::forward<Args>(args)...), settings_(std::move(settings)) {
+    this->set_keep_alive_max_count(settings_.requestsPerConnection);
     this->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       if (tRequest && (res.get_header_value("Connection") == "close" || tRequest->EndsAfterReply(req))) {
         tRequest->closeAfterReply = true;

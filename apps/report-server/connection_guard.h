@@ -34,6 +34,9 @@ struct GuardSettings {
   // A reply (or a long body) waits at most this long for the client to take (or send) any more
   // of it: a slow client is served however long the whole takes, a stalled one is cut.
   long long stallTimeoutMs = 5000;
+  // Requests one kept-alive connection carries before it ends: as many as common servers allow,
+  // so that a client seldom opens a connection (over TLS, a handshake) anew.
+  size_t requestsPerConnection = 1000;
   // Threads answering requests whose heads came whole.
   size_t workerThreads = 64;
   // Event loops owning the connections; 0: one per core.

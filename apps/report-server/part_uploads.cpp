@@ -31,6 +31,9 @@ std::string HeadText(long long total, long long totalSize) {
   return std::to_string(total) + " " + std::to_string(totalSize);
 }
 
+// The name a kept reply is found by.
+const char* RequestName(PartUploads::Asked asked) { return asked == PartUploads::Asked::kJoin ? "join" : "take"; }
+
 }  // namespace
 
 std::optional<PartFileContent> ParsePartFile(const std::string& bytes) {
@@ -109,13 +112,9 @@ PartUploads::Answer PartUploads::Upload(const std::string& owner, const std::str
   if (!part || part->guid != guid || part->index != index || part->total != total ||
       part->totalSize != totalSize || part->size > totalSize)
     return {false, {}, "分包文件格式错误!"};
-  {
-    // Parts sent anew under the guid make a package of their own: what was answered for its
-    // earlier one no longer stands.
-    std::lock_guard<std::mutex> lock(repliesMutex_);
-    if (auto it = replies_.find(owner); it != replies_.end())
-      std::erase_if(it->second, [&](const auto& kept) { return kept.first == guid || kept.first == "join " + guid; });
-  }
+  // Parts sent anew under the guid make a package of their own: what was answered for its
+  // earlier one no longer stands.
+  replies_.Forget(owner, guid);
   std::lock_guard<std::mutex> lock(mutex_);
   const fs::path folder = fs::path(root_) / "uploads" / guid;
   const bool joined = fs::exists(fs::path(root_) / "uploads" / (guid + ".owner"));
@@ -216,21 +215,12 @@ std::optional<std::string> PartUploads::TakeJoined(const std::string& owner, con
   return bytes;
 }
 
-void PartUploads::KeepReply(const std::string& owner, const std::string& guid, std::string reply) {
-  std::lock_guard<std::mutex> lock(repliesMutex_);
-  auto& held = replies_[owner];
-  std::erase_if(held, [&](const auto& kept) { return kept.first == guid; });
-  if (held.size() >= kMaxOpenPerAccount) held.pop_front();
-  held.emplace_back(guid, std::move(reply));
+void PartUploads::KeepReply(const std::string& owner, const std::string& guid, Asked asked, std::string reply) {
+  replies_.Keep(owner, guid, RequestName(asked), std::move(reply));
 }
 
-std::optional<std::string> PartUploads::KeptReply(const std::string& owner, const std::string& guid) {
-  std::lock_guard<std::mutex> lock(repliesMutex_);
-  auto it = replies_.find(owner);
-  if (it == replies_.end()) return std::nullopt;
-  for (const auto& [kept, reply] : it->second)
-    if (kept == guid) return reply;
-  return std::nullopt;
+std::optional<std::string> PartUploads::KeptReply(const std::string& owner, const std::string& guid, Asked asked) {
+  return replies_.Find(owner, guid, RequestName(asked));
 }
 
 int PartUploads::Sweep(long long maxAgeSeconds) {

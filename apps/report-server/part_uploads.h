@@ -6,12 +6,11 @@
 // sent its first part (uploads/<guid>/owner, then uploads/<guid>.owner): to any other account
 // its guid names nothing. An account keeps at most kMaxOpenPerAccount packages here: a further
 // one drops its oldest.
-#include <deque>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "kept_answers.h"
 #include "reply_pairs.h"
 
 namespace report_server {
@@ -56,12 +55,15 @@ class PartUploads {
   // of the guid touches: what the caller reads there is what it keeps. The caller moves or
   // removes it. Nothing when there is none.
   std::optional<std::string> TakeJoinedFile(const std::string& owner, const std::string& guid);
-  // The reply of the request that took the guid's joined package, kept for that request sent
-  // again (its reply lost): the joined file is gone by then, the answer is not. A part sent
-  // anew under the guid ends what was kept for it ("join <guid>" too). An account keeps the
-  // replies of its last kMaxOpenPerAccount packages; a server that starts again keeps none.
-  void KeepReply(const std::string& owner, const std::string& guid, std::string reply);
-  std::optional<std::string> KeptReply(const std::string& owner, const std::string& guid);
+  // The requests whose replies are kept for the request sent again (its reply lost): the join of
+  // the guid's parts, and the request that took the joined package (the joined file is gone by
+  // then, the answer is not).
+  enum class Asked { kJoin, kTake };
+  // A part sent anew under the guid ends what was kept for it. An account keeps the replies of its
+  // last kMaxOpenPerAccount packages answered, both replies of a package counting as one; a server
+  // that starts again keeps none.
+  void KeepReply(const std::string& owner, const std::string& guid, Asked asked, std::string reply);
+  std::optional<std::string> KeptReply(const std::string& owner, const std::string& guid, Asked asked);
   // Removes parts folders and joined files not touched for maxAgeSeconds (abandoned sends).
   int Sweep(long long maxAgeSeconds);
 
@@ -73,8 +75,7 @@ class PartUploads {
 
   std::string root_;
   std::mutex mutex_;
-  std::mutex repliesMutex_;
-  std::map<std::string, std::deque<std::pair<std::string, std::string>>> replies_;  // owner -> (guid, reply)
+  KeptAnswers replies_{kMaxOpenPerAccount};
 };
 
 }  // namespace report_server

@@ -429,6 +429,13 @@ int ReportServer::SweepLeftovers(long long maxAgeSeconds) {
   const auto any = [](const std::string&) { return true; };
   int removed = partUploads_.Sweep(maxAgeSeconds);
   removed += RemoveOlderThan(options_.root + "/balance", maxAgeSeconds, balanceRun);
+  // Jobs and runs nobody asked about for that long were left by their clients.
+  const long long moment = ServerNow() - maxAgeSeconds;
+  jobs_.DropUnaskedSince(moment);
+  for (const std::string& id : balanceRuns_.EndStartedBefore(moment)) {
+    std::error_code ignored;
+    if (std::filesystem::remove(options_.root + "/balance/process-" + id + ".NDT", ignored)) ++removed;
+  }
   // Merged packages are no longer written; older servers left them here.
   removed += RemoveOlderThan(options_.root + "/merged", maxAgeSeconds, any);
   if (removed > 0) std::fprintf(stderr, "%s swept %d leftovers\n", NowText().c_str(), removed);
@@ -1133,13 +1140,14 @@ void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) 
   CheckReach(*session, Field(req, "taskid"), {Field(req, "bbh")});
   if (act == "getdata") {
     CheckPackageReach(*session, Field(req, "taskid"), Field(req, "ndtData"));
-    std::vector<std::string> ended;
-    const std::string id = balanceRuns_.Start(session->userId, &ended);
-    std::error_code ignored;
-    for (const std::string& old : ended) std::filesystem::remove(folder + "process-" + old + ".NDT", ignored);
+    const std::optional<std::string> id = balanceRuns_.Start(session->userId);
+    if (!id) {
+      Answer(res, Reply("FAIL", "正在进行的舍位平衡过多,请稍后再试!"));
+      return;
+    }
     std::filesystem::create_directories(folder);
-    WriteFileAtomic(folder + "process-" + id + ".NDT", Field(req, "ndtData"));
-    Answer(res, Reply("OK", "status=PROCESSING\r\nprocessguid=" + id));
+    WriteFileAtomic(folder + "process-" + *id + ".NDT", Field(req, "ndtData"));
+    Answer(res, Reply("OK", "status=PROCESSING\r\nprocessguid=" + *id));
     return;
   }
   const std::string id = Field(req, "processguid");
@@ -1276,15 +1284,15 @@ void ReportServer::UploadFile(const httplib::Request& req, httplib::Response& re
     else if (!s.join.empty()) answer = {true, {{"guid", guid}, {"status", s.join}, {"msg", "合并被终止"}}, {}};
     else {
       // A join asked again (its reply lost) is answered as it was: its parts are gone by then.
-      const std::string asked = "join " + guid;
-      if (std::optional<std::string> kept = partUploads_.KeptReply(session->userId, asked)) {
+      if (std::optional<std::string> kept = partUploads_.KeptReply(session->userId, guid, PartUploads::Asked::kJoin)) {
         Answer(res, *kept);
         return;
       }
       answer = partUploads_.Join(session->userId, guid);
       const bool joined = std::any_of(answer.pairs.begin(), answer.pairs.end(),
                                       [](const auto& pair) { return pair.first == "status" && pair.second == "COMBINED"; });
-      if (answer.ok && joined) partUploads_.KeepReply(session->userId, asked, Reply("OK", JobPairs(answer.pairs)));
+      if (answer.ok && joined)
+        partUploads_.KeepReply(session->userId, guid, PartUploads::Asked::kJoin, Reply("OK", JobPairs(answer.pairs)));
     }
   } else {
     answer = {false, {}, "不支持的请求!"};
@@ -1315,18 +1323,19 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
     std::optional<std::string> joined = guid.empty() ? std::nullopt : partUploads_.TakeJoinedFile(session->userId, guid);
     if (!joined && !whole) {
       // The upload that took the joined package, sent again (its reply lost), is answered as it was.
-      std::optional<std::string> kept = guid.empty() ? std::nullopt : partUploads_.KeptReply(session->userId, guid);
+      std::optional<std::string> kept =
+          guid.empty() ? std::nullopt : partUploads_.KeptReply(session->userId, guid, PartUploads::Asked::kTake);
       Answer(res, kept ? *kept : Reply("FAIL", Failure(path, "没有上报数据包!")));
       return;
     }
     const std::string reply = TakeUpload(req, *session, joined);
-    if (joined) partUploads_.KeepReply(session->userId, guid, reply);
+    if (joined) partUploads_.KeepReply(session->userId, guid, PartUploads::Asked::kTake, reply);
     Answer(res, reply);
   } else if (act == "query") {
     const std::string id = Field(req, "progressguid");
-    std::optional<Jobs::State> job = jobs_.Query(id);
+    std::optional<Jobs::State> job = jobs_.Query(session->userId, id);
     auto end = [&](const std::string& reply) {
-      jobs_.Finish(id, reply);
+      jobs_.Finish(session->userId, id, reply);
       Answer(res, reply);
     };
     if (!job) {
@@ -1379,7 +1388,7 @@ std::string ReportServer::TakeUpload(const httplib::Request& req, const Session&
     return Reply("FAIL", Failure(path, "服务器保存数据失败!"));
   }
   // A package the server holds already is its sender's: its time is the submission's.
-  return Reply("OK", JobPairs({{"status", "OK"}, {"progressguid", jobs_.Start()},
+  return Reply("OK", JobPairs({{"status", "OK"}, {"progressguid", jobs_.Start(session.userId)},
                                {"submittime", TimeText(static_cast<time_t>(taken.time))}, {"msg", "数据已收到"}}));
 }
 
@@ -1396,7 +1405,7 @@ void ReportServer::UploadCellFile(const httplib::Request& req, httplib::Response
   std::optional<std::string> bytes = partUploads_.TakeJoined(session->userId, guid);
   if (!bytes) {
     // The request that took the joined file, sent again (its reply lost), is answered as it was.
-    std::optional<std::string> kept = partUploads_.KeptReply(session->userId, guid);
+    std::optional<std::string> kept = partUploads_.KeptReply(session->userId, guid, PartUploads::Asked::kTake);
     Answer(res, kept ? *kept : Reply("FAIL", Failure(path, "找不到大字段数据包!")));
     return;
   }
@@ -1412,7 +1421,7 @@ void ReportServer::UploadCellFile(const httplib::Request& req, httplib::Response
   if (reply.empty())
     reply = Reply("OK", JobPairs({{"status", "OK"}, {"progressguid", RandomGuid()},
                                   {"submittime", NowText()}, {"msg", "大字段已保存"}}));
-  partUploads_.KeepReply(session->userId, guid, reply);
+  partUploads_.KeepReply(session->userId, guid, PartUploads::Asked::kTake, reply);
   Answer(res, reply);
 }
 
@@ -1579,12 +1588,12 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
     const Pairs announced{{"total", std::to_string(parts->total)},
                           {"totalsize", std::to_string(parts->totalSize + (s.shortParts ? 1 : 0))}};
     Answer(res, Reply("OK", JobPairs({{"status", "OK"}, {"hasdata", "false"}, {"splitpkg", "true"},
-                                      {"progressguid", jobs_.Start(announced)}, {"guid", parts->guid}})));
+                                      {"progressguid", jobs_.Start(session->userId, announced)}, {"guid", parts->guid}})));
   } else if (act == "query") {
     const std::string id = Field(req, "progressguid");
-    std::optional<Jobs::State> job = jobs_.Query(id);
+    std::optional<Jobs::State> job = jobs_.Query(session->userId, id);
     auto end = [&](const std::string& reply) {
-      jobs_.Finish(id, reply);
+      jobs_.Finish(session->userId, id, reply);
       Answer(res, reply);
     };
     if (!job) {

@@ -503,10 +503,9 @@ bool Store::AddAccount(const std::string& root, const std::string& id,
 
 void Store::Reindex() {
   std::lock_guard<std::mutex> lock(mutex_);
-  // Accounts are no longer indexed: an older index's copy of their hashes goes.
+  // Accounts and tasks are no longer indexed: an older index's copy of them goes.
   Exec("DROP TABLE IF EXISTS accounts; DROP TABLE IF EXISTS tasks;"
        "DROP TABLE IF EXISTS codegroups;"
-       "CREATE TABLE tasks(id TEXT PRIMARY KEY, fields TEXT);"
        "CREATE TABLE codegroups(name TEXT PRIMARY KEY, file TEXT);"
        "CREATE TABLE IF NOT EXISTS received(seq INTEGER PRIMARY KEY, kind TEXT, taskid TEXT,"
        " userid TEXT, name TEXT, file TEXT, time INTEGER, dataset TEXT DEFAULT '',"
@@ -536,13 +535,6 @@ void Store::Reindex() {
   // Accounts are read from their files at every use; a clear password is hashed now.
   for (const auto& entry : fs::directory_iterator(fs::path(root_) / "accounts"))
     if (entry.path().extension() == ".txt") AccountFields(entry.path().stem().string());
-  for (const auto& entry : fs::directory_iterator(fs::path(root_) / "tasks")) {
-    fs::path file = entry.path() / "task.txt";
-    if (!entry.is_directory() || !fs::exists(file)) continue;
-    Statement s(db_, "INSERT OR REPLACE INTO tasks VALUES(?,?)");
-    s.Bind(1, entry.path().filename().string()).Bind(2, ReadFile(file));
-    s.Run();
-  }
   for (const auto& entry : fs::directory_iterator(fs::path(root_) / "codes")) {
     if (entry.path().extension() != ".txt") continue;
     Statement s(db_, "INSERT OR REPLACE INTO codegroups VALUES(?,?)");
@@ -613,19 +605,22 @@ std::optional<Account> Store::CheckPassword(const std::string& id, const std::st
   return Account{id, (*m)["name"], (*m)["title"], (*m)["department"], (*m)["tp"], salt + ":" + hash};
 }
 
+// Tasks are read from their folders at every use: one published while the server runs is
+// offered at once.
 std::vector<TaskEntry> Store::Tasks() {
-  std::lock_guard<std::mutex> lock(mutex_);
   std::vector<TaskEntry> tasks;
-  Statement s(db_, "SELECT id, fields FROM tasks ORDER BY id");
-  while (s.Step()) tasks.push_back({s.Text(0), ParseLines(s.Text(1))});
+  std::error_code error;
+  for (fs::directory_iterator it(fs::path(root_) / "tasks", error), end; !error && it != end; it.increment(error)) {
+    const std::string id = it->path().filename().string();
+    if (HasTask(id)) tasks.push_back({id, ParseLines(ReadFile(it->path() / "task.txt"))});
+  }
+  std::sort(tasks.begin(), tasks.end(), [](const TaskEntry& a, const TaskEntry& b) { return a.id < b.id; });
   return tasks;
 }
 
 bool Store::HasTask(const std::string& taskId) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, "SELECT id FROM tasks WHERE id = ?");
-  s.Bind(1, taskId);
-  return s.Step();
+  std::error_code ignored;
+  return IsSafeName(taskId) && fs::is_regular_file(fs::path(root_) / "tasks" / taskId / "task.txt", ignored);
 }
 
 std::optional<std::string> Store::TaskPackage(const std::string& taskId) {

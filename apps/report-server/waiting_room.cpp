@@ -289,39 +289,56 @@ void WaitingRoom::KeepBounds(const std::string& key) {
     Doom(c);
   }
   while (countOf(bytesBy_, key) > settings_.perOwnerBytes) {
-    Connection* c = Largest([&](const std::string& k) { return k == key; }, false);
+    Connection* c = Largest([&](const std::string& k) { return k == key; });
     if (!c) break;
     Doom(c);
   }
-  // In all: a stranger of the address with the most, else a connection of the account with the
-  // most.
-  const auto busiest = [](const std::unordered_map<std::string, size_t>& counts) {
-    const std::string* k = nullptr;
-    size_t most = 0;
-    for (const auto& [each, n] : counts)
-      if (n > most) k = &each, most = n;
-    return k ? *k : std::string();
-  };
+  // In all: a connection of whoever holds the most.
   while (all_.size() > settings_.maxConnections) {
-    std::string most = busiest(strangersAt_);
-    if (most.empty()) most = "\n" + busiest(ofOwner_);
-    Connection* c = Least([&](const std::string& k) { return k == most; });
+    Connection* c = Heaviest(false);
     if (!c) break;
     Doom(c);
   }
   while (bytes_ > settings_.maxBytes) {
-    Connection* c = Largest([](const std::string&) { return true; }, true);
+    Connection* c = Heaviest(true);
     if (!c) break;
     Doom(c);
   }
 }
 
+// No group of addresses or accounts takes a whole bound, and a fresh connection of someone
+// holding little never pays for those holding much: of the two groups, strangers and accounts,
+// the one holding more of the bound (strangers on a tie) gives up a connection, from its address
+// or account holding the most of it; among equals, for a count the one whose loss costs least
+// and came first, for bytes the one holding the most.
+Connection* WaitingRoom::Heaviest(bool bytes) const {
+  const auto heldBy = [&](const std::string& key) {
+    const std::unordered_map<std::string, size_t>& counts = bytes ? bytesBy_ : IsAccount(key) ? ofOwner_ : strangersAt_;
+    const auto it = counts.find(bytes || !IsAccount(key) ? key : key.substr(1));
+    return it == counts.end() ? size_t{0} : it->second;
+  };
+  size_t accountsHold = all_.size() - strangers_, strangersHold = strangers_;
+  if (bytes) {
+    accountsHold = strangersHold = 0;
+    for (const auto& [key, n] : bytesBy_) (IsAccount(key) ? accountsHold : strangersHold) += n;
+  }
+  const bool accountsFirst = accountsHold > strangersHold;
+  for (const bool accounts : {accountsFirst, !accountsFirst}) {
+    size_t most = 0;
+    for (const Connection* c : all_)
+      if (IsAccount(c->countedKey) == accounts && c->rank < Cost(Connection::Stage::kServing))
+        most = std::max(most, heldBy(c->countedKey));
+    const auto among = [&](const std::string& key) { return IsAccount(key) == accounts && heldBy(key) == most; };
+    if (Connection* c = bytes ? Largest(among) : Least(among)) return c;
+  }
+  return nullptr;
+}
+
 // Bytes are freed where they are held: the connection that holds the most goes (a reply its
 // client reads slowest, or not at all), the one that came first among equals.
-Connection* WaitingRoom::Largest(const std::function<bool(const std::string& key)>& among, bool strangersFirst) const {
+Connection* WaitingRoom::Largest(const std::function<bool(const std::string& key)>& among) const {
   Connection* largest = nullptr;
   const auto before = [&](const Connection* a, const Connection* b) {
-    if (strangersFirst && IsAccount(a->countedKey) != IsAccount(b->countedKey)) return !IsAccount(a->countedKey);
     return a->counted != b->counted ? a->counted > b->counted : a->order < b->order;
   };
   for (Connection* c : all_)

@@ -12,12 +12,14 @@
 // all; the bytes held (requests gathered, replies' own bytes not sent yet, what a TLS
 // conversation keeps) per address or account and in all; the time a head may take, and the time
 // a body or a reply may go without progress; the requests of one address or account answered at
-// once (the rest wait whole). Past a total bound strangers go before any account's connection.
-// Among those that may go, the one whose loss costs least goes first: a closing connection, then
-// one still waiting for its request (a handshake, a head or a body), then a kept-alive one
-// between requests, then one waiting its turn, and a reply going out last; the one that came in
-// first among equals, so that a client that comes with its request at once is heard. Past a
-// byte bound the connection holding the most goes, a stranger's first.
+// once (the rest wait whole). Past an address's or account's bound one of its own goes; past a
+// total bound one of the address or account holding the most, within the group (strangers or
+// accounts) holding more of it: no group takes a whole bound from the other, nor from someone
+// holding little. Among those that may go, the one whose loss costs least goes first: a closing
+// connection, then one still waiting for its request (a handshake, a head or a body), then a
+// kept-alive one between requests, then one waiting its turn, and a reply going out last; the
+// one that came in first among equals, so that a client that comes with its request at once is
+// heard. Past a byte bound the connection holding the most goes.
 #include <sys/types.h>
 
 #include <atomic>
@@ -146,10 +148,11 @@ class WaitingRoom {
   void KeepBounds(const std::string& key);
   void Doom(Connection* c);
   // The connection to close among those the test picks (by where they are counted): for a
-  // count, the one whose loss costs least; for bytes, the one holding the most, a stranger's
-  // first.
+  // count, the one whose loss costs least; for bytes, the one holding the most.
   Connection* Least(const std::function<bool(const std::string& key)>& among) const;
-  Connection* Largest(const std::function<bool(const std::string& key)>& among, bool strangersFirst) const;
+  Connection* Largest(const std::function<bool(const std::string& key)>& among) const;
+  // The connection to close past a total bound (of bytes, or of the count).
+  Connection* Heaviest(bool bytes) const;
   // Whether the connection may take a thread now (its key's count raised); otherwise it is
   // queued behind the others of its key.
   bool TakeTurn(Connection* c);

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The report server's transport, builds side by side in one run (interleaved rounds, medians):
 # small requests (a skin file of 272 bytes) on kept and on fresh connections from 8 and 128
-# clients, with the cores the server used; one download of 4 MB and one of 64 MB; uploads of a
-# 1 MB package from 1, 8 and 32 clients. With nginx installed, it serves the same small file with
-# one worker for a yardstick. Needs wrk and curl; loopback only, each run bounded in time.
+# clients, over HTTP and over TLS (each server started a second time with a certificate), with
+# the cores the server used; one download of 4 MB and one of 64 MB; uploads of a 1 MB package
+# from 1, 8 and 32 clients. With nginx installed, it serves the same small file with one worker
+# (keeping a connection for its default of 1000 requests, as the server does) for a yardstick.
+# Needs wrk, curl and openssl; loopback only, each run bounded in time.
 #
 #   bench/report_server/transport_compare.sh NAME=SERVER [NAME=SERVER...]
 #   e.g. new=build/apps/report-server/tallyweir-server old=/path/to/other/tallyweir-server
-# TW_ROUNDS (3) rounds, TW_SECONDS (3) per wrk run of small requests (three times as long for uploads).
+# TW_ROUNDS (3) rounds, TW_SECONDS (3) per wrk run of small requests (three times as long for uploads);
+# TW_PORT (18600) the first of the ports it listens on.
 set -euo pipefail
 rounds=${TW_ROUNDS:-3}
 seconds=${TW_SECONDS:-3}
@@ -31,10 +34,12 @@ mkdir -p "$work/skins/blue"
 head -c 204 /dev/urandom | base64 -w 0 > "$work/skins/blue/small.cfg"
 head -c $((4 << 20)) /dev/urandom > "$work/skins/blue/4m.bin"
 head -c $((64 << 20)) /dev/urandom > "$work/skins/blue/64m.bin"
+openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 2 \
+  -keyout "$work/key.pem" -out "$work/cert.pem" 2> /dev/null
 
 names=()
-declare -A port pid
-next=18600
+declare -A port pid tlsport tlspid
+next=${TW_PORT:-18600}
 for arg in "$@"; do
   name=${arg%%=*}
   server=${arg#*=}
@@ -44,12 +49,19 @@ for arg in "$@"; do
   printf 'caption=Monthly\r\nguid=G-1\r\nmajorVersion=2\r\n' > "$root/tasks/t1/task.txt"
   printf 'U1\tU1\t0\t\r\n' > "$root/units/t1/u1.txt"
   "$server" --root "$root" --add-user u1 --password secret > /dev/null
+  # A copy of the root served over TLS: one root is one server's.
+  cp -r "$root" "$root-tls"
   "$server" --root "$root" --port "$next" > "$work/$name.out" 2> "$work/$name.log" &
   pids+=($!)
   pid[$name]=$!
   port[$name]=$next
+  "$server" --root "$root-tls" --port "$((next + 1))" --cert "$work/cert.pem" --key "$work/key.pem" \
+    > "$work/$name-tls.out" 2> "$work/$name-tls.log" &
+  pids+=($!)
+  tlspid[$name]=$!
+  tlsport[$name]=$((next + 1))
   names+=("$name")
-  next=$((next + 1))
+  next=$((next + 2))
 done
 if command -v nginx > /dev/null; then
   mkdir -p "$work/nginx"
@@ -62,35 +74,50 @@ events { worker_connections 4096; }
 http {
   access_log off;
   client_body_temp_path $work/nginx;
-  keepalive_requests 5;
   server { listen 127.0.0.1:$next; root $work; }
+  server {
+    listen 127.0.0.1:$((next + 1)) ssl;
+    ssl_certificate $work/cert.pem;
+    ssl_certificate_key $work/key.pem;
+    root $work;
+  }
 }
 EOF
   nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
   pids+=($!)
   port[nginx]=$next
+  tlsport[nginx]=$((next + 1))
 fi
+# Every server listening before anything is measured (a loaded machine starts them slowly).
+for out in "$work"/*.out; do
+  for _ in $(seq 200); do grep -q '^listening on' "$out" && break; sleep 0.05; done
+done
 sleep 1
 # nginx's cores are its worker's.
-[ -n "${port[nginx]:-}" ] && pid[nginx]=$(pgrep -P "${pids[-1]}" | head -1)
+[ -n "${port[nginx]:-}" ] && pid[nginx]=$(pgrep -P "${pids[-1]}" | head -1) && tlspid[nginx]=${pid[nginx]}
 
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 declare -A results
 record() { results[$1]+="$2 "; }
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 # wrk's rate, and the server's cores over the run.
-small() {  # name connections fresh
-  local name=$1 connections=$2 fresh=$3 threads=2 header=()
+small() {  # name connections fresh tls
+  local name=$1 connections=$2 fresh=$3 tls=$4 threads=2 header=() url serving kind
   [ "$connections" -gt 8 ] && threads=4
   [ "$fresh" = 1 ] && header=(-H "Connection: close")
+  if [ "$tls" = 1 ]; then
+    url="https://127.0.0.1:${tlsport[$name]}" serving=${tlspid[$name]}
+  else
+    url="http://127.0.0.1:${port[$name]}" serving=${pid[$name]}
+  fi
+  kind="$([ "$tls" = 1 ] && echo tls- || true)$connections-$([ "$fresh" = 1 ] && echo fresh || echo kept)"
   local before rate after
-  before=$(cpu "${pid[$name]}")
-  rate=$(wrk -t$threads -c"$connections" -d"${seconds}s" "${header[@]}" "http://127.0.0.1:${port[$name]}/skins/blue/small.cfg" |
+  before=$(cpu "$serving")
+  rate=$(wrk -t$threads -c"$connections" -d"${seconds}s" "${header[@]}" "$url/skins/blue/small.cfg" |
     awk '/Requests\/sec/ {print $2}')
-  after=$(cpu "${pid[$name]}")
-  record "$name small-$connections-$([ "$fresh" = 1 ] && echo fresh || echo kept)" "$rate"
-  record "$name cores-$connections-$([ "$fresh" = 1 ] && echo fresh || echo kept)" \
-    "$(echo "($after - $before) / 100 / $seconds" | bc -l | cut -c1-5)"
+  after=$(cpu "$serving")
+  record "$name small-$kind" "$rate"
+  record "$name cores-$kind" "$(echo "($after - $before) / 100 / $seconds" | bc -l | cut -c1-5)"
 }
 download() {  # name file
   local seconds
@@ -133,9 +160,11 @@ for round in $(seq "$rounds"); do
   # Each round in another order of the servers.
   order=("${names[@]:$((round % ${#names[@]}))}" "${names[@]:0:$((round % ${#names[@]}))}")
   [ -n "${port[nginx]:-}" ] && order+=(nginx)
-  for connections in 8 128; do
-    for fresh in 0 1; do
-      for name in "${order[@]}"; do small "$name" "$connections" "$fresh"; done
+  for tls in 0 1; do
+    for connections in 8 128; do
+      for fresh in 0 1; do
+        for name in "${order[@]}"; do small "$name" "$connections" "$fresh" "$tls"; done
+      done
     done
   done
   for file in 4m.bin 64m.bin; do
@@ -153,7 +182,8 @@ printf '%-22s' measure
 for name in "${all[@]}"; do printf '%12s' "$name"; done
 echo
 for measure in small-8-kept cores-8-kept small-128-kept cores-128-kept small-8-fresh cores-8-fresh small-128-fresh \
-  cores-128-fresh download-4m.bin-MB/s download-64m.bin-MB/s upload-1/s upload-8/s upload-32/s; do
+  cores-128-fresh small-tls-8-kept cores-tls-8-kept small-tls-128-kept cores-tls-128-kept small-tls-8-fresh \
+  cores-tls-8-fresh small-tls-128-fresh cores-tls-128-fresh download-4m.bin-MB/s download-64m.bin-MB/s upload-1/s upload-8/s upload-32/s; do
   printf '%-22s' "$measure"
   for name in "${all[@]}"; do
     values=${results["$name $measure"]:-}

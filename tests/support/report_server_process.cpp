@@ -118,6 +118,8 @@ void ReportServerProcess::SetSwitch(const std::string& path, const std::string& 
   if (rc != CURLE_OK) throw std::runtime_error("cannot set the test switch");
 }
 
+const char* ReportServerProcess::Program() { return TW_REPORT_SERVER; }
+
 ReportServerProcess::Outcome ReportServerProcess::Run(const std::vector<std::string>& arguments,
                                                       const std::string& input,
                                                       long fileSizeLimit) {

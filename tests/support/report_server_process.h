@@ -47,6 +47,8 @@ class ReportServerProcess {
     int exitCode = -1;  // -1: ended by a signal
     std::string out, err;
   };
+  // Where the server program of this build lies.
+  static const char* Program();
   // Runs the server program with the arguments and the input on its standard input.
   static Outcome Run(const std::vector<std::string>& arguments, const std::string& input = {},
                      long fileSizeLimit = 0);

@@ -8,7 +8,8 @@
 
 namespace inet {
 
-// A libcurl share of cookies with its own locks.
+// A libcurl share of cookies, and of TLS sessions (a fresh connection to a server resumes the
+// last one's session instead of a full handshake), with its own locks.
 struct CookieJar {
   CookieJar() {
     detail::InitCurlOnce();
@@ -17,6 +18,7 @@ struct CookieJar {
     curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, Unlock);
     curl_share_setopt(share, CURLSHOPT_USERDATA, this);
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
   ~CookieJar() { curl_share_cleanup(share); }
   CookieJar(const CookieJar&) = delete;

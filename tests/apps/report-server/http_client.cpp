@@ -46,7 +46,10 @@ std::string HttpClient::Perform() {
   std::string body;
   headers_.clear();
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body);
-  return curl_easy_perform(curl_) == CURLE_OK ? body : std::string();
+  const bool done = curl_easy_perform(curl_) == CURLE_OK;
+  long opened = 0;
+  if (curl_easy_getinfo(curl_, CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK) connections_ += opened;
+  return done ? body : std::string();
 }
 
 std::string HttpClient::Post(const std::string& path, const std::map<std::string, std::string>& fields,

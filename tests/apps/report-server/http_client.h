@@ -30,6 +30,8 @@ class HttpClient {
   const std::string& Headers() const { return headers_; }
   // Trusts the certificate (a PEM file) for HTTPS.
   void TrustCertificate(const std::string& pemFile);
+  // The connections the client opened so far (each over TLS a handshake).
+  long Connections() const { return connections_; }
   // Connects from this local address ("127.0.0.2": another loopback address than the usual).
   void ConnectFrom(const std::string& address);
 
@@ -38,6 +40,7 @@ class HttpClient {
   std::string baseUrl_;
   CURL* curl_;
   std::string headers_;
+  long connections_ = 0;
 };
 
 // A socket connected to the loopback port (from the local address when one is given,

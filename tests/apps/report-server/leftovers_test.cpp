@@ -2,7 +2,6 @@
 // what abandoned jobs leave goes once it is old; what a server killed while taking in a package
 // left in received/ goes at the next start, and its number is not handed out again.
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #include "apps/report-server/report_server_fixture.h"
@@ -11,20 +10,6 @@ namespace report_server::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Guid(int n) {
-  char guid[40];
-  std::snprintf(guid, sizeof guid, "{00000000-0000-0000-0000-%012d}", n);
-  return guid;
-}
-
-// The value of a "key=value" line of a message.
-std::string LineValue(const std::string& message, const std::string& key) {
-  const size_t at = message.find(key + "=");
-  if (at == std::string::npos) return {};
-  const size_t begin = at + key.size() + 1;
-  return message.substr(begin, message.find_first_of("\r\n;", begin) - begin);
-}
 
 class LeftoversTest : public ReportServerTest {
  protected:
@@ -47,7 +32,7 @@ TEST_F(LeftoversTest, EndedJobsLeaveNothingAndAbandonedOnesGoWhenOld) {
   for (int run = 0; run < 20; ++run) {
     const std::string started =
         client->Post("client/balance.do", {{"act", "getdata"}, {"taskid", "t1"}, {"ndtData", "package " + std::to_string(run)}});
-    const std::string id = LineValue(MessageOf(started), "processguid");
+    const std::string id = PairValue(MessageOf(started), "processguid");
     const std::string cancel = run % 4 == 0 ? "true" : "false";
     EXPECT_EQ(ResultOf(client->Post("client/balance.do",
                                     {{"act", "query"}, {"taskid", "t1"}, {"processguid", id}, {"cancel", cancel}})),
@@ -66,20 +51,20 @@ TEST_F(LeftoversTest, EndedJobsLeaveNothingAndAbandonedOnesGoWhenOld) {
   // announced in parts (five of a megabyte) wait for their parts.
   if (kMemoryFiguresHold) { EXPECT_LT(ServerKiB("VmRSS") - residentBefore, 8 << 10) << "KiB"; }
   // Sent whole and taken in, cancelled, and failed at the join.
-  SendPart(*client, Guid(90), 0, 2, "abcd");
-  SendPart(*client, Guid(90), 1, 2, "abcd");
-  client->Post("client/uploadfile.do", {{"act", "query"}, {"guid", Guid(90)}});
-  EXPECT_EQ(ResultOf(client->Post("client/uploaddata.do", {{"act", "upload"}, {"pkgguid", Guid(90)}, {"taskid", "t1"}})),
+  SendPart(*client, NumberedGuid(90), 0, 2, "abcd");
+  SendPart(*client, NumberedGuid(90), 1, 2, "abcd");
+  client->Post("client/uploadfile.do", {{"act", "query"}, {"guid", NumberedGuid(90)}});
+  EXPECT_EQ(ResultOf(client->Post("client/uploaddata.do", {{"act", "upload"}, {"pkgguid", NumberedGuid(90)}, {"taskid", "t1"}})),
             "OK");
-  SendPart(*client, Guid(91), 0, 2, "abcd");
-  client->Post("client/uploadfile.do", {{"act", "query"}, {"guid", Guid(91)}, {"cancel", "true"}});
-  SendPart(*client, Guid(92), 0, 2, "abcd");
-  client->Post("client/uploadfile.do", {{"act", "query"}, {"guid", Guid(92)}});
+  SendPart(*client, NumberedGuid(91), 0, 2, "abcd");
+  client->Post("client/uploadfile.do", {{"act", "query"}, {"guid", NumberedGuid(91)}, {"cancel", "true"}});
+  SendPart(*client, NumberedGuid(92), 0, 2, "abcd");
+  client->Post("client/uploadfile.do", {{"act", "query"}, {"guid", NumberedGuid(92)}});
   // Five clients that went away after their first part.
   std::vector<std::string> abandoned;
   for (int n = 0; n < 5; ++n) {
-    SendPart(*client, Guid(n), 0, 2, "abcd");
-    abandoned.push_back(Guid(n));
+    SendPart(*client, NumberedGuid(n), 0, 2, "abcd");
+    abandoned.push_back(NumberedGuid(n));
   }
   EXPECT_EQ(FilesIn("uploads"), abandoned);
   EXPECT_EQ(FilesIn("balance"), std::vector<std::string>());
@@ -91,19 +76,19 @@ TEST_F(LeftoversTest, EndedJobsLeaveNothingAndAbandonedOnesGoWhenOld) {
 }
 
 TEST_F(LeftoversTest, LeftoversOlderThanADayGoAtTheStart) {
-  WriteLocal("server/uploads/" + Guid(1) + "/0", "a");
-  WriteLocal("server/uploads/" + Guid(2) + ".pkg", "ab");
-  WriteLocal("server/uploads/" + Guid(3) + "/0", "a");
-  WriteLocal("server/balance/process-" + Guid(4) + ".NDT", "p");
-  WriteLocal("server/balance/process-" + Guid(5) + ".NDT", "p");
+  WriteLocal("server/uploads/" + NumberedGuid(1) + "/0", "a");
+  WriteLocal("server/uploads/" + NumberedGuid(2) + ".pkg", "ab");
+  WriteLocal("server/uploads/" + NumberedGuid(3) + "/0", "a");
+  WriteLocal("server/balance/process-" + NumberedGuid(4) + ".NDT", "p");
+  WriteLocal("server/balance/process-" + NumberedGuid(5) + ".NDT", "p");
   WriteLocal("server/balance/t1.NDT", "the task's balanced package");
-  WriteLocal("server/merged/" + Guid(6) + ".NDT", "m");
-  for (const std::string& old : {"uploads/" + Guid(1), "uploads/" + Guid(2) + ".pkg", "balance/process-" + Guid(4) + ".NDT",
-                                 std::string("balance/t1.NDT"), "merged/" + Guid(6) + ".NDT"})
+  WriteLocal("server/merged/" + NumberedGuid(6) + ".NDT", "m");
+  for (const std::string& old : {"uploads/" + NumberedGuid(1), "uploads/" + NumberedGuid(2) + ".pkg", "balance/process-" + NumberedGuid(4) + ".NDT",
+                                 std::string("balance/t1.NDT"), "merged/" + NumberedGuid(6) + ".NDT"})
     Age(old);
   Start();
-  EXPECT_EQ(FilesIn("uploads"), std::vector<std::string>{Guid(3)});
-  EXPECT_EQ(FilesIn("balance"), (std::vector<std::string>{"process-" + Guid(5) + ".NDT", "t1.NDT"}));
+  EXPECT_EQ(FilesIn("uploads"), std::vector<std::string>{NumberedGuid(3)});
+  EXPECT_EQ(FilesIn("balance"), (std::vector<std::string>{"process-" + NumberedGuid(5) + ".NDT", "t1.NDT"}));
   EXPECT_EQ(FilesIn("merged"), std::vector<std::string>());
 }
 

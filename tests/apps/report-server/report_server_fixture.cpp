@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -44,6 +45,19 @@ std::string Md5(const std::string& bytes) {
   std::string hex;
   for (unsigned int i = 0; i < size; ++i) hex += std::string{kHex[out[i] >> 4], kHex[out[i] & 15]};
   return hex;
+}
+
+std::string NumberedGuid(int n) {
+  char guid[40];
+  std::snprintf(guid, sizeof guid, "{00000000-0000-0000-0000-%012d}", n);
+  return guid;
+}
+
+std::string PairValue(const std::string& message, const std::string& key) {
+  const size_t at = message.find(key + "=");
+  if (at == std::string::npos) return {};
+  const size_t begin = at + key.size() + 1;
+  return message.substr(begin, message.find_first_of("\r\n;", begin) - begin);
 }
 
 void ReportServerTest::SetUp() {

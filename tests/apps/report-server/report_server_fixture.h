@@ -27,6 +27,11 @@ std::string TooBusy(double mostLoadPerCore);
 // The MD5 of bytes in capital hex, as a client names a package it saw.
 std::string Md5(const std::string& bytes);
 
+// The GUID numbered n ("{00000000-0000-0000-0000-000000000007}"), as a client may name a package.
+std::string NumberedGuid(int n);
+// The value of a "key=value" pair of a message (pairs ended by a line end or ";"); "" when none.
+std::string PairValue(const std::string& message, const std::string& key);
+
 class ReportServerTest : public tw::testing::TempRootTest {
  protected:
   void SetUp() override;

@@ -14,7 +14,19 @@
 namespace report_server::testing {
 namespace {
 
-class RequestsTest : public ReportServerTest {};
+class RequestsTest : public ReportServerTest {
+ protected:
+  // Starts the server over HTTPS (a certificate of its own) or HTTP; answers a client trusting it.
+  std::unique_ptr<HttpClient> StartServing(bool https) {
+    const std::string cert = root() + "/cert.pem", key = root() + "/key.pem";
+    if (https) tw::server::testing::WriteSelfSignedCertificate(cert, key);
+    if (https) Start({{"--cert", cert, "--key", key}});
+    else Start();
+    auto client = std::make_unique<HttpClient>(server->url(https));
+    if (https) client->TrustCertificate(cert);
+    return client;
+  }
+};
 
 TEST_F(RequestsTest, LoginNeedsATaskTheServerHolds) {
   Start();
@@ -96,14 +108,10 @@ TEST_F(RequestsTest, ALoginGivesUpItsOwnSessionAmongEqualAccounts) {
 
 // Over HTTPS the session cookie is for secure connections only; over HTTP it cannot be.
 TEST_F(RequestsTest, TheSessionCookieIsSecureOverHttps) {
-  const std::string cert = root() + "/cert.pem", key = root() + "/key.pem";
-  tw::server::testing::WriteSelfSignedCertificate(cert, key);
   for (const bool https : {true, false}) {
     SCOPED_TRACE(https ? "https" : "http");
-    if (https) Start({{"--cert", cert, "--key", key}});
-    else Start();
-    HttpClient client(server->url(https));
-    client.TrustCertificate(cert);
+    std::unique_ptr<HttpClient> served = StartServing(https);
+    HttpClient& client = *served;
     ASSERT_EQ(ResultOf(Login(client)), "OK");
     const std::string& headers = client.Headers();
     const size_t line = headers.find("Set-Cookie: TWSESSIONID=");
@@ -112,6 +120,28 @@ TEST_F(RequestsTest, TheSessionCookieIsSecureOverHttps) {
     EXPECT_EQ(cookie.find("; HttpOnly") != std::string::npos, true) << cookie;
     EXPECT_EQ(cookie.find("; Secure") != std::string::npos, https) << cookie;
     EXPECT_EQ(client.Get("client/needrelogin.jsp"), "ok");
+  }
+}
+
+// A client keeps its connection for a hundred requests and more, over HTTPS (one handshake) as
+// over HTTP, with another client's requests and failed requests of its own between them.
+TEST_F(RequestsTest, AKeptConnectionCarriesAHundredRequests) {
+  for (const bool https : {true, false}) {
+    SCOPED_TRACE(https ? "https" : "http");
+    std::unique_ptr<HttpClient> served = StartServing(https);
+    HttpClient& client = *served;
+    HttpClient other(server->url(https));
+    other.TrustCertificate(root() + "/cert.pem");
+    ASSERT_EQ(ResultOf(Login(client)), "OK");
+    ASSERT_EQ(ResultOf(Login(other)), "OK");
+    for (int request = 0; request < 120; ++request) {
+      ASSERT_EQ(client.Get("client/needrelogin.jsp"), "ok") << request;
+      EXPECT_EQ(MessageOf(client.Post("client/uploaddata.do", {{"act", "query"}, {"progressguid", "x"}})),
+                "msg=找不到上报任务:x");
+      EXPECT_EQ(other.Get("client/needrelogin.jsp"), "ok");
+    }
+    EXPECT_EQ(client.Connections(), 1);
+    EXPECT_EQ(other.Connections(), 1);
   }
 }
 

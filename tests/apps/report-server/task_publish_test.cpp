@@ -44,6 +44,27 @@ TEST_F(TaskPublishTest, ATaskFolderIsPackedAndListed) {
     EXPECT_EQ(ReadFile(out + "/" + file), ReadFile(folder + "/" + file)) << file;
 }
 
+// A task published while the server runs is listed, logged in to and handed out at once, to a
+// client that logged in before and to one that logs in after (a wrong password refused between).
+TEST_F(TaskPublishTest, ATaskPublishedWhileTheServerRunsIsOfferedAtOnce) {
+  Start();
+  auto before = NewClient(), after = NewClient();
+  ASSERT_EQ(ResultOf(Login(*before)), "OK");
+  const std::string id = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
+  EXPECT_EQ(before->Post("client/listtask.jsp", {}).find(id), std::string::npos);
+  auto outcome = ReportServerProcess::Run({"--root", serverRoot(), "--add-task", std::string(TW_FIXTURES_DIR) + "/task29"});
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_NE(before->Post("client/listtask.jsp", {}).find("id=" + id + "\r\n"), std::string::npos);
+  EXPECT_EQ(ResultOf(Login(*after, id, "wrong")), "FAIL");
+  ASSERT_EQ(ResultOf(Login(*after, id)), "OK");
+  const std::string package = ReadFile(serverRoot() + "/tasks/" + id + "/package");
+  for (HttpClient* client : {before.get(), after.get()}) {
+    const std::string reply = client->Post("client/downloadtask.jsp", {{"taskid", id}});
+    EXPECT_EQ(ResultOf(reply), "OK");
+    EXPECT_NE(reply.find(package), std::string::npos);
+  }
+}
+
 TEST_F(TaskPublishTest, AFolderWithoutATaskIsRefused) {
   auto listed = [&] {
     std::vector<std::string> names;

@@ -295,7 +295,7 @@ TEST_F(TaskReachTest, AnAnnouncedDownloadIsItsAccountsAlone) {
 }
 
 // What the server keeps between requests is its account's: another account's guid of joined
-// parts or of a balance run names nothing, and an account keeps a bounded number of runs.
+// parts or of a balance run names nothing, and an account keeps a bounded number of runs going.
 TEST_F(TaskReachTest, WhatIsKeptBetweenRequestsIsItsAccountsAndBounded) {
   ASSERT_NE(JoinParts(*b2, kPartsGuid, NdtPackage("U1", {"U1"}, "b2's t1 parts")).find("COMBINED"), std::string::npos);
   EXPECT_EQ(MessageOf(a1->Post("client/uploaddata.do", {{"act", "upload"}, {"taskid", "t1"}, {"pkgguid", kPartsGuid}})),
@@ -305,20 +305,23 @@ TEST_F(TaskReachTest, WhatIsKeptBetweenRequestsIsItsAccountsAndBounded) {
             "OK");
   const FilePart balance{"ndtData", "U1.NDT", NdtPackage("U1", {"U1"}, "b2's balance")};
   const std::map<std::string, std::string> run{{"act", "getdata"}, {"taskid", "t1"}, {"bbh", "U1"}};
+  // Runs going are never ended by later ones: past the account's bound a further run is refused.
   std::vector<std::string> ids;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 16; ++i) {
     const std::string started = b2->Post("client/balance.do", run, &balance);
     const size_t at = started.find("processguid=");
     ASSERT_NE(at, std::string::npos) << started;
     ids.push_back(started.substr(at + 12, 38));
   }
-  EXPECT_EQ(FilesIn("balance").size(), 4u);
+  EXPECT_EQ(MessageOf(b2->Post("client/balance.do", run, &balance)), "正在进行的舍位平衡过多,请稍后再试!");
+  EXPECT_EQ(FilesIn("balance").size(), 16u);
   auto query = [](HttpClient& client, const std::string& id) {
     return client.Post("client/balance.do", {{"act", "query"}, {"taskid", "t1"}, {"bbh", "U1"}, {"processguid", id}});
   };
-  EXPECT_EQ(MessageOf(query(*b2, ids[0])), "找不到舍位平衡进程:" + ids[0]);
   EXPECT_EQ(MessageOf(query(*a1, ids[5])), "找不到舍位平衡进程:" + ids[5]);
+  EXPECT_NE(query(*b2, ids[0]).find("b2's balance"), std::string::npos);
   EXPECT_NE(query(*b2, ids[5]).find("b2's balance"), std::string::npos);
+  EXPECT_EQ(FilesIn("balance").size(), 14u);
 }
 
 }  // namespace

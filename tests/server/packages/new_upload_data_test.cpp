@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,62 @@ TEST_P(NewUploadDataFormsTest, AMissingPackageSendsNothing) {
   EXPECT_EQ(tw::testing::RaisedMessage([&] { job->Upload(progress.get()); }), "拆分包失败!");
   EXPECT_EQ(progress->states.back(), "文件:c:\\pk\\unit.NDT不存在!");
   EXPECT_TRUE(Received().empty());
+}
+
+// A progress display whose every pause between two polls of the job lets something else happen
+// on the server meanwhile.
+class BusyMeanwhile : public core::testing::FakeProgress {
+ public:
+  explicit BusyMeanwhile(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
+  void ProcessMessages() override {
+    FakeProgress::ProcessMessages();
+    meanwhile_();
+  }
+
+ private:
+  std::function<void()> meanwhile_;
+};
+
+// Another account starts 4,000 download jobs, a hundred while each of ten submissions is going:
+// every submission is polled to its end, and an ended submission asked again answers its end.
+TEST_F(NewUploadDataTest, ASubmissionGoingOutlastsThousandsOfOtherJobsAndItsEndIsAnsweredAgain) {
+  tw::testing::ReportServerProcess::AddUser(serverRoot(), "u2", "other", "Bob");
+  tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", "u2", {"U1"});
+  server->SetSwitch("client/downloaddata.do", "partlimit=1");
+  core::str2file("<head>\r\nuserid=U1\r\nbbq=202601\r\n</head>\r\nfigures", "c:\\pk\\unit.NDT");
+  auto first = Job();
+  ASSERT_TRUE(first->Upload(nullptr));
+  ASSERT_FALSE(first->ProgressGuid().empty());
+  TRpServer other;
+  other.SetServerUrl(server->url());
+  other.LoginTask("t1", "u2", "other", "");
+  int started = 0;
+  const auto startJobs = [&](int count) {
+    core::TStringMap fields("\r\n", "=");
+    fields.mergeStr("act=download\r\ntaskid=t1\r\nuserid=U1\r\nbbq=202601");
+    for (int i = 0; i < count; ++i) {
+      std::string status, payload, message;
+      other.RequestToText("client/downloaddata.do", fields, &status, &payload, &message);
+      ASSERT_NE(message.find("splitpkg=true"), std::string::npos) << status << " " << message;
+      ++started;
+    }
+  };
+  startJobs(3000);
+  for (int n = 0; n < 10; ++n) {
+    SCOPED_TRACE(n);
+    core::str2file(Bytes(40 + n), "c:\\pk\\unit.NDT");
+    auto job = Job();
+    core::Ref<BusyMeanwhile> progress(new BusyMeanwhile([&] { startJobs(100); }));
+    EXPECT_NO_THROW(job->Upload(progress.get()));
+    EXPECT_EQ(progress->states.back(), "数据上报成功!");
+  }
+  EXPECT_EQ(started, 4000);
+  core::TStringMap query("\r\n", "=");
+  query.mergeStr("act=query\r\nprogressguid=" + first->ProgressGuid());
+  std::string status, payload, message;
+  client->RequestToText("client/uploaddata.do", query, &status, &payload, &message);
+  EXPECT_EQ(status.substr(0, 2), "OK") << message;
+  EXPECT_NE(message.find("上报成功!"), std::string::npos) << message;
 }
 
 }  // namespace
