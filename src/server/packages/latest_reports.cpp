@@ -39,6 +39,9 @@ struct Entry {
 struct Read {
   std::vector<std::string> order;  // report names (upper-cased) as the data block gives them
   std::map<std::string, Entry> entries;
+  bool structure = false;          // a structure block came before the data
+  std::vector<std::string> listed; // the names it lists, in its order
+  bool texts = true;               // each element's text is kept (else only its name)
   struct Unit {
     std::string key, tag;
     std::map<std::string, std::string> reports;
@@ -47,12 +50,14 @@ struct Read {
 };
 
 void ReadStructure(TPackageText& text, Read* read) {
+  read->structure = true;
   std::string line;
   while (true) {
     if (!text.ReadLine(&line)) Malformed();
     if (line == "</structure>") return;
     if (!TTextLoader::IsTag(line, "<report>")) continue;
     const std::string name = NameKey(Attr(line, "name"));
+    if (std::find(read->listed.begin(), read->listed.end(), name) == read->listed.end()) read->listed.push_back(name);
     Entry entry;
     entry.text = line + "\r\n";
     std::string keys;
@@ -138,7 +143,8 @@ void ReadData(TPackageText& text, std::string_view body, const TDataPackageHead&
       SkipReport(text, line, *read);
       const std::string name = NameKey(Attr(line, "name"));
       if (std::find(read->order.begin(), read->order.end(), name) == read->order.end()) read->order.push_back(name);
-      unit.reports[name] = std::string(body.substr(start, text.Position() - start));
+      std::string& element = unit.reports[name];
+      if (read->texts) element.assign(body.substr(start, text.Position() - start));
     }
     read->units.push_back(std::move(unit));
   }
@@ -213,6 +219,20 @@ std::optional<std::vector<std::string>> StructureReports(std::string_view body, 
     }
   }
   return ran();
+}
+
+PackageReportNames ReadPackageReportNames(std::string_view package, size_t maxBytes) {
+  TPackageText text(package);
+  TDataPackageHead head;
+  ReadPackageHead(text, &head);
+  const std::string inflated = head.zip ? InflateForMerge(text.Rest(), maxBytes + 1) : std::string();
+  Read read;
+  read.texts = false;  // only the names are asked for
+  ReadPackage(head.zip ? std::string_view(inflated) : text.Rest(), head, &read);
+  PackageReportNames names;
+  if (read.structure) names.listed = std::move(read.listed);
+  names.carried = std::move(read.order);
+  return names;
 }
 
 void TLatestReports::Add(std::string_view package) {

@@ -1,0 +1,41 @@
+#include "received_package.h"
+
+#include "package_head.h"
+#include "package_records.h"
+#include "package_reports.h"
+#include "store.h"
+
+namespace report_server {
+namespace {
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ",") + name;
+  return text;
+}
+
+}  // namespace
+
+std::string ReportsDisagreeText(const std::vector<std::string>& unlisted, const std::vector<std::string>& uncarried) {
+  std::string text = "数据包结构中的报表与数据中的报表不一致";
+  if (!unlisted.empty()) text += ",结构中没有:" + Joined(unlisted);
+  if (!uncarried.empty()) text += ",数据中没有:" + Joined(uncarried);
+  return text + "!";
+}
+
+ReceivedPackage ReadReceivedPackage(std::string_view sent) {
+  ReceivedPackage package;
+  std::optional<std::string> stripped = WithoutServerKeys(sent);
+  package.bytes = stripped ? std::move(*stripped) : std::string(sent);
+  package.headKeys = PackageHeadKeys(package.bytes);
+  package.unit = HeadKey(package.headKeys, "userid");
+  package.units = PackageUnits(package.bytes);
+  PackageReportsRead reports = ReadPackageReports(package.bytes);
+  if (!reports.unlisted.empty() || !reports.uncarried.empty())
+    throw PackageRefused(ReportsDisagreeText(reports.unlisted, reports.uncarried));
+  package.reports = std::move(reports.reports);
+  package.identity = Md5OfBytes(package.bytes);
+  return package;
+}
+
+}  // namespace report_server
