@@ -23,13 +23,14 @@ std::string ReportsDisagreeText(const std::vector<std::string>& unlisted, const 
   return text + "!";
 }
 
-ReceivedPackage ReadReceivedPackage(std::string_view sent) {
+ReceivedPackage ReadReceivedPackage(std::string sent, const UnitsCheck& check) {
   ReceivedPackage package;
   std::optional<std::string> stripped = WithoutServerKeys(sent);
-  package.bytes = stripped ? std::move(*stripped) : std::string(sent);
+  package.bytes = stripped ? std::move(*stripped) : std::move(sent);
   package.headKeys = PackageHeadKeys(package.bytes);
   package.unit = HeadKey(package.headKeys, "userid");
   package.units = PackageUnits(package.bytes);
+  if (check) check(package.units);
   PackageReportsRead reports = ReadPackageReports(package.bytes);
   if (!reports.unlisted.empty() || !reports.uncarried.empty())
     throw PackageRefused(ReportsDisagreeText(reports.unlisted, reports.uncarried));

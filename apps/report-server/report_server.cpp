@@ -725,17 +725,14 @@ void ReportServer::CheckPackageReach(const Session& session, const std::string& 
   CheckReach(session, task, PackageUnits(package));
 }
 
-ReceivedPackage ReportServer::ReadUpload(const Session& session, const std::string& task, std::string_view sent) {
-  ReceivedPackage package;
+ReceivedPackage ReportServer::ReadUpload(const Session& session, const std::string& task, std::string sent) {
   try {
-    package = ReadReceivedPackage(sent);
+    return ReadReceivedPackage(std::move(sent), [&](const std::vector<std::string>& units) { CheckReach(session, task, units); });
   } catch (const PackageRefused& refused) {
     std::fprintf(stderr, "%s account %s: a package refused: %s\n", NowText().c_str(), OneLine(session.userId).c_str(),
                  refused.what());
     throw Refusal(refused.what());
   }
-  CheckReach(session, task, package.units);
-  return package;
 }
 
 void ReportServer::CheckCellRequestReach(const Session& session, const httplib::Request& req, const std::string& lines) {
@@ -1372,18 +1369,16 @@ std::string ReportServer::TakeUpload(const httplib::Request& req, const Session&
       if (file) std::filesystem::remove(*file, ignored);
     }
   } drop{joined};
-  // A package is read once, where it arrives; a joined one larger than any the server reads whole
-  // is kept as it is, its units read in place.
+  // A package is read once, where it arrives. A joined file's units are read in place first, so
+  // that a file of a unit the sender does not reach is never held; one larger than any package
+  // the server reads whole is kept as it is.
   std::error_code unsized;
   const bool large = joined && (std::filesystem::file_size(*joined, unsized) > kReportsReadBytes || unsized);
   std::optional<ReceivedPackage> package;
   try {
-    if (large)
-      CheckReach(session, Field(req, "taskid"), PackageFileUnits(*joined));
-    else if (joined)
-      package = ReadUpload(session, Field(req, "taskid"), ReadFile(*joined));
-    else
-      package = ReadUpload(session, Field(req, "taskid"), FileOf(req, "fn")->content);
+    if (joined) CheckReach(session, Field(req, "taskid"), PackageFileUnits(*joined));
+    if (!large)
+      package = ReadUpload(session, Field(req, "taskid"), joined ? ReadFile(*joined) : FileOf(req, "fn")->content);
   } catch (const Refusal& refused) {
     return Reply("FAIL", Failure(path, refused.what()));
   }
