@@ -111,12 +111,13 @@ std::vector<std::string> Missing(const std::vector<std::string>& from, const std
 
 }  // namespace
 
-PackageReportsRead ReadPackageReports(std::string_view package) {
+PackageReportsRead ReadPackageReports(std::string_view package, const std::optional<std::string>* inflated) {
   PackageReportsRead read;
   if (package.size() > kReportsReadBytes) return read;
   tw::server::PackageReportNames names;
   try {
-    names = tw::server::ReadPackageReportNames(package, kReportsReadBytes);
+    names = inflated && *inflated ? tw::server::ReadInflatedReportNames(package, **inflated)
+                                  : tw::server::ReadPackageReportNames(package, kReportsReadBytes);
   } catch (const tw::core::Exception&) {
     return read;
   }
@@ -126,10 +127,6 @@ PackageReportsRead ReadPackageReports(std::string_view package) {
   }
   read.reports = std::move(names.carried);
   return read;
-}
-
-std::optional<std::vector<std::string>> PackageReports(std::string_view package) {
-  return ReadPackageReports(package).reports;
 }
 
 PackageOutline FilePackageOutline(const std::string& path, std::string* whole) {

@@ -13,22 +13,19 @@ namespace report_server {
 // A package larger than this is not read for its reports: it is answered as it is stored.
 inline constexpr size_t kReportsReadBytes = 64u << 20;
 
-// The names of the reports the package's units carry (upper-cased, as the gathering keys them);
-// nothing when the gathering cannot read it.
-std::optional<std::vector<std::string>> PackageReports(std::string_view package);
-
-// A package's reports read whole: those its units carry (as PackageReports answers them), and
-// where its structure block and its units disagree, the reports they carry that it does not
-// list and those it lists that none of them carries (both empty for a package without a
-// structure block).
+// A package's reports read whole: the names of those its units carry (upper-cased, as the
+// gathering keys them; nothing when the gathering cannot read it), and where its structure block
+// and its units disagree, the reports they carry that it does not list and those it lists that
+// none of them carries (both empty for a package without a structure block).
 struct PackageReportsRead {
   std::optional<std::vector<std::string>> reports;
   std::vector<std::string> unlisted, uncarried;
 };
-PackageReportsRead ReadPackageReports(std::string_view package);
+// inflated (when given and set): the text of its compressed body, inflated already.
+PackageReportsRead ReadPackageReports(std::string_view package, const std::optional<std::string>* inflated = nullptr);
 
 // What the store reads of a package file for its index: its head's key lines (read whole, as
-// PackageHeadKeys reads them) and its reports (as PackageReports answers them).
+// PackageHeadKeys reads them) and its reports (as ReadPackageReports answers them).
 struct PackageOutline {
   std::string headKeys;
   std::optional<std::vector<std::string>> reports;

@@ -29,9 +29,11 @@ ReceivedPackage ReadReceivedPackage(std::string sent, const UnitsCheck& check) {
   package.bytes = stripped ? std::move(*stripped) : std::move(sent);
   package.headKeys = PackageHeadKeys(package.bytes);
   package.unit = HeadKey(package.headKeys, "userid");
-  package.units = PackageUnits(package.bytes);
+  // A compressed body is inflated once, for the units and the reports both.
+  std::optional<std::string> inflated;
+  package.units = PackageUnits(package.bytes, &inflated);
   if (check) check(package.units);
-  PackageReportsRead reports = ReadPackageReports(package.bytes);
+  PackageReportsRead reports = ReadPackageReports(package.bytes, &inflated);
   if (!reports.unlisted.empty() || !reports.uncarried.empty())
     throw PackageRefused(ReportsDisagreeText(reports.unlisted, reports.uncarried));
   package.reports = std::move(reports.reports);

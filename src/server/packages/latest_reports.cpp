@@ -107,6 +107,22 @@ void SkipCells(TPackageText& text, const Entry* entry) {
   }
 }
 
+// Passes over the lines read as TPackageText::ReadLineCrLf reads them (up to CR LF) up to and
+// including the line equal to endLine, without reading each; false when there is none. A line
+// starts at the text's start and after each CR LF, so endLine is looked for there alone.
+bool SkipToCrLfLine(TPackageText& text, std::string_view endLine) {
+  const std::string_view rest = text.Rest();
+  for (size_t at = rest.find(endLine); at != std::string_view::npos; at = rest.find(endLine, at + 1)) {
+    if (at != 0 && (at < 2 || rest[at - 2] != '\r' || rest[at - 1] != '\n')) continue;
+    const size_t end = at + endLine.size();
+    if (end == rest.size() || rest.substr(end).starts_with("\r\n")) {
+      text.SetPosition(text.Position() + std::min(end + 2, rest.size()));
+      return true;
+    }
+  }
+  return false;
+}
+
 // The report element whose tag line was just read, to its end.
 void SkipReport(TPackageText& text, const std::string& line, const Read& read) {
   const std::string type = Attr(line, "type");
@@ -116,8 +132,7 @@ void SkipReport(TPackageText& text, const std::string& line, const Read& read) {
     const auto entry = read.entries.find(NameKey(Attr(line, "name")));
     SkipCells(text, entry == read.entries.end() ? nullptr : &entry->second);
   } else if (type == "planar") {
-    while (row != "</report>")
-      if (!text.ReadLineCrLf(&row)) Malformed();
+    if (!SkipToCrLfLine(text, "</report>")) Malformed();
   } else {
     Malformed();
   }
@@ -221,18 +236,34 @@ std::optional<std::vector<std::string>> StructureReports(std::string_view body, 
   return ran();
 }
 
-PackageReportNames ReadPackageReportNames(std::string_view package, size_t maxBytes) {
-  TPackageText text(package);
-  TDataPackageHead head;
-  ReadPackageHead(text, &head);
-  const std::string inflated = head.zip ? InflateForMerge(text.Rest(), maxBytes + 1) : std::string();
+namespace {
+
+// The names of a package whose head was read, from its text after the head.
+PackageReportNames NamesOf(std::string_view body, const TDataPackageHead& head) {
   Read read;
   read.texts = false;  // only the names are asked for
-  ReadPackage(head.zip ? std::string_view(inflated) : text.Rest(), head, &read);
+  ReadPackage(body, head, &read);
   PackageReportNames names;
   if (read.structure) names.listed = std::move(read.listed);
   names.carried = std::move(read.order);
   return names;
+}
+
+}  // namespace
+
+PackageReportNames ReadPackageReportNames(std::string_view package, size_t maxBytes) {
+  TPackageText text(package);
+  TDataPackageHead head;
+  ReadPackageHead(text, &head);
+  if (!head.zip) return NamesOf(text.Rest(), head);
+  return NamesOf(InflateForMerge(text.Rest(), maxBytes + 1), head);
+}
+
+PackageReportNames ReadInflatedReportNames(std::string_view package, std::string_view inflated) {
+  TPackageText text(package);
+  TDataPackageHead head;
+  ReadPackageHead(text, &head);
+  return NamesOf(head.zip ? inflated : text.Rest(), head);
 }
 
 void TLatestReports::Add(std::string_view package) {

@@ -36,6 +36,9 @@ struct PackageReportNames {
   std::vector<std::string> carried;
 };
 PackageReportNames ReadPackageReportNames(std::string_view package, size_t maxBytes = core::kMaxInflatedBytes);
+// The same of a package whose compressed body was inflated already (inflated: its text after the
+// head).
+PackageReportNames ReadInflatedReportNames(std::string_view package, std::string_view inflated);
 
 class TLatestReports {
  public:

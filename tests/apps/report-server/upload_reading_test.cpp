@@ -179,7 +179,8 @@ TEST_F(UploadReadingTest, APackageWhoseStructureAndUnitsDisagreeIsRefused) {
 
 // Heads made of lines a loader reads in many ways (keys, lines without "=", quoted values that
 // run on, the server's key in any case) over structure blocks that list and units that carry
-// any of the reports: the server's reading agrees with the client's own package code on each.
+// any of the reports, plain and compressed: the server's reading agrees with the client's own
+// package code on each.
 TEST(UploadReadingDifferentialTest, TheServerReadsEveryPackageAsTheLoaderAndTheGatheringDo) {
   const std::string claim = "d41d8cd98f00b204e9800998ecf8427e";
   const std::vector<std::string> lines = {
@@ -194,7 +195,8 @@ TEST(UploadReadingDifferentialTest, TheServerReadsEveryPackageAsTheLoaderAndTheG
     std::vector<std::string> picked{"version=3.0"};
     for (int n = static_cast<int>(random() % 6); n > 0; --n)
       picked.insert(picked.begin() + static_cast<long>(random() % (picked.size() + 1)), lines[random() % lines.size()]);
-    std::string head = "<head>\r\nID=" + std::string(tw::server::kDataPackageId) + "\r\n";
+    const bool zipped = random() % 2 == 0;
+    std::string head = "<head>\r\nID=" + std::string(tw::server::kDataPackageId) + "\r\n" + (zipped ? "format=zip\r\n" : "");
     for (const std::string& line : picked) head += line + (random() % 4 == 0 ? "\n" : "\r\n");
     head += "</head>\r\n";
     // Each report listed or not, carried or not; or no structure block at all.
@@ -212,8 +214,8 @@ TEST(UploadReadingDifferentialTest, TheServerReadsEveryPackageAsTheLoaderAndTheG
         carried.insert(name);
       }
     }
-    const std::string package =
-        head + (structured ? structure + "</structure>\r\n" : std::string()) + data + "</user>\r\n</data>\r\n";
+    const std::string body = (structured ? structure + "</structure>\r\n" : std::string()) + data + "</user>\r\n</data>\r\n";
+    const std::string package = head + (zipped ? tw::server::DeflatePackageBytes(body) : body);
     SCOPED_TRACE(package.substr(0, package.find("</head>")));
     std::optional<ReceivedPackage> read;
     try {
