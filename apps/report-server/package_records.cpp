@@ -92,7 +92,11 @@ std::unique_ptr<char[]> Buffer(size_t size) { return std::make_unique_for_overwr
 // *kept too (when given) while it is within kKeptInflatedBytes; it is reset when the stream
 // breaks off or outgrows that.
 void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lines, std::optional<std::string>* kept) {
-  if (kept) kept->emplace();
+  if (kept) {
+    kept->emplace();
+    // Figures inflate to a few times their compressed size: the text seldom moves as it grows.
+    (*kept)->reserve(std::min(kKeptInflatedBytes, first.size() * 4));
+  }
   auto drop = [&] {
     if (kept) kept->reset();
   };

@@ -23,21 +23,22 @@ std::string ReportsDisagreeText(const std::vector<std::string>& unlisted, const 
   return text + "!";
 }
 
-ReceivedPackage ReadReceivedPackage(std::string sent, const UnitsCheck& check) {
+ReceivedPackage ReadReceivedPackage(std::string_view sent, const UnitsCheck& check) {
   ReceivedPackage package;
-  std::optional<std::string> stripped = WithoutServerKeys(sent);
-  package.bytes = stripped ? std::move(*stripped) : std::move(sent);
-  package.headKeys = PackageHeadKeys(package.bytes);
+  package.sent = sent;
+  package.stripped = WithoutServerKeys(sent);
+  const std::string_view bytes = package.Bytes();
+  package.headKeys = PackageHeadKeys(bytes);
   package.unit = HeadKey(package.headKeys, "userid");
   // A compressed body is inflated once, for the units and the reports both.
   std::optional<std::string> inflated;
-  package.units = PackageUnits(package.bytes, &inflated);
+  package.units = PackageUnits(bytes, &inflated);
   if (check) check(package.units);
-  PackageReportsRead reports = ReadPackageReports(package.bytes, &inflated);
+  PackageReportsRead reports = ReadPackageReports(bytes, &inflated);
   if (!reports.unlisted.empty() || !reports.uncarried.empty())
     throw PackageRefused(ReportsDisagreeText(reports.unlisted, reports.uncarried));
   package.reports = std::move(reports.reports);
-  package.identity = Md5OfBytes(package.bytes);
+  package.identity = Md5OfBytes(bytes);
   return package;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "package_head.h"
@@ -12,8 +13,11 @@
 namespace report_server {
 
 struct ReceivedPackage {
-  // What is kept: the bytes sent, the head keys that are the server's word taken out.
-  std::string bytes;
+  // What is kept: the bytes sent (held by the caller while the package is used), or a copy of
+  // them without the head keys that are the server's word when they had any.
+  std::string_view Bytes() const { return stripped ? std::string_view(*stripped) : sent; }
+  std::string_view sent;
+  std::optional<std::string> stripped;
   // The key lines of its head (PackageHeadKeys) and the unit ("userid") they name, "" for none:
   // the package is filed under that unit and the period its head names.
   std::string headKeys, unit;
@@ -21,7 +25,7 @@ struct ReceivedPackage {
   std::vector<std::string> units;
   // The reports its units carry (nothing: no package a download gathers from).
   std::optional<std::vector<std::string>> reports;
-  // The MD5 of bytes, in lower-case hex.
+  // The MD5 of Bytes(), in lower-case hex.
   std::string identity;
 };
 
@@ -34,7 +38,7 @@ using UnitsCheck = std::function<void(const std::vector<std::string>& units)>;
 // lists other reports than the units carry (a download would take a report from where the
 // package has none, or pass over one it has). A record line or head longer than any real package
 // has raises std::runtime_error.
-ReceivedPackage ReadReceivedPackage(std::string sent, const UnitsCheck& check = {});
+ReceivedPackage ReadReceivedPackage(std::string_view sent, const UnitsCheck& check = {});
 
 // The text a package is refused with when its structure and its units disagree on its reports.
 std::string ReportsDisagreeText(const std::vector<std::string>& unlisted, const std::vector<std::string>& uncarried);

@@ -725,9 +725,9 @@ void ReportServer::CheckPackageReach(const Session& session, const std::string& 
   CheckReach(session, task, PackageUnits(package));
 }
 
-ReceivedPackage ReportServer::ReadUpload(const Session& session, const std::string& task, std::string sent) {
+ReceivedPackage ReportServer::ReadUpload(const Session& session, const std::string& task, std::string_view sent) {
   try {
-    return ReadReceivedPackage(std::move(sent), [&](const std::vector<std::string>& units) { CheckReach(session, task, units); });
+    return ReadReceivedPackage(sent, [&](const std::vector<std::string>& units) { CheckReach(session, task, units); });
   } catch (const PackageRefused& refused) {
     std::fprintf(stderr, "%s account %s: a package refused: %s\n", NowText().c_str(), OneLine(session.userId).c_str(),
                  refused.what());
@@ -1374,11 +1374,13 @@ std::string ReportServer::TakeUpload(const httplib::Request& req, const Session&
   // the server reads whole is kept as it is.
   std::error_code unsized;
   const bool large = joined && (std::filesystem::file_size(*joined, unsized) > kReportsReadBytes || unsized);
+  std::string joinedBytes;
   std::optional<ReceivedPackage> package;
   try {
     if (joined) CheckReach(session, Field(req, "taskid"), PackageFileUnits(*joined));
+    if (joined && !large) joinedBytes = ReadFile(*joined);
     if (!large)
-      package = ReadUpload(session, Field(req, "taskid"), joined ? ReadFile(*joined) : FileOf(req, "fn")->content);
+      package = ReadUpload(session, Field(req, "taskid"), joined ? joinedBytes : FileOf(req, "fn")->content);
   } catch (const Refusal& refused) {
     return Reply("FAIL", Failure(path, refused.what()));
   }

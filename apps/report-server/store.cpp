@@ -743,7 +743,7 @@ std::string Store::Receive(const std::string& taskId, const std::string& dataset
   // The bytes are on the disk (under a hidden name, which a start sweeps away) before the store
   // is locked: other uploads do not wait for them.
   const fs::path written =
-      WriteFileBeside(fs::path(root_) / "received" / (IsSafeName(fileName) ? fileName : "upload"), package.bytes);
+      WriteFileBeside(fs::path(root_) / "received" / (IsSafeName(fileName) ? fileName : "upload"), package.Bytes());
   return Keep("data", taskId, dataset, userId, fileName, package.headKeys, package.identity, package.reports, seen,
               taken, written);
 }
@@ -767,7 +767,7 @@ std::string Store::ReceiveFile(const std::string& kind, const std::string& taskI
     const std::string bytes = ReadFile(path);
     if (kind == "data") {
       const ReceivedPackage package = ReadReceivedPackage(bytes);
-      if (package.bytes != bytes) return Receive(taskId, dataset, userId, fileName, package, seen, taken);
+      if (package.stripped) return Receive(taskId, dataset, userId, fileName, package, seen, taken);
       drop.handed = true;
       return Keep(kind, taskId, dataset, userId, fileName, package.headKeys, package.identity, package.reports, seen,
                   taken, path);

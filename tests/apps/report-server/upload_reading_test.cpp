@@ -34,7 +34,7 @@ std::string WithHeadLines(const std::string& unit, const std::string& lines, con
 }
 
 // The head a loader reads: what it raises, else its fields.
-std::string LoadedHead(const std::string& package, bool withLatest = true) {
+std::string LoadedHead(std::string_view package, bool withLatest = true) {
   tw::server::TPackageText text(package);
   tw::server::TDataPackageHead head;
   try {
@@ -237,21 +237,21 @@ TEST(UploadReadingDifferentialTest, TheServerReadsEveryPackageAsTheLoaderAndTheG
     EXPECT_FALSE(structured && listed != carried && loaded.starts_with("valid"));
     // A loader reads every item of the kept head as it read the sent one, and no key of the
     // server; the index files the package under the unit a loader reads.
-    EXPECT_EQ(LoadedHead(read->bytes, false), loaded);
-    const std::string keptHead = LoadedHead(read->bytes);
+    EXPECT_EQ(LoadedHead(read->Bytes(), false), loaded);
+    const std::string keptHead = LoadedHead(read->Bytes());
     EXPECT_TRUE(!keptHead.starts_with("valid") || keptHead.ends_with(" latest=")) << keptHead;
-    if (read->bytes != package) ++stripped;
-    EXPECT_EQ(read->bytes.substr(read->bytes.find("</head>")), package.substr(package.find("</head>")));
+    if (read->Bytes() != package) ++stripped;
+    EXPECT_EQ(read->Bytes().substr(read->Bytes().find("</head>")), package.substr(package.find("</head>")));
     if (!loaded.starts_with("valid")) continue;
     ++loadable;
-    tw::server::TPackageText text(read->bytes);
+    tw::server::TPackageText text(read->Bytes());
     tw::server::TDataPackageHead kept;
     tw::server::ReadPackageHead(text, &kept);
     EXPECT_EQ(read->unit, kept.userid);
     // The reports it is filed under are those a download gathers from it, and those a loader
     // loads from it (the reports its structure block lists, when it has one).
     tw::server::TLatestReports gathered;
-    gathered.Add(read->bytes);
+    gathered.Add(read->Bytes());
     ASSERT_TRUE(read->reports.has_value());
     const std::set<std::string> filed(read->reports->begin(), read->reports->end());
     EXPECT_EQ(filed, std::set<std::string>(gathered.Reports().begin(), gathered.Reports().end()));
