@@ -124,8 +124,15 @@ void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lin
     if (total > tw::core::kMaxInflatedBytes) return drop();
     lines.Feed(std::string_view(out.get(), made));
     if (kept && *kept) {
-      if ((*kept)->size() + made <= kKeptInflatedBytes) (*kept)->append(out.get(), made);
-      else drop();
+      std::string& text = **kept;
+      if (text.size() + made > kKeptInflatedBytes) {
+        drop();
+      } else {
+        // Grown in steps that never pass the bound, so that no more is ever asked for.
+        if (text.size() + made > text.capacity())
+          text.reserve(std::min(kKeptInflatedBytes, std::max(text.size() + made, 2 * text.capacity())));
+        text.append(out.get(), made);
+      }
     }
     if (status == Z_STREAM_END) break;
     if (status != Z_OK && status != Z_BUF_ERROR) return drop();

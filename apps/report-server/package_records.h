@@ -8,7 +8,7 @@
 namespace report_server {
 
 // The most of a compressed body's text PackageUnits hands on: larger ones are not held.
-inline constexpr size_t kKeptInflatedBytes = 16u << 20;
+inline constexpr size_t kKeptInflatedBytes = 8u << 20;
 
 // The unit its head names ("" when none) and the unit of every record ("<user id=...>" line)
 // of its body, a compressed body inflated as it is read (never held whole). A package a loader
