@@ -1,5 +1,8 @@
 #include "package_head.h"
 
+#include <utility>
+#include <vector>
+
 #include "core/key_value.h"
 #include "server/packages/data_package_format.h"
 
@@ -8,11 +11,12 @@ namespace {
 
 // Each line of the head block, read whole: where it starts, where its text ends (before CR LF or
 // LF) and where the next line starts. Calls take(start, end, next) for the key lines; false when
-// the bytes open no head. *end (when given) is where the bytes after the head start (their end
-// when no "</head>" line closes it).
+// the bytes open no head. *headEnd (when given) is where the bytes after the head start (their end
+// when no "</head>" line closes it), *closed whether one does.
 template <typename F>
-bool EachHeadLine(std::string_view bytes, F take, size_t* headEnd = nullptr) {
+bool EachHeadLine(std::string_view bytes, F take, size_t* headEnd = nullptr, bool* closed = nullptr) {
   if (headEnd) *headEnd = bytes.size();
+  if (closed) *closed = false;
   size_t at = 0;
   bool first = true;
   while (at < bytes.size()) {
@@ -27,6 +31,7 @@ bool EachHeadLine(std::string_view bytes, F take, size_t* headEnd = nullptr) {
       first = false;
     } else if (line == "</head>") {
       if (headEnd) *headEnd = next;
+      if (closed) *closed = true;
       break;
     } else {
       take(at, end, next);
@@ -68,32 +73,40 @@ bool IsServerHeadKey(std::string_view name) {
 }
 
 std::optional<std::string> WithoutServerKeys(std::string_view bytes) {
+  const std::string keys = PackageHeadKeys(bytes);
+  const std::string_view key = tw::server::kLatestPackageKey;
+  tw::core::KeyValueIndex items(keys);
+  if (!items.Has(key)) return std::nullopt;
+  while (items.Has(key)) items.Take(key);
+  const std::vector<std::pair<std::string, std::string>> wanted = items.Items();
+  // What a loader reads of the head then is all that stays of it: every item but the server's.
+  auto readAsWanted = [&](const std::string& candidate) {
+    const std::string left = PackageHeadKeys(candidate);
+    return tw::core::KeyValueIndex(left).Items() == wanted;
+  };
+  // The lines that hold the server's key go, each other byte staying.
   std::string out;
   size_t copied = 0;
   EachHeadLine(bytes, [&](size_t start, size_t end, size_t next) {
-    if (!IsServerHeadKey(NameOf(bytes.substr(start, end - start)))) return;
+    const std::string_view line = bytes.substr(start, end - start);
+    if (line.find('=') == std::string_view::npos || !IsServerHeadKey(NameOf(line))) return;
     out.append(bytes.substr(copied, start - copied));
     copied = next;
   });
-  if (copied > 0) {
-    out.append(bytes.substr(copied));
-    bytes = out;
-  }
-  // A loader starts a key after a quoted value too ('caption="M"latestmd5=...'): what it would
-  // still read as the server's key goes with its item, the head written again from its keys.
-  const std::string keys = PackageHeadKeys(bytes);
-  const std::string_view key = tw::server::kLatestPackageKey;
-  if (tw::core::FindValueStart(keys, key, tw::core::kItemSep, tw::core::kPairSep) == std::string::npos) {
-    if (copied == 0) return std::nullopt;
-    return out;
-  }
-  tw::core::KeyValueIndex items(keys);
-  while (items.Has(key)) items.Take(key);
-  std::string rest = items.Rest();
-  if (!rest.empty() && !rest.ends_with("\r\n")) rest += "\r\n";
+  out.append(bytes.substr(copied));
+  if (readAsWanted(out)) return out;
+  // A key a loader finds within another line (after a quoted value) goes with its item, the head
+  // written again from its other items; a head that never closes is not closed by the server.
   size_t headEnd = 0;
-  EachHeadLine(bytes, [](size_t, size_t, size_t) {}, &headEnd);
-  return "<head>\r\n" + rest + "</head>\r\n" + std::string(bytes.substr(headEnd));
+  bool closed = false;
+  EachHeadLine(bytes, [](size_t, size_t, size_t) {}, &headEnd, &closed);
+  if (closed) {
+    std::string rest = items.Rest();
+    if (!rest.empty() && !rest.ends_with("\r\n")) rest += "\r\n";
+    out = "<head>\r\n" + rest + "</head>\r\n" + std::string(bytes.substr(headEnd));
+    if (readAsWanted(out)) return out;
+  }
+  throw PackageRefused(kServerKeysStay);
 }
 
 }  // namespace report_server

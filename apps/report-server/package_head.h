@@ -4,6 +4,7 @@
 // compared without regard to the case of their letters.
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,18 @@ std::string PackageHeadUnit(std::string_view bytes);
 // The head keys that are the server's word, never a sender's (the identity of the stored package
 // an answer stands for).
 bool IsServerHeadKey(std::string_view name);
-// The bytes without the head keys that are the server's, as a loader reads the keys; nothing
-// when the head has none. Lines that hold one go, each other byte stays; a key a loader finds
-// within another line (after a quoted value) goes with its item, the head's keys written anew.
+// A package the server will not keep: its text is what the client is answered.
+struct PackageRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+inline constexpr const char* kServerKeysStay = "数据包头中服务器的关键字无法去除!";
+
+// The bytes without the head keys that are the server's, as a loader reads the items of the
+// head; nothing when the head has none. Lines that hold one go, each other byte staying; a key a
+// loader finds within another line (after a quoted value) goes with its item, the head's keys
+// written anew. Whatever goes, a loader reads every other item of the head as before: bytes
+// where that cannot be raise PackageRefused (kServerKeysStay). A line that only looks like the
+// key (no item to a loader, its name running on into the next line's) stays as it is.
 std::optional<std::string> WithoutServerKeys(std::string_view bytes);
 
 }  // namespace report_server

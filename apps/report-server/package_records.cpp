@@ -36,11 +36,12 @@ class RecordLines {
       const std::string_view piece = bytes.substr(0, eol);
       if (!skipping_) {
         line_.append(piece);
-        if (line_.size() > kLongestKeptLine) throw std::runtime_error("a record line past its bound");
-        // "<user" and a blank or ">" make a record tag line.
+        // "<user" and a blank or ">" make a record tag line; only such a line is bounded.
         if (line_.size() >= 6 && !TTextLoader::IsTag(std::string_view(line_).substr(0, 6), "<user>")) {
           skipping_ = true;
           line_.clear();
+        } else if (line_.size() > kLongestKeptLine) {
+          throw std::runtime_error("a record line past its bound");
         }
       }
       if (eol == std::string_view::npos) return;
@@ -87,8 +88,18 @@ std::unique_ptr<char[]> Buffer(size_t size) { return std::make_unique_for_overwr
 
 // Inflates the zlib stream that starts with first and goes on with the next pieces into the
 // lines, as far as it goes: damaged data or data past what a loader inflates end it (a loader
-// then applies nothing of the package). Nothing past the stream's end is read.
-void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lines) {
+// then applies nothing of the package). Nothing past the stream's end is read. The text goes to
+// *kept too (when given) while it is within kKeptInflatedBytes; it is reset when the stream
+// breaks off or outgrows that.
+void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lines, std::optional<std::string>* kept) {
+  if (kept) {
+    kept->emplace();
+    // Figures inflate to a few times their compressed size: the text seldom moves as it grows.
+    (*kept)->reserve(std::min(kKeptInflatedBytes, first.size() * 4));
+  }
+  auto drop = [&] {
+    if (kept) kept->reset();
+  };
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw std::runtime_error("cannot inflate");
   struct End {
@@ -110,10 +121,21 @@ void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lin
     pending.remove_prefix(offered - z.avail_in);
     const size_t made = kOut - z.avail_out;
     total += static_cast<int64_t>(made);
-    if (total > tw::core::kMaxInflatedBytes) return;
+    if (total > tw::core::kMaxInflatedBytes) return drop();
     lines.Feed(std::string_view(out.get(), made));
+    if (kept && *kept) {
+      std::string& text = **kept;
+      if (text.size() + made > kKeptInflatedBytes) {
+        drop();
+      } else {
+        // Grown in steps that never pass the bound, so that no more is ever asked for.
+        if (text.size() + made > text.capacity())
+          text.reserve(std::min(kKeptInflatedBytes, std::max(text.size() + made, 2 * text.capacity())));
+        text.append(out.get(), made);
+      }
+    }
     if (status == Z_STREAM_END) break;
-    if (status != Z_OK && status != Z_BUF_ERROR) return;
+    if (status != Z_OK && status != Z_BUF_ERROR) return drop();
   }
   lines.EndLine();
 }
@@ -126,7 +148,7 @@ bool HeadSettled(std::string_view first) {
   return end == 0 || (end != std::string_view::npos && first[end - 1] == '\n');
 }
 
-std::vector<std::string> UnitsOf(const NextPiece& next) {
+std::vector<std::string> UnitsOf(const NextPiece& next, std::optional<std::string>* inflated = nullptr) {
   // The head is looked for in the first bytes, gathered only as far as it takes; the rest is
   // read a piece at a time.
   std::string gathered;
@@ -160,7 +182,7 @@ std::vector<std::string> UnitsOf(const NextPiece& next) {
   }
   const NextPiece rest = [&] { return ended ? std::string_view() : next(); };
   if (head.valid && head.zip) {
-    InflateInto(first.substr(headEnd), rest, lines);
+    InflateInto(first.substr(headEnd), rest, lines, inflated);
     return units;
   }
   // Every record line anywhere: a merger copies the data block whole, and a loader of the
@@ -173,9 +195,10 @@ std::vector<std::string> UnitsOf(const NextPiece& next) {
 
 }  // namespace
 
-std::vector<std::string> PackageUnits(std::string_view package) {
+std::vector<std::string> PackageUnits(std::string_view package, std::optional<std::string>* inflated) {
+  if (inflated) inflated->reset();
   // Held in memory already: read where it lies, in one piece.
-  return UnitsOf([&package] { return std::exchange(package, std::string_view()); });
+  return UnitsOf([&package] { return std::exchange(package, std::string_view()); }, inflated);
 }
 
 std::vector<std::string> PackageFileUnits(const std::string& path) {

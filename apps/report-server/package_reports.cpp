@@ -98,22 +98,35 @@ std::optional<std::vector<std::string>> ListedReports(std::string_view bytes, bo
 
 // The reports the units' data carry, the whole package read.
 std::optional<std::vector<std::string>> DataReports(std::string_view package) {
-  tw::server::TLatestReports read(kReportsReadBytes);
-  read.Add(package);
-  return read.Reports();
+  return tw::server::ReadPackageReportNames(package, kReportsReadBytes).carried;
+}
+
+// The names of one list that the other lacks.
+std::vector<std::string> Missing(const std::vector<std::string>& from, const std::vector<std::string>& in) {
+  std::vector<std::string> missing;
+  for (const std::string& name : from)
+    if (std::find(in.begin(), in.end(), name) == in.end()) missing.push_back(name);
+  return missing;
 }
 
 }  // namespace
 
-std::optional<std::vector<std::string>> PackageReports(std::string_view package) {
-  if (package.size() > kReportsReadBytes) return std::nullopt;
+PackageReportsRead ReadPackageReports(std::string_view package, const std::optional<std::string>* inflated) {
+  PackageReportsRead read;
+  if (package.size() > kReportsReadBytes) return read;
+  tw::server::PackageReportNames names;
   try {
-    bool more = false;
-    if (std::optional<std::vector<std::string>> listed = ListedReports(package, true, &more)) return listed;
-    return DataReports(package);
+    names = inflated && *inflated ? tw::server::ReadInflatedReportNames(package, **inflated)
+                                  : tw::server::ReadPackageReportNames(package, kReportsReadBytes);
   } catch (const tw::core::Exception&) {
-    return std::nullopt;
+    return read;
   }
+  if (names.listed) {
+    read.unlisted = Missing(names.carried, *names.listed);
+    read.uncarried = Missing(*names.listed, names.carried);
+  }
+  read.reports = std::move(names.carried);
+  return read;
 }
 
 PackageOutline FilePackageOutline(const std::string& path, std::string* whole) {

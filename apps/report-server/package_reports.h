@@ -1,8 +1,8 @@
 #pragma once
-// Which reports a data package carries, as a unit's latest figures are gathered from it: the
-// reports its structure block lists, read from the blocks before its data (inflated no further
-// than they reach), so that keeping a package costs about its bytes; the units' data are read
-// only for a package without a structure block.
+// Which reports a data package carries, as a unit's latest figures are gathered from it: an
+// upload is read whole, its units' reports checked against those its structure block lists; a
+// package file indexed again (checked when it came) is read no further than its structure block
+// reaches, so that a start costs about the packages' heads, and whole only without one.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,12 +13,19 @@ namespace report_server {
 // A package larger than this is not read for its reports: it is answered as it is stored.
 inline constexpr size_t kReportsReadBytes = 64u << 20;
 
-// The names of the reports the package's units carry (upper-cased, as the gathering keys them);
-// nothing when the gathering cannot read it.
-std::optional<std::vector<std::string>> PackageReports(std::string_view package);
+// A package's reports read whole: the names of those its units carry (upper-cased, as the
+// gathering keys them; nothing when the gathering cannot read it), and where its structure block
+// and its units disagree, the reports they carry that it does not list and those it lists that
+// none of them carries (both empty for a package without a structure block).
+struct PackageReportsRead {
+  std::optional<std::vector<std::string>> reports;
+  std::vector<std::string> unlisted, uncarried;
+};
+// inflated (when given and set): the text of its compressed body, inflated already.
+PackageReportsRead ReadPackageReports(std::string_view package, const std::optional<std::string>* inflated = nullptr);
 
 // What the store reads of a package file for its index: its head's key lines (read whole, as
-// PackageHeadKeys reads them) and its reports (as PackageReports answers them).
+// PackageHeadKeys reads them) and its reports (as ReadPackageReports answers them).
 struct PackageOutline {
   std::string headKeys;
   std::optional<std::vector<std::string>> reports;

@@ -25,6 +25,7 @@
 #include "latest_figures.h"
 #include "leftovers.h"
 #include "package_records.h"
+#include "package_reports.h"
 #include "platform/zip/zip_archive.h"
 #include "qs.h"
 #include "qset.h"
@@ -731,6 +732,16 @@ void ReportServer::CheckPackageReach(const Session& session, const std::string& 
   CheckReach(session, task, PackageUnits(package));
 }
 
+ReceivedPackage ReportServer::ReadUpload(const Session& session, const std::string& task, std::string_view sent) {
+  try {
+    return ReadReceivedPackage(sent, [&](const std::vector<std::string>& units) { CheckReach(session, task, units); });
+  } catch (const PackageRefused& refused) {
+    std::fprintf(stderr, "%s account %s: a package refused: %s\n", NowText().c_str(), OneLine(session.userId).c_str(),
+                 refused.what());
+    throw Refusal(refused.what());
+  }
+}
+
 void ReportServer::CheckCellRequestReach(const Session& session, const httplib::Request& req, const std::string& lines) {
   const std::string defaultTask = Field(req, "defaulttaskid"), defaultUnit = Field(req, "defaultuserid");
   CheckReach(session, defaultTask, {defaultUnit});
@@ -875,10 +886,10 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
     return;
   }
   const httplib::MultipartFormData& file = *pkg;
-  CheckPackageReach(*session, Field(req, "taskid"), file.content);
+  const ReceivedPackage package = ReadUpload(*session, Field(req, "taskid"), file.content);
   try {
-    store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
-                    file.filename, file.content, SeenBy(req));
+    store_->Receive(Field(req, "taskid"), Field(req, "datasetname"), session->userId, file.filename, package,
+                    SeenBy(req));
   } catch (const StaleUpload&) {
     Answer(res, Reply("FAIL", kStaleUpload));
     return;
@@ -1367,20 +1378,30 @@ std::string ReportServer::TakeUpload(const httplib::Request& req, const Session&
       if (file) std::filesystem::remove(*file, ignored);
     }
   } drop{joined};
+  // A package is read once, where it arrives. A joined file's units are read in place first, so
+  // that a file of a unit the sender does not reach is never held; one larger than any package
+  // the server reads whole is kept as it is.
+  std::error_code unsized;
+  const bool large = joined && (std::filesystem::file_size(*joined, unsized) > kReportsReadBytes || unsized);
+  std::string joinedBytes;
+  std::optional<ReceivedPackage> package;
   try {
-    CheckReach(session, Field(req, "taskid"),
-               joined ? PackageFileUnits(*joined) : PackageUnits(FileOf(req, "fn")->content));
+    if (joined) CheckReach(session, Field(req, "taskid"), PackageFileUnits(*joined));
+    if (joined && !large) joinedBytes = ReadFile(*joined);
+    if (!large)
+      package = ReadUpload(session, Field(req, "taskid"), joined ? joinedBytes : FileOf(req, "fn")->content);
   } catch (const Refusal& refused) {
     return Reply("FAIL", Failure(path, refused.what()));
   }
   Taken taken;
   try {
-    if (joined)
-      store_->ReceiveFile("data", Field(req, "taskid"), Field(req, "datasetname"), session.userId,
-                          Field(req, "pkgguid") + ".NDT", *joined, SeenBy(req), &taken);
+    const std::string name = joined ? Field(req, "pkgguid") + ".NDT" : FileOf(req, "fn")->filename;
+    if (package)
+      store_->Receive(Field(req, "taskid"), Field(req, "datasetname"), session.userId, name, *package, SeenBy(req),
+                      &taken);
     else
-      store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session.userId,
-                      FileOf(req, "fn")->filename, FileOf(req, "fn")->content, SeenBy(req), &taken);
+      store_->ReceiveFile("data", Field(req, "taskid"), Field(req, "datasetname"), session.userId, name, *joined,
+                          SeenBy(req), &taken);
   } catch (const StaleUpload&) {
     return Reply("FAIL", Failure(path, kStaleUpload));
   } catch (const std::exception& e) {

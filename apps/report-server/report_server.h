@@ -144,6 +144,9 @@ class ReportServer {
   void CheckReach(const Session& session, const std::string& task, const std::vector<std::string>& units);
   // The same for every unit a package carries data for: its head's and its records'.
   void CheckPackageReach(const Session& session, const std::string& task, std::string_view package);
+  // The package an upload brings, read once (ReadReceivedPackage) and its units reached by the
+  // account in the task: throws Refusal for a package the server does not keep or reach.
+  ReceivedPackage ReadUpload(const Session& session, const std::string& task, std::string_view sent);
   // The same for the cell-value request lines: each line's units ("userid", else the request's
   // "defaultuserid") in each of its tasks ("taskid", else "defaulttaskid").
   void CheckCellRequestReach(const Session& session, const httplib::Request& req, const std::string& lines);

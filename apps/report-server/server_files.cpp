@@ -125,7 +125,7 @@ void WriteFileAtomic(const fs::path& path, const std::string& bytes) {
   WriteBeside(path, true, [&](const auto& put) { put(bytes.data(), bytes.size()); });
 }
 
-fs::path WriteFileBeside(const fs::path& path, const std::string& bytes) {
+fs::path WriteFileBeside(const fs::path& path, std::string_view bytes) {
   return WriteHidden(path, true, [&](const auto& put) { put(bytes.data(), bytes.size()); });
 }
 

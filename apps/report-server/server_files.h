@@ -22,7 +22,7 @@ void WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes
 // Writes bytes to a new hidden file beside path (".<name>.XXXXXX") and flushes it to the disk,
 // for the caller to rename (and remove when it does not); answers its path. Fails as
 // WriteFileAtomic does.
-std::filesystem::path WriteFileBeside(const std::filesystem::path& path, const std::string& bytes);
+std::filesystem::path WriteFileBeside(const std::filesystem::path& path, std::string_view bytes);
 // WriteFileAtomic without waiting for the disk: for transient files (parts of an upload) whose
 // loss in a crash only makes the client send them again.
 void WriteFileAtomicUnsynced(const std::filesystem::path& path, const std::string& bytes);

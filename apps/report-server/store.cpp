@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include "package_reports.h"
+#include "received_package.h"
 #include "random_ids.h"
 #include "server_clock.h"
 #include "server_files.h"
@@ -145,10 +146,6 @@ std::string Md5Hex(const std::function<bool(EVP_MD_CTX*)>& feed) {
   return Hex(out, size);
 }
 
-std::string Md5OfBytes(const std::string& bytes) {
-  return Md5Hex([&](EVP_MD_CTX* c) { return EVP_DigestUpdate(c, bytes.data(), bytes.size()) == 1; });
-}
-
 std::string Md5OfFile(const fs::path& path) {
   return Md5Hex([&](EVP_MD_CTX* c) {
     std::ifstream in(path, std::ios::binary);
@@ -161,6 +158,10 @@ std::string Md5OfFile(const fs::path& path) {
 }
 
 }  // namespace
+
+std::string Md5OfBytes(std::string_view bytes) {
+  return Md5Hex([&](EVP_MD_CTX* c) { return EVP_DigestUpdate(c, bytes.data(), bytes.size()) == 1; });
+}
 
 bool SameIdentity(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -738,15 +739,21 @@ std::string Store::Receive(const std::string& kind, const std::string& taskId,
                            const std::string& dataset, const std::string& userId,
                            const std::string& fileName, const std::string& bytes,
                            const SeenData& seen, Taken* taken) {
-  // The head keys that are the server's word go; what stays is the package kept and judged.
-  const std::optional<std::string> stripped = kind == "data" ? WithoutServerKeys(bytes) : std::nullopt;
-  const std::string& kept = stripped ? *stripped : bytes;
-  // The identity and the reports are made and the bytes are on the disk (under a hidden name,
-  // which a start sweeps away) before the store is locked: other uploads do not wait for them.
-  const std::string identity = Md5OfBytes(kept);
-  const std::optional<std::vector<std::string>> reports = kind == "data" ? PackageReports(kept) : std::nullopt;
-  const fs::path written = WriteFileBeside(fs::path(root_) / "received" / (IsSafeName(fileName) ? fileName : "upload"), kept);
-  return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(kept), identity, reports, seen, taken, written);
+  if (kind == "data") return Receive(taskId, dataset, userId, fileName, ReadReceivedPackage(bytes), seen, taken);
+  const fs::path written = WriteFileBeside(fs::path(root_) / "received" / (IsSafeName(fileName) ? fileName : "upload"), bytes);
+  return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(bytes), Md5OfBytes(bytes), std::nullopt, seen,
+              taken, written);
+}
+
+std::string Store::Receive(const std::string& taskId, const std::string& dataset, const std::string& userId,
+                           const std::string& fileName, const ReceivedPackage& package, const SeenData& seen,
+                           Taken* taken) {
+  // The bytes are on the disk (under a hidden name, which a start sweeps away) before the store
+  // is locked: other uploads do not wait for them.
+  const fs::path written =
+      WriteFileBeside(fs::path(root_) / "received" / (IsSafeName(fileName) ? fileName : "upload"), package.Bytes());
+  return Keep("data", taskId, dataset, userId, fileName, package.headKeys, package.identity, package.reports, seen,
+              taken, written);
 }
 
 std::string Store::ReceiveFile(const std::string& kind, const std::string& taskId,
@@ -755,23 +762,32 @@ std::string Store::ReceiveFile(const std::string& kind, const std::string& taskI
                                const SeenData& seen, Taken* taken) {
   // Only a file is taken in: a folder moved into received/ would be indexed as a package.
   if (!fs::is_regular_file(path)) throw std::runtime_error("not a file: " + path);
+  // What is not kept goes.
+  struct DropUnkept {
+    const std::string& path;
+    bool handed = false;
+    ~DropUnkept() {
+      std::error_code ignored;
+      if (!handed) fs::remove(path, ignored);
+    }
+  } drop{path};
   if (fs::file_size(path) <= kReportsReadBytes) {
     const std::string bytes = ReadFile(path);
-    if (const std::optional<std::string> stripped = kind == "data" ? WithoutServerKeys(bytes) : std::nullopt) {
-      std::error_code ignored;
-      fs::remove(path, ignored);
-      return Receive(kind, taskId, dataset, userId, fileName, *stripped, seen, taken);
+    if (kind == "data") {
+      const ReceivedPackage package = ReadReceivedPackage(bytes);
+      if (package.stripped) return Receive(taskId, dataset, userId, fileName, package, seen, taken);
+      drop.handed = true;
+      return Keep(kind, taskId, dataset, userId, fileName, package.headKeys, package.identity, package.reports, seen,
+                  taken, path);
     }
-    return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(bytes), Md5OfBytes(bytes),
-                kind == "data" ? PackageReports(bytes) : std::nullopt, seen, taken, path);
+    drop.handed = true;
+    return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(bytes), Md5OfBytes(bytes), std::nullopt, seen,
+                taken, path);
   }
   // Larger than any package a download gathers from: kept and answered as it is.
   const std::string head = FileHead(path);
-  if (kind == "data" && WithoutServerKeys(head)) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-    throw std::runtime_error("a head key of the server in a package too large to rewrite");
-  }
+  if (kind == "data" && WithoutServerKeys(head)) throw std::runtime_error("a head key of the server in a package too large to rewrite");
+  drop.handed = true;
   return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(head), Md5OfFile(path), std::nullopt, seen, taken,
               path);
 }

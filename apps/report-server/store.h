@@ -37,9 +37,11 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "package_head.h"
+#include "received_package.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -139,11 +141,17 @@ class Store {
   // unit's latest package is not the one it saw; one that is the unit's latest package byte
   // for byte, or a package of the unit built over the same package seen (the same upload sent
   // again after another's), is not stored again (taken says so). No time is compared. The judgement and the
-  // storing are one step for concurrent uploads.
+  // storing are one step for concurrent uploads. A data package is read as ReadReceivedPackage
+  // reads it, and refused (PackageRefused) as it refuses it.
   std::string Receive(const std::string& kind, const std::string& taskId,
                       const std::string& dataset, const std::string& userId,
                       const std::string& fileName, const std::string& bytes,
                       const SeenData& seen = {}, Taken* taken = nullptr);
+  // As Receive, for a data package read where it arrived: its kept bytes, head, reports and
+  // identity are those of the reading.
+  std::string Receive(const std::string& taskId, const std::string& dataset, const std::string& userId,
+                      const std::string& fileName, const ReceivedPackage& package, const SeenData& seen = {},
+                      Taken* taken = nullptr);
   // As Receive, for a file already under the root (a joined package), which is moved into
   // received/ instead of being copied (or removed when the store does not keep it).
   std::string ReceiveFile(const std::string& kind, const std::string& taskId,
@@ -257,6 +265,9 @@ class Store {
 // The first bytes of a file, as many as its package head takes (read on until its "</head>"
 // line, at most about kLongestPackageHead); "" when it cannot be read.
 std::string FileHead(const std::string& path);
+
+// The identity of a package's bytes: their MD5, in lower-case hex.
+std::string Md5OfBytes(std::string_view bytes);
 
 // True when two package identities (MD5 in hex, in either case) are the same.
 bool SameIdentity(const std::string& a, const std::string& b);

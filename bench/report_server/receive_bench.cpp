@@ -13,6 +13,7 @@
 
 #include "bench_store.h"
 #include "package_records.h"
+#include "received_package.h"
 #include "server/packages/data_package_format.h"
 
 namespace {
@@ -88,8 +89,12 @@ void BM_CheckedUpload(benchmark::State& state) {
       package.replace(package.find("<report id=R1>\r\n") + 16, number.size(), number);
     }
     ++round;
-    if (report_server::PackageUnits(package).size() != 2) state.SkipWithError("the units were not read");
-    store.Receive("data", "t1", "main", "u1", "u.NDT", package, {!seen.empty(), seen});
+    // Read once as the server reads an upload: its units (the reach check), then the rest.
+    const report_server::ReceivedPackage received =
+        report_server::ReadReceivedPackage(package, [&](const std::vector<std::string>& units) {
+          if (units.size() != 2) state.SkipWithError("the units were not read");
+        });
+    store.Receive("t1", "main", "u1", "u.NDT", received, {!seen.empty(), seen});
     seen = Md5(package);  // what the client names next time
   }
   state.SetLabel(size == kSmallZipped ? "small compressed" : "1 MB plain");

@@ -417,6 +417,18 @@ std::string KeyValueIndex::Take(std::string_view name) {
   return value;
 }
 
+std::vector<std::pair<std::string, std::string>> KeyValueIndex::Items() const {
+  std::vector<std::pair<std::string, std::string>> items;
+  for (size_t i = 0; i < count_; ++i) {
+    const Item& item = ItemAt(i);
+    if (item.taken) continue;
+    std::string value;
+    ReadValue(item, &value);
+    items.emplace_back(std::string(s_.substr(item.nameStart, item.nameLength)), std::move(value));
+  }
+  return items;
+}
+
 std::string KeyValueIndex::Rest() const {
   std::string rest;
   RestInto(&rest);

@@ -53,6 +53,8 @@ class KeyValueIndex {
   // Take of each of names (no two alike in any case) in one pass over the items; at most 32.
   void TakeEach(std::initializer_list<std::string_view> names, std::string* values);
   std::string Rest() const;
+  // The items not taken, in order: each name as written, with its value as Load reads it.
+  std::vector<std::pair<std::string, std::string>> Items() const;
   // Rest, into a text whose room is reused.
   void RestInto(std::string* rest) const;
 

@@ -39,6 +39,9 @@ struct Entry {
 struct Read {
   std::vector<std::string> order;  // report names (upper-cased) as the data block gives them
   std::map<std::string, Entry> entries;
+  bool structure = false;          // a structure block came before the data
+  std::vector<std::string> listed; // the names it lists, in its order
+  bool texts = true;               // each element's text is kept (else only its name)
   struct Unit {
     std::string key, tag;
     std::map<std::string, std::string> reports;
@@ -47,12 +50,14 @@ struct Read {
 };
 
 void ReadStructure(TPackageText& text, Read* read) {
+  read->structure = true;
   std::string line;
   while (true) {
     if (!text.ReadLine(&line)) Malformed();
     if (line == "</structure>") return;
     if (!TTextLoader::IsTag(line, "<report>")) continue;
     const std::string name = NameKey(Attr(line, "name"));
+    if (std::find(read->listed.begin(), read->listed.end(), name) == read->listed.end()) read->listed.push_back(name);
     Entry entry;
     entry.text = line + "\r\n";
     std::string keys;
@@ -102,6 +107,22 @@ void SkipCells(TPackageText& text, const Entry* entry) {
   }
 }
 
+// Passes over the lines read as TPackageText::ReadLineCrLf reads them (up to CR LF) up to and
+// including the line equal to endLine, without reading each; false when there is none. A line
+// starts at the text's start and after each CR LF, so endLine is looked for there alone.
+bool SkipToCrLfLine(TPackageText& text, std::string_view endLine) {
+  const std::string_view rest = text.Rest();
+  for (size_t at = rest.find(endLine); at != std::string_view::npos; at = rest.find(endLine, at + 1)) {
+    if (at != 0 && (at < 2 || rest[at - 2] != '\r' || rest[at - 1] != '\n')) continue;
+    const size_t end = at + endLine.size();
+    if (end == rest.size() || rest.substr(end).starts_with("\r\n")) {
+      text.SetPosition(text.Position() + std::min(end + 2, rest.size()));
+      return true;
+    }
+  }
+  return false;
+}
+
 // The report element whose tag line was just read, to its end.
 void SkipReport(TPackageText& text, const std::string& line, const Read& read) {
   const std::string type = Attr(line, "type");
@@ -111,8 +132,7 @@ void SkipReport(TPackageText& text, const std::string& line, const Read& read) {
     const auto entry = read.entries.find(NameKey(Attr(line, "name")));
     SkipCells(text, entry == read.entries.end() ? nullptr : &entry->second);
   } else if (type == "planar") {
-    while (row != "</report>")
-      if (!text.ReadLineCrLf(&row)) Malformed();
+    if (!SkipToCrLfLine(text, "</report>")) Malformed();
   } else {
     Malformed();
   }
@@ -138,7 +158,8 @@ void ReadData(TPackageText& text, std::string_view body, const TDataPackageHead&
       SkipReport(text, line, *read);
       const std::string name = NameKey(Attr(line, "name"));
       if (std::find(read->order.begin(), read->order.end(), name) == read->order.end()) read->order.push_back(name);
-      unit.reports[name] = std::string(body.substr(start, text.Position() - start));
+      std::string& element = unit.reports[name];
+      if (read->texts) element.assign(body.substr(start, text.Position() - start));
     }
     read->units.push_back(std::move(unit));
   }
@@ -213,6 +234,36 @@ std::optional<std::vector<std::string>> StructureReports(std::string_view body, 
     }
   }
   return ran();
+}
+
+namespace {
+
+// The names of a package whose head was read, from its text after the head.
+PackageReportNames NamesOf(std::string_view body, const TDataPackageHead& head) {
+  Read read;
+  read.texts = false;  // only the names are asked for
+  ReadPackage(body, head, &read);
+  PackageReportNames names;
+  if (read.structure) names.listed = std::move(read.listed);
+  names.carried = std::move(read.order);
+  return names;
+}
+
+}  // namespace
+
+PackageReportNames ReadPackageReportNames(std::string_view package, size_t maxBytes) {
+  TPackageText text(package);
+  TDataPackageHead head;
+  ReadPackageHead(text, &head);
+  if (!head.zip) return NamesOf(text.Rest(), head);
+  return NamesOf(InflateForMerge(text.Rest(), maxBytes + 1), head);
+}
+
+PackageReportNames ReadInflatedReportNames(std::string_view package, std::string_view inflated) {
+  TPackageText text(package);
+  TDataPackageHead head;
+  ReadPackageHead(text, &head);
+  return NamesOf(head.zip ? inflated : text.Rest(), head);
 }
 
 void TLatestReports::Add(std::string_view package) {

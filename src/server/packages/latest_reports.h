@@ -27,6 +27,19 @@ namespace tw::server {
 // kBadPackageMessage.
 std::optional<std::vector<std::string>> StructureReports(std::string_view body, bool whole, bool* more);
 
+// The reports of a whole package as the gathering reads it (upper-cased names): those its
+// structure block lists (nothing when it has none) and those its units carry, each in the order
+// it comes. A compressed package is inflated no further than maxBytes; past it
+// kMergedTooLargeMessage is raised, and kBadPackageMessage for text no loader reads.
+struct PackageReportNames {
+  std::optional<std::vector<std::string>> listed;
+  std::vector<std::string> carried;
+};
+PackageReportNames ReadPackageReportNames(std::string_view package, size_t maxBytes = core::kMaxInflatedBytes);
+// The same of a package whose compressed body was inflated already (inflated: its text after the
+// head).
+PackageReportNames ReadInflatedReportNames(std::string_view package, std::string_view inflated);
+
 class TLatestReports {
  public:
   // maxBytes bounds the report elements kept and every package inflated; past it Add raises
