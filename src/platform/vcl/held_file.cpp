@@ -401,7 +401,11 @@ bool THeldFile::MayBeLeftBehind(std::string_view file) {
 bool THeldFile::HoldsLeftBehind() const {
   if (fd_ < 0) return false;
   const std::string path = text::LocalPath(name_);
-  if (IsHalfFileOfEndedProcess(std::string_view(path).substr(path.rfind('/') + 1))) return true;
+  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  if (IsHalfFileOfEndedProcess(name)) return true;
+  // A copy under its hidden name is its maker's from the moment the file exists, before its
+  // maker can lock it: only the end of the maker its name tags leaves it behind, empty or not.
+  if (name.starts_with(".")) return false;
   struct stat held;
   if (::fstat(fd_, &held) != 0) return false;
   // Empty: a placeholder whose maker ended, or gave it up, before it could mark it.

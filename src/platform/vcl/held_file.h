@@ -53,7 +53,8 @@ class THeldFile {
   // Whether the held file, as it was taken, holds nothing another program may need: a copy half
   // written under the hidden name of a holder that ended, an empty file, or the placeholder that
   // took a name for a copy on a disk without links, its maker ended. Taken, it cannot be a file
-  // a living holder still writes or names.
+  // a living holder still writes or names. A file under a hidden name is judged by its name's
+  // tag alone: its living maker may not have locked it yet.
   bool HoldsLeftBehind() const;
   // Whether the held file holds bytes of its own: not empty, not a placeholder.
   bool HoldsFigures() const;
