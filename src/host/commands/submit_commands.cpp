@@ -147,7 +147,7 @@ void AskAboutServerData(C& c, view::TRpWorkSpace& ws, const TServerDataSince& da
 void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
   TServerDataSince data;
   if (!FetchServerDataSince(c, task, data) || data.mark.empty() || data.mark == c.ServerDataSeen) return;
-  if (data.mark == c.SentUnconfirmed) {
+  if (c.SentUnconfirmed.Holds(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.mark)) {
     c.ServerDataSeen = data.mark;
     return;
   }
@@ -155,9 +155,10 @@ void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
 }
 
 // A package whose upload ended without an answer counts as this control's own should the
-// server hold it after all.
+// server hold it after all, beside the unit's others sent so.
 void MarkSentUnconfirmed(C& c, model::TTask& task, const std::string& package) {
-  c.SentUnconfirmed = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, package);
+  c.SentUnconfirmed.Add(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_,
+                        SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, package));
 }
 
 // After an upload that failed: when the server refused the package for data another user sent
@@ -174,7 +175,9 @@ bool SendAgainAfterFailure(C& c, view::TRpWorkSpace& ws, model::TTask& task, con
     // failure.
     return false;
   }
-  if (data.mark.empty() || data.mark == c.ServerDataSeen || data.mark == c.SentUnconfirmed) return false;
+  if (data.mark.empty() || data.mark == c.ServerDataSeen ||
+      c.SentUnconfirmed.Holds(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.mark))
+    return false;
   AskAboutServerData(c, ws, data);
   return true;
 }
@@ -267,7 +270,10 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
   core::Ref<core::IProgress> progress;
   if (c.Progress()) progress = core::Ref<core::IProgress>(c.Progress());
   // What went up is the unit's data on the server as far as this control knows.
-  auto sent = [&] { c.ServerDataSeen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file); };
+  auto sent = [&] {
+    c.ServerDataSeen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file);
+    c.SentUnconfirmed.Settle(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
+  };
   if (!p.url.empty()) {
     c.Server().UploadData(c.TaskId, dataset, "plugin", p.submitTag, file, p.url, seen);
     sent();
@@ -508,16 +514,16 @@ void Submit(C& c, const std::string& params) {
         }
       }
     }
-    // The server took the package: its reports' figures are the server's now.
-    if (dataset == ws.DataSetName())
-      c.AgreeFigures(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, all ? nullptr : &sentReports,
-                     &sentFigures);
     try {
       UploadCellFiles(c, task, p, dataset, cellFiles);
     } catch (const std::exception& e) {
       fail(e);
       return;
     }
+    // The server took the package and every cell file: its reports' figures are the server's now.
+    if (dataset == ws.DataSetName())
+      c.AgreeFigures(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, all ? nullptr : &sentReports,
+                     &sentFigures);
     pending.Confirmed();
     if (p.submitReportsGiven) {
       c.NeedSubmit.clear();
