@@ -311,6 +311,14 @@ bool THeldFile::Take(std::string_view file) {
   const std::string path = text::LocalPath(file);
   // Whoever takes a file may remove it.
   if (!reach::MayWrite(path)) return false;
+  // A copy under its hidden name is its maker's from the moment the file exists, before the
+  // maker can lock it (or make its lock file): nobody else takes it while the maker its name tags
+  // lives.
+  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  if (name.starts_with(".") && !IsHalfFileOfEndedProcess(name)) {
+    errno = EWOULDBLOCK;
+    return false;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat held, named;

@@ -25,7 +25,8 @@ class THeldFile {
   // False, with nothing made and errno telling why, when it cannot be made (EEXIST: target
   // exists; it is never replaced).
   bool CreateCopy(std::string_view source, std::string_view target);
-  // Takes an existing file that nobody holds; false when another holds it or it is gone.
+  // Takes an existing file that nobody holds; false when another holds it or it is gone, or when
+  // it is a copy under its hidden name whose maker lives (held or about to be).
   bool Take(std::string_view file);
   // Gives the held file a second name in a folder of the same disk (on a disk without links, a
   // copy of it under that name); false when it cannot (errno EEXIST: the name is taken; no file
