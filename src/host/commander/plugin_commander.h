@@ -166,6 +166,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // The mark of the last package whose upload failed: the server may hold it all the same (its
   // answer lost), and then it is this control's own, not someone else's.
   std::string SentUnconfirmed;
+  // The back-up copy the last submission that did not go left its package in ("" for none).
+  std::string KeptCopy;
   bool BorrowPreBbqXxbData = false;
   // The task's initial state (SetInitState): "swph" is the rounding-balance data set.
   std::string InitState;

@@ -27,6 +27,7 @@
 #include "host/commands/merge_server_data.h"
 #include "host/commands/pending_submissions.h"
 #include "host/commands/qbe_mode.h"
+#include "host/commands/seen_packages.h"
 #include "host/commands/seen_server_data.h"
 #include "host/commands/unit_package.h"
 #include "model/task/measurement_units.h"
@@ -134,10 +135,18 @@ void AskAboutServerData(C& c, view::TRpWorkSpace& ws, const TServerDataSince& da
       "合并处理", "", " 合并\r\n上报\r\n取消");
   if ((answer & 2) != 0) {
     c.ServerDataSeen = data.mark;
+    KeepSeenPackage(data.mark, data.file);
     return;
   }
-  // Merged, the server's data count as seen: the next submission goes without the question.
-  if ((answer & 1) != 0 && MergeServerData(ws, data.file)) c.ServerDataSeen = data.mark;
+  // Merged, the server's data count as seen (the next submission goes without the question) and
+  // its figures as the server's: only what differs from them goes as this control's change.
+  std::map<std::string, std::string> serverFigures;
+  if ((answer & 1) != 0 && MergeServerData(ws, data.file, SeenPackageFile(c.ServerDataSeen), &serverFigures)) {
+    c.ServerDataSeen = data.mark;
+    KeepSeenPackage(data.mark, data.file);
+    model::TTask& task = *ws.Task();
+    c.AgreeFigures(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, nullptr, &serverFigures);
+  }
   EndSilently();
 }
 
@@ -267,7 +276,10 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
   core::Ref<core::IProgress> progress;
   if (c.Progress()) progress = core::Ref<core::IProgress>(c.Progress());
   // What went up is the unit's data on the server as far as this control knows.
-  auto sent = [&] { c.ServerDataSeen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file); };
+  auto sent = [&] {
+    c.ServerDataSeen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file);
+    KeepSeenPackage(c.ServerDataSeen, file);
+  };
   if (!p.url.empty()) {
     c.Server().UploadData(c.TaskId, dataset, "plugin", p.submitTag, file, p.url, seen);
     sent();
@@ -462,6 +474,7 @@ void Submit(C& c, const std::string& params) {
                                                    : e.what();
       if (message.empty()) message = "上报数据失败!";
       const std::string copy = pending.Failed();
+      c.KeptCopy = copy;
       message += copy.empty() ? "\r\n请将数据保存到本地，防止数据丢失!"
                               : "\r\n为防止数据丢失，数据已经保存到本地，路径:" + text::ShownPath(copy);
       progress.Hide();
