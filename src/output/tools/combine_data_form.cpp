@@ -166,7 +166,7 @@ class TFrmComeBineData : public ui::TModalDlg {
   // report's; a list the user may not write takes the server's rows at once.
   void AddListRows(model::TReport& report, bool writable) {
     core::Ref<model::IDataset> server = server_.FindDataset(report.Name), local = local_.FindDataset(report.Name);
-    if (!server || !local || server->RecordCount() == 0) return;
+    if (!server || !local) return;
     core::Ref<model::IDataset> base = base_ ? base_->FindDataset(report.Name) : core::Ref<model::IDataset>();
     auto list = std::make_unique<TListMerge>(
         report, base.get(), *local, *server, task_.MakeBbhKey(task_.CurrentBbq, task_.CurrentBbh.id, task_.CurrentBbh.type_));
