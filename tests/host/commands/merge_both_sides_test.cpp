@@ -174,5 +174,75 @@ TEST_P(MergeBothSidesTest, AMergeKeepsWhatEachSideChanged) {
   }
 }
 
+// B's submission fails with the server down and its copy is kept; the server back, A submits 91.
+// B's program starts again (the start-up downloads A's package) and loads the copy: its submission
+// asks about A's package, and 合并 keeps both.
+TEST_P(MergeBothSidesTest, ABackUpCopyLoadedAfterARestartAsksAboutWhatCameMeanwhile) {
+  ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+  ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+  server->Stop();
+  answers = {win::IDOK};
+  EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "");
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string said = "数据已经保存到本地，路径:";
+  const size_t at = boxes[0].find(said);
+  ASSERT_NE(at, std::string::npos) << text::GbkToUtf8(boxes[0]);
+  const std::string copy = boxes[0].substr(at + said.size());
+
+  StartServer("2026-12-13");
+  for (auto* on : {&a, &b}) Of(**on)->Workspace()->CloseTask();
+  a = NewControl();
+  ASSERT_EQ(LogInAndOpen(*a, ";loaddata=true"), "");
+  ASSERT_NO_FATAL_FAILURE(Apply(*a, "JB.A1=91"));
+  ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+
+  b = NewControl();
+  ASSERT_EQ(LogInAndOpen(*b, ";loaddata=true", "InitUser", BAccount()), "");
+  ASSERT_EQ(Value("A1", Of(*b)), "91");
+  boxes.clear();
+  b->doCommand2("LoadDataPackage fn=" + copy);
+  ASSERT_EQ(Figures(*b), "A1=85 B1=7 D1=d3 | 0301=5");
+  ASSERT_NO_FATAL_FAILURE(BMerges());
+  boxes.clear();
+  EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_EQ(ServerFigures(), "A1=91 B1=7 D1=d3 | 0301=5");
+}
+
+// B types, A submits, B closes the window and answers 是 to submit: whatever B then answers the
+// merge question and the form, B's figures stay, in the window left open (which says so), or on
+// the server (上报 replaces the unit, as its text says).
+TEST_P(MergeBothSidesTest, AClosingWindowKeepsTheFiguresWhoseSubmissionDidNotGo) {
+  struct Case {
+    const char* name;
+    std::vector<int> answers;
+    bool closes;
+    const char *bHolds, *serverHolds;
+  } cases[] = {
+      {"取消 to the merge question", {win::IDYES, 4}, false, "A1=85 B1=7 D1=d3 | 0301=5", "A1=91 B1=2 D1=d3 | 0301=5"},
+      {"合并 and 确定", {win::IDYES, 1, win::IDOK}, false, "A1=91 B1=7 D1=d3 | 0301=5", "A1=91 B1=2 D1=d3 | 0301=5"},
+      {"合并 and 取消 in the form", {win::IDYES, 1, win::IDCANCEL}, false, "A1=85 B1=7 D1=d3 | 0301=5",
+       "A1=91 B1=2 D1=d3 | 0301=5"},
+      {"上报", {win::IDYES, 2}, true, "A1=85 B1=7 D1=d3 | 0301=5", "A1=85 B1=7 D1=d3 | 0301=5"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+    ASSERT_NO_FATAL_FAILURE(Apply(*a, "JB.A1=91"));
+    ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+    ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+    boxes.clear();
+    answers = k.answers;
+    EXPECT_EQ(b->canClose(), k.closes);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), "数据已改变是否需要上报?");
+    if (!k.closes) EXPECT_EQ(boxes.back(), "数据没有上报，窗口没有关闭，数据仍保留在本单位中。");
+    EXPECT_EQ(Figures(*b), k.bHolds);
+    EXPECT_EQ(ServerFigures(), k.serverHolds);
+    for (auto* on : {&a, &b}) Of(**on)->Workspace()->CloseTask();
+    a.reset();
+    b.reset();
+  }
+}
+
 }  // namespace
 }  // namespace tw::host::testing
