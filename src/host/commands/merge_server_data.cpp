@@ -1,6 +1,8 @@
 #include "host/commands/merge_server_data.h"
 
+#include <exception>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,16 +66,24 @@ void ReadApart(view::TRpWorkSpace& ws, const std::string& packageFile, model::TT
 bool MergeServerData(view::TRpWorkSpace& ws, const std::string& packageFile, const std::string& baseFile,
                      std::map<std::string, std::string>* serverFigures) {
   model::TTask& task = *ws.Task();
-  model::TTaskDataSet server(task, true), base(task, true), local(task);
+  model::TTaskDataSet server(task, true), local(task);
+  auto base = std::make_unique<model::TTaskDataSet>(task, true);
   const std::string bbq = task.CurrentBbq, id = task.CurrentBbh.id, type = task.CurrentBbh.type_;
   std::map<std::string, std::string> figures;
   ReadApart(ws, packageFile, server, &local, &figures);
   // Without the package seen (none was, or its copy is gone) the base holds nothing: every
   // figure counts as added by the side that holds it.
-  if (!baseFile.empty()) ReadApart(ws, baseFile, base);
+  if (!baseFile.empty()) {
+    try {
+      ReadApart(ws, baseFile, *base);
+    } catch (const std::exception&) {
+      // A copy that cannot be read is no base either; the merge itself still goes.
+      base = std::make_unique<model::TTaskDataSet>(task, true);
+    }
+  }
   // The local record sets go back to the current unit's row.
   task.SelectBbh(bbq, id, type);
-  if (!output::ShowCombineDataDialog(task, server, local, &base)) return false;
+  if (!output::ShowCombineDataDialog(task, server, local, base.get())) return false;
   for (int i = 0; i < local.Count(); ++i)
     if (local.GetDataset(i)->RecordCount() > 0) local.GetDataset(i)->Post(false);
   // The reports show what their record sets now hold; only those that differ from the server's
