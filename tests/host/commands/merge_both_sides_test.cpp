@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,17 @@ class MergeBothSidesTest : public TaskOnServerTest, public ::testing::WithParamI
     EXPECT_EQ(LogInAndOpen(*reader, ";loaddata=true"), "");
     return Figures(*reader);
   }
+  // The reports a submission of the control would send as its change: those it noted changed
+  // and those whose figures differ from the server's.
+  std::string Goes(TVostrelPlugin& on) {
+    TStepCommander* c = Of(on);
+    std::set<std::string> names;
+    for (const std::string& name : c->Workspace()->GetChangedReports()) names.insert(name);
+    for (const std::string& name : c->UnsubmittedReports("202405--", "U1", "0")) names.insert(name);
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ",") + name;
+    return text;
+  }
   // B's submission meets the merge question: 合并, and the form confirmed as it comes.
   void BMerges() {
     boxes.clear();
@@ -139,18 +151,18 @@ TEST_P(MergeBothSidesTest, AMergeKeepsWhatEachSideChanged) {
   struct Case {
     const char* name;
     std::vector<std::string> byA, byB;
-    const char* held;
+    const char *held, *goes;  // what all hold after; the reports B's next submission sends
   } cases[] = {
-      {"A's cell and B's cell of one report", {"JB.A1=91"}, {"JB.B1=7"}, "A1=91 B1=7 D1=d3 | 0301=5"},
-      {"a cell A emptied, B's cell", {"JB.D1="}, {"JB.B1=7"}, "A1=85 B1=7 D1= | 0301=5"},
-      {"A's cell, a cell B emptied", {"JB.A1=91"}, {"JB.D1="}, "A1=91 B1=2 D1= | 0301=5"},
-      {"a cell both changed is B's", {"JB.A1=91"}, {"JB.A1=50"}, "A1=50 B1=2 D1=d3 | 0301=5"},
-      {"both add a row", {"BB+0101=7"}, {"BB+0201=8"}, "A1=85 B1=2 D1=d3 | 0101=7 0201=8 0301=5"},
-      {"A's row, B only in the other report", {"BB+0101=7"}, {"JB.B1=7"}, "A1=85 B1=7 D1=d3 | 0101=7 0301=5"},
-      {"A's cell, B only in the list", {"JB.A1=91"}, {"BB+0201=8"}, "A1=91 B1=2 D1=d3 | 0201=8 0301=5"},
-      {"a row A removed, B's row", {"BB-0301"}, {"BB+0201=8"}, "A1=85 B1=2 D1=d3 | 0201=8"},
-      {"a row A changed, B's row", {"BB.0301=9"}, {"BB+0201=8"}, "A1=85 B1=2 D1=d3 | 0201=8 0301=9"},
-      {"a row both changed is B's", {"BB.0301=9"}, {"BB.0301=6"}, "A1=85 B1=2 D1=d3 | 0301=6"},
+      {"A's cell and B's cell of one report", {"JB.A1=91"}, {"JB.B1=7"}, "A1=91 B1=7 D1=d3 | 0301=5", "JB"},
+      {"a cell A emptied, B's cell", {"JB.D1="}, {"JB.B1=7"}, "A1=85 B1=7 D1= | 0301=5", "JB"},
+      {"A's cell, a cell B emptied", {"JB.A1=91"}, {"JB.D1="}, "A1=91 B1=2 D1= | 0301=5", "JB"},
+      {"a cell both changed is B's", {"JB.A1=91"}, {"JB.A1=50"}, "A1=50 B1=2 D1=d3 | 0301=5", "JB"},
+      {"both add a row", {"BB+0101=7"}, {"BB+0201=8"}, "A1=85 B1=2 D1=d3 | 0101=7 0201=8 0301=5", "BB"},
+      {"A's row, B only in the other report", {"BB+0101=7"}, {"JB.B1=7"}, "A1=85 B1=7 D1=d3 | 0101=7 0301=5", "JB"},
+      {"A's cell, B only in the list", {"JB.A1=91"}, {"BB+0201=8"}, "A1=91 B1=2 D1=d3 | 0201=8 0301=5", "BB"},
+      {"a row A removed, B's row", {"BB-0301"}, {"BB+0201=8"}, "A1=85 B1=2 D1=d3 | 0201=8", "BB"},
+      {"a row A changed, B's row", {"BB.0301=9"}, {"BB+0201=8"}, "A1=85 B1=2 D1=d3 | 0201=8 0301=9", "BB"},
+      {"a row both changed is B's", {"BB.0301=9"}, {"BB.0301=6"}, "A1=85 B1=2 D1=d3 | 0301=6", "BB"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -161,6 +173,7 @@ TEST_P(MergeBothSidesTest, AMergeKeepsWhatEachSideChanged) {
     for (const std::string& edit : k.byB) ASSERT_NO_FATAL_FAILURE(Apply(*b, edit));
     ASSERT_NO_FATAL_FAILURE(BMerges());
     EXPECT_EQ(Figures(*b), k.held);
+    EXPECT_EQ(Goes(*b), k.goes);
     boxes.clear();
     EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
     EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
