@@ -7,6 +7,7 @@
 #include "core/local_files.h"
 #include "core/logger.h"
 #include "core/plugin_folder.h"
+#include "host/commands/seen_server_data.h"
 #include "platform/text/win_path.h"
 
 namespace tw::host {
@@ -59,7 +60,9 @@ void KeepSeenPackage(const std::string& mark, const std::string& packageFile) {
   }
 }
 
-std::string SeenPackageFile(const std::string& mark) {
+std::string SeenPackageFile(const std::string& mark, const std::string& bbq, const std::string& id,
+                            const std::string& type) {
+  if (SeenDigest(mark, bbq, id, type).empty()) return "";
   const std::string digest = DigestOf(mark);
   if (digest.empty()) return "";
   try {

@@ -11,7 +11,9 @@ namespace tw::host {
 // Never raises: a copy that cannot be made only leaves a later merge without its base.
 void KeepSeenPackage(const std::string& mark, const std::string& packageFile);
 
-// The kept copy of the package of the seen mark; "" when there is none.
-std::string SeenPackageFile(const std::string& mark);
+// The kept copy of the package of the seen mark, when the mark is the unit's (bbq, id, type): a
+// package seen of another unit or period is no base of this one's. "" when there is none.
+std::string SeenPackageFile(const std::string& mark, const std::string& bbq, const std::string& id,
+                            const std::string& type);
 
 }  // namespace tw::host

@@ -141,10 +141,11 @@ void AskAboutServerData(C& c, view::TRpWorkSpace& ws, const TServerDataSince& da
   // Merged, the server's data count as seen (the next submission goes without the question) and
   // its figures as the server's: only what differs from them goes as this control's change.
   std::map<std::string, std::string> serverFigures;
-  if ((answer & 1) != 0 && MergeServerData(ws, data.file, SeenPackageFile(c.ServerDataSeen), &serverFigures)) {
+  model::TTask& task = *ws.Task();
+  const std::string base = SeenPackageFile(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
+  if ((answer & 1) != 0 && MergeServerData(ws, data.file, base, &serverFigures)) {
     c.ServerDataSeen = data.mark;
     KeepSeenPackage(data.mark, data.file);
-    model::TTask& task = *ws.Task();
     c.AgreeFigures(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, nullptr, &serverFigures);
   }
   EndSilently();

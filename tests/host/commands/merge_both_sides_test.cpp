@@ -221,6 +221,24 @@ TEST_P(MergeBothSidesTest, ABackUpCopyLoadedAfterARestartAsksAboutWhatCameMeanwh
   EXPECT_EQ(ServerFigures(), "A1=91 B1=7 D1=d3 | 0301=5");
 }
 
+// B saw U1's package and then adds U2, which A fills and submits meanwhile. B's merge in U2 has no
+// base there (what B saw was U1's): it goes without another unit's package, and keeps both sides.
+TEST_P(MergeBothSidesTest, AMergeInAnotherUnitGoesWithoutTheBaseSeenOfTheFirst) {
+  ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+  for (auto* on : {&a, &b})
+    ASSERT_EQ((*on)->doCommand2("AddBbh bbq=202405--;userid=U2;btype=0;username=二号单位;upid="), "");
+  for (const char* edit : {"JB.A1=91", "JB.B1=5"}) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
+  ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+  ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+  ASSERT_NO_FATAL_FAILURE(BMerges());
+  EXPECT_EQ(Figures(*b), "A1=91 B1=7 D1= |");
+  boxes.clear();
+  EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+  EXPECT_EQ(a->doCommand2("loadData bbq=202405--;userid=U2;btype=0"), "");
+  EXPECT_EQ(Figures(*a), "A1=91 B1=7 D1= |");
+}
+
 // B types, A submits, B closes the window and answers 是 to submit: whatever B then answers the
 // merge question and the form, B's figures stay, in the window left open (which says so), or on
 // the server (上报 replaces the unit, as its text says).

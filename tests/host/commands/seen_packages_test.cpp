@@ -32,24 +32,27 @@ class SeenPackagesTest : public tw::testing::TempRootTest {
 TEST_F(SeenPackagesTest, ACopyIsFoundByItsMarkAndLetGoAfterAMonthUnused) {
   std::string first, second;
   const std::string package = Package("a.NDT", "first package", &first);
-  EXPECT_EQ(SeenPackageFile(first), "");
+  EXPECT_EQ(SeenPackageFile(first, "202405--", "U1", "0"), "");
   KeepSeenPackage(first, package);
-  const std::string copy = SeenPackageFile(first);
+  const std::string copy = SeenPackageFile(first, "202405--", "U1", "0");
   ASSERT_NE(copy, "");
   EXPECT_EQ(core::file2str(text::LocalPath(copy)), "first package");
   // The package file may go: the copy stays.
   fs::remove(text::LocalPath(package));
-  EXPECT_EQ(SeenPackageFile(first), copy);
+  EXPECT_EQ(SeenPackageFile(first, "202405--", "U1", "0"), copy);
+  // It is no copy of another unit's or period's package.
+  EXPECT_EQ(SeenPackageFile(first, "202405--", "U2", "0"), "");
+  EXPECT_EQ(SeenPackageFile(first, "202406--", "U1", "0"), "");
   // Nothing is kept for no mark or another unit's text.
   KeepSeenPackage("", package);
-  EXPECT_EQ(SeenPackageFile(""), "");
-  EXPECT_EQ(SeenPackageFile("202405--\tU1\t0\t../x"), "");
+  EXPECT_EQ(SeenPackageFile("", "202405--", "U1", "0"), "");
+  EXPECT_EQ(SeenPackageFile("202405--\tU1\t0\t../x", "202405--", "U1", "0"), "");
 
   // A month unused: the next copy kept lets it go.
   fs::last_write_time(text::LocalPath(copy), fs::file_time_type::clock::now() - std::chrono::hours(24 * 31));
   KeepSeenPackage(second, Package("b.NDT", "second package", &second));
-  EXPECT_EQ(SeenPackageFile(first), "");
-  EXPECT_NE(SeenPackageFile(second), "");
+  EXPECT_EQ(SeenPackageFile(first, "202405--", "U1", "0"), "");
+  EXPECT_NE(SeenPackageFile(second, "202405--", "U1", "0"), "");
 }
 
 }  // namespace
