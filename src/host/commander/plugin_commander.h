@@ -167,6 +167,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // The packages whose upload failed, each unit's: the server may hold them all the same (their
   // answers lost), and then they are this control's own, not someone else's.
   TUnconfirmedPackages SentUnconfirmed;
+  // The back-up copy the last submission that did not go left its package in ("" for none).
+  std::string KeptCopy;
   bool BorrowPreBbqXxbData = false;
   // The task's initial state (SetInitState): "swph" is the rounding-balance data set.
   std::string InitState;

@@ -27,6 +27,7 @@
 #include "host/commands/merge_server_data.h"
 #include "host/commands/pending_submissions.h"
 #include "host/commands/qbe_mode.h"
+#include "host/commands/seen_packages.h"
 #include "host/commands/seen_server_data.h"
 #include "host/commands/unit_package.h"
 #include "model/task/measurement_units.h"
@@ -134,10 +135,19 @@ void AskAboutServerData(C& c, view::TRpWorkSpace& ws, const TServerDataSince& da
       "合并处理", "", " 合并\r\n上报\r\n取消");
   if ((answer & 2) != 0) {
     c.ServerDataSeen = data.mark;
+    KeepSeenPackage(data.mark, data.file);
     return;
   }
-  // Merged, the server's data count as seen: the next submission goes without the question.
-  if ((answer & 1) != 0 && MergeServerData(ws, data.file)) c.ServerDataSeen = data.mark;
+  // Merged, the server's data count as seen (the next submission goes without the question) and
+  // its figures as the server's: only what differs from them goes as this control's change.
+  std::map<std::string, std::string> serverFigures;
+  model::TTask& task = *ws.Task();
+  const std::string base = SeenPackageFile(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
+  if ((answer & 1) != 0 && MergeServerData(ws, data.file, base, &serverFigures)) {
+    c.ServerDataSeen = data.mark;
+    KeepSeenPackage(data.mark, data.file);
+    c.AgreeFigures(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, nullptr, &serverFigures);
+  }
   EndSilently();
 }
 
@@ -273,6 +283,7 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
   auto sent = [&] {
     c.ServerDataSeen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file);
     c.SentUnconfirmed.Settle(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
+    KeepSeenPackage(c.ServerDataSeen, file);
   };
   if (!p.url.empty()) {
     c.Server().UploadData(c.TaskId, dataset, "plugin", p.submitTag, file, p.url, seen);
@@ -468,6 +479,7 @@ void Submit(C& c, const std::string& params) {
                                                    : e.what();
       if (message.empty()) message = "上报数据失败!";
       const std::string copy = pending.Failed();
+      c.KeptCopy = copy;
       message += copy.empty() ? "\r\n请将数据保存到本地，防止数据丢失!"
                               : "\r\n为防止数据丢失，数据已经保存到本地，路径:" + text::ShownPath(copy);
       progress.Hide();

@@ -15,6 +15,7 @@
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
+#include "model/api/task_interfaces.h"
 #include "host/commands/server_fixture.h"
 #include "model/defs/dataset.h"
 #include "model/report/report_draw.h"
