@@ -3,6 +3,9 @@
 // unsubmitted, so every one is judged). Side by side in each iteration (thread CPU time): the
 // judgement of the unit shown alone, and that of every unit held (closing, needSubmit, the roads
 // that clear every unit); a download judges the unit shown and the one it replaces only.
+// Then closing and needSubmit over 1,000 units of 20,000 figures each (10 reports of 100 x 20),
+// as a summary office holds them after a batch download: the first judgement reads every
+// figure, the later ones only what changed since (one unit's figure typed between them).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -31,13 +34,12 @@ using namespace tw::model;
 using tw::bench::Median;
 using tw::bench::ThreadMs;
 
-constexpr int kReports = 10, kRows = 20, kCols = 6;
+constexpr int kReports = 10;
 const std::string kTaskDir = "C:\\bench\\figures.NRP";
-
 
 using tw::bench::BenchRoot;
 
-void WriteTask() {
+void WriteTask(int rows, int cols) {
   tw::core::ForceDir(kTaskDir);
   TTask task;
   task.TaskDir = kTaskDir;
@@ -46,7 +48,7 @@ void WriteTask() {
   task.BbqType = 1;
   // AddBbh writes the unit's name into A1 of the information table.
   task.ApplyOptionText("UserNameCell=A1\r\n");
-  tw::bench::AddNumberReportsAndSave(task, kReports, kRows, kCols);
+  tw::bench::AddNumberReportsAndSave(task, kReports, rows, cols);
 }
 
 // The control with the task open and that many units holding figures in every report, each
@@ -54,8 +56,8 @@ void WriteTask() {
 struct HeldUnits {
   BenchRoot root;
   std::unique_ptr<tw::host::TVostrelPlugin> control;
-  explicit HeldUnits(int units) {
-    WriteTask();
+  HeldUnits(int units, int rows, int cols) {
+    WriteTask(rows, cols);
     tw::host::StartLibrary();
     control = std::make_unique<tw::host::TVostrelPlugin>();
     control->doCommand2("setprogress null");
@@ -74,7 +76,7 @@ struct HeldUnits {
 };
 
 void BM_ShownUnitAgainstEveryUnitHeld(benchmark::State& state) {
-  HeldUnits held(static_cast<int>(state.range(0)));
+  HeldUnits held(static_cast<int>(state.range(0)), 20, 6);
   tw::host::TRpPlugInCommander& c = *held.control->Commander();
   std::vector<double> shown, every;
   for (auto _ : state) {
@@ -94,5 +96,34 @@ void BM_ShownUnitAgainstEveryUnitHeld(benchmark::State& state) {
   state.counters["per_unit_us"] = everyMs * 1e3 / static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_ShownUnitAgainstEveryUnitHeld)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_ClosingOverUnitsOfManyFigures(benchmark::State& state) {
+  HeldUnits held(static_cast<int>(state.range(0)), 100, 20);
+  tw::host::TRpPlugInCommander& c = *held.control->Commander();
+  const double start = ThreadMs();
+  if (c.HeldFiguresUnsubmitted(false)) {
+    state.SkipWithError("a unit counts as unsubmitted");
+    return;
+  }
+  const double firstMs = ThreadMs() - start;
+  std::vector<double> judged;
+  int typed = 0;
+  for (auto _ : state) {
+    // A figure of the unit shown typed and taken as the server's, as a submission leaves it.
+    held.control->doCommand2("SetCellValue rpt=R1;cell=B1;value=" + std::to_string(++typed));
+    c.Workspace()->PostChanges(false, false);
+    c.AgreeFigures("202405--", c.Task()->CurrentBbh.id, "0");
+    const double before = ThreadMs();
+    const bool unsubmitted = c.HeldFiguresUnsubmitted(false) || held.control->needSubmit();
+    judged.push_back(ThreadMs() - before);
+    if (unsubmitted) {
+      state.SkipWithError("a unit counts as unsubmitted");
+      return;
+    }
+  }
+  state.counters["first_ms"] = firstMs;
+  state.counters["closing_and_needsubmit_ms"] = Median(judged);
+}
+BENCHMARK(BM_ClosingOverUnitsOfManyFigures)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

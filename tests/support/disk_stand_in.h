@@ -42,6 +42,11 @@ class DiskStandIn : public vcl::TDiskCalls {
   std::string renameTo;
   std::function<void()> beforeRename;
 
+  // Called once, just before the first lock of a file on the disk whose path holds lockOn: what
+  // another program does at that moment (cleared before it is called).
+  std::string lockOn;
+  std::function<void()> beforeLock;
+
   // Calls the disk refused for want of a feature; syncs of files and of folders on it.
   std::atomic<int> refused{0}, fileSyncs{0}, folderSyncs{0};
 
@@ -64,7 +69,13 @@ class DiskStandIn : public vcl::TDiskCalls {
     return TDiskCalls::Sync(fd);
   }
   int Lock(int fd, int operation) override {
-    if (noLocks && On(PathOf(fd))) return Refuse(ENOLCK);
+    const std::string path = PathOf(fd);
+    if (beforeLock && On(path) && path.find(lockOn) != std::string::npos) {
+      const std::function<void()> meanwhile = std::move(beforeLock);
+      beforeLock = nullptr;
+      meanwhile();
+    }
+    if (noLocks && On(path)) return Refuse(ENOLCK);
     return TDiskCalls::Lock(fd, operation);
   }
   int Link(const char* from, const char* to, int flags) override {

@@ -17,7 +17,7 @@
 
 namespace tw::host {
 
-TFigureReaders::TFigureReaders(model::TTask& task) : task_(task) {
+TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache) : task_(task), cache_(cache) {
   for (int i = 0; i < task.GetDataReportCount(); ++i) {
     model::TReportProxy* proxy = task.GetDataReportProxy(i);
     model::TReport* report = proxy ? proxy->Report() : nullptr;
@@ -68,12 +68,24 @@ std::string TFigureReaders::Digest(Reader& reader, const std::string& key) {
   return any ? core::MD5DigestToHex(digest) : "";
 }
 
+std::string TFigureReaders::CachedDigest(Reader& reader, const std::string& key) {
+  if (!cache_) return Digest(reader, key);
+  model::IDataset& rows = *reader.rows;
+  const int at = rows.GetRecNo();
+  const uint64_t stamp = rows.KeyChangeStamp(key);
+  rows.SetRecNo(at);
+  if (stamp == 0) return Digest(reader, key);
+  TFigureDigestCache::Entry& kept = cache_->byReportAndUnit[reader.report + "\t" + key];
+  if (kept.rows != &rows || kept.stamp != stamp) kept = {&rows, stamp, Digest(reader, key)};
+  return kept.digest;
+}
+
 std::map<std::string, std::string> TFigureReaders::Digests(const std::string& bbq, const std::string& id,
                                                            const std::string& type) {
   std::map<std::string, std::string> digests;
   const std::string key = task_.MakeBbhKey(bbq, id, type);
   for (Reader& reader : readers_) {
-    std::string digest = Digest(reader, key);
+    std::string digest = CachedDigest(reader, key);
     if (!digest.empty()) digests[reader.report] = std::move(digest);
   }
   return digests;
@@ -185,7 +197,7 @@ bool TRpPlugInCommander::HeldFiguresUnsubmitted(bool auditAfterPost) {
 bool TRpPlugInCommander::AnyHeldUnitUnsubmitted(model::TTask& task) {
   const std::string shown = UnitOf(*this, task, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_).Key();
   // Only the units held are digested, each once, and the first one unsubmitted ends the search.
-  TFigureReaders readers(task);
+  TFigureReaders readers(task, &agreedFigures_->Cache());
   for (const TFiguresUnit& unit : HeldUnits(task, Workspace() ? Workspace()->DataSetName() : std::string()))
     if (unit.Key() != shown && !agreedFigures_->ChangedReports(task, unit, &readers).empty()) return true;
   return false;

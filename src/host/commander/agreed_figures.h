@@ -4,8 +4,10 @@
 // submission was accepted. Whether a unit's figures are unsubmitted is their digest now against
 // that record; no flag of another road (another unit opened, a list cleared) enters it. A unit
 // with no record holds figures the server never gave or took: any it holds are unsubmitted.
+#include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,11 +24,23 @@ struct TFiguresUnit {
   std::string Key() const { return task + "\t" + dataset + "\t" + bbq + "\t" + id + "\t" + type; }
 };
 
+// Digests of units' figures kept from one judgement to the next, each with the stamp its rows
+// had (KeyChangeStamp): a unit's figures are read again only once its rows changed.
+struct TFigureDigestCache {
+  struct Entry {
+    const void* rows = nullptr;
+    uint64_t stamp = 0;
+    std::string digest;
+  };
+  std::unordered_map<std::string, Entry> byReportAndUnit;
+};
+
 // Reads the figures of a task's units, each data report's fields looked up once (the record
 // sets keep their current rows). Lives no longer than the task's reports.
 class TFigureReaders {
  public:
-  explicit TFigureReaders(model::TTask& task);
+  // With a cache, a unit's digest is read from it while its rows have not changed.
+  explicit TFigureReaders(model::TTask& task, TFigureDigestCache* cache = nullptr);
   // UnitFigureDigests of the unit.
   std::map<std::string, std::string> Digests(const std::string& bbq, const std::string& id, const std::string& type);
 
@@ -38,7 +52,9 @@ class TFigureReaders {
     std::vector<std::pair<int, std::string>> fields;  // index in the rows (-1: none) and name
   };
   static std::string Digest(Reader& reader, const std::string& key);
+  std::string CachedDigest(Reader& reader, const std::string& key);
   model::TTask& task_;
+  TFigureDigestCache* cache_;
   std::vector<Reader> readers_;
 };
 
@@ -61,9 +77,12 @@ class TAgreedFigures {
   std::vector<std::string> ChangedReports(model::TTask& task, const TFiguresUnit& unit,
                                           TFigureReaders* readers = nullptr) const;
   bool Unsubmitted(model::TTask& task, const TFiguresUnit& unit) const { return !ChangedReports(task, unit).empty(); }
+  // The digests kept for passes over many units (TFigureReaders).
+  TFigureDigestCache& Cache() { return cache_; }
 
  private:
   std::map<std::string, std::map<std::string, std::string>> agreed_;
+  TFigureDigestCache cache_;
 };
 
 // Every unit whose rows a data report of the task holds, whatever period, each once (the data

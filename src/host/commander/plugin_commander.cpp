@@ -236,17 +236,23 @@ bool TRpPlugInCommander::CloseQuestion() {
   if (answer == win::IDCANCEL) return false;
   if (answer == win::IDYES) {
     // The submission sends the unit shown; another unit's figures are submitted when it is shown.
+    KeptCopy.clear();
     if (UnsubmittedChanges(false)) {
       std::string ignored;
       Execute(nullptr, "SubmitData", ignored);
     }
     // Figures typed while the submission waited on the server come in only now: when the
     // submission took everything, what is unsubmitted after them (of any unit held) keeps the
-    // page open. (A submission that failed keeps its package for sending later, and the page
-    // closes.)
+    // page open.
     const bool submitted = !UnsubmittedChanges(false);
     ui::ProcessPendingMessages();
-    return !submitted || !HeldFiguresUnsubmitted(true);
+    if (submitted) return !HeldFiguresUnsubmitted(true);
+    // A submission that failed keeps its package in a back-up copy, whose path its message gave,
+    // and the page closes. One that ended with no copy (the user's answer, the audit, the task
+    // script) leaves the figures only here: the page stays open and says so.
+    if (!KeptCopy.empty()) return true;
+    ui::ShowInformation("数据没有上报，窗口没有关闭，数据仍保留在本单位中。", owner);
+    return false;
   }
   return true;
 }

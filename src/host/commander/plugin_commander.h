@@ -13,6 +13,7 @@
 
 #include "core/ref.h"
 #include "host/commander/base_commander.h"
+#include "host/commander/unconfirmed_packages.h"
 #include "host/progress/plugin_progress.h"
 #include "model/defs/task_vocabulary.h"
 
@@ -163,9 +164,11 @@ class TRpPlugInCommander : public TRpBaseCommander {
   std::string LoginId, LoginPassword, SubmitTag, OpenTime;
   // The unit's server data this control has seen (SeenDataMark): loaded, merged or sent.
   std::string ServerDataSeen;
-  // The mark of the last package whose upload failed: the server may hold it all the same (its
-  // answer lost), and then it is this control's own, not someone else's.
-  std::string SentUnconfirmed;
+  // The packages whose upload failed, each unit's: the server may hold them all the same (their
+  // answers lost), and then they are this control's own, not someone else's.
+  TUnconfirmedPackages SentUnconfirmed;
+  // The back-up copy the last submission that did not go left its package in ("" for none).
+  std::string KeptCopy;
   bool BorrowPreBbqXxbData = false;
   // The task's initial state (SetInitState): "swph" is the rounding-balance data set.
   std::string InitState;

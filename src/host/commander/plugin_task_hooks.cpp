@@ -136,10 +136,10 @@ void TRpPlugInCommander::MakePool() {
   model::TTask* task = Task();
   if (!task) return;
   pool_ = std::make_unique<server::TPACellValuesPool>(*poolHost_, *task);
-  // Another period's or unit's data a formula brought are the server's figures.
-  pool_->OnUnitDataLoaded = [this](const std::string& bbq, const std::string& id, const std::string& type) {
-    AgreeFigures(bbq, id, type);
-  };
+  // The reports of another period or unit a formula brought are the server's figures; the unit's
+  // other reports stay as they were judged.
+  pool_->OnUnitDataLoaded = [this](const std::string& bbq, const std::string& id, const std::string& type,
+                                   const std::vector<std::string>& reports) { AgreeFigures(bbq, id, type, &reports); };
   if (auto* engine = dynamic_cast<engine::TTaskCalcEngine*>(&task->Engine()))
     server::RouteServerRequests(*pool_, engine->Provider(), [this] {
       return Workspace() ? Workspace()->DataSetName() : std::string();

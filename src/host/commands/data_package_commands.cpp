@@ -14,6 +14,7 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
+#include "host/commands/seen_server_data.h"
 #include "host/commands/unit_package.h"
 #include "model/api/task_interfaces.h"
 #include "model/cell.h"
@@ -108,6 +109,19 @@ void TellNotLoaded(C& c, view::TRpWorkSpace& ws, const std::vector<std::string>&
   ui::ShowInformation(text, ws.Handle());
 }
 
+// A package this control made (a back-up copy) names the server package its figures were built
+// on: loaded into the current unit, that package is what this control saw, so that a submission
+// asks about anything the server took since, whatever the start-up downloaded.
+void KeepWhatThePackageWasBuiltOn(C& c, const std::string& bbq, const model::TBbh& unit, const std::string& file) {
+  const std::string builtOn = BuiltOnPackage(file);
+  if (builtOn.empty()) return;
+  for (const auto& [loadedBbq, id, type] : c.PackageUnits)
+    if (loadedBbq == bbq && id == unit.id && type == unit.type_) {
+      c.ServerDataSeen = UnitDataMark(bbq, id, type, builtOn);
+      return;
+    }
+}
+
 void cmdLoadDataPackage(C& c, const std::string& p) {
   view::TRpWorkSpace& ws = TaskWorkspace(c);
   model::TTask& task = c.RequireTask();
@@ -141,6 +155,7 @@ void cmdLoadDataPackage(C& c, const std::string& p) {
     c.PackageUnits.push_back({bbq, id, type});
   };
   loader.LoadFromFile(file, c.Progress() ? core::Ref<core::IProgress>(c.Progress()) : nullptr);
+  KeepWhatThePackageWasBuiltOn(c, bbq, unit, file);
   TellNotLoaded(c, ws, loader.Reader().Notes());
   for (const std::string& name : loader.LoadedReportNames()) {
     c.NoteReportChanged(name);

@@ -16,6 +16,7 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
+#include "host/commands/seen_packages.h"
 #include "host/commands/seen_server_data.h"
 #include "host/commands/temp_file.h"
 #include "model/defs/dataset.h"
@@ -100,6 +101,7 @@ void SetOpenTime(C& c, const std::string& bbq, const std::string& id, const std:
                  const std::string& packageFile) {
   c.OpenTime = kNothingSeen;
   c.ServerDataSeen = packageFile.empty() ? "" : ServerDataMark(c, bbq, id, type, packageFile);
+  KeepSeenPackage(c.ServerDataSeen, packageFile);
 }
 
 // After new data came: the need-submit list, the changed flag and the changed reports start

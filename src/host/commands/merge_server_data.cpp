@@ -1,14 +1,20 @@
 #include "host/commands/merge_server_data.h"
 
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/progress.h"
 #include "core/ref.h"
+#include "host/commander/agreed_figures.h"
 #include "model/api/task_interfaces.h"
 #include "model/defs/dataset.h"
 #include "model/task/data/define_task_dataset.h"
 #include "model/task/task.h"
 #include "output/tools/combine_data_form.h"
+#include "platform/text/gbk.h"
 #include "server/packages/plugin_package_loader.h"
 #include "view/workspace/workspace.h"
 
@@ -16,55 +22,85 @@ namespace tw::host {
 
 namespace {
 
-// Every data report shows a record set of the server copy for the scope; its own data come
-// back when the scope ends, also after an error.
-class TServerDataInPlace {
+// Every data report shows a record set of the copy for the scope; its own data come back when
+// the scope ends, also after an error. The own record sets are added to own when given.
+class TCopyInPlace {
  public:
-  TServerDataInPlace(model::ITask& task, model::TTaskDataSet& server, model::TTaskDataSet& local) {
-    for (int i = 0; i < server.Count(); ++i) {
-      core::Ref<model::IReport> report = task.getReportByName(server.GetName(i));
+  TCopyInPlace(model::ITask& task, model::TTaskDataSet& copy, model::TTaskDataSet* own) {
+    for (int i = 0; i < copy.Count(); ++i) {
+      core::Ref<model::IReport> report = task.getReportByName(copy.GetName(i));
       if (!report) continue;
-      core::Ref<model::IDataset> own = report->SwapData(server.GetDataset(i));
-      if (!own) continue;
-      local.Add(server.GetName(i), own);
+      core::Ref<model::IDataset> data = report->SwapData(copy.GetDataset(i));
+      if (!data) continue;
+      if (own) own->Add(copy.GetName(i), data);
+      own_.push_back(data);
       swapped_.push_back(report);
     }
-    local_ = &local;
   }
-  ~TServerDataInPlace() {
-    for (size_t i = 0; i < swapped_.size(); ++i) swapped_[i]->SwapData(local_->GetDataset(static_cast<int>(i)));
+  ~TCopyInPlace() {
+    for (size_t i = 0; i < swapped_.size(); ++i) swapped_[i]->SwapData(own_[i]);
   }
-  TServerDataInPlace(const TServerDataInPlace&) = delete;
-  TServerDataInPlace& operator=(const TServerDataInPlace&) = delete;
+  TCopyInPlace(const TCopyInPlace&) = delete;
+  TCopyInPlace& operator=(const TCopyInPlace&) = delete;
 
  private:
-  model::TTaskDataSet* local_ = nullptr;
+  std::vector<core::Ref<model::IDataset>> own_;
   std::vector<core::Ref<model::IReport>> swapped_;
 };
 
-}  // namespace
-
-bool MergeServerData(view::TRpWorkSpace& ws, const std::string& packageFile) {
+// Reads a package of the current unit into a copy of the task data; the task's own record sets
+// are added to own, and the digests of the copy's figures given in figures, when asked for.
+void ReadApart(view::TRpWorkSpace& ws, const std::string& packageFile, model::TTaskDataSet& copy,
+               model::TTaskDataSet* own = nullptr, std::map<std::string, std::string>* figures = nullptr) {
   model::TTask& task = *ws.Task();
   core::Ref<model::ITask> itask = task.GetITask(false);
-  model::TTaskDataSet server(task, true), local(task);
   const std::string bbq = task.CurrentBbq, id = task.CurrentBbh.id, type = task.CurrentBbh.type_;
-  {
-    TServerDataInPlace inPlace(*itask, server, local);
-    server::TRpPlugInDataPackageLoader loader(itask, ws.Handle());
-    loader.LoadFromFile(packageFile, nullptr);
+  TCopyInPlace inPlace(*itask, copy, own);
+  server::TRpPlugInDataPackageLoader loader(itask, ws.Handle());
+  loader.LoadFromFile(packageFile, nullptr);
+  if (figures) *figures = UnitFigureDigests(task, bbq, id, type);
+}
+
+}  // namespace
+
+bool MergeServerData(view::TRpWorkSpace& ws, const std::string& packageFile, const std::string& baseFile,
+                     std::map<std::string, std::string>* serverFigures) {
+  model::TTask& task = *ws.Task();
+  model::TTaskDataSet server(task, true), local(task);
+  auto base = std::make_unique<model::TTaskDataSet>(task, true);
+  const std::string bbq = task.CurrentBbq, id = task.CurrentBbh.id, type = task.CurrentBbh.type_;
+  std::map<std::string, std::string> figures;
+  ReadApart(ws, packageFile, server, &local, &figures);
+  // Without the package seen (none was, or its copy is gone) the base holds nothing: every
+  // figure counts as added by the side that holds it.
+  if (!baseFile.empty()) {
+    try {
+      ReadApart(ws, baseFile, *base);
+    } catch (const std::exception&) {
+      // A copy that cannot be read is no base either; the merge itself still goes.
+      base = std::make_unique<model::TTaskDataSet>(task, true);
+    }
   }
   // The local record sets go back to the current unit's row.
   task.SelectBbh(bbq, id, type);
-  if (!output::ShowCombineDataDialog(task, server, local)) return false;
+  if (!output::ShowCombineDataDialog(task, server, local, base.get())) return false;
   for (int i = 0; i < local.Count(); ++i)
     if (local.GetDataset(i)->RecordCount() > 0) local.GetDataset(i)->Post(false);
-  // The reports show what their record sets now hold.
+  // The reports show what their record sets now hold; only those that differ from the server's
+  // go as this user's change.
   task.SelectBbh(bbq, id, type);
-  for (int i = 0; i < server.Count(); ++i)
-    if (server.GetDataset(i)->RecordCount() > 0)
-      ws.NoteReportChanged(server.GetName(i), view::TRpWorkSpace::kChangedList | view::TRpWorkSpace::kChangedData);
+  const std::map<std::string, std::string> merged = UnitFigureDigests(task, bbq, id, type);
+  for (int i = 0; i < server.Count(); ++i) {
+    const std::string& name = server.GetName(i);
+    const std::string upper = text::AnsiUpperCase(name);
+    const auto mine = merged.find(upper);
+    const auto theirs = figures.find(upper);
+    const bool same = mine == merged.end() ? theirs == figures.end()
+                                           : theirs != figures.end() && mine->second == theirs->second;
+    if (!same) ws.NoteReportChanged(name, view::TRpWorkSpace::kChangedList | view::TRpWorkSpace::kChangedData);
+  }
   ws.RefreshViews();
+  if (serverFigures) *serverFigures = std::move(figures);
   return true;
 }
 

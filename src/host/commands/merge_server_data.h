@@ -1,7 +1,9 @@
 #pragma once
 // The merge choice of a submission that meets data another user submitted meanwhile: the
-// server's package of the current unit is read into a separate copy of the task data and the
-// user takes server values into the local data cell by cell.
+// server's package of the current unit and the package this user saw (the base) are read into
+// separate copies of the task data, and the user takes the server's side into the local data cell
+// by cell and row by row, what only the server's side changed since the base ticked.
+#include <map>
 #include <string>
 
 namespace tw::view {
@@ -10,10 +12,12 @@ class TRpWorkSpace;
 
 namespace tw::host {
 
-// Reads packageFile (the unit's server data) beside the local data and shows the merge form;
-// true when the user confirmed, the chosen values then written into the local data, the
-// reports that received server data marked as changed and the views refreshed. The local data
-// are never touched by the reading itself, also when it fails.
-bool MergeServerData(view::TRpWorkSpace& ws, const std::string& packageFile);
+// Reads packageFile (the unit's server data) and baseFile (the package seen; "" for none) beside
+// the local data and shows the merge form; true when the user confirmed, the chosen values then
+// written into the local data, the reports whose figures now differ from the server's marked as
+// changed, the server's figure digests (UnitFigureDigests) given in serverFigures, and the views
+// refreshed. The local data are never touched by the reading itself, also when it fails.
+bool MergeServerData(view::TRpWorkSpace& ws, const std::string& packageFile, const std::string& baseFile = "",
+                     std::map<std::string, std::string>* serverFigures = nullptr);
 
 }  // namespace tw::host

@@ -11,7 +11,10 @@
 
 namespace tw::host {
 
-std::string NamedStoredPackage(const std::string& packageFile) {
+namespace {
+
+// A key of a package file's head; "" when absent or the file cannot be read.
+std::string HeadValue(const std::string& packageFile, const char* key) {
   std::string identity;
   try {
     vcl::TFileStream file(packageFile, vcl::fmOpenRead);
@@ -26,12 +29,20 @@ std::string NamedStoredPackage(const std::string& packageFile) {
     server::TPackageText text(head);
     server::TDataPackageHead read;
     server::ReadPackageHead(text, &read);
-    if (read.valid) core::loadValue(read.text, server::kLatestPackageKey, &identity);
+    if (read.valid) core::loadValue(read.text, key, &identity);
   } catch (const std::exception&) {
     return "";
   }
   return identity;
 }
+
+}  // namespace
+
+std::string NamedStoredPackage(const std::string& packageFile) {
+  return HeadValue(packageFile, server::kLatestPackageKey);
+}
+
+std::string BuiltOnPackage(const std::string& packageFile) { return HeadValue(packageFile, kBuiltOnKey); }
 
 std::string SeenDataMark(const std::string& bbq, const std::string& id, const std::string& type,
                          const std::string& packageFile) {

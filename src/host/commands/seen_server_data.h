@@ -15,6 +15,10 @@ namespace tw::host {
 // compared with the one seen.
 inline constexpr const char* kNothingSeen = "1899-12-30 00:00:00";
 
+// The head key of a package this control made: the digest of the unit's package it had seen,
+// which the package was built on. A copy loaded again keeps that as what it saw.
+inline constexpr const char* kBuiltOnKey = "seenmd5";
+
 class TRpPlugInCommander;
 
 // The mark of a unit's package file by its own digest; "" when the file is missing or
@@ -25,6 +29,10 @@ std::string SeenDataMark(const std::string& bbq, const std::string& id, const st
 // The stored package a package file's head names (the key a server writes into a package it
 // built from the unit's stored packages); "" when none is named or the file cannot be read.
 std::string NamedStoredPackage(const std::string& packageFile);
+
+// The digest of the package a package file's head says it was built on (kBuiltOnKey); "" when none
+// is named or the file cannot be read.
+std::string BuiltOnPackage(const std::string& packageFile);
 
 // The mark of a unit's package the server just answered. A package built from the unit's stored
 // packages stands for the latest of them, which its head names; that name is taken only when the

@@ -27,6 +27,7 @@
 #include "host/commands/merge_server_data.h"
 #include "host/commands/pending_submissions.h"
 #include "host/commands/qbe_mode.h"
+#include "host/commands/seen_packages.h"
 #include "host/commands/seen_server_data.h"
 #include "host/commands/unit_package.h"
 #include "model/task/measurement_units.h"
@@ -134,10 +135,19 @@ void AskAboutServerData(C& c, view::TRpWorkSpace& ws, const TServerDataSince& da
       "合并处理", "", " 合并\r\n上报\r\n取消");
   if ((answer & 2) != 0) {
     c.ServerDataSeen = data.mark;
+    KeepSeenPackage(data.mark, data.file);
     return;
   }
-  // Merged, the server's data count as seen: the next submission goes without the question.
-  if ((answer & 1) != 0 && MergeServerData(ws, data.file)) c.ServerDataSeen = data.mark;
+  // Merged, the server's data count as seen (the next submission goes without the question) and
+  // its figures as the server's: only what differs from them goes as this control's change.
+  std::map<std::string, std::string> serverFigures;
+  model::TTask& task = *ws.Task();
+  const std::string base = SeenPackageFile(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
+  if ((answer & 1) != 0 && MergeServerData(ws, data.file, base, &serverFigures)) {
+    c.ServerDataSeen = data.mark;
+    KeepSeenPackage(data.mark, data.file);
+    c.AgreeFigures(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, nullptr, &serverFigures);
+  }
   EndSilently();
 }
 
@@ -147,7 +157,7 @@ void AskAboutServerData(C& c, view::TRpWorkSpace& ws, const TServerDataSince& da
 void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
   TServerDataSince data;
   if (!FetchServerDataSince(c, task, data) || data.mark.empty() || data.mark == c.ServerDataSeen) return;
-  if (data.mark == c.SentUnconfirmed) {
+  if (c.SentUnconfirmed.Holds(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.mark)) {
     c.ServerDataSeen = data.mark;
     return;
   }
@@ -155,9 +165,10 @@ void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
 }
 
 // A package whose upload ended without an answer counts as this control's own should the
-// server hold it after all.
+// server hold it after all, beside the unit's others sent so.
 void MarkSentUnconfirmed(C& c, model::TTask& task, const std::string& package) {
-  c.SentUnconfirmed = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, package);
+  c.SentUnconfirmed.Add(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_,
+                        SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, package));
 }
 
 // After an upload that failed: when the server refused the package for data another user sent
@@ -174,7 +185,9 @@ bool SendAgainAfterFailure(C& c, view::TRpWorkSpace& ws, model::TTask& task, con
     // failure.
     return false;
   }
-  if (data.mark.empty() || data.mark == c.ServerDataSeen || data.mark == c.SentUnconfirmed) return false;
+  if (data.mark.empty() || data.mark == c.ServerDataSeen ||
+      c.SentUnconfirmed.Holds(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.mark))
+    return false;
   AskAboutServerData(c, ws, data);
   return true;
 }
@@ -267,7 +280,11 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
   core::Ref<core::IProgress> progress;
   if (c.Progress()) progress = core::Ref<core::IProgress>(c.Progress());
   // What went up is the unit's data on the server as far as this control knows.
-  auto sent = [&] { c.ServerDataSeen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file); };
+  auto sent = [&] {
+    c.ServerDataSeen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file);
+    c.SentUnconfirmed.Settle(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
+    KeepSeenPackage(c.ServerDataSeen, file);
+  };
   if (!p.url.empty()) {
     c.Server().UploadData(c.TaskId, dataset, "plugin", p.submitTag, file, p.url, seen);
     sent();
@@ -462,6 +479,7 @@ void Submit(C& c, const std::string& params) {
                                                    : e.what();
       if (message.empty()) message = "上报数据失败!";
       const std::string copy = pending.Failed();
+      c.KeptCopy = copy;
       message += copy.empty() ? "\r\n请将数据保存到本地，防止数据丢失!"
                               : "\r\n为防止数据丢失，数据已经保存到本地，路径:" + text::ShownPath(copy);
       progress.Hide();
@@ -508,16 +526,16 @@ void Submit(C& c, const std::string& params) {
         }
       }
     }
-    // The server took the package: its reports' figures are the server's now.
-    if (dataset == ws.DataSetName())
-      c.AgreeFigures(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, all ? nullptr : &sentReports,
-                     &sentFigures);
     try {
       UploadCellFiles(c, task, p, dataset, cellFiles);
     } catch (const std::exception& e) {
       fail(e);
       return;
     }
+    // The server took the package and every cell file: its reports' figures are the server's now.
+    if (dataset == ws.DataSetName())
+      c.AgreeFigures(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, all ? nullptr : &sentReports,
+                     &sentFigures);
     pending.Confirmed();
     if (p.submitReportsGiven) {
       c.NeedSubmit.clear();

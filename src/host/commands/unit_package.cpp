@@ -5,6 +5,7 @@
 #include "core/ref.h"
 #include "core/work_folders.h"
 #include "host/commander/plugin_commander.h"
+#include "host/commands/seen_server_data.h"
 #include "model/api/task_interfaces.h"
 #include "model/task/task.h"
 #include "platform/vcl/file_utils.h"
@@ -33,6 +34,12 @@ void MakeUnitPackage(TRpPlugInCommander& c, const std::string& file, const TUnit
       *skip = c.NeedSubmit.count(report.getName()) == 0;
     };
   }
+  // What the package was built on goes with it, into any copy of it.
+  const std::string seen = SeenDigest(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
+  if (!seen.empty())
+    maker.OnHead = [&seen](server::TRpMakeDataPackage&, std::string* text) {
+      *text += std::string(kBuiltOnKey) + "=" + seen + "\r\n";
+    };
   maker.SaveToFile(file);
   maker.GetSeparateCellFiles(separateFiles);
 }

@@ -14,6 +14,7 @@
 #include "ui/bars/accel_table.h"
 #include "ui/bars/rp_cool_bar.h"
 #include "ui/window.h"
+#include "view/workspace/workspace.h"
 
 namespace tw::host {
 

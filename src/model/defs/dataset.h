@@ -153,6 +153,11 @@ class IDataBrowse : public virtual core::IInterface {
   // First row of the current index whose key begins with key.
   virtual bool Seek(std::string_view key) = 0;
   virtual bool SeekNext(std::string_view key) = 0;
+  // A number that changes whenever what Seek(key) and SeekNext(key) find may have changed: a
+  // value of such a record written, a record added, any record removed or moved to another key,
+  // the order, scope or filter changed. A number is never given twice in the process, whatever
+  // the data set. 0: not kept (only the records can tell). Moves the current record.
+  virtual uint64_t KeyChangeStamp(std::string_view /*key*/) { return 0; }
   virtual bool setTag(std::string_view name) = 0;
   virtual std::string expValue(std::string_view exp) = 0;
   // A listener is known by its owner; one listener per owner.

@@ -1,6 +1,7 @@
 #include "model/defs/mem_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -234,7 +235,39 @@ const std::string* TMemTabDataSet::StoredValue(int field) const {
   return curRec_ < static_cast<int>(values.size()) ? &values[curRec_] : nullptr;
 }
 
+namespace {
+
+// Stamps of changes, one count for every data set of the process: a stamp names one change.
+uint64_t NextStamp() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
+}  // namespace
+
+void TMemTabDataSet::StampRecord(int record) {
+  if (record < 0) return;
+  if (stamps_.size() <= static_cast<size_t>(record)) stamps_.resize(static_cast<size_t>(record) + 1);
+  stamps_[static_cast<size_t>(record)] = NextStamp();
+}
+
+void TMemTabDataSet::StampShape() { shapeStamp_ = NextStamp(); }
+
+uint64_t TMemTabDataSet::KeyChangeStamp(std::string_view key) {
+  // A filter may answer otherwise without a call here: what it lets through cannot be stamped.
+  if (filter_) return 0;
+  uint64_t stamp = shapeStamp_;
+  for (bool found = Seek(key); found; found = SeekNext(key))
+    if (curRec_ >= 0 && static_cast<size_t>(curRec_) < stamps_.size())
+      stamp = std::max(stamp, stamps_[static_cast<size_t>(curRec_)]);
+  return stamp;
+}
+
 void TMemTabDataSet::StoreValue(int field, std::string_view value) {
+  StampRecord(curRec_);
+  // A key written may take a record to another key's records (a record appended joins its key's
+  // with its own stamp).
+  if (!appendPending_ && IsKeyField(field)) StampShape();
   // The entries before a key changes find the record in the tags when it is posted.
   if (!appendPending_ && IsKeyField(field)) {
     MakeCurrentEntries();
@@ -554,12 +587,14 @@ int TMemTabDataSet::MoveBy(int n) {
 
 IDataBrowse* TMemTabDataSet::setFilter(DatasetFilter filter) {
   filter_ = std::move(filter);
+  StampShape();
   return this;
 }
 
 void TMemTabDataSet::SetScope(std::string_view a, std::string_view b) {
   scopeA_ = std::string(a);
   scopeB_ = std::string(b);
+  StampShape();
 }
 
 int TMemTabDataSet::GetRecNo() { return CurrentRecNo(); }
@@ -578,7 +613,10 @@ bool TMemTabDataSet::setTag(std::string_view name) {
     if (text::AnsiSameText(tag->name, name)) {
       // The current record stays; its place in the new order is looked up when first needed
       // (a place number of the order left means another record there).
-      if (curTag_ != tag.get()) posDue_ = true;
+      if (curTag_ != tag.get()) {
+        posDue_ = true;
+        StampShape();
+      }
       curTag_ = tag.get();
       return true;
     }
@@ -760,6 +798,7 @@ void TMemTabDataSet::Append() {
   values_.resize(fields_.size());
   for (auto& values : values_) values.resize(record + 1);
   states_.push_back('1');
+  StampRecord(record);
   SetCurrentRecord(record);
   SetPos(record);
   appendPending_ = true;
@@ -769,6 +808,7 @@ void TMemTabDataSet::Append() {
 void TMemTabDataSet::Cancel() {
   if (curRec_ < 0 || !appendPending_) return;
   states_[curRec_] = '0';
+  StampShape();
   appendPending_ = false;
   const int previous = curRec_ - 1;
   SetCurrentRecord(previous);
@@ -864,6 +904,7 @@ void TMemTabDataSet::Delete() {
     if (current) removedPos = pos;
   }
   states_[record] = '0';
+  StampShape();
   if (curTag_ && curTag_->entries.Count() > 0) {
     int pos = removedPos < 0 ? CurPos() : removedPos;
     pos = std::clamp(pos, 0, curTag_->entries.Count() - 1);
@@ -879,6 +920,8 @@ void TMemTabDataSet::Delete() {
 
 void TMemTabDataSet::ClearAll() {
   values_.clear();
+  stamps_.clear();
+  StampShape();
   for (auto& tag : tags_) {
     tag->entries.Clear();
     tag->currentEntry.clear();
@@ -918,6 +961,7 @@ void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_
   fields_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(fieldNames_.size() - offset),
                      size, type, decimals, flag});
   // A new field is no tag's key: the key flags reach only as far as the tags' fields.
+  StampShape();
 }
 
 void TMemTabDataSet::AddFields(const std::vector<TFieldDef>& fields) { AppendFields<false>(fields); }
@@ -931,6 +975,7 @@ void TMemTabDataSet::AddFoldedFields(const std::vector<TFieldDef>& fields) {
 // in its report's field-name index).
 template <bool Folded>
 void TMemTabDataSet::AppendFields(const std::vector<TFieldDef>& fields) {
+  StampShape();
   size_t length = 0;
   for (const TFieldDef& field : fields) {
     if (IsOwnName(field.name)) {
@@ -976,6 +1021,7 @@ void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view express
   for (const auto& tag : tags_) {
     if (tag->name == upper) throw core::Exception(kMsgBadTagName);
   }
+  StampShape();
   auto tag = std::make_unique<TTagDef>();
   tag->name = upper;
   tag->expression = std::string(expression);

@@ -147,6 +147,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   bool Seek(std::string_view key) override;
   bool SeekNext(std::string_view key) override;
   bool setTag(std::string_view name) override;
+  uint64_t KeyChangeStamp(std::string_view key) override;
   std::string expValue(std::string_view exp) override { return GetStringByName(exp); }
   void addListener(bool queued, DatasetListener listener, const void* owner) override;
   void delListener(const void* owner) override;
@@ -260,6 +261,12 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
            std::less<const char*>()(name.data(), fieldNames_.data() + fieldNames_.size());
   }
   std::vector<char> states_;
+  // By record: the stamp of its last change; and the stamp of the last change that may move
+  // records between keys (KeyChangeStamp).
+  std::vector<uint64_t> stamps_;
+  uint64_t shapeStamp_ = 0;
+  void StampRecord(int record);
+  void StampShape();
   // The records the first field has values for: the records a record number may name.
   int ValuedRecords() const { return values_.empty() ? 0 : static_cast<int>(values_[0].size()); }
   int CurrentRecNo() const { return curRec_ < 0 || curRec_ >= ValuedRecords() ? -1 : curRec_ + 1; }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/exception.h"
 #include "model/cell.h"
@@ -10,6 +11,7 @@
 #include "model/task/data/define_task_dataset.h"
 #include "model/task/rights/bbh_permission.h"
 #include "model/task/task.h"
+#include "output/tools/three_way_merge.h"
 #include "output/tools/tool_templates.h"
 #include "platform/win/win.h"
 #include "ui/dialogs/dlg_res.h"
@@ -58,10 +60,21 @@ bool BothSets(model::TTaskDataSet& server, model::TTaskDataSet& local, const std
   return *serverSet && *localSet && (*serverSet)->RecordCount() > 0 && (*localSet)->RecordCount() > 0;
 }
 
+// The value of a field in a report's record set, "" when the set holds no record.
+std::string ValueIn(model::TTaskDataSet* sets, const std::string& report, const std::string& field) {
+  core::Ref<model::IDataset> set = sets ? sets->FindDataset(report) : core::Ref<model::IDataset>();
+  return set && set->RecordCount() > 0 ? set->GetStringByName(field) : std::string();
+}
+
 class TFrmComeBineData : public ui::TModalDlg {
  public:
-  TFrmComeBineData(model::TTask& task, model::TTaskDataSet& server, model::TTaskDataSet& local)
-      : TModalDlg(nullptr, RegisteredToolTemplate(kCombineTemplate, CombineTemplate)), task_(task), server_(server), local_(local) {}
+  TFrmComeBineData(model::TTask& task, model::TTaskDataSet& server, model::TTaskDataSet& local,
+                   model::TTaskDataSet* base)
+      : TModalDlg(nullptr, RegisteredToolTemplate(kCombineTemplate, CombineTemplate)),
+        task_(task),
+        server_(server),
+        local_(local),
+        base_(base) {}
 
  protected:
   void DoInitDialog() override {
@@ -98,17 +111,25 @@ class TFrmComeBineData : public ui::TModalDlg {
 
   void DoDestroy() override {
     records_.clear();
+    rows_.clear();
+    lists_.clear();
     tree_.reset();
   }
 
  private:
   void BuildTree() {
     records_.clear();
+    rows_.clear();
+    lists_.clear();
     SendMessage(tree_->Handle(), TVM_DELETEITEM, 0, 0);
     model::TBbhPermission& permission = task_.Permission();
     for (int i = 0; i < task_.GetDataReportCount(); ++i) {
       model::TReport* report = task_.GetDataReportAt(i);
-      if (!report || report->IsPlanar()) continue;
+      if (!report) continue;
+      if (report->IsPlanar()) {
+        AddListRows(*report, permission.IsReportWritable(report->Name));
+        continue;
+      }
       core::Ref<model::IDataset> server, local;
       if (!BothSets(server_, local_, report->Name, &server, &local)) continue;
       ui::HTreeItem root = nullptr;
@@ -127,17 +148,55 @@ class TFrmComeBineData : public ui::TModalDlg {
         record->ServerValue = server->GetStringByName(field);
         record->LocalValue = local->GetStringByName(field);
         record->ReportName = report->Name;
+        // Without a base every value counts as its side's own: a server value is ticked where the
+        // local one is empty.
+        const TChangedBy by = WhoChanged(ValueIn(base_, report->Name, field), record->LocalValue, record->ServerValue);
         const std::string caption = name + "(" + cell->GetDetailName() + "): 本地" + ShownValue(record->LocalValue) +
-                                    "  <-  服务器" + ShownValue(record->ServerValue);
+                                    "  <-  服务器" + ShownValue(record->ServerValue) + (base_ ? ChangedByMark(by) : "");
         ui::TCheckTreeNode* node = tree_->AddNode(root, caption, ui::ckCheckBox);
-        if (record->LocalValue.empty() && !record->ServerValue.empty()) tree_->SetChecked(node->Item(), true);
+        if (ServerSideByDefault(by, record->LocalValue.empty(), record->ServerValue.empty()))
+          tree_->SetChecked(node->Item(), true);
         records_[node->Item()] = std::move(record);
       }
       if (root) SendMessage(tree_->Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
     }
   }
 
+  // The unit's rows of a list that differ between local and server, one node each under the
+  // report's; a list the user may not write takes the server's rows at once.
+  void AddListRows(model::TReport& report, bool writable) {
+    core::Ref<model::IDataset> server = server_.FindDataset(report.Name), local = local_.FindDataset(report.Name);
+    if (!server || !local) return;
+    core::Ref<model::IDataset> base = base_ ? base_->FindDataset(report.Name) : core::Ref<model::IDataset>();
+    auto list = std::make_unique<TListMerge>(
+        report, base.get(), *local, *server, task_.MakeBbhKey(task_.CurrentBbq, task_.CurrentBbh.id, task_.CurrentBbh.type_));
+    const std::vector<TListMerge::TRowChoice>& choices = list->Choices();
+    if (choices.empty()) return;
+    if (!writable) {
+      std::vector<size_t> all(choices.size());
+      for (size_t k = 0; k < all.size(); ++k) all[k] = k;
+      list->TakeServerRows(all);
+      return;
+    }
+    ui::HTreeItem root = tree_->AddNode(nullptr, ReportCaption(report), ui::ckCheckBox)->Item();
+    for (size_t k = 0; k < choices.size(); ++k) {
+      const TListMerge::TRowChoice& row = choices[k];
+      const std::string caption = row.key + ": 本地" + ShownValue(row.localText) + "  <-  服务器" +
+                                  ShownValue(row.serverText) + ChangedByMark(row.by);
+      ui::TCheckTreeNode* node = tree_->AddNode(root, caption, ui::ckCheckBox);
+      if (ServerSideByDefault(row.by, row.localText.empty(), row.serverText.empty()))
+        tree_->SetChecked(node->Item(), true);
+      rows_[node->Item()] = {list.get(), k};
+    }
+    lists_.push_back(std::move(list));
+    SendMessage(tree_->Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+  }
+
   void WriteTicked() {
+    std::map<TListMerge*, std::vector<size_t>> chosen;
+    for (const auto& [item, row] : rows_)
+      if (tree_->IsChecked(item)) chosen[row.first].push_back(row.second);
+    for (auto& [list, rows] : chosen) list->TakeServerRows(rows);
     for (const auto& [item, record] : records_) {
       if (!tree_->IsChecked(item)) continue;
       core::Ref<model::IDataset> server, local;
@@ -150,14 +209,19 @@ class TFrmComeBineData : public ui::TModalDlg {
   model::TTask& task_;
   model::TTaskDataSet& server_;
   model::TTaskDataSet& local_;
+  model::TTaskDataSet* base_;
   std::unique_ptr<ui::TCheckTreeView> tree_;
   std::map<ui::HTreeItem, std::unique_ptr<TCombineCellNode>> records_;
+  std::vector<std::unique_ptr<TListMerge>> lists_;
+  // The row nodes: the list and the place of the row among its choices.
+  std::map<ui::HTreeItem, std::pair<TListMerge*, size_t>> rows_;
 };
 
 }  // namespace
 
-bool ShowCombineDataDialog(model::TTask& task, model::TTaskDataSet& serverSets, model::TTaskDataSet& localSets) {
-  TFrmComeBineData form(task, serverSets, localSets);
+bool ShowCombineDataDialog(model::TTask& task, model::TTaskDataSet& serverSets, model::TTaskDataSet& localSets,
+                           model::TTaskDataSet* baseSets) {
+  TFrmComeBineData form(task, serverSets, localSets, baseSets);
   return form.ShowModal() == IDOK;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The merge form "数据合并": cell by cell the user ticks the local cells that take the value
-// another user submitted to the server. Cells the user may not write take the server value at
-// once, without being listed.
+// The merge form "数据合并": cell by cell, and row by row of the lists, the user ticks what takes
+// the side another user submitted to the server. Given the base (the unit's package this user
+// saw), each line says who changed it since, and what only the server's side changed is ticked.
+// Cells and lists the user may not write take the server's side at once, without being listed.
 #include <string>
 
 namespace tw::model {
@@ -25,7 +26,9 @@ struct TCombineCellNode {
   std::string ReportName;
 };
 
-// True after OK, when the ticked server values are written into the local sets.
-bool ShowCombineDataDialog(model::TTask& task, model::TTaskDataSet& serverSets, model::TTaskDataSet& localSets);
+// True after OK, when the ticked server values and rows are written into the local sets. The
+// lists' rows are the current unit's.
+bool ShowCombineDataDialog(model::TTask& task, model::TTaskDataSet& serverSets, model::TTaskDataSet& localSets,
+                           model::TTaskDataSet* baseSets = nullptr);
 
 }  // namespace tw::output

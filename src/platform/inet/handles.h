@@ -79,6 +79,11 @@ struct Request : Handle {
   struct curl_slist* headerList = nullptr;
   char errorBuffer[256] = {};
   bool started = false;      // a send was made
+  // What went out of the sending's attempts (a kept connection lost under one, it is sent again
+  // afresh): the current attempt's head and body bytes, and whether an earlier one went out whole.
+  bool headOut = false;
+  size_t bodyOut = 0;
+  bool sentWhole = false;
   bool writingBody = false;  // between HttpSendRequestExA and HttpEndRequestA
   std::string body;
   std::string challenge;     // the authentication challenge of the last 401 reply

@@ -206,6 +206,27 @@ std::string RequestUrl(const Request& r) {
   return url + EncodeUrl(r.object, 0);
 }
 
+// Counts what goes out of each attempt of a sending (the library itself sends a request again
+// once on a fresh connection when a kept one was lost under it, and so does Start): a head starts
+// an attempt, and an attempt whose head and every byte of its body went out went out whole, the
+// server may have carried it out whatever the later attempts met.
+int OnDebug(CURL*, curl_infotype type, char*, size_t size, void* user) {
+  Request& r = *static_cast<Request*>(user);
+  if (type == CURLINFO_HEADER_OUT) {
+    if (r.bodyOut > 0) {
+      r.sentWhole = r.sentWhole || r.bodyOut >= r.body.size();
+      r.bodyOut = 0;
+    }
+    r.headOut = true;
+  } else if (type == CURLINFO_DATA_OUT && r.headOut) {
+    r.bodyOut += size;
+  }
+  return 0;
+}
+
+// Whether any attempt of the sending went out whole.
+bool SentWhole(const Request& r) { return r.sentWhole || (r.headOut && r.bodyOut >= r.body.size()); }
+
 // Whether the transfer ended with nothing of a reply on a connection kept from an earlier
 // request: the server had closed it (idle too long, or its bounds), and may not have seen the
 // request at all.
@@ -227,6 +248,10 @@ bool LostOnKeptConnection(Request& r) {
 BOOL Start(Request& r, bool fresh = false) {
   Connection& c = *r.connection;
   Session* session = r.Root();
+  if (!fresh) {
+    r.sentWhole = r.headOut = false;
+    r.bodyOut = 0;
+  }
   // A fresh transfer each time: the connection's multi handle keeps the connections alive.
   if (r.easy) {
     if (r.inMulti) curl_multi_remove_handle(c.multi, r.easy);
@@ -249,6 +274,9 @@ BOOL Start(Request& r, bool fresh = false) {
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, OnDebug);
+  curl_easy_setopt(e, CURLOPT_DEBUGDATA, &r);
+  curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, &r);
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -414,13 +442,7 @@ BOOL HttpRequestSentWhole(HINTERNET request) {
   auto r = LookupAs<Request>(request, Handle::Kind::kRequest);
   if (!r) return 0;
   if (!r->started || !r->easy) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
-  // The transfer counts the head once it went out and the body as it goes: a body the server
-  // took only in part can never have been carried out.
-  long head = 0;
-  curl_off_t body = 0;
-  const bool whole = curl_easy_getinfo(r->easy, CURLINFO_REQUEST_SIZE, &head) == CURLE_OK && head > 0 &&
-                     curl_easy_getinfo(r->easy, CURLINFO_SIZE_UPLOAD_T, &body) == CURLE_OK &&
-                     body >= static_cast<curl_off_t>(r->body.size());
+  const bool whole = SentWhole(*r);
   SetLastError(ERROR_SUCCESS);
   return whole ? 1 : 0;
 }

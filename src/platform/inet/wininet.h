@@ -226,8 +226,9 @@ BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD length, DWOR
 BOOL HttpEndRequestA(HINTERNET request, INTERNET_BUFFERSA* buffersOut, DWORD flags,
                      DWORD_PTR context);
 // Whether the request's last sending went to the server whole, its head and every byte of its
-// body: a call that failed after that may have lost only the reply, and the server may have
-// carried the request out. FALSE (ERROR_INTERNET_INCORRECT_HANDLE_STATE) before any sending;
+// body, on any of its attempts (one lost on a kept connection is sent again afresh): a call that
+// failed after that may have lost only the reply, and the server may have carried the request
+// out. FALSE (ERROR_INTERNET_INCORRECT_HANDLE_STATE) before any sending;
 // FALSE with ERROR_SUCCESS when it did not go whole (the connection failed before).
 BOOL HttpRequestSentWhole(HINTERNET request);
 // Reply status and headers. Too small a buffer: FALSE, ERROR_INSUFFICIENT_BUFFER and *length

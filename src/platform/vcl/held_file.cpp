@@ -311,6 +311,14 @@ bool THeldFile::Take(std::string_view file) {
   const std::string path = text::LocalPath(file);
   // Whoever takes a file may remove it.
   if (!reach::MayWrite(path)) return false;
+  // A copy under its hidden name is its maker's from the moment the file exists, before the
+  // maker can lock it (or make its lock file): nobody else takes it while the maker its name tags
+  // lives.
+  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  if (name.starts_with(".") && !IsHalfFileOfEndedProcess(name)) {
+    errno = EWOULDBLOCK;
+    return false;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat held, named;
@@ -401,7 +409,11 @@ bool THeldFile::MayBeLeftBehind(std::string_view file) {
 bool THeldFile::HoldsLeftBehind() const {
   if (fd_ < 0) return false;
   const std::string path = text::LocalPath(name_);
-  if (IsHalfFileOfEndedProcess(std::string_view(path).substr(path.rfind('/') + 1))) return true;
+  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  if (IsHalfFileOfEndedProcess(name)) return true;
+  // A copy under its hidden name is its maker's from the moment the file exists, before its
+  // maker can lock it: only the end of the maker its name tags leaves it behind, empty or not.
+  if (name.starts_with(".")) return false;
   struct stat held;
   if (::fstat(fd_, &held) != 0) return false;
   // Empty: a placeholder whose maker ended, or gave it up, before it could mark it.

@@ -25,7 +25,8 @@ class THeldFile {
   // False, with nothing made and errno telling why, when it cannot be made (EEXIST: target
   // exists; it is never replaced).
   bool CreateCopy(std::string_view source, std::string_view target);
-  // Takes an existing file that nobody holds; false when another holds it or it is gone.
+  // Takes an existing file that nobody holds; false when another holds it or it is gone, or when
+  // it is a copy under its hidden name whose maker lives (held or about to be).
   bool Take(std::string_view file);
   // Gives the held file a second name in a folder of the same disk (on a disk without links, a
   // copy of it under that name); false when it cannot (errno EEXIST: the name is taken; no file
@@ -53,7 +54,8 @@ class THeldFile {
   // Whether the held file, as it was taken, holds nothing another program may need: a copy half
   // written under the hidden name of a holder that ended, an empty file, or the placeholder that
   // took a name for a copy on a disk without links, its maker ended. Taken, it cannot be a file
-  // a living holder still writes or names.
+  // a living holder still writes or names. A file under a hidden name is judged by its name's
+  // tag alone: its living maker may not have locked it yet.
   bool HoldsLeftBehind() const;
   // Whether the held file holds bytes of its own: not empty, not a placeholder.
   bool HoldsFigures() const;

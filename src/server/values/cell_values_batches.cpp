@@ -2,6 +2,7 @@
 // and the unit downloads that formulas and row reads need.
 #include <exception>
 #include <map>
+#include <set>
 
 #include "core/key_value.h"
 #include "core/text_loader.h"
@@ -10,6 +11,7 @@
 #include "model/defs/dataset.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "platform/text/gbk.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/data_package_loader.h"
 #include "server/rp_server.h"
@@ -154,8 +156,10 @@ void TPACellValuesPool::DownloadUnitData(const std::string& reports, const std::
     if (vcl::FileExists(file)) {
       TRpLoadDataPackage loader;
       loader.Task = task_.GetITask(task_.Report2UseView());
+      std::set<std::string> brought;
+      loader.OnReportLoaded = [&brought](model::IReport& report) { brought.insert(text::AnsiUpperCase(report.getName())); };
       loader.LoadFromFile(file);
-      if (OnUnitDataLoaded) OnUnitDataLoaded(period, unitId, unitType);
+      if (OnUnitDataLoaded) OnUnitDataLoaded(period, unitId, unitType, {brought.begin(), brought.end()});
     }
   } catch (const std::exception&) {
     // The formula then reads the unit's data as missing.

@@ -48,8 +48,11 @@ struct TKeyedLines {
 
 class TPACellValuesPool {
  public:
-  // After a unit's server data were loaded into the open task for a formula (period, id, type).
-  std::function<void(const std::string&, const std::string&, const std::string&)> OnUnitDataLoaded;
+  // After a unit's server data were loaded into the open task for a formula (period, id, type,
+  // and the reports the server's package actually brought, upper-cased: only those are the
+  // server's figures now).
+  std::function<void(const std::string&, const std::string&, const std::string&, const std::vector<std::string>&)>
+      OnUnitDataLoaded;
   // Installs the five provider hooks of the task (see InstallHooks) and takes the host's
   // server. The pool must be destroyed, or the hooks replaced, before the task goes.
   TPACellValuesPool(IValuesPoolHost& host, model::TTask& task);

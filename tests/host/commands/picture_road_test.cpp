@@ -186,6 +186,44 @@ TEST_F(PictureRoadTest, ACellFileWhoseReplyIsLostIsToldItsOutcomeIsUnknown) {
   EXPECT_EQ(ServerCellFile(), bytes);
 }
 
+// The server takes the package but not the picture's cell file: refused, or its reply lost on
+// both connections. The figures are not the server's until both are taken: the page's needSubmit
+// and closing still see them, and once a submission goes through nothing is left.
+TEST_F(PictureRoadTest, FiguresWhoseCellFileTheServerDidNotConfirmStayUnsubmitted) {
+  const struct {
+    const char* name;
+    std::string cellFileSwitch, picture;
+  } cases[] = {
+      {"refused", "status=500", "c:\\photos\\refused.png"},
+      {"reply lost", "drop=2", "c:\\photos\\unknown.png"},
+  };
+  c->NewTransferProtocol = true;
+  int figure = 7;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string bytes = MakePicture(k.picture);
+    Run("SetCellValue rpt=JB;cell=A1;value=" + std::to_string(++figure));
+    ChoosePicture(k.picture);
+    server->SetSwitch("client/uploadstreamdata.do", k.cellFileSwitch);
+    boxes.clear();
+    answers = {win::IDOK};
+    EXPECT_EQ(Run("SubmitData silent=true"), "");
+    server->SetSwitch("client/uploadstreamdata.do", "clear=1");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(control->needSubmit());
+    boxes.clear();
+    answers = {win::IDCANCEL};
+    EXPECT_FALSE(control->canClose());
+    EXPECT_EQ(boxes, std::vector<std::string>{"数据已改变是否需要上报?"});
+    EXPECT_EQ(Value("A1"), std::to_string(figure));
+
+    boxes.clear();
+    ASSERT_EQ(Run("SubmitData silent=true"), "OK") << (boxes.empty() ? "" : text::GbkToUtf8(boxes.front()));
+    EXPECT_EQ(ServerCellFile(), bytes);
+    EXPECT_FALSE(control->needSubmit());
+  }
+}
+
 TEST_F(PictureRoadTest, TheOldProtocolSendsTheCellFileAfterThePackage) {
   const std::string bytes = MakePicture("c:\\photos\\old.png");
   Run("SetCellValue rpt=JB;cell=A1;value=3");

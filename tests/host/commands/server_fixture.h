@@ -69,11 +69,11 @@ class ServerStartUpTest : public StartUpTest {
   // The start-up (InitUser unless another is named) for unit U1 on the control (the fixture's
   // when none is given); extra parameters follow.
   std::string InitUser(const std::string& date, TVostrelPlugin* on = nullptr, const std::string& extra = "",
-                       const std::string& command = "InitUser") {
+                       const std::string& command = "InitUser", const std::string& account = "u1") {
     return (on ? on : control.get())
         ->doCommand2(command + " serverurl=" + server->url() + ";taskid=" + kRoadId + ";taskpublishdate=" + date +
                      ";bbq=202405--;userid=U1;btype=0;username=一号单位;upid=;"
-                     "loginInfo=\"id=u1;pw=s3cret\"" + extra);
+                     "loginInfo=\"id=" + account + ";pw=s3cret\"" + extra);
   }
 
   std::string serverRoot;
@@ -91,10 +91,12 @@ class TaskOnServerTest : public ServerStartUpTest {
     boxes.clear();
   }
   // Logs the control in and opens the road task for U1 with report JB shown; "" on success.
-  std::string LogInAndOpen(TVostrelPlugin& on, const std::string& extra = "", const std::string& command = "InitUser") {
+  // The account (of password "s3cret") is u1 unless another is named.
+  std::string LogInAndOpen(TVostrelPlugin& on, const std::string& extra = "", const std::string& command = "InitUser",
+                           const std::string& account = "u1") {
     on.doCommand2("SetServerUrl serverurl=" + server->url());
-    on.doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
-    const std::string result = InitUser("2026-12-13", &on, extra, command);
+    on.doCommand2("LoginTask taskid=" + kRoadId + ";userid=" + account + ";password=s3cret;btype=0");
+    const std::string result = InitUser("2026-12-13", &on, extra, command, account);
     auto* commander = static_cast<TStepCommander*>(on.Commander());
     if (commander->Workspace() && commander->Task()) commander->Workspace()->GetTabset().SelectReport("JB");
     return result;

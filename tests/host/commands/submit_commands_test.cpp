@@ -454,6 +454,61 @@ TEST_F(SubmitDataTest, AnUploadWhoseReplyIsLostIsToldItsOutcomeIsUnknown) {
   }
 }
 
+// U1's upload is stored and its reply lost; then another submission fails before U1 goes again:
+// another unit's (U3, refused by the server), or U1's own next one (refused). U1's next
+// submission is not asked about the control's own stored package, and the server takes it.
+TEST_F(SubmitDataTest, AStoredPackageWhoseReplyWasLostStaysTheControlsOwnAcrossOtherFailures) {
+  const std::string url = ";url=client/uploaddata.jsp";
+  const auto refused = [&] {
+    server->SetSwitch("client/uploaddata.jsp", "status=500");
+    answers = {win::IDOK};
+    EXPECT_EQ(control->doCommand2("SubmitData silent=true" + url), "");
+    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+  };
+  const struct {
+    const char* name;
+    std::function<void()> between;
+  } cases[] = {
+      {"another unit's submission refused",
+       [&] {
+         control->doCommand2("AddBbh bbq=202405--;userid=U3;btype=0;username=U3;upid=");
+         control->doCommand2("SetCellValue rpt=JB;cell=A1;value=33");
+         refused();
+         PickInTree("U1");
+       }},
+      {"the unit's own next submission refused",
+       [&] {
+         control->doCommand2("SetCellValue rpt=JB;cell=A1;value=21");
+         refused();
+       }},
+  };
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=1");
+  ASSERT_EQ(control->doCommand2("SubmitData silent=true" + url), "OK");
+  int figure = 10;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=" + std::to_string(++figure));
+    const size_t before = Received().size();
+    server->SetSwitch("client/uploaddata.jsp", "drop=2");
+    answers = {win::IDOK};
+    EXPECT_EQ(control->doCommand2("SubmitData silent=true" + url), "");
+    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+    ASSERT_EQ(Received().size(), before + 1);  // stored, its reply lost
+    k.between();
+    ASSERT_EQ(c->Task()->CurrentBbh.id, "U1");
+
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=22");
+    boxes.clear();
+    answers = {4};  // 取消, should the merge question come
+    EXPECT_EQ(control->doCommand2("SubmitData silent=true" + url), "OK");
+    EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+    std::unique_ptr<TVostrelPlugin> reader = NewControl();
+    ASSERT_EQ(LogInAndOpen(*reader, ";loaddata=true"), "");
+    EXPECT_EQ(Value("A1", static_cast<TStepCommander*>(reader->Commander())), "22");
+    static_cast<TStepCommander*>(reader->Commander())->Workspace()->CloseTask();
+  }
+}
+
 // The concurrent-change check names the unit in a command text: a unit id holding ";fn=" stays
 // the unit id and never names the file that the download replaces.
 TEST_F(SubmitDataTest, AUnitIdNeverAddsAParameterToTheCheck) {

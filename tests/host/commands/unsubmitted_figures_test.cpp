@@ -15,6 +15,7 @@
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
+#include "model/api/task_interfaces.h"
 #include "host/commands/server_fixture.h"
 #include "model/api/task_interfaces.h"
 #include "model/defs/dataset.h"
@@ -48,12 +49,14 @@ class UnsubmittedFiguresTest : public TaskOnServerTest {
     ASSERT_EQ(Run("SubmitData silent=true"), "OK");
     boxes.clear();
   }
-  int Downloads() {
+  // The requests the server logged whose path holds the text.
+  int Requests(const std::string& path) {
     const std::string log = server->Log();
     int n = 0;
-    for (size_t p = log.find("downloaddata"); p != std::string::npos; p = log.find("downloaddata", p + 1)) ++n;
+    for (size_t p = log.find(path); p != std::string::npos; p = log.find(path, p + 1)) ++n;
     return n;
   }
+  int Downloads() { return Requests("downloaddata"); }
   // U1 holds 87 as the server took them and U3 33 as well; then 99 is typed for U1, not
   // submitted, and U3 is picked in the unit tree again.
   void TypeForU1WithU3Shown() {
@@ -131,6 +134,53 @@ TEST_F(UnsubmittedFiguresTest, ThePageHearsOfAUnitNotShownToSubmit) {
   boxes.clear();
   EXPECT_FALSE(control->needSubmit());
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The roads that record figures of a unit as the server's, with U1's typed 99 unsubmitted and U3
+// shown: a formula of U3 that fetches U1's list report (this period or another), and U3's own
+// submission refused. The server never had the 99, so closing, needSubmit and a download of U1
+// still ask about it, and "否" or "取消" keeps it.
+TEST_F(UnsubmittedFiguresTest, NoRoadThatRecordsTheServersFiguresTakesAFigureTheServerNeverHad) {
+  struct Road {
+    const char* name;
+    std::function<void()> run;  // with U3 shown
+    std::string request;        // what it asks of the server
+  };
+  // A formula the page has calculated for the report shown.
+  const auto formula = [this](const std::string& zz) { return [this, zz] { Run("calc " + zz); }; };
+  const Road roads[] = {
+      {"a formula fetching the other unit's list", formula("GETHJH(\"202405--:U1:SHMX->A2\")"), "downloaddata"},
+      {"a formula fetching the other unit's list of another period", formula("GETHJH(\"202404--:U1:SHMX->A2\")"),
+       "downloaddata"},
+      {"the shown unit's submission refused",
+       [this] {
+         server->SetSwitch("client/uploaddata.jsp", "status=500");
+         Run("SubmitData silent=true;url=client/uploaddata.jsp");
+         server->SetSwitch("client/uploaddata.jsp", "clear=1");
+       },
+       "uploaddata.jsp"},
+  };
+  ASSERT_NO_FATAL_FAILURE(TypeForU1WithU3Shown());
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    const int before = Requests(road.request);
+    answers = {win::IDOK};
+    road.run();
+    ASSERT_EQ(c->Task()->CurrentBbh.id, "U3");
+    EXPECT_GT(Requests(road.request), before);
+    ASSERT_EQ(Figure("U1"), "99");
+    boxes.clear();
+    EXPECT_TRUE(control->needSubmit());
+    answers = {win::IDCANCEL};
+    EXPECT_FALSE(control->canClose());
+    EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
+    boxes.clear();
+    answers = {win::IDNO};
+    EXPECT_EQ(Run("loadData bbq=202405--;userid=U1;btype=0"), "");
+    EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeDownload});
+    ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
+    EXPECT_EQ(Figure("U1"), "99");
+  }
 }
 
 // The batch download of the cache list (U3 only, more units held than the cache keeps) clears

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <random>
 #include <tuple>
 #include <string>
@@ -385,6 +387,55 @@ TEST_F(MemTableTest, PrefixSeekAndSeekNext) {
   EXPECT_FALSE(ds_->Seek("2025"));
   EXPECT_TRUE(ds_->Seek("2023----A01   0"));
   EXPECT_FALSE(ds_->Seek("2023----A01   1"));
+}
+
+// A key's stamp stays while nothing its records hold changes, whatever another key's records do,
+// and changes with every change that may touch them: a value written, a record added, a record
+// moved between keys or removed (any key's), the order changed. With a filter nothing is stamped.
+TEST_F(MemTableTest, AKeysStampChangesWithWhatItsRecordsMayHold) {
+  AddRow("2023----", "A01", "0");
+  AddRow("2023----", "B02", "0");
+  const std::string mine = "2023----A01", other = "2023----B02";
+  const auto write = [this](const std::string& key, const char* field, const std::string& value) {
+    ASSERT_TRUE(ds_->Seek(key));
+    ds_->SetStringByName(field, value);
+    ds_->Post(true);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    bool touchesMine;
+  } changes[] = {
+      {"another key's value", [&] { write(other, "V1", "2"); }, false},
+      {"another key's record added", [&] { AddRow("2024----", "A01", "0"); }, false},
+      {"a value", [&] { write(mine, "V1", "1"); }, true},
+      {"a record added", [&] { AddRow("2023----", "A01", "9"); }, true},
+      {"another key's record moved", [&] { write(other, "USERID", "C03"); }, true},
+      {"another key's record removed",
+       [&] {
+         ASSERT_TRUE(ds_->Seek("2024----"));
+         ds_->Delete();
+       },
+       true},
+      {"the order changed and back",
+       [&] {
+         ds_->setTag("byuser");
+         ds_->setTag("MAININDEX");
+       },
+       true},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    const uint64_t before = ds_->KeyChangeStamp(mine);
+    ASSERT_NE(before, 0u);
+    EXPECT_EQ(ds_->KeyChangeStamp(mine), before);
+    change.make();
+    EXPECT_EQ(ds_->KeyChangeStamp(mine) != before, change.touchesMine);
+  }
+  ds_->setFilter([](IDataBrowse&, bool& accept) { accept = true; });
+  EXPECT_EQ(ds_->KeyChangeStamp(mine), 0u);
+  ds_->setFilter(nullptr);
+  EXPECT_NE(ds_->KeyChangeStamp(mine), 0u);
 }
 
 TEST_F(MemTableTest, DescendingTagOrdersAndSeeks) {

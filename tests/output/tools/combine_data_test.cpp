@@ -109,6 +109,32 @@ TEST_F(CombineDataTest, NodesTicksAndOkWritesTheTicked) {
   EXPECT_EQ(Local("C1"), "5");
 }
 
+// Given the base (the package this user saw), each line ends with who changed the cell since,
+// and what only the server's side changed is ticked, besides a server value for an emptied one.
+TEST_F(CombineDataTest, WithTheBaseEachLineSaysWhoChangedItAndTheServersChangesAreTicked) {
+  model::TTaskDataSet base(task, true);
+  Fill(base, "JB", {{"A1", "9"}, {"B1", "30"}, {"C1", "5"}});
+  local->FindDataset("JB")->SetStringByName("D1", "x");
+  std::vector<std::string> nodes;
+  Script({[&](HWND d) {
+    nodes = Nodes(d);
+    return IDOK;
+  }});
+  EXPECT_TRUE(ShowCombineDataDialog(task, *server, *local, &base));
+  auto line = [&](const std::string& cell) {
+    for (const std::string& n : nodes)
+      if (n.starts_with("  " + cell + "(")) return n.substr(n.find("): ") + 3);
+    return std::string();
+  };
+  EXPECT_EQ(line("A1"), "本地空  <-  服务器12  [双方修改] [x]");
+  EXPECT_EQ(line("B1"), "本地30  <-  服务器30 [ ]");
+  EXPECT_EQ(line("C1"), "本地5  <-  服务器7  [服务器修改] [x]");
+  EXPECT_EQ(line("D1"), "本地x  <-  服务器空  [本地修改] [ ]");
+  EXPECT_EQ(Local("A1"), "12");
+  EXPECT_EQ(Local("C1"), "7");
+  EXPECT_EQ(Local("D1"), "x");
+}
+
 TEST_F(CombineDataTest, PermissionsCancelAndSelectButtons) {
   model::TReportPermission& jb = task.Permission().AddReport("JB");
   jb.AddCell("", "A1", model::kLevelWrite);

@@ -5,7 +5,10 @@
 // unit, and the end of a rounding balance.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -262,6 +265,46 @@ TEST_F(LostRepliesTest, ARequestLostOnAFreshConnectionFailsAsSentWhole) {
 
   HINTERNET nowhere = InternetConnectA(internet, "127.0.0.1", 1, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
   EXPECT_EQ(send(nowhere), std::make_pair(BOOL{0}, BOOL{0}));
+}
+
+// The server takes an upload sent on the kept connection and ends before a byte of its reply; the
+// request sent again afresh finds no server. The call fails and tells that the request went out
+// whole: the server may hold the upload, so what it did is unknown, not refused.
+TEST_F(LostRepliesTest, ARequestWhoseServerEndedAfterTakingItFailsAsSentWhole) {
+  // Started again, it stops itself just before its first reply after it began storing an upload.
+  server.reset();
+  tw::testing::ServerLaunch launch;
+  launch.environment = {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/received/"}, {"TW_PAUSE_ON", "send"}};
+  server = std::make_unique<tw::testing::ReportServerProcess>(root() + "/server", launch);
+  connection = InternetConnectA(internet, "127.0.0.1", static_cast<INTERNET_PORT>(server->port()), nullptr, nullptr,
+                                INTERNET_SERVICE_HTTP, 0, 0);
+  ASSERT_EQ(ResultOf(Send("client/logintask.jsp", {{"id", "u1"}, {"pw", "secret"}, {"taskid", "t1"}})), "OK");
+  const std::string body = "--b\r\nContent-Disposition: form-data; name=\"taskid\"\r\n\r\nt1\r\n"
+                           "--b\r\nContent-Disposition: form-data; name=\"pkg\"; filename=\"U1.NDT\"\r\n\r\n" +
+                           Package("U1", "86") + "\r\n--b--\r\n";
+  const std::string header = "Content-Type: multipart/form-data; boundary=b\r\n";
+  BOOL sent = 1, whole = 0;
+  std::thread sending([&] {
+    HINTERNET request = HttpOpenRequestA(connection, "POST", "/client/uploaddata.jsp", nullptr, nullptr, nullptr,
+                                         INTERNET_FLAG_KEEP_CONNECTION, 0);
+    sent = HttpSendRequestA(request, header.c_str(), static_cast<DWORD>(header.size()), body.data(),
+                            static_cast<DWORD>(body.size()));
+    whole = HttpRequestSentWhole(request);
+    InternetCloseHandle(request);
+  });
+  // Stopped with the upload stored, it is ended as a crash ends it.
+  const auto state = [&] {
+    std::ifstream stat("/proc/" + std::to_string(server->pid()) + "/stat");
+    std::string pid, name, letter;
+    stat >> pid >> name >> letter;
+    return letter;
+  };
+  while (state() != "T") std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(server->pid(), SIGKILL);
+  sending.join();
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(whole, 1) << "the first sending went out whole";
+  EXPECT_EQ(Received(), 1u);
 }
 
 // Every request the client sends, its reply lost once: the request sent again is answered as a

@@ -234,6 +234,41 @@ TEST_P(HeldFileWithoutLinksTest, TwoHoldersNamingTheirFilesAtOnceNeverTakeOneNam
   }
 }
 
+// A start of another program comes between the making of a copy's file under its hidden name and
+// the copy's lock, and sweeps the folder as a start does (each file that may be left behind taken
+// and judged): the copy is its maker's from the moment its file exists, so the start leaves it
+// and the copy gets its name whole. Also where the disk refuses locks.
+TEST_P(HeldFileWithoutLinksTest, AStartBetweenACopysMakingAndItsLockLeavesTheCopy) {
+  for (const bool noLocks : {false, true}) {
+    SCOPED_TRACE(noLocks ? "locks refused" : "locks");
+    const std::unique_ptr<tw::testing::DiskStandIn> disk = Disk();
+    disk->noLocks = noLocks;
+    disk->lockOn = "/list/.";
+    int swept = -1;
+    disk->beforeLock = [&] {
+      const pid_t start = fork();
+      if (start == 0) {
+        int removed = 0;
+        for (const auto& e : std::filesystem::directory_iterator(root() + "/c/list")) {
+          const std::string file = "c:\\list\\" + e.path().filename().string();
+          THeldFile found;
+          if (THeldFile::MayBeLeftBehind(file) && found.Take(file) && found.HoldsLeftBehind() && found.Remove())
+            ++removed;
+        }
+        _exit(removed);
+      }
+      int status = 0;
+      waitpid(start, &status, 0);
+      swept = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    THeldFile copy;
+    EXPECT_TRUE(copy.CreateCopy("c:\\source.txt", "c:\\list\\copy.NDT")) << errno;
+    EXPECT_EQ(swept, 0);
+    EXPECT_EQ(Bytes("c/list/copy.NDT"), "figures");
+    EXPECT_TRUE(copy.Remove());
+  }
+}
+
 // A process that lives until killed: its tag, as its lock files carry it.
 struct LivingHolder {
   pid_t pid = -1;

@@ -1,0 +1,68 @@
+// A submission whose upload (the submit job's, on the connection kept from the check before it)
+// the report server stored before it ended, without a byte of its reply: the sending again on a
+// fresh connection finds no server. The person is told that the
+// outcome is unknown, whatever the page's text for a failure, the package stays a back-up copy
+// and the figures still count as unsubmitted.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/commands/server_fixture.h"
+#include "platform/text/encoding.h"
+#include "platform/win/constants.h"
+
+namespace tw::host::testing {
+namespace {
+
+class UnknownOutcomeTest : public TaskOnServerTest {
+ protected:
+  // The server started again so that it stops itself just before its first reply once it began
+  // storing an upload; the control logged in to it.
+  void StartServerThatStopsBeforeItsReplyToAnUpload() {
+    server.reset();
+    tw::testing::ServerLaunch launch;
+    launch.environment = {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/received/"}, {"TW_PAUSE_ON", "send"}};
+    server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot, launch);
+    control->doCommand2("SetServerUrl serverurl=" + server->url());
+    control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
+  }
+  // The server's process state letter ('T' once it stopped itself).
+  std::string ServerState() const {
+    std::ifstream stat("/proc/" + std::to_string(server->pid()) + "/stat");
+    std::string pid, name, letter;
+    stat >> pid >> name >> letter;
+    return letter;
+  }
+};
+
+TEST_F(UnknownOutcomeTest, AnUploadStoredByAServerThatThenEndedIsToldItsOutcomeIsUnknown) {
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=5");
+  StartServerThatStopsBeforeItsReplyToAnUpload();
+  c->NewTransferProtocol = true;
+  // Stopped with the upload stored, the server is ended as a crash ends it.
+  std::atomic<bool> submitted{false};
+  std::thread ending([&] {
+    while (!submitted && ServerState() != "T") std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!submitted) kill(server->pid(), SIGKILL);
+  });
+  boxes.clear();
+  answers = {win::IDOK};
+  const std::string result =
+      control->doCommand2("SubmitData silent=true;failinfo=上报失败!");
+  submitted = true;
+  ending.join();
+  EXPECT_EQ(result, "");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].starts_with("没有收到服务器的答复，无法确定数据是否已经上报。\r\n")) << text::GbkToUtf8(boxes[0]);
+  EXPECT_NE(boxes[0].find("为防止数据丢失，数据已经保存到本地，路径:"), std::string::npos) << text::GbkToUtf8(boxes[0]);
+  EXPECT_TRUE(control->needSubmit());
+}
+
+}  // namespace
+}  // namespace tw::host::testing
