@@ -80,10 +80,11 @@ class MergeBothSidesTest : public TaskOnServerTest, public ::testing::WithParamI
       rows->SetStringByName("B2", value);
       rows->Post();
     } else {
+      // The walk stops on the row: a step past the last row and back would land on the one before.
       bool found = false;
-      for (rows->First(); !rows->Eof() && !found; rows->Next()) found = rows->GetStringByName("A2") == name;
+      for (rows->First(); !rows->Eof(); rows->Next())
+        if ((found = rows->GetStringByName("A2") == name)) break;
       ASSERT_TRUE(found) << edit;
-      rows->Prior();
       if (edit[2] == '-') {
         rows->Delete();
       } else {
@@ -219,6 +220,28 @@ TEST_P(MergeBothSidesTest, ABackUpCopyLoadedAfterARestartAsksAboutWhatCameMeanwh
   boxes.clear();
   EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
   EXPECT_EQ(ServerFigures(), "A1=91 B1=7 D1=d3 | 0301=5");
+}
+
+// A submits, B merges and submits, A changes more and submits again: A's merge starts from the
+// package A's own submission left, so B's cell and rows stay beside A's, on the server too.
+TEST_P(MergeBothSidesTest, ASecondMergeStartsFromThePackageThisPersonSent) {
+  ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+  for (const char* edit : {"JB.A1=91", "BB+0101=7", "BB+0501=3"}) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
+  ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+  for (const char* edit : {"JB.D1=d4", "BB.0301=9", "BB+0201=8"}) ASSERT_NO_FATAL_FAILURE(Apply(*b, edit));
+  ASSERT_NO_FATAL_FAILURE(BMerges());
+  ASSERT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+  for (const char* edit : {"JB.B1=7", "BB-0501", "BB+0401=6"}) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
+  boxes.clear();
+  answers = {1, win::IDOK};
+  EXPECT_EQ(a->doCommand2("SubmitData silent=true"), "");
+  ASSERT_EQ(boxes.size(), 2u);
+  const char* held = "A1=91 B1=7 D1=d4 | 0101=7 0201=8 0301=9 0401=6";
+  EXPECT_EQ(Figures(*a), held);
+  ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_EQ(ServerFigures(), held);
+  EXPECT_EQ(b->doCommand2("loadData bbq=202405--;userid=U1;btype=0"), "");
+  EXPECT_EQ(Figures(*b), held);
 }
 
 // B saw U1's package and then adds U2, which A fills and submits meanwhile. B's merge in U2 has no
