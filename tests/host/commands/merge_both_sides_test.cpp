@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/folder_funcs.h"
 #include "host/commands/server_fixture.h"
 #include "model/defs/dataset.h"
 #include "model/task/report_proxy.h"
@@ -260,6 +261,27 @@ TEST_P(MergeBothSidesTest, AMergeInAnotherUnitGoesWithoutTheBaseSeenOfTheFirst) 
   EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
   EXPECT_EQ(a->doCommand2("loadData bbq=202405--;userid=U2;btype=0"), "");
   EXPECT_EQ(Figures(*a), "A1=91 B1=7 D1= |");
+}
+
+// B submits over the base; A opens the unit since and loads the server's package that a page wrote
+// into a file: A has seen it all, and A's submission goes without the merge question.
+TEST_P(MergeBothSidesTest, TheServersPackageLoadedFromAFileIsSeenAsItself) {
+  ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+  ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+  ASSERT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+  Of(*a)->Workspace()->CloseTask();
+  a = NewControl();
+  ASSERT_EQ(LogInAndOpen(*a, ";loaddata=true"), "");
+  ASSERT_TRUE(core::ForceDir("C:\\out"));
+  const std::string file = "C:\\out\\u1.NDT";
+  ASSERT_EQ(a->doCommand2("LoadBbhDataToFile taskid=" + kRoadId + ";bbq=202405--;bbh=U1;btype=0;dataset=;fn=" + file), "");
+  ASSERT_EQ(a->doCommand2("LoadDataPackage fn=" + file), "");
+  ASSERT_NO_FATAL_FAILURE(Apply(*a, "JB.A1=91"));
+  boxes.clear();
+  answers = {4};
+  EXPECT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+  EXPECT_EQ(ServerFigures(), "A1=91 B1=7 D1=d3 | 0301=5");
 }
 
 // B types, A submits, B closes the window and answers 是 to submit: whatever B then answers the
