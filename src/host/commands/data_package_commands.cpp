@@ -115,6 +115,9 @@ void TellNotLoaded(C& c, view::TRpWorkSpace& ws, const std::vector<std::string>&
 void KeepWhatThePackageWasBuiltOn(C& c, const std::string& bbq, const model::TBbh& unit, const std::string& file) {
   const std::string builtOn = BuiltOnPackage(file);
   if (builtOn.empty()) return;
+  // The server keeps the head of what it takes: the very package seen, as a page wrote it from the
+  // server into a file, names what its sender had seen, older than what it is.
+  if (SeenDataMark(bbq, unit.id, unit.type_, file) == c.ServerDataSeen) return;
   for (const auto& [loadedBbq, id, type] : c.PackageUnits)
     if (loadedBbq == bbq && id == unit.id && type == unit.type_) {
       c.ServerDataSeen = UnitDataMark(bbq, id, type, builtOn);

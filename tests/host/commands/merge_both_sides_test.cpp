@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/folder_funcs.h"
 #include "host/commands/server_fixture.h"
 #include "model/defs/dataset.h"
 #include "model/task/report_proxy.h"
@@ -80,10 +81,11 @@ class MergeBothSidesTest : public TaskOnServerTest, public ::testing::WithParamI
       rows->SetStringByName("B2", value);
       rows->Post();
     } else {
+      // The walk stops on the row: a step past the last row and back would land on the one before.
       bool found = false;
-      for (rows->First(); !rows->Eof() && !found; rows->Next()) found = rows->GetStringByName("A2") == name;
+      for (rows->First(); !rows->Eof(); rows->Next())
+        if ((found = rows->GetStringByName("A2") == name)) break;
       ASSERT_TRUE(found) << edit;
-      rows->Prior();
       if (edit[2] == '-') {
         rows->Delete();
       } else {
@@ -221,6 +223,28 @@ TEST_P(MergeBothSidesTest, ABackUpCopyLoadedAfterARestartAsksAboutWhatCameMeanwh
   EXPECT_EQ(ServerFigures(), "A1=91 B1=7 D1=d3 | 0301=5");
 }
 
+// A submits, B merges and submits, A changes more and submits again: A's merge starts from the
+// package A's own submission left, so B's cell and rows stay beside A's, on the server too.
+TEST_P(MergeBothSidesTest, ASecondMergeStartsFromThePackageThisPersonSent) {
+  ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+  for (const char* edit : {"JB.A1=91", "BB+0101=7", "BB+0501=3"}) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
+  ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+  for (const char* edit : {"JB.D1=d4", "BB.0301=9", "BB+0201=8"}) ASSERT_NO_FATAL_FAILURE(Apply(*b, edit));
+  ASSERT_NO_FATAL_FAILURE(BMerges());
+  ASSERT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+  for (const char* edit : {"JB.B1=7", "BB-0501", "BB+0401=6"}) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
+  boxes.clear();
+  answers = {1, win::IDOK};
+  EXPECT_EQ(a->doCommand2("SubmitData silent=true"), "");
+  ASSERT_EQ(boxes.size(), 2u);
+  const char* held = "A1=91 B1=7 D1=d4 | 0101=7 0201=8 0301=9 0401=6";
+  EXPECT_EQ(Figures(*a), held);
+  ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_EQ(ServerFigures(), held);
+  EXPECT_EQ(b->doCommand2("loadData bbq=202405--;userid=U1;btype=0"), "");
+  EXPECT_EQ(Figures(*b), held);
+}
+
 // B saw U1's package and then adds U2, which A fills and submits meanwhile. B's merge in U2 has no
 // base there (what B saw was U1's): it goes without another unit's package, and keeps both sides.
 TEST_P(MergeBothSidesTest, AMergeInAnotherUnitGoesWithoutTheBaseSeenOfTheFirst) {
@@ -237,6 +261,27 @@ TEST_P(MergeBothSidesTest, AMergeInAnotherUnitGoesWithoutTheBaseSeenOfTheFirst) 
   EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
   EXPECT_EQ(a->doCommand2("loadData bbq=202405--;userid=U2;btype=0"), "");
   EXPECT_EQ(Figures(*a), "A1=91 B1=7 D1= |");
+}
+
+// B submits over the base; A opens the unit since and loads the server's package that a page wrote
+// into a file: A has seen it all, and A's submission goes without the merge question.
+TEST_P(MergeBothSidesTest, TheServersPackageLoadedFromAFileIsSeenAsItself) {
+  ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+  ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+  ASSERT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+  Of(*a)->Workspace()->CloseTask();
+  a = NewControl();
+  ASSERT_EQ(LogInAndOpen(*a, ";loaddata=true"), "");
+  ASSERT_TRUE(core::ForceDir("C:\\out"));
+  const std::string file = "C:\\out\\u1.NDT";
+  ASSERT_EQ(a->doCommand2("LoadBbhDataToFile taskid=" + kRoadId + ";bbq=202405--;bbh=U1;btype=0;dataset=;fn=" + file), "");
+  ASSERT_EQ(a->doCommand2("LoadDataPackage fn=" + file), "");
+  ASSERT_NO_FATAL_FAILURE(Apply(*a, "JB.A1=91"));
+  boxes.clear();
+  answers = {4};
+  EXPECT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+  EXPECT_EQ(ServerFigures(), "A1=91 B1=7 D1=d3 | 0301=5");
 }
 
 // B types, A submits, B closes the window and answers 是 to submit: whatever B then answers the
