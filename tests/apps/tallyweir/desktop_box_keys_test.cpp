@@ -1,8 +1,13 @@
-// The program's boxes by the keys, the real host program on a private X server: Escape in a box
-// does what the box's own cancel does, whichever button stands second, and every button shows
-// its letter. Screenshots go to $TW_DESKTOP_SHOTS.
+// The program's boxes and dialogs by the keys, the real host program on a private X server:
+// Escape in a box does what the box's own cancel does, whichever button stands second, and every
+// button shows its letter; keys typed at once after the key that opens a dialog are the
+// dialog's, whole and in order. Screenshots go to $TW_DESKTOP_SHOTS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +77,43 @@ TEST_F(DesktopBoxKeysTest, EscapeInTheMergeQuestionSubmitsNothing) {
   Keys({"c"});
   EXPECT_TRUE(Gone("^合并处理$")) << "C is 取消's letter";
   EXPECT_EQ(Received(), received);
+}
+
+// 导出到Excel by Alt+F, E with the name and Enter typed at once after it, at 0, 2 and 5 ms a
+// key: the save dialog that the E opens takes the whole name, and the workbook of that name is
+// written; no letter reaches the report, whose cell shows as before.
+TEST_F(DesktopBoxKeysTest, ANameTypedAtOnceAfterTheKeyThatOpensTheSaveDialogIsItsWholeName) {
+  if (const char* home = std::getenv("HOME")) savedHome_ = home;
+  home_ = root() + "/home";
+  std::filesystem::create_directories(home_);
+  setenv("HOME", home_.c_str(), 1);
+  StartLoggedIn();
+  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : "no main window");
+  FindReportWindow(main);
+  Click(kPhone);
+  const std::set<std::string> phone = TextMasks(kPhone);
+  for (const char* delay : {"0", "2", "5"}) {
+    SCOPED_TRACE(delay);
+    const std::string name = std::string("mybook") + delay;
+    std::vector<std::string> argv{"xdotool", "key", "--delay", delay, "alt+f", "e"};
+    for (char c : name) argv.push_back(std::string(1, c));
+    argv.push_back("Return");
+    Run(argv);
+    const bool written = Appears(home_ + "/" + name + ".xlsx");
+    if (!written) Shot("box_keys_name_not_written");
+    ASSERT_TRUE(written) << Run({"ls", home_}) << Run({"xdotool", "search", "--onlyvisible", "--name", "."});
+    ASSERT_TRUE(Shows("^请确定$")) << "the export says where it went";
+    Keys({"alt+n"});
+    EXPECT_TRUE(Gone("^请确定$"));
+    EXPECT_TRUE(ShowsAsOneOf(kPhone, phone)) << "letters of the name reached the report";
+  }
+  Shot("box_keys_names_typed_at_once");
+  std::vector<std::string> books;
+  for (const auto& entry : std::filesystem::directory_iterator(home_))
+    if (entry.path().extension() == ".xlsx") books.push_back(entry.path().filename().string());
+  std::sort(books.begin(), books.end());
+  EXPECT_EQ(books, (std::vector<std::string>{"mybook0.xlsx", "mybook2.xlsx", "mybook5.xlsx"}));
 }
 
 }  // namespace
