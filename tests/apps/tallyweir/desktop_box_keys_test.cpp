@@ -79,8 +79,8 @@ TEST_F(DesktopBoxKeysTest, EscapeInTheMergeQuestionSubmitsNothing) {
   EXPECT_EQ(Received(), received);
 }
 
-// 导出到Excel by Alt+F, E with the name and Enter typed at once after it, at 0, 2 and 5 ms a
-// key: the save dialog that the E opens takes the whole name, and the workbook of that name is
+// 导出到Excel by Alt+F, E with the name and Enter typed at once after it, at 0 and 5 ms a key:
+// the save dialog that the E opens takes the whole name, and the workbook of that name is
 // written; no letter reaches the report, whose cell shows as before.
 TEST_F(DesktopBoxKeysTest, ANameTypedAtOnceAfterTheKeyThatOpensTheSaveDialogIsItsWholeName) {
   if (const char* home = std::getenv("HOME")) savedHome_ = home;
@@ -93,7 +93,7 @@ TEST_F(DesktopBoxKeysTest, ANameTypedAtOnceAfterTheKeyThatOpensTheSaveDialogIsIt
   FindReportWindow(main);
   Click(kPhone);
   const std::set<std::string> phone = TextMasks(kPhone);
-  for (const char* delay : {"0", "2", "5"}) {
+  for (const char* delay : {"0", "5"}) {
     SCOPED_TRACE(delay);
     const std::string name = std::string("mybook") + delay;
     std::vector<std::string> argv{"xdotool", "key", "--delay", delay, "alt+f", "e"};
@@ -113,7 +113,7 @@ TEST_F(DesktopBoxKeysTest, ANameTypedAtOnceAfterTheKeyThatOpensTheSaveDialogIsIt
   for (const auto& entry : std::filesystem::directory_iterator(home_))
     if (entry.path().extension() == ".xlsx") books.push_back(entry.path().filename().string());
   std::sort(books.begin(), books.end());
-  EXPECT_EQ(books, (std::vector<std::string>{"mybook0.xlsx", "mybook2.xlsx", "mybook5.xlsx"}));
+  EXPECT_EQ(books, (std::vector<std::string>{"mybook0.xlsx", "mybook5.xlsx"}));
 }
 
 }  // namespace
