@@ -166,7 +166,7 @@ int TExcelScriptItem::DecideExistingData(model::IReport& report, const TReport2S
     if (!hasRows) return kAppendRows;
     const int answer = AskExistingData(ReportDisplayName(report));
     if (answer == 1) return kReplaceRows;
-    if (answer == 4) return kLeaveOut;  // "取消": the section is left out
+    if (ui::ChoiceCancelled(answer, 4)) return kLeaveOut;  // the section is left out
     return kAppendRows;
   }
   return replace ? kReplaceRows : kKeepRows;

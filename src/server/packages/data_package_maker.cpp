@@ -206,7 +206,7 @@ bool TRpMakeDataPackage::PassesAudit(model::IReportData& xxb, const model::TBbh&
   int answer = ui::ShowChoiceBox("用户：" + unit.id + "(" + name + ")的数据没有通过审核，是否上报此用户的数据？",
                                  "请确定", "以后不再询问", "上报\r\n忽略此户\r\n中止",
                                  win::GetActiveWindow());
-  if (answer & 4) throw core::Exception("");
+  if (ui::ChoiceCancelled(answer, 4)) throw core::Exception("");
   AuditAnswer = (answer & 1) != 0;
   if (answer & ui::kChoiceCheck1) AskOnAudit = false;
   return AuditAnswer;

@@ -216,8 +216,8 @@ int TinitplaDataPlan_URL::Execute(const std::string& period, const std::string& 
       const int answer = ui::ShowChoiceBox(
           "您要初始化的数据：\"" + model::TrimText(key) + "\"已存在，请选择如何处理这行数据？", "请确定",
           "以后不再询问", "覆盖\r\n忽略\r\n取消");
-      if (answer & 4) throw core::Exception("cancel");
-      choice = (answer & 1) ? kOverwrite : kSkip;  // the close box skips
+      if (ui::ChoiceCancelled(answer, 4)) throw core::Exception("cancel");
+      choice = (answer & 1) ? kOverwrite : kSkip;
       if (answer & ui::kChoiceCheck1) ask = false;
     }
     if (duplicate && choice == kSkip) continue;

@@ -1,5 +1,6 @@
 #include "ui/dialogs/choice_box.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/key_value.h"
@@ -40,6 +41,38 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The letters a person expects for the captions the program's boxes use.
+struct CaptionLetter {
+  const char* caption;
+  char letter;
+};
+constexpr CaptionLetter kCaptionLetters[] = {
+    {"取消", 'C'}, {"中止", 'A'}, {"合并", 'M'}, {"上报", 'U'}, {"覆盖", 'O'}, {"忽略", 'I'}, {"忽略此户", 'I'},
+    {"新加一行", 'N'}, {"替换", 'R'}, {"追加", 'P'}, {"打开", 'O'}, {"保存", 'S'}, {"不再询问", 'D'},
+    {"以后不再询问", 'D'}, {"以后不再提示", 'D'}, {"应用到全部报表", 'L'}};
+
+// The captions with an access letter each ("取消(&C)"), one no other caption of the box has: a
+// caption's own mark stays; a caption the table does not know (a script's) gets the first free
+// digit.
+void MarkAccessKeys(std::vector<std::string*> captions) {
+  std::string taken;
+  for (const std::string* c : captions) taken += AccessKey(*c);
+  for (std::string* c : captions) {
+    if (AccessKey(*c)) continue;
+    std::string bare = *c;
+    bare.erase(0, bare.find_first_not_of(' '));
+    bare.erase(bare.find_last_not_of(' ') + 1);
+    char letter = 0;
+    for (const CaptionLetter& known : kCaptionLetters)
+      if (bare == known.caption && taken.find(known.letter) == std::string::npos) letter = known.letter;
+    for (char digit = '1'; !letter && digit <= '9'; ++digit)
+      if (taken.find(digit) == std::string::npos) letter = digit;
+    if (!letter) continue;
+    taken += letter;
+    *c += std::string("(&") + letter + ")";
+  }
+}
+
 void ReadChecks(HWND dialog, ChoiceRecord* rec) {
   rec->flags = 0;
   if (IsDlgButtonChecked(dialog, kCheck1) == BST_CHECKED) rec->flags |= kChoiceCheck1;
@@ -52,11 +85,17 @@ void LayOut(HWND dialog) {
   HWND text = GetDlgItem(dialog, kText);
   HDC dc = GetDC(text);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(text, WM_GETFONT, 0, 0)));
-  SIZE size = MeasureWrappedText(dc, GetWindowTextString(text), 350);
-  SelectObject(dc, old);
-  ReleaseDC(text, dc);
+  const std::string shown = GetWindowTextString(text);
+  SIZE size = MeasureWrappedText(dc, shown, 350);
   if (size.cy < 50) size.cy = 50;
   if (size.cx < 150) size.cx = 240;
+  // The text is drawn broken into lines at that width (a line feed alone breaks too): it gets
+  // all the lines it is drawn in, none cut off below.
+  RECT drawn{0, 0, size.cx, 0};
+  DrawText(dc, shown.c_str(), -1, &drawn, DT_CALCRECT | DT_WORDBREAK);
+  size.cy = std::max<LONG>(size.cy, drawn.bottom);
+  SelectObject(dc, old);
+  ReleaseDC(text, dc);
   RECT tr = ItemBounds(dialog, kText);
   SetWindowPos(text, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
   SetWindowBounds(dialog, -1, -1, size.cx + 100, -1);
@@ -88,6 +127,13 @@ void InitChoice(HWND dialog, ChoiceRecord* rec) {
   SetWindowTextString(dialog, rec->caption);
   SetDlgItemText(dialog, kText, rec->text.c_str());
   std::vector<std::string> checks = Lines(rec->checkTexts);
+  std::vector<std::string> buttons = Lines(rec->buttonCaptions);
+  checks.resize(std::min<size_t>(checks.size(), 2));
+  buttons.resize(std::min<size_t>(buttons.size(), 4));
+  std::vector<std::string*> captions;
+  for (std::string& c : buttons) captions.push_back(&c);
+  for (std::string& c : checks) captions.push_back(&c);
+  MarkAccessKeys(captions);
   const int checkIds[2] = {kCheck1, kCheck2};
   const int checkBits[2] = {kChoiceCheck1, kChoiceCheck2};
   for (size_t i = 0; i < 2 && i < checks.size(); ++i) {
@@ -96,8 +142,7 @@ void InitChoice(HWND dialog, ChoiceRecord* rec) {
     CheckDlgButton(dialog, checkIds[i], (rec->initialChecks & checkBits[i]) ? BST_CHECKED : BST_UNCHECKED);
   }
   ReadChecks(dialog, rec);
-  std::vector<std::string> buttons = Lines(rec->buttonCaptions);
-  rec->buttonCount = static_cast<int>(std::min<size_t>(buttons.size(), 4));
+  rec->buttonCount = static_cast<int>(buttons.size());
   for (int i = 0; i < rec->buttonCount; ++i) {
     SetDlgItemText(dialog, kButtons[i], buttons[i].c_str());
     ShowWindow(GetDlgItem(dialog, kButtons[i]), SW_SHOW);

@@ -39,7 +39,7 @@ void RegisterInfoTemplate() {
       DialogItem{WC_EDIT, "", kMemo,
                  WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | ES_WANTRETURN,
                  0, 0, 0, 0, 0},
-      DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 50, 14},
+      DialogItem{WC_BUTTON, "确定(&O)", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 50, 14},
   };
   RegisterDialogTemplate(kTemplateName, std::move(t));
   registered = true;

@@ -249,11 +249,11 @@ bool TRowPaste::CheckDuplicateKey() {
                              "（如果变长表关键字不允许重复，新增一行选项无效)";
     const int answer = ui::ShowChoiceBox(text, "请确定", "以后不再询问", "覆盖\r\n忽略\r\n新加一行\r\n取消",
                                          Grid_.Handle());
-    if (answer & 8) core::RaiseCancel();
+    if (ui::ChoiceCancelled(answer, 8)) core::RaiseCancel();
     if (answer & ui::kChoiceCheck1) AskDuplicates_ = false;
     if (answer & 1) Action_ = kOverwrite;
     else if (answer & 4) Action_ = kAddRow;
-    else Action_ = kIgnore;  // 忽略, or the box closed
+    else Action_ = kIgnore;
   }
   if (Action_ == kNone) Action_ = kIgnore;
   return Action_ != kIgnore;
@@ -284,7 +284,7 @@ bool TRowPaste::CheckRowCodes() {
   if (AskCodes_) {
     const int answer = ui::ShowChoiceBox("您要粘贴的数据在代码组中不存在，请选择如何处理这行数据？", "请确定",
                                          "以后不再询问", "忽略\r\n取消", Grid_.Handle());
-    if (answer & 2) core::RaiseCancel();
+    if (ui::ChoiceCancelled(answer, 2)) core::RaiseCancel();
     if (answer & ui::kChoiceCheck1) AskCodes_ = false;
   }
   return false;

@@ -319,7 +319,7 @@ TEST_F(ExcelImportTest, ExistingRowsFollowTheDecision) {
       {"overwrite=ask\n", {1}, {"11|4|"}},                  // 替换
       {"overwrite=ask\n", {2}, {"00|9|", "11|4|"}},         // 追加
       {"overwrite=ask\n", {4}, {"00|9|"}},                  // 取消: the section is left out
-      {"overwrite=ask\n", {win::kAnswerCloseBox}, {"00|9|", "11|4|"}},
+      {"overwrite=ask\n", {win::kAnswerCloseBox}, {"00|9|"}},  // the close box (and Escape) cancel
   };
   for (const Case& c : cases) {
     const core::Ref<model::IReportData2> data = Task()->getReportByName("BB")->getData2();

@@ -102,5 +102,75 @@ TEST_F(ChoiceBoxTest, Picture) {
   EXPECT_TRUE(shown);
 }
 
+// The program's choice boxes as they ask: the merge question of a submission, the audit question
+// of a package, the duplicate rows of a download, a workbook import and a paste, the codes of a
+// paste, an attachment, and a script's own captions. In each, Escape answers as the close box
+// does, which the asking code takes as the box's cancel; every button and check box has a letter
+// of its own; the text shows whole at the box's width.
+TEST_F(ChoiceBoxTest, EveryBoxCancelsByEscapeShowsLettersAndWholeTexts) {
+  const struct {
+    const char* text;
+    const char* checks;
+    const char* buttons;
+    int cancel;  // the button that cancels what the box asks
+  } boxes[] = {
+      {"在您填报数据期间已有其他人填报了该户数据，请选择合适的处理策略后再上报\x01\n"
+       "合并：服务器数据与本地数据合并\r\n上报：直接上报覆盖覆盖服务器上数据\r\n取消：将终止上报",
+       "", " 合并\r\n上报\r\n取消", 4},
+      {"用户：U1(东方机械有限公司)的数据没有通过审核，是否上报此用户的数据？", "以后不再询问", "上报\r\n忽略此户\r\n中止", 4},
+      {"您要初始化的数据：\"01\"已存在，请选择如何处理这行数据？", "以后不再询问", "覆盖\r\n忽略\r\n取消", 4},
+      {"企业月报(BB)已有数据,请进行以下的操作：", "不再询问", "替换\r\n追加\r\n取消", 4},
+      {"您要粘贴的数据：\"01\"已存在，请选择如何处理这行数据？\r\n（如果变长表关键字不允许重复，新增一行选项无效)",
+       "以后不再询问", "覆盖\r\n忽略\r\n新加一行\r\n取消", 8},
+      {"您要粘贴的数据在代码组中不存在，请选择如何处理这行数据？", "以后不再询问", "忽略\r\n取消", 2},
+      {"您是要打开还是保存文件？", "", "打开\r\n保存\r\n取消", 4},
+      {"继续计算吗？", "记住&R\r\n全部", "继续\r\n跳过\r\n停止", 4},
+  };
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.buttons);
+    bool asked = false;
+    SetAnswerProvider([&](Question& q) {
+      if (q.kind != "Dialog" || q.text != "8809") return 0;
+      asked = true;
+      HWND d = q.dialog;
+      std::set<char> letters;
+      int shown = 0;
+      for (int id : {1, 2, 4, 8, 1000, 1001}) {
+        HWND c = GetDlgItem(d, id);
+        if (!IsWindowVisible(c)) continue;
+        ++shown;
+        const std::string caption = GetWindowTextString(c);
+        const char letter = AccessKey(caption);
+        EXPECT_NE(letter, 0) << caption;
+        EXPECT_TRUE(letters.insert(letter).second) << "a second control on " << letter << ": " << caption;
+      }
+      EXPECT_GE(shown, 2);
+      // The text as the box draws it, broken at its width, fits the text's window.
+      HWND text = GetDlgItem(d, 1008);
+      RECT r = GetWindowBoundsRect(text);
+      HDC dc = GetDC(text);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(text, WM_GETFONT, 0, 0)));
+      RECT need{0, 0, r.right - r.left, 0};
+      DrawText(dc, GetWindowTextString(text).c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
+      SelectObject(dc, old);
+      ReleaseDC(text, dc);
+      EXPECT_LE(need.bottom, r.bottom - r.top) << "the text is cut";
+      EXPECT_LE(GetWindowBoundsRect(d).bottom - GetWindowBoundsRect(d).top, 768);
+      // Escape, where the focus is as the box opens.
+      MSG m{};
+      m.hwnd = IsChild(d, GetFocus()) ? GetFocus() : d;
+      m.message = WM_KEYDOWN;
+      m.wParam = VK_ESCAPE;
+      m.lParam = 1;
+      IsDialogMessage(d, &m);
+      return 0;
+    });
+    const int answer = ShowChoiceBox(box.text, "请确定", box.checks, box.buttons);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(answer & ~(kChoiceCheck1 | kChoiceCheck2), kChoiceClosed);
+    EXPECT_TRUE(ChoiceCancelled(answer, box.cancel));
+  }
+}
+
 }  // namespace
 }  // namespace tw::ui

@@ -111,7 +111,8 @@ TEST_F(PlanarPaste, DuplicateKeysFollowTheAnswer) {
       {"ignore once for all", {kTickBox, 2}, false, {"01|1|2", "02|2|4"}, 1},
       {"add rows", {4, 4}, false, {"01|1|2", "01|7|14", "01|9|18", "02|2|4"}, 2},
       {"add rows with unique keys passes the lines over", {kTickBox, 4}, true, {"01|1|2", "02|2|4"}, 1},
-      {"the close box ignores", {win::kAnswerCloseBox, win::kAnswerCloseBox}, false, {"01|1|2", "02|2|4"}, 2},
+      {"cancel stops the paste", {8}, false, {"01|1|2"}, 1},
+      {"the close box cancels, as Escape does", {win::kAnswerCloseBox}, false, {"01|1|2"}, 1},
   };
   for (const DuplicateCase& c : cases) {
     SCOPED_TRACE(c.name);

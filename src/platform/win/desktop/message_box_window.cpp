@@ -38,8 +38,8 @@ struct BoxState {
 // The buttons' captions; the letter after '&' answers by the button, alone or with Alt.
 const char* ButtonText(int id) {
   switch (id) {
-    case IDOK: return "确定";
-    case IDCANCEL: return "取消";
+    case IDOK: return "确定(&O)";
+    case IDCANCEL: return "取消(&C)";
     case IDABORT: return "中止(&A)";
     case IDRETRY: return "重试(&R)";
     case IDIGNORE: return "忽略(&I)";

@@ -450,14 +450,17 @@ void XBackEnd::Poll() {
       stampsPending_.pop_front();
       if (state == State::kAsking) {
         // The disabled windows were disabled for the box or dialog that showed over them, not
-        // for work: what was typed meanwhile goes in order, the box's own keys.
+        // for work: what was typed meanwhile, since the program was last ready, goes in order,
+        // the box's own keys.
         for (Waiting& w : waiting_) {
-          if (!busy_ || w.busy != busy_) continue;
+          if (!firstBusy_ || w.busy < firstBusy_) continue;
           w.held = false;
           if (w.event.type == KeyPress) heldKeys_.erase(w.event.xkey.keycode);
         }
       }
       busy_ = state == State::kBusy ? ++busyTimes_ : 0;
+      if (state == State::kReady) firstBusy_ = 0;
+      if (busy_ && !firstBusy_) firstBusy_ = busy_;
       continue;
     }
     Waiting waiting{event};
@@ -475,10 +478,12 @@ void XBackEnd::Poll() {
 
 
 // Input made in a window that the program disabled for its work, without a modal window to
-// answer (a progress window shows over it), waits until the work is done: clicks and keys typed
-// ahead are the person's next steps in that window, not input for the progress window. Nor are
-// they for a box that shows once the work is done (a box takes only what is given while it
-// shows): held input waits until its window takes input again.
+// answer (a progress window shows over it), waits until the work is done: clicks typed ahead,
+// and keys typed during the work, are the person's next steps in that window, not input for
+// the progress window. Nor are they for a box that shows once the work is done (a box takes
+// only what is given while it shows): held input waits until its window takes input again.
+// Keys typed before the work, while the program was ready, follow the key that started it: a
+// dialog it opens takes them.
 bool XBackEnd::WaitsForWork(Waiting& waiting) {
   if (!IsInput(waiting.event)) return false;
   Shown* s = FindX(waiting.event.xany.window);
@@ -486,13 +491,22 @@ bool XBackEnd::WaitsForWork(Waiting& waiting) {
   const bool enabled = IsWindowEnabled(s->hwnd);
   const bool modal = InnermostModalWindow() != nullptr;
   if (!enabled && !modal && !waiting.held) {
-    // A release belongs where its press went: held only behind held input (a press handled
-    // before the work began ends in the window that took it, a modal one say).
-    const bool release = waiting.event.type == ButtonRelease || waiting.event.type == KeyRelease;
-    waiting.held = !release;
-    for (auto it = waiting_.begin(); release && it != waiting_.end() && &*it != &waiting; ++it) waiting.held = waiting.held || it->held;
+    // A click is aimed at its window: it is held for it. A release belongs where its press
+    // went, and keys typed while the program was ready are typed ahead for what the input
+    // before them opens: both are held only behind held input (a press handled before the work
+    // began ends in the window that took it, a modal one say); else they wait, unheld, and go
+    // on where the keys are once a window takes them (a dialog an earlier key opened).
+    const bool follows = waiting.event.type != ButtonPress;
+    waiting.held = !follows;
+    for (auto it = waiting_.begin(); follows && it != waiting_.end() && &*it != &waiting; ++it) waiting.held = waiting.held || it->held;
   }
-  return waiting.held ? !enabled || modal : !enabled && !modal;
+  if (waiting.held) return !enabled || modal;
+  // Keys keep their order: none goes on before a key typed ahead of it during the work since
+  // the program was last ready, which a box or dialog that shows next takes first.
+  const bool key = waiting.event.type == KeyPress || waiting.event.type == KeyRelease;
+  for (auto it = waiting_.begin(); key && firstBusy_ && it != waiting_.end() && &*it != &waiting; ++it)
+    if (it->held && it->busy >= firstBusy_ && (it->event.type == KeyPress || it->event.type == KeyRelease)) return true;
+  return !enabled && !modal;
 }
 
 bool XBackEnd::CancelsWork(const XEvent& event) {

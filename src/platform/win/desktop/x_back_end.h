@@ -135,6 +135,7 @@ class XBackEnd final : public BackEnd {
   State sent_ = State::kReady;        // the state last told to the display
   std::deque<State> stampsPending_;   // the states told, not come back yet
   unsigned busy_ = 0, busyTimes_ = 0;  // the busy time the input read last was made in (0: none)
+  unsigned firstBusy_ = 0;  // the first busy time since the program was last ready (0: none)
   std::set<unsigned> heldKeys_;  // key codes whose press was held, not released yet
   GC gc_;
   bool directPixels_ = false;  // the screen takes our pixel layout as it is

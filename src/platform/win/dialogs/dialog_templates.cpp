@@ -73,8 +73,8 @@ DialogTemplate InputTemplate() {
     t.items.push_back(Item(WC_EDIT, "", 100 + i, kVisible | WS_TABSTOP | ES_AUTOHSCROLL, 70, i == 0 ? 3 : 3 + 16 * i, 132,
                            13, WS_EX_CLIENTEDGE));
   }
-  t.items.push_back(Item(WC_BUTTON, "确定", IDOK, kVisible | WS_TABSTOP | BS_DEFPUSHBUTTON, 71, 70, 50, 14));
-  t.items.push_back(Item(WC_BUTTON, "取消", IDCANCEL, kVisible | WS_TABSTOP | BS_PUSHBUTTON, 123, 70, 50, 14));
+  t.items.push_back(Item(WC_BUTTON, "确定(&O)", IDOK, kVisible | WS_TABSTOP | BS_DEFPUSHBUTTON, 71, 70, 50, 14));
+  t.items.push_back(Item(WC_BUTTON, "取消(&C)", IDCANCEL, kVisible | WS_TABSTOP | BS_PUSHBUTTON, 123, 70, 50, 14));
   return t;
 }
 

@@ -494,9 +494,10 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
         }
         break;
       case VK_ESCAPE:
+        // Escape is the close box: a dialog whose button 2 is no cancel (a choice box's second
+        // choice) answers it as it answers the close box, never by pressing that button.
         if (!WantsKey(control, msg, DLGC_WANTALLKEYS)) {
-          HWND cancel = GetDlgItem(dialog, IDCANCEL);
-          SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+          SendMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
           return TRUE;
         }
         break;

@@ -72,8 +72,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Keyboard navigation for a dialog's messages: Tab and Shift+Tab move between WS_TABSTOP
-// controls, arrows within a group, Enter presses the default button, Escape presses IDCANCEL;
-// other messages for the dialog are dispatched. Answers false for messages of other windows.
+// controls, arrows within a group, Enter presses the default button, Escape does what the close
+// box does (by default IDCANCEL, when that button is enabled); other messages for the dialog are
+// dispatched. Answers false for messages of other windows.
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);

@@ -50,7 +50,7 @@ DialogTemplate FileTemplate(bool save, bool multiple) {
       VisibleItem(WC_STATIC, "文件类型(&T):", IDC_STATIC, SS_LEFT, 7, 159, 56, 8),
       VisibleItem(WC_COMBOBOX, "", kTypeCombo, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 64, 157, 176, 80),
       VisibleItem(WC_BUTTON, save ? "保存(&S)" : "打开(&O)", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 245, 138, 48, 14),
-      VisibleItem(WC_BUTTON, "取消", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 245, 156, 48, 14),
+      VisibleItem(WC_BUTTON, "取消(&C)", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 245, 156, 48, 14),
   };
   return t;
 }

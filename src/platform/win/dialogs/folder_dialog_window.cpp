@@ -39,8 +39,8 @@ DialogTemplate FolderTemplate() {
            WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 7, 24, 236, 130),
       VisibleItem(WC_STATIC, "文件夹(&F):", IDC_STATIC, SS_LEFT, 7, 161, 46, 8),
       VisibleItem(WC_EDIT, "", kPathEdit, WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, 54, 159, 189, 12, WS_EX_CLIENTEDGE),
-      VisibleItem(WC_BUTTON, "确定", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 139, 180, 50, 14),
-      VisibleItem(WC_BUTTON, "取消", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 193, 180, 50, 14),
+      VisibleItem(WC_BUTTON, "确定(&O)", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 139, 180, 50, 14),
+      VisibleItem(WC_BUTTON, "取消(&C)", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 193, 180, 50, 14),
   };
   return t;
 }

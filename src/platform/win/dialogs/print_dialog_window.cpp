@@ -28,8 +28,8 @@ DialogTemplate PrintTemplate() {
   t.items = {
       VisibleItem(WC_STATIC, "打印机(&P):", IDC_STATIC, SS_LEFT, 7, 12, 34, 8),
       VisibleItem(WC_COMBOBOX, "", kPrinterCombo, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 44, 10, 179, 60),
-      VisibleItem(WC_BUTTON, "确定", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 119, 41, 50, 14),
-      VisibleItem(WC_BUTTON, "取消", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 173, 41, 50, 14),
+      VisibleItem(WC_BUTTON, "确定(&O)", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 119, 41, 50, 14),
+      VisibleItem(WC_BUTTON, "取消(&C)", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 173, 41, 50, 14),
   };
   return t;
 }

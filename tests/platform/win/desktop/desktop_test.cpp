@@ -429,6 +429,36 @@ TEST_F(DesktopTest, MessageBoxIsARealModalWindow) {
   EXPECT_TRUE(IsWindowEnabled(s.top));
 }
 
+// Every kind of box the program asks with shows a letter on each of its buttons, no two alike,
+// and Escape answers as the box's cancel does (No where it has no Cancel, its only button where
+// it has one).
+TEST_F(DesktopTest, EveryMessageBoxHasLettersAndEscapeCancels) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  const struct {
+    UINT flags;
+    int cancel;
+  } boxes[] = {{MB_OK, IDOK}, {MB_OKCANCEL, IDCANCEL}, {MB_YESNO, IDNO}, {MB_YESNOCANCEL, IDCANCEL}, {MB_RETRYCANCEL, IDCANCEL}};
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.flags);
+    PendingClick pending{"TwMessageBox", 0, s.top, server_.Display(), {"Escape"}};
+    std::string letters;
+    int buttons = 0;
+    pending.seen = [&](HWND shown) {
+      for (HWND c = GetWindow(shown, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (GetClassNameString(c) != WC_BUTTON) continue;
+        ++buttons;
+        const char letter = AccessKey(TextOf(c));
+        EXPECT_NE(letter, 0) << TextOf(c);
+        EXPECT_EQ(letters.find(letter), std::string::npos) << TextOf(c);
+        letters += letter;
+      }
+    };
+    EXPECT_EQ(RunWhileClicking(pending, [&] { return MessageBox(s.top, "成功上报数据!", "信息", box.flags); }), box.cancel);
+    EXPECT_GT(buttons, 0);
+  }
+}
+
 // A small modal dialog (160 by 60 units) with the caption and the items.
 DialogTemplate SmallDialog(const char* caption, std::vector<DialogItem> items) {
   DialogTemplate t;

@@ -1,0 +1,120 @@
+// The program's boxes and dialogs by the keys, the real host program on a private X server:
+// Escape in a box does what the box's own cancel does, whichever button stands second, and every
+// button shows its letter; keys typed at once after the key that opens a dialog are the
+// dialog's, whole and in order. Screenshots go to $TW_DESKTOP_SHOTS.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/text/encoding.h"
+
+// Last: Xlib's macros would break the headers above.
+#include "apps/tallyweir/desktop_person.h"
+
+namespace tw::testing::box_keys {
+namespace {
+
+constexpr Spot kPhone{324, 203};  // XXB B5, the unit's details shown first
+
+class DesktopBoxKeysTest : public DesktopRoadTest {
+ protected:
+  bool Shows(const std::string& title, int seconds = 30) {
+    return WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(title)}).empty(); },
+                   seconds);
+  }
+  // Another control of the same account submits the unit's 职工人数 after this program opened
+  // the unit; answers the server's packages afterwards.
+  int AnotherControlSubmitsStaff(const std::string& staff) {
+    std::vector<std::string> lines = SampleLogin(server_->url());
+    lines.push_back("InitPlugIn serverurl=" + server_->url() + ";taskid=" + kSampleTaskId +
+                    ";taskpublishdate=" + SamplePublishDate(serverRoot_) + ";bbq=202412--;userid=U1;btype=0;upid=G01;username=" +
+                    text::GbkToUtf8("东方机械有限公司"));
+    lines.push_back("SetReportCellValues rpt=XXB;B6=" + staff);
+    lines.push_back("SubmitData silent=true;url=client/uploaddata.jsp");
+    const int before = Received();
+    const std::vector<std::string> output = RunHostProgram(root() + "/other-control", lines);
+    EXPECT_EQ(Received(), before + 1) << ::testing::PrintToString(output);
+    return Received();
+  }
+  // 上报数据 from the 文件 menu by the keys; the details' audit question, when they do not pass,
+  // answered yes.
+  void SubmitByTheKeys() {
+    Keys({"alt+f", "s"});
+    if (Shows("^请确定$", 3)) {
+      Keys({"Return"});
+      EXPECT_TRUE(Gone("^请确定$"));
+    }
+  }
+};
+
+// The merge question (合并 / 上报 / 取消) after another person submitted the unit: Escape
+// submits nothing, as 取消 does; the question comes again at the next submission, whose 取消 is
+// its letter C. The server keeps the other person's figures throughout.
+TEST_F(DesktopBoxKeysTest, EscapeInTheMergeQuestionSubmitsNothing) {
+  StartLoggedIn();
+  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : "no main window");
+  FindReportWindow(main);
+  const int received = AnotherControlSubmitsStaff("91");
+  Click(kPhone);
+  TypeWithTabs({"010-77776666"});
+
+  SubmitByTheKeys();
+  ASSERT_TRUE(Shows("^合并处理$")) << "the merge question";
+  Shot("box_keys_merge_question");
+  Keys({"Escape"});
+  EXPECT_TRUE(Gone("^合并处理$"));
+
+  // The next submission asks again (the first ended without sending): then 取消 by its letter.
+  SubmitByTheKeys();
+  ASSERT_TRUE(Shows("^合并处理$")) << "the merge question again: " << Run({"xdotool", "search", "--onlyvisible", "--name", "."});
+  EXPECT_EQ(Received(), received) << "Escape submitted the figures over the other person's";
+  Keys({"c"});
+  EXPECT_TRUE(Gone("^合并处理$")) << "C is 取消's letter";
+  EXPECT_EQ(Received(), received);
+}
+
+// 导出到Excel by Alt+F, E with the name and Enter typed at once after it, at 0 and 5 ms a key:
+// the save dialog that the E opens takes the whole name, and the workbook of that name is
+// written; no letter reaches the report, whose cell shows as before.
+TEST_F(DesktopBoxKeysTest, ANameTypedAtOnceAfterTheKeyThatOpensTheSaveDialogIsItsWholeName) {
+  if (const char* home = std::getenv("HOME")) savedHome_ = home;
+  home_ = root() + "/home";
+  std::filesystem::create_directories(home_);
+  setenv("HOME", home_.c_str(), 1);
+  StartLoggedIn();
+  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : "no main window");
+  FindReportWindow(main);
+  Click(kPhone);
+  const std::set<std::string> phone = TextMasks(kPhone);
+  for (const char* delay : {"0", "5"}) {
+    SCOPED_TRACE(delay);
+    const std::string name = std::string("mybook") + delay;
+    std::vector<std::string> argv{"xdotool", "key", "--delay", delay, "alt+f", "e"};
+    for (char c : name) argv.push_back(std::string(1, c));
+    argv.push_back("Return");
+    Run(argv);
+    const bool written = Appears(home_ + "/" + name + ".xlsx");
+    if (!written) Shot("box_keys_name_not_written");
+    ASSERT_TRUE(written) << Run({"ls", home_}) << Run({"xdotool", "search", "--onlyvisible", "--name", "."});
+    ASSERT_TRUE(Shows("^请确定$")) << "the export says where it went";
+    Keys({"alt+n"});
+    EXPECT_TRUE(Gone("^请确定$"));
+    EXPECT_TRUE(ShowsAsOneOf(kPhone, phone)) << "letters of the name reached the report";
+  }
+  Shot("box_keys_names_typed_at_once");
+  std::vector<std::string> books;
+  for (const auto& entry : std::filesystem::directory_iterator(home_))
+    if (entry.path().extension() == ".xlsx") books.push_back(entry.path().filename().string());
+  std::sort(books.begin(), books.end());
+  EXPECT_EQ(books, (std::vector<std::string>{"mybook0.xlsx", "mybook5.xlsx"}));
+}
+
+}  // namespace
+}  // namespace tw::testing::box_keys
