@@ -18,6 +18,12 @@
 // load 11-14, pinned, seven runs interleaved with the build before formulas were checked for a
 // text result: median 9.86 ms before, 10.32 ms after (+5%: the 10,000 reference formulas that
 // may give a text are worked out again); BM_ReadSalesBook 18.65 ms and 18.86 ms.
+// BM_ReadLookupXls reads an .xls of 10,000 exact lookups that each find a 0 (see LookupBook).
+// 16 Dec 2026, load 25-34, pinned, nine runs interleaved with the build before formulas filled
+// down, reading other sheets, lookups and names were worked out: BM_ReadFormulaXls median
+// 16.59 ms before, 16.39 ms after; BM_ReadSalesBook 25.83 ms and 30.01 ms (the last landing's
+// 31.01 ms in the same runs); BM_ReadLookupXls 10.40 ms (each area's keys indexed once; looked
+// up one cell after another, 5,000 such lookups took a second).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

@@ -286,7 +286,8 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
 // in the sheets' and shared strings' parts only or in every part; with its structure protected
 // (saved encrypted under the default password); said to be Excel's, its contact
 // "钱"&"晓东" and the income statement's C7 A7&"" (a text in a number cell), saved as .xls
-// by LibreOffice without calculating it (every text result stored as 0).
+// by LibreOffice without calculating it (every text result stored as 0); so saved, its facts
+// formulas filled down a column, reading the balance sheet and looking cells up.
 const std::set<std::string> kNonGbk = {"单位基本情况!B4", "销售明细表!E66"};
 INSTANTIATE_TEST_SUITE_P(
     Writers, OutsideBooksTest,
@@ -299,6 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Book{"202412_norel.xlsx", {}, kNonGbk},
                       Book{"202412_protected.xls", {}, kNonGbk},
                       Book{"202412_uncalculated.xls", {"LR!C7"}, {"销售明细表!E66"}, "数值错误"},
+                      Book{"202412_uncalculated_sheets.xls", {}, {"销售明细表!E66"}},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kSheets},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kEvery}));
 

@@ -286,7 +286,7 @@ TEST_P(ProducerBooksTest, EveryCellIsWhatLibreOfficeReadsOrNotedAsWithoutResult)
 
 INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
                          ::testing::Values(ProducerBook{"uncalculated_formulas.xls", 4, {"B6"}},
-                                           ProducerBook{"uncalculated_sheets.xls", 4, {}},
+                                           ProducerBook{"202412_uncalculated_sheets.xls", 4, {}},
                                            ProducerBook{"202412_uncalculated.xls", 4, {}},
                                            ProducerBook{"protected_xlwt.xls", 1, {}},
                                            ProducerBook{"202412_protected.xls", 4, {}}),
