@@ -182,7 +182,9 @@ TEST_F(LoadDataCommandsTest, HeldUnitsDownloadedAgainKeepTheirRowsInOrderAndTheT
     EXPECT_EQ(boxes, std::vector<std::string>{"没有数据!"}) << round << Shown();
     boxes.clear();
     if (round == 2) held = TableRows(other);
-    if (round > 2) EXPECT_EQ(TableRows(other), held) << round;
+    if (round > 2) {
+      EXPECT_EQ(TableRows(other), held) << round;
+    }
   }
   other->Workspace()->CloseTask();
 }
