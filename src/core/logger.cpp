@@ -74,9 +74,22 @@ TFileLoger::~TFileLoger() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+// The name still names the file open on fd: another program may have taken the name since.
+bool NamesFile(const std::string& fileName, int fd) {
+  struct stat named {}, open {};
+  return ::stat(text::LocalPath(fileName).c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+}  // namespace
+
 void TFileLoger::StartAnew() {
   const std::string older = OlderLogName(fileName_);
-  if (::rename(text::LocalPath(fileName_).c_str(), text::LocalPath(older).c_str()) == 0) {
+  // Only this writer's own file is set aside, never another program's log that took the name.
+  if (NamesFile(fileName_, fd_) &&
+      ::rename(text::LocalPath(fileName_).c_str(), text::LocalPath(older).c_str()) == 0) {
     const int fresh = OpenLocked(fileName_);
     if (fresh >= 0) {
       ::close(fd_);

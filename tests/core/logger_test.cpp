@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,6 +159,27 @@ TEST_F(LoggerTest, ALogPastItsCapIsSetAsideOnceAndKeepsTheLatestEntries) {
   }
   EXPECT_EQ(OlderLogName("C:\\plugin\\log3.txt"), "C:\\plugin\\log3.old.txt");
   EXPECT_EQ(OlderLogName("C:\\v1.2\\log"), "C:\\v1.2\\log.old");
+}
+
+// The program's log lost its name while it ran (set aside, and another program took "log.txt"):
+// when the program's log passes its cap, the other program's log stays where and as it is, and
+// both go on writing their own entries.
+TEST_F(LoggerTest, ALogThatLostItsNameNeverSetsAsideTheLogThatTookIt) {
+  const std::string folder = GetPluginFolder();
+  Ref<TRpLoger> mine = MakeRef<TRpLoger>(folder + "log.txt");
+  mine->WriteEntry("mine before");
+  ASSERT_EQ(::rename(text::LocalPath(folder + "log.txt").c_str(), text::LocalPath(folder + "log.old.txt").c_str()), 0);
+  Ref<TRpLoger> theirs = MakeRef<TRpLoger>(folder + "log.txt");
+  theirs->WriteEntry("theirs first");
+  const std::string line(1000, '.');
+  for (unsigned long long written = 0; written <= kLogCapBytes; written += line.size()) mine->WriteEntry(line);
+  mine->WriteEntry("mine after");
+  theirs->WriteEntry("theirs last");
+  const std::string log = Read("log.txt");
+  EXPECT_TRUE(log.substr(0, log.find("\r\n")).ends_with(":theirs first")) << log.substr(0, 80);
+  EXPECT_NE(log.find("theirs last"), std::string::npos);
+  EXPECT_EQ(log.find("mine"), std::string::npos);
+  EXPECT_NE(Read("log.old.txt").find("mine after"), std::string::npos);
 }
 
 }  // namespace

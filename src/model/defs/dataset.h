@@ -183,6 +183,9 @@ class IDataset : public virtual IDataBrowse {
   virtual void Append() = 0;
   virtual void Cancel() = 0;
   virtual void Post(bool check) = 0;
+  // Deletes every record the key seeks in the current tag, for records of the same key that
+  // take their place: the records appended next whose key in that tag begins with it.
+  virtual void DeleteForReplacement(std::string_view key) = 0;
   virtual void ReservedProc47() {}
   // Room for that many more fields, asked before adding them; a hint only.
   virtual void ReserveFields(int /*count*/) {}

@@ -819,6 +819,7 @@ void TMemTabDataSet::Cancel() {
 void TMemTabDataSet::Post(bool check) {
   if (curRec_ < 0) return;
   if (appendPending_) {
+    TakeKeptPlace();
     // Every tag gets the record's entry, or none does.
     std::vector<std::pair<TTagDef*, int>> done;
     try {
@@ -918,7 +919,51 @@ void TMemTabDataSet::Delete() {
   ChangeHook();
 }
 
+void TMemTabDataSet::DeleteForReplacement(std::string_view key) {
+  if (!curTag_) return;
+  std::vector<int> records;
+  while (Seek(key)) {
+    const int record = curRec_;
+    Delete();
+    // A record its handler kept stays where it is.
+    if (states_[record] != '0') break;
+    records.push_back(record);
+  }
+  if (records.empty()) return;
+  std::sort(records.begin(), records.end());
+  for (KeptPlaces& kept : keptPlaces_) {
+    if (kept.tag != curTag_ || kept.key != key) continue;
+    kept.records.insert(kept.records.end(), records.begin(), records.end());
+    std::sort(kept.records.begin(), kept.records.end());
+    return;
+  }
+  keptPlaces_.push_back({curTag_, std::string(key), std::move(records)});
+}
+
+void TMemTabDataSet::TakeKeptPlace() {
+  // Only the newest record can move: the values of a place taken out of the middle would leave
+  // a gap in every field's list.
+  const int last = PhysicalCount() - 1;
+  if (keptPlaces_.empty() || curRec_ != last) return;
+  for (auto it = keptPlaces_.begin(); it != keptPlaces_.end(); ++it) {
+    if (ComparePrefix(BuildKey(*it->tag, last), it->key) != 0) continue;
+    const int place = it->records.front();
+    it->records.erase(it->records.begin());
+    if (it->records.empty()) keptPlaces_.erase(it);
+    for (auto& values : values_) {
+      if (static_cast<int>(values.size()) <= last) continue;
+      values[place] = std::move(values[last]);
+      values.pop_back();
+    }
+    states_[place] = '1';
+    states_.pop_back();
+    SetCurrentRecord(place);
+    return;
+  }
+}
+
 void TMemTabDataSet::ClearAll() {
+  keptPlaces_.clear();
   values_.clear();
   stamps_.clear();
   StampShape();

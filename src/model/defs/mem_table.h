@@ -170,6 +170,10 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   void Append() override;
   void Cancel() override;
   void Post(bool check) override;
+  // The deleted records' places are given, lowest first, to the records of that key posted
+  // next: a unit's rows replaced again and again take no more room, keep their order among
+  // rows of equal keys in every tag, and a bookmark of a replaced row finds its successor.
+  void DeleteForReplacement(std::string_view key) override;
   void ReserveFields(int count) override;
   void AddField(std::string_view name, char type, int size, uint8_t decimals,
                 uint8_t flag) override;
@@ -250,6 +254,16 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   int FirstPastScope(int from) const;
   bool DoSeek(std::string_view key, int start, bool clearBof);
   void ChangeHook() {}
+  // The appended record, about to be posted, moved into the first place kept for its key.
+  void TakeKeptPlace();
+
+  // Places of deleted records kept for the records of a key, in a tag; lowest first.
+  struct KeptPlaces {
+    const TTagDef* tag;
+    std::string key;
+    std::vector<int> records;
+  };
+  std::vector<KeptPlaces> keptPlaces_;
 
   std::vector<TMemField> fields_;
   std::string fieldNames_;  // the fields' upper-cased names back to back

@@ -288,11 +288,9 @@ void TReportProxy::DeleteBbhRows(const std::string& bbq, const std::string& id,
                                  const std::string& type_) {
   if (!Dataset_) return;
   const std::string key = Task_->MakeBbhKey(bbq, id, type_);
-  if (RptType == kXxbType || RptType == kBasicType) {
-    if (Dataset_->Seek(key)) Dataset_->Delete();
-    return;
-  }
-  while (Dataset_->Seek(key)) Dataset_->Delete();
+  // The rows that replace them take their places: a unit downloaded again and again keeps its
+  // table's size.
+  Dataset_->DeleteForReplacement(key);
 }
 
 bool TReportProxy::IsRowComplete() {

@@ -6,12 +6,15 @@
 
 #include <unistd.h>
 
+#include <map>
 #include <string>
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "host/commands/server_fixture.h"
 #include "model/defs/dataset.h"
+#include "model/defs/mem_table.h"
+#include "model/task/report_proxy.h"
 #include "platform/text/encoding.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
@@ -77,6 +80,17 @@ class LoadDataCommandsTest : public TaskOnServerTest {
     return out;
   }
   std::string Shown() const { return boxes.empty() ? "" : text::GbkToUtf8(boxes.back()); }
+  // The rows every table of the task holds, deleted ones too: the information table's first.
+  static std::vector<int> TableRows(TStepCommander* in) {
+    std::vector<int> rows;
+    auto add = [&rows](model::TReportProxy* proxy) {
+      auto* table = proxy ? dynamic_cast<model::TMemTabDataSet*>(proxy->Dataset().get()) : nullptr;
+      rows.push_back(table ? table->PhysicalCount() : -1);
+    };
+    add(in->Task()->XxbProxy());
+    for (int i = 0; i < in->Task()->GetDataReportCount(); ++i) add(in->Task()->GetDataReportProxy(i));
+    return rows;
+  }
 
  private:
   static constexpr int kInfoMemo = 100;
@@ -136,6 +150,42 @@ TEST_F(LoadDataCommandsTest, AfterOneReportWentAloneEveryReportComesBackWithTheS
   second->doCommand2("SetCellValue rpt=JB;cell=A1;value=88");
   EXPECT_EQ(second->doCommand2("SubmitData silent=true"), "OK");
   EXPECT_TRUE(boxes.empty()) << Shown();
+  other->Workspace()->CloseTask();
+}
+
+// Two units held on a second machine are downloaded again, in turn, each time the first machine
+// submits a change, with a download of a unit the server has no data of between: every download
+// brings the latest figure and the list's rows in their order, and the tables hold no more rows
+// than after the first downloads of both.
+TEST_F(LoadDataCommandsTest, HeldUnitsDownloadedAgainKeepTheirRowsInOrderAndTheTablesTheirSize) {
+  const std::map<std::string, std::vector<std::string>> lists{{"U1", {"5", "7", "9"}}, {"U2", {"8", "3"}}};
+  for (const auto& [unit, amounts] : lists) {
+    if (unit != "U1") Run("AddBbh bbq=202405--;userid=" + unit + ";btype=0;username=" + unit + ";upid=");
+    for (size_t i = 0; i < amounts.size(); ++i) AddListRow(std::to_string(11 + i), amounts[i]);
+    Run("SetCellValue rpt=JB;cell=A1;value=1");
+    ASSERT_EQ(Run("SubmitData silent=true"), "OK") << unit;
+  }
+  std::unique_ptr<TVostrelPlugin> second = NewControl();
+  auto* other = static_cast<TStepCommander*>(second->Commander());
+  ASSERT_EQ(LogInAndOpen(*second), "");
+  std::vector<int> held;
+  for (int round = 1; round <= 8; ++round) {
+    const std::string unit = round % 2 ? "U1" : "U2", load = "loadData bbq=202405--;userid=" + unit + ";btype=0";
+    ASSERT_EQ(Run(load), "");
+    Run("SetCellValue rpt=JB;cell=A1;value=" + std::to_string(100 + round));
+    ASSERT_EQ(Run("SubmitData silent=true"), "OK") << round;
+    EXPECT_EQ(second->doCommand2(load), "") << round;
+    EXPECT_TRUE(boxes.empty()) << round << Shown();
+    EXPECT_EQ(Value("A1", other), std::to_string(100 + round)) << round;
+    EXPECT_EQ(ListAmounts(other), lists.at(unit)) << round;
+    EXPECT_EQ(second->doCommand2("loadData bbq=202405--;userid=U7;btype=0"), "");
+    EXPECT_EQ(boxes, std::vector<std::string>{"没有数据!"}) << round << Shown();
+    boxes.clear();
+    if (round == 2) held = TableRows(other);
+    if (round > 2) {
+      EXPECT_EQ(TableRows(other), held) << round;
+    }
+  }
   other->Workspace()->CloseTask();
 }
 

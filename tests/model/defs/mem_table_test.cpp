@@ -351,6 +351,62 @@ TEST_F(MemTableTest, DeletedRecordsKeepTheirNumbers) {
   EXPECT_TRUE(ds_->Bof());
 }
 
+// A unit's rows replaced by new ones again and again (as many, fewer, more): the new rows take
+// the places of the old (the table does not grow past its largest set), come in the order they
+// were added, keep the places of the old among rows of equal keys in another tag, and a
+// bookmark of a replaced row finds the row that took its place.
+TEST(MemTableReplacement, ReplacedRowsTakeTheirPlacesInOrder) {
+  core::Ref<TMemTabDataSet> table(new TMemTabDataSet());
+  for (const char* name : {"BBQ", "USERID", "BTYPE", "CNT", "V1"}) table->AddField(name, 'C', 8, 0, 0);
+  table->AddIndexTag("BYCNT", "CNT", false, false);
+  table->AddIndexTag("MAININDEX", "BBQ+USERID+BTYPE", false, false);
+  auto add = [&](const std::string& user, const std::string& cnt, const std::string& v1) {
+    table->Append();
+    for (const auto& [field, value] : {std::pair{"BBQ", "2023----"}, {"USERID", user.c_str()},
+                                      {"BTYPE", "0"}, {"CNT", cnt.c_str()}, {"V1", v1.c_str()}})
+      table->SetStringByName(field, value);
+    table->Post(true);
+  };
+  auto walk = [&](const char* tag) {
+    table->setTag(tag);
+    std::vector<std::string> rows;
+    for (table->First(); !table->Eof(); table->Next())
+      rows.push_back(table->GetStringByName("USERID") + table->GetStringByName("V1"));
+    table->setTag("MAININDEX");
+    return rows;
+  };
+  add("B02", "5", "b");
+  add("A01", "5", "1");
+  add("A01", "7", "2");
+  add("B02", "5", "c");
+  add("A01", "5", "3");
+  ASSERT_TRUE(table->setTag("MAININDEX"));
+  ASSERT_TRUE(table->Seek("2023----A01"));
+  const int firstOfA = table->GetRecNo();
+  const std::vector<std::string> byCount = walk("BYCNT");
+  const struct {
+    std::vector<std::string> values;
+    std::vector<std::string> walked;
+    int rows;
+  } rounds[] = {
+      {{"1", "2", "3"}, {"A011", "A012", "A013", "B02b", "B02c"}, 5},
+      {{"4", "5"}, {"A014", "A015", "B02b", "B02c"}, 5},
+      {{"6", "7", "8", "9"}, {"A016", "A017", "A018", "A019", "B02b", "B02c"}, 6},
+      {{"1", "2", "3"}, {"A011", "A012", "A013", "B02b", "B02c"}, 6},
+  };
+  for (const auto& round : rounds) {
+    table->DeleteForReplacement("2023----A01");
+    EXPECT_FALSE(table->Seek("2023----A01"));
+    for (size_t i = 0; i < round.values.size(); ++i) add("A01", i == 1 ? "7" : "5", round.values[i]);
+    EXPECT_EQ(walk("MAININDEX"), round.walked) << round.values.size();
+    EXPECT_EQ(table->PhysicalCount(), round.rows) << round.values.size();
+    ASSERT_TRUE(table->SetRecNo(firstOfA));
+    EXPECT_EQ(table->GetStringByName("V1"), round.values[0]);
+  }
+  // The same rows as at first: every tag's order as at first.
+  EXPECT_EQ(walk("BYCNT"), byCount);
+}
+
 TEST_F(MemTableTest, BeforeDeleteRunsFirstAndAppendedRowsAreDroppedInstead) {
   AddRow("2023----", "A01", "0");
   int calls = 0;
