@@ -436,6 +436,24 @@ TEST_P(AccountLoadsTest, AnotherAccountLogsInAndUploadsBehindEachLoadInTheNamedM
   }
 }
 
+// Three accounts each uploading on many connections, each holding less than another account's
+// upload of a megabyte, hold together more than all connections may: the bytes are taken back
+// from those holding the most, never from the other account's fresh upload.
+TEST_P(AccountLoadsTest, AccountsHoldingEveryByteLeaveRoomForAnotherAccountsUpload) {
+  int at = 0;
+  for (const std::string id : {"u3", "u4", "u5"}) {
+    tw::testing::ReportServerProcess::AddUser(serverRoot(), id, "pw-" + id, id);
+    auto owner = Client("127.0.0.100");
+    ASSERT_EQ(ResultOf(owner->Post("client/logintask.jsp", {{"id", id}, {"pw", "pw-" + id}, {"taskid", "t1"}})), "OK");
+    const std::string upload = "POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + owner->Cookies() +
+                               "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+                               std::to_string(16u << 20) + "\r\n\r\n" + std::string(512u << 10, '-');
+    Load(24, [&](int) { return "127.0.5." + std::to_string(++at); }, upload);
+  }
+  auto client = Client("127.0.0.200");
+  EXPECT_EQ(LogInAndUpload(*client, 1u << 20), "OK OK");
+}
+
 // A second server on a port another one listens on does not start: it says which port it
 // cannot listen on, and the first still answers.
 using PortInUseTest = ReportServerTest;
