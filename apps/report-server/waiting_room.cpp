@@ -59,6 +59,12 @@ int Cost(const Connection& c) {
   return next && c.answered ? Cost(Connection::Stage::kIdle) : Cost(c.stage);
 }
 
+// Which of two connections goes first: the one whose loss costs less, else the one that came in
+// first, so that a client that comes with its request at once is heard.
+bool CostsLess(const Connection* a, const Connection* b) {
+  return a->rank != b->rank ? a->rank < b->rank : a->order < b->order;
+}
+
 // Where a connection is counted: its account's, else its address's.
 std::string KeyOf(const Connection& c) { return c.owner.empty() ? c.address : "\n" + c.owner; }
 bool IsAccount(const std::string& key) { return !key.empty() && key[0] == '\n'; }
@@ -329,9 +335,23 @@ Connection* WaitingRoom::Heaviest(bool bytes) const {
       if (IsAccount(c->countedKey) == accounts && c->rank < Cost(Connection::Stage::kServing))
         most = std::max(most, heldBy(c->countedKey));
     const auto among = [&](const std::string& key) { return IsAccount(key) == accounts && heldBy(key) == most; };
-    if (Connection* c = bytes ? Largest(among) : Least(among)) return c;
+    if (Connection* c = bytes ? Largest(among) : HeldLongest(among)) return c;
   }
   return nullptr;
+}
+
+// Of the holders holding as much, the one holding a connection longest gives up the one whose
+// loss costs it least (a closing one of any of them first): among strangers holding one each, a
+// newcomer's only connection would otherwise go before another's next request.
+Connection* WaitingRoom::HeldLongest(const std::function<bool(const std::string& key)>& among) const {
+  Connection *oldest = nullptr, *closing = nullptr;
+  for (Connection* c : all_)
+    if (c->rank < Cost(Connection::Stage::kServing) && among(c->countedKey)) {
+      if (!oldest || c->order < oldest->order) oldest = c;
+      if (c->rank == Cost(Connection::Stage::kLinger) && (!closing || c->order < closing->order)) closing = c;
+    }
+  if (closing) return closing;
+  return oldest ? Least([key = oldest->countedKey](const std::string& k) { return k == key; }) : nullptr;
 }
 
 // Bytes are freed where they are held: the connection that holds the most goes (a reply its
@@ -349,9 +369,7 @@ Connection* WaitingRoom::Largest(const std::function<bool(const std::string& key
 Connection* WaitingRoom::Least(const std::function<bool(const std::string& key)>& among) const {
   Connection* least = nullptr;
   for (Connection* c : all_)
-    if (c->rank < Cost(Connection::Stage::kServing) && among(c->countedKey) &&
-        (!least || c->rank < least->rank || (c->rank == least->rank && c->order < least->order)))
-      least = c;
+    if (c->rank < Cost(Connection::Stage::kServing) && among(c->countedKey) && (!least || CostsLess(c, least))) least = c;
   return least;
 }
 

@@ -15,11 +15,12 @@
 // once (the rest wait whole). Past an address's or account's bound one of its own goes; past a
 // total bound one of the address or account holding the most, within the group (strangers or
 // accounts) holding more of it: no group takes a whole bound from the other, nor from someone
-// holding little. Among those that may go, the one whose loss costs least goes first: a closing
-// connection, then one still waiting for its request (a handshake, a head or a body), then a
-// kept-alive one between requests, then one waiting its turn, and a reply going out last; the
-// one that came in first among equals, so that a client that comes with its request at once is
-// heard. Past a byte bound the connection holding the most goes.
+// holding little; of holders holding as much, the one held longest gives one up (a newcomer's
+// only connection is never the first to go). Among a holder's own, the one whose loss costs
+// least goes first: a closing connection, then one still waiting for its request (a handshake, a
+// head or a body), then a kept-alive one between requests, then one waiting its turn, and a
+// reply going out last; the one that came in first among equals, so that a client that comes
+// with its request at once is heard. Past a byte bound the connection holding the most goes.
 #include <sys/types.h>
 
 #include <atomic>
@@ -153,6 +154,8 @@ class WaitingRoom {
   Connection* Largest(const std::function<bool(const std::string& key)>& among) const;
   // The connection to close past a total bound (of bytes, or of the count).
   Connection* Heaviest(bool bytes) const;
+  // Of the holders the test picks, a count's connection to close (see the definition).
+  Connection* HeldLongest(const std::function<bool(const std::string& key)>& among) const;
   // Whether the connection may take a thread now (its key's count raised); otherwise it is
   // queued behind the others of its key.
   bool TakeTurn(Connection* c);

@@ -264,6 +264,35 @@ TEST_P(SlowClientsTest, SlowHeadsAtAnAccountsAddressLeaveItsKeptConnectionOpen) 
   EXPECT_EQ(ResultOf(kept.ReadReply()), "OK");
 }
 
+// Past the bound of all connections, among strangers each holding one, the one held longest goes:
+// strangers from many addresses, each answered once and then sending its next head slowly, never
+// shut out a fresh connection of someone holding none, whose login and upload come through.
+class CrowdedBoundsTest : public SlowClientsTest {
+ protected:
+  static constexpr int kConnections = 64;
+  const std::vector<std::string>& Bounds() const override {
+    static const std::vector<std::string> bounds{"--connections", std::to_string(kConnections)};
+    return bounds;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Plain, CrowdedBoundsTest, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(Tls, CrowdedBoundsTest, ::testing::Values(true));
+
+TEST_P(CrowdedBoundsTest, StrangersAnsweredOnceLeaveRoomForAFreshLogin) {
+  for (int i = 0; i < kConnections; ++i) {
+    auto c = std::make_unique<RawConnection>(server->port(), "127.0.4." + std::to_string(1 + i), context_.get());
+    ASSERT_TRUE(c->ok()) << i;
+    ASSERT_TRUE(c->Send("GET /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) << i;
+    const std::string reply = c->ReadReply();
+    ASSERT_EQ(reply.find("Connection: close"), std::string::npos) << reply;
+    ASSERT_TRUE(c->Send("GET /client/needrelogin.jsp HTTP/1.1\r\nX-Slow: ")) << i;
+    held_.push_back(std::move(c));
+  }
+  auto client = Client("127.0.0.200");
+  EXPECT_EQ(LogInAndUpload(*client), "OK OK");
+}
+
 // A connection that breaks the protocol (a broken record after its handshake on the HTTPS port,
 // a broken head on the HTTP one) leaves nothing behind for the others: another account's
 // upload, its body coming in pieces before and after the break, is taken whole, each time.
@@ -405,6 +434,24 @@ TEST_P(AccountLoadsTest, AnotherAccountLogsInAndUploadsBehindEachLoadInTheNamedM
     }
     held_.clear();
   }
+}
+
+// Three accounts each uploading on many connections, each holding less than another account's
+// upload of a megabyte, hold together more than all connections may: the bytes are taken back
+// from those holding the most, never from the other account's fresh upload.
+TEST_P(AccountLoadsTest, AccountsHoldingEveryByteLeaveRoomForAnotherAccountsUpload) {
+  int at = 0;
+  for (const std::string id : {"u3", "u4", "u5"}) {
+    tw::testing::ReportServerProcess::AddUser(serverRoot(), id, "pw-" + id, id);
+    auto owner = Client("127.0.0.100");
+    ASSERT_EQ(ResultOf(owner->Post("client/logintask.jsp", {{"id", id}, {"pw", "pw-" + id}, {"taskid", "t1"}})), "OK");
+    const std::string upload = "POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + owner->Cookies() +
+                               "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+                               std::to_string(16u << 20) + "\r\n\r\n" + std::string(512u << 10, '-');
+    Load(24, [&](int) { return "127.0.5." + std::to_string(++at); }, upload);
+  }
+  auto client = Client("127.0.0.200");
+  EXPECT_EQ(LogInAndUpload(*client, 1u << 20), "OK OK");
 }
 
 // A second server on a port another one listens on does not start: it says which port it
