@@ -148,8 +148,13 @@ class TRpPlugInCommander : public TRpBaseCommander {
   void RunEach(std::initializer_list<const char*> names, const std::string& params);
   // Reports to submit (sorted, without case).
   TCommandTextSet NeedSubmit;
-  // The units (period, id, type) the last LoadDataPackage brought.
-  std::vector<std::array<std::string, 3>> PackageUnits;
+  // The units the last LoadDataPackage brought, each with the reports (upper-cased) the package
+  // held for it: only those are the server's figures when the package came from the server.
+  struct TPackageUnit {
+    std::string bbq, id, type;
+    std::vector<std::string> reports;
+  };
+  std::vector<TPackageUnit> PackageUnits;
 
   // ---- state of the start-up and task commands
   bool Changed = false;

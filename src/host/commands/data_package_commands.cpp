@@ -2,6 +2,7 @@
 // package file (or a unit's file of a cache folder) into the open task, reading a package's
 // head, choosing a package file, the task's special data from the server, and clearing the
 // task's data when another unit or period comes.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,9 +154,15 @@ void cmdLoadDataPackage(C& c, const std::string& p) {
     });
   }
   c.PackageUnits.clear();
-  loader.Reader().OnUnitLoaded = [&c](const std::string& bbq, const std::string& id, const std::string&,
-                                      const std::string&, const std::string& type) {
-    c.PackageUnits.push_back({bbq, id, type});
+  // A unit's reports are read before the unit is told loaded.
+  std::set<std::string> brought;
+  loader.Reader().OnReportLoaded = [&brought](model::IReport& report) {
+    brought.insert(text::AnsiUpperCase(report.getName()));
+  };
+  loader.Reader().OnUnitLoaded = [&c, &brought](const std::string& bbq, const std::string& id, const std::string&,
+                                                const std::string&, const std::string& type) {
+    c.PackageUnits.push_back({bbq, id, type, {brought.begin(), brought.end()}});
+    brought.clear();
   };
   loader.LoadFromFile(file, c.Progress() ? core::Ref<core::IProgress>(c.Progress()) : nullptr);
   KeepWhatThePackageWasBuiltOn(c, bbq, unit, file);

@@ -112,9 +112,10 @@ void ForgetChanges(C& c, view::TRpWorkSpace& ws) {
   ws.ClearChangedReports();
 }
 
-// The units the package just loaded brought are the server's figures now.
+// The reports the package just loaded brought of each unit are the server's figures now; the
+// unit's other reports keep their judgement.
 void AgreeLoadedUnits(C& c) {
-  for (const auto& [bbq, id, type] : c.PackageUnits) c.AgreeFigures(bbq, id, type);
+  for (const C::TPackageUnit& unit : c.PackageUnits) c.AgreeFigures(unit.bbq, unit.id, unit.type, &unit.reports);
 }
 
 // The unit becomes current with the data of file (none: the data the task holds).

@@ -463,5 +463,29 @@ TEST_F(UnsubmittedFiguresTest, EveryRoadThatDropsFiguresAsksAboutEveryRoadThatCh
   }
 }
 
+// U1's package on the server holds XXB alone; 99 is then typed into U1's JB, U3 added. A batch
+// download of U1 from the server (the person lets it replace the changes) brings XXB only: JB's 99
+// stays and is no figure of the server's, so needSubmit and closing still see it.
+TEST_F(UnsubmittedFiguresTest, ABatchDownloadMakesTheServersOnlyTheReportsItBrought) {
+  ASSERT_EQ(Run("SubmitData silent=true;submitReports=XXB"), "OK");
+  Run("SetCellValue rpt=JB;cell=A1;value=99");
+  Run("AddBbh bbq=202405--;userid=U3;btype=0;username=U3;upid=");
+  boxes.clear();
+  const int before = Requests("downloaddata");
+  Run("cacheBbhs set U1,0");
+  answers = {win::IDYES};
+  EXPECT_EQ(Run("loadCacheBBhData"), "");
+  EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeDownload});
+  EXPECT_GT(Requests("downloaddata"), before);
+  ASSERT_EQ(c->Task()->CurrentBbh.id, "U3");
+  ASSERT_EQ(Figure("U1"), "99");
+  EXPECT_TRUE(control->needSubmit());
+  boxes.clear();
+  answers = {win::IDCANCEL};
+  EXPECT_FALSE(control->canClose());
+  EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
+  EXPECT_EQ(Figure("U1"), "99");
+}
+
 }  // namespace
 }  // namespace tw::host::testing
