@@ -311,7 +311,9 @@ TEST_P(MergeBothSidesTest, AClosingWindowKeepsTheFiguresWhoseSubmissionDidNotGo)
     EXPECT_EQ(b->canClose(), k.closes);
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.front(), "数据已改变是否需要上报?");
-    if (!k.closes) EXPECT_EQ(boxes.back(), "数据没有上报，窗口没有关闭，数据仍保留在本单位中。");
+    if (!k.closes) {
+      EXPECT_EQ(boxes.back(), "数据没有上报，窗口没有关闭，数据仍保留在本单位中。");
+    }
     EXPECT_EQ(Figures(*b), k.bHolds);
     EXPECT_EQ(ServerFigures(), k.serverHolds);
     for (auto* on : {&a, &b}) Of(**on)->Workspace()->CloseTask();
