@@ -119,9 +119,9 @@ void KeepWhatThePackageWasBuiltOn(C& c, const std::string& bbq, const model::TBb
   // The server keeps the head of what it takes: the very package seen, as a page wrote it from the
   // server into a file, names what its sender had seen, older than what it is.
   if (SeenDataMark(bbq, unit.id, unit.type_, file) == c.ServerDataSeen) return;
-  for (const auto& [loadedBbq, id, type] : c.PackageUnits)
-    if (loadedBbq == bbq && id == unit.id && type == unit.type_) {
-      c.ServerDataSeen = UnitDataMark(bbq, id, type, builtOn);
+  for (const C::TPackageUnit& loaded : c.PackageUnits)
+    if (loaded.bbq == bbq && loaded.id == unit.id && loaded.type == unit.type_) {
+      c.ServerDataSeen = UnitDataMark(bbq, unit.id, unit.type_, builtOn);
       return;
     }
 }
