@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/datetime.h"
+#include "core/file_times.h"
 #include "core/local_files.h"
 #include "core/logger.h"
 #include "core/plugin_folder.h"
@@ -32,7 +34,7 @@ void LetGoOfUnused(const fs::path& folder) {
   std::error_code ignored;
   const auto oldest = fs::file_time_type::clock::now() - kUnusedFor;
   for (const auto& entry : fs::directory_iterator(folder, ignored))
-    if (entry.last_write_time(ignored) < oldest) fs::remove(entry.path(), ignored);
+    if (entry.last_write_time(ignored) < oldest) core::local::RemoveTree(entry.path().string());
 }
 
 }  // namespace
@@ -42,10 +44,9 @@ void KeepSeenPackage(const std::string& mark, const std::string& packageFile) {
   if (digest.empty()) return;
   try {
     const std::string copy = text::LocalPath(CopyOf(digest));
-    std::error_code ignored;
     if (core::local::Exists(copy)) {
       // In use again: kept for another month.
-      fs::last_write_time(copy, fs::file_time_type::clock::now(), ignored);
+      core::SetFileModifyTime(CopyOf(digest), core::Now());
       return;
     }
     const fs::path folder = fs::path(copy).parent_path();
