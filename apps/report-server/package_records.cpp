@@ -89,17 +89,16 @@ std::unique_ptr<char[]> Buffer(size_t size) { return std::make_unique_for_overwr
 // Inflates the zlib stream that starts with first and goes on with the next pieces into the
 // lines, as far as it goes: damaged data or data past what a loader inflates end it (a loader
 // then applies nothing of the package). Nothing past the stream's end is read. The text goes to
-// *kept too (when given) while it is within kKeptInflatedBytes; it is reset when the stream
-// breaks off or outgrows that.
-void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lines, std::optional<std::string>* kept) {
-  if (kept) {
-    kept->emplace();
+// kept too (when given) while it is within kKeptInflatedBytes; kept->whole says whether all of it
+// did, the stream ending undamaged.
+void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lines, InflatedBody* kept) {
+  bool keeping = kept != nullptr;
+  if (keeping) {
+    kept->text.clear();
     // Figures inflate to a few times their compressed size: the text seldom moves as it grows.
-    (*kept)->reserve(std::min(kKeptInflatedBytes, first.size() * 4));
+    kept->text.reserve(std::min(kKeptInflatedBytes, first.size() * 4));
   }
-  auto drop = [&] {
-    if (kept) kept->reset();
-  };
+  auto drop = [&] { keeping = false; };
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw std::runtime_error("cannot inflate");
   struct End {
@@ -123,8 +122,8 @@ void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lin
     total += static_cast<int64_t>(made);
     if (total > tw::core::kMaxInflatedBytes) return drop();
     lines.Feed(std::string_view(out.get(), made));
-    if (kept && *kept) {
-      std::string& text = **kept;
+    if (keeping) {
+      std::string& text = kept->text;
       if (text.size() + made > kKeptInflatedBytes) {
         drop();
       } else {
@@ -137,6 +136,7 @@ void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lin
     if (status == Z_STREAM_END) break;
     if (status != Z_OK && status != Z_BUF_ERROR) return drop();
   }
+  if (keeping) kept->whole = true;
   lines.EndLine();
 }
 
@@ -148,7 +148,7 @@ bool HeadSettled(std::string_view first) {
   return end == 0 || (end != std::string_view::npos && first[end - 1] == '\n');
 }
 
-std::vector<std::string> UnitsOf(const NextPiece& next, std::optional<std::string>* inflated = nullptr) {
+std::vector<std::string> UnitsOf(const NextPiece& next, InflatedBody* inflated = nullptr) {
   // The head is looked for in the first bytes, gathered only as far as it takes; the rest is
   // read a piece at a time.
   std::string gathered;
@@ -195,8 +195,8 @@ std::vector<std::string> UnitsOf(const NextPiece& next, std::optional<std::strin
 
 }  // namespace
 
-std::vector<std::string> PackageUnits(std::string_view package, std::optional<std::string>* inflated) {
-  if (inflated) inflated->reset();
+std::vector<std::string> PackageUnits(std::string_view package, InflatedBody* inflated) {
+  if (inflated) inflated->whole = false;
   // Held in memory already: read where it lies, in one piece.
   return UnitsOf([&package] { return std::exchange(package, std::string_view()); }, inflated);
 }

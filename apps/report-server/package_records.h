@@ -1,6 +1,5 @@
 #pragma once
 // The units a data package carries data for, read as a loader of the package reads them.
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,15 +9,22 @@ namespace report_server {
 // The most of a compressed body's text PackageUnits hands on: larger ones are not held.
 inline constexpr size_t kKeptInflatedBytes = 8u << 20;
 
+// The text of a compressed body, inflated once for all that is read of it. Its room is meant to
+// serve one package after another: fresh pages cost more to touch than inflating the text.
+struct InflatedBody {
+  std::string text;
+  bool whole = false;  // text is the body inflated whole and undamaged
+};
+
 // The unit its head names ("" when none) and the unit of every record ("<user id=...>" line)
 // of its body, a compressed body inflated as it is read (never held whole). A package a loader
 // would refuse (a head of another version, a body that does not inflate) answers what was read
 // before the fault: no loader applies its records. A record line or a head longer than any
 // real package has raises std::runtime_error.
-// inflated (when given) receives the text of a compressed body when it inflated whole and
-// undamaged within kKeptInflatedBytes (so that it is inflated once for what else is read of it);
-// it is left empty otherwise.
-std::vector<std::string> PackageUnits(std::string_view package, std::optional<std::string>* inflated = nullptr);
+// inflated (when given) receives the text of a compressed body (whole set) when it inflated whole
+// and undamaged within kKeptInflatedBytes, so that it is inflated once for what else is read of
+// it; whole is false otherwise. Its room is reused, never grown past that bound.
+std::vector<std::string> PackageUnits(std::string_view package, InflatedBody* inflated = nullptr);
 // The same of a file, read in place.
 std::vector<std::string> PackageFileUnits(const std::string& path);
 

@@ -12,6 +12,7 @@
 
 #include "core/exception.h"
 #include "package_head.h"
+#include "package_records.h"
 #include "server/packages/data_package_format.h"
 #include "server/packages/latest_reports.h"
 #include "server_files.h"
@@ -111,13 +112,13 @@ std::vector<std::string> Missing(const std::vector<std::string>& from, const std
 
 }  // namespace
 
-PackageReportsRead ReadPackageReports(std::string_view package, const std::optional<std::string>* inflated) {
+PackageReportsRead ReadPackageReports(std::string_view package, const InflatedBody* inflated) {
   PackageReportsRead read;
   if (package.size() > kReportsReadBytes) return read;
   tw::server::PackageReportNames names;
   try {
-    names = inflated && *inflated ? tw::server::ReadInflatedReportNames(package, **inflated)
-                                  : tw::server::ReadPackageReportNames(package, kReportsReadBytes);
+    names = inflated && inflated->whole ? tw::server::ReadInflatedReportNames(package, inflated->text)
+                                        : tw::server::ReadPackageReportNames(package, kReportsReadBytes);
   } catch (const tw::core::Exception&) {
     return read;
   }

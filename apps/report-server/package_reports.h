@@ -10,6 +10,8 @@
 
 namespace report_server {
 
+struct InflatedBody;  // package_records.h
+
 // A package larger than this is not read for its reports: it is answered as it is stored.
 inline constexpr size_t kReportsReadBytes = 64u << 20;
 
@@ -21,8 +23,8 @@ struct PackageReportsRead {
   std::optional<std::vector<std::string>> reports;
   std::vector<std::string> unlisted, uncarried;
 };
-// inflated (when given and set): the text of its compressed body, inflated already.
-PackageReportsRead ReadPackageReports(std::string_view package, const std::optional<std::string>* inflated = nullptr);
+// inflated (when given and whole): the text of its compressed body, inflated already.
+PackageReportsRead ReadPackageReports(std::string_view package, const InflatedBody* inflated = nullptr);
 
 // What the store reads of a package file for its index: its head's key lines (read whole, as
 // PackageHeadKeys reads them) and its reports (as ReadPackageReports answers them).

@@ -1,5 +1,9 @@
 #include "received_package.h"
 
+#include <memory>
+#include <mutex>
+#include <utility>
+
 #include "package_head.h"
 #include "package_records.h"
 #include "package_reports.h"
@@ -13,6 +17,41 @@ std::string Joined(const std::vector<std::string>& names) {
   for (const std::string& name : names) text += (text.empty() ? "" : ",") + name;
   return text;
 }
+
+// Room for the text of a compressed body, lent to one upload at a time and handed on to the next:
+// touching fresh pages costs an upload more than inflating its body does. A few rooms are held
+// between uploads (each at most kKeptInflatedBytes); more uploads at once take fresh ones.
+class InflatedRooms {
+ public:
+  class Lease {
+   public:
+    explicit Lease(InflatedRooms& rooms) : rooms_(rooms), room_(rooms.Take()) {}
+    ~Lease() { rooms_.Give(std::move(room_)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    InflatedBody* get() const { return room_.get(); }
+
+   private:
+    InflatedRooms& rooms_;
+    std::unique_ptr<InflatedBody> room_;
+  };
+
+ private:
+  static constexpr size_t kHeld = 4;
+  std::unique_ptr<InflatedBody> Take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (held_.empty()) return std::make_unique<InflatedBody>();
+    std::unique_ptr<InflatedBody> room = std::move(held_.back());
+    held_.pop_back();
+    return room;
+  }
+  void Give(std::unique_ptr<InflatedBody> room) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (held_.size() < kHeld) held_.push_back(std::move(room));
+  }
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<InflatedBody>> held_;
+};
 
 }  // namespace
 
@@ -30,11 +69,13 @@ ReceivedPackage ReadReceivedPackage(std::string_view sent, const UnitsCheck& che
   const std::string_view bytes = package.Bytes();
   package.headKeys = PackageHeadKeys(bytes);
   package.unit = HeadKey(package.headKeys, "userid");
-  // A compressed body is inflated once, for the units and the reports both.
-  std::optional<std::string> inflated;
-  package.units = PackageUnits(bytes, &inflated);
+  // A compressed body is inflated once, for the units and the reports both, into room an upload
+  // before it used.
+  static InflatedRooms rooms;
+  const InflatedRooms::Lease inflated(rooms);
+  package.units = PackageUnits(bytes, inflated.get());
   if (check) check(package.units);
-  PackageReportsRead reports = ReadPackageReports(bytes, &inflated);
+  PackageReportsRead reports = ReadPackageReports(bytes, inflated.get());
   if (!reports.unlisted.empty() || !reports.uncarried.empty())
     throw PackageRefused(ReportsDisagreeText(reports.unlisted, reports.uncarried));
   package.reports = std::move(reports.reports);

@@ -72,8 +72,8 @@ class UploadReadingTest : public ReportServerTest {
     EXPECT_EQ(ResultOf(client->Post("client/logintask.jsp", {{"id", id}, {"pw", "pw-" + id}, {"taskid", "t1"}})), "OK");
     return client;
   }
-  // The reply to the package sent on the way given.
-  std::string Upload(HttpClient& client, Way way, const std::string& package) {
+  // The reply to the package sent on the way given (in that many parts on the parts' way).
+  std::string Upload(HttpClient& client, Way way, const std::string& package, int parts = 1) {
     std::map<std::string, std::string> fields{{"taskid", "t1"}};
     if (way == kForm) {
       const FilePart pkg{"pkg", "a.NDT", package};
@@ -84,7 +84,7 @@ class UploadReadingTest : public ReportServerTest {
       const FilePart fn{"fn", "a.NDT", package};
       return client.Post("client/uploaddata.do", fields, &fn);
     }
-    SendPart(client, kReadingPartsGuid, 0, 1, package);
+    for (int part = 0; part < parts; ++part) SendPart(client, kReadingPartsGuid, part, parts, package);
     client.Post("client/uploadfile.do", {{"act", "query"}, {"guid", kReadingPartsGuid}});
     fields["pkgguid"] = kReadingPartsGuid;
     return client.Post("client/uploaddata.do", fields);
@@ -175,6 +175,34 @@ TEST_F(UploadReadingTest, APackageWhoseStructureAndUnitsDisagreeIsRefused) {
   const std::string answer = Download(*alice, "U1");
   EXPECT_NE(answer.find(Balance("150000").element), std::string::npos) << answer;
   EXPECT_NE(answer.find("89,"), std::string::npos) << answer;
+}
+
+// A package sent in parts whose cuts fall within its lines (a record line, the compressed
+// stream, a head of LF line ends) is read as the whole they make: a record of a unit the sender
+// does not reach is refused wherever it lies, that unit keeping its figures, and the sender's own
+// figures are taken without the server's head key.
+TEST_F(UploadReadingTest, APackageInPartsIsReadAsTheWholeTheyMake) {
+  const std::string bobs = Plain("U2", {Info("Xibei"), Staff("3,\r\n")});
+  ASSERT_EQ(ResultOf(Upload(*bob, kForm, bobs)), "OK");
+  const std::string both = Body({{"U1", {Info("Dongfang"), Staff("5,\r\n")}}, {"U2", {Info("Alice"), Staff("6,\r\n")}}});
+  for (int parts : {2, 3, 7}) {
+    SCOPED_TRACE(parts);
+    for (const std::string& package : {Head("U1", "txt") + both, Head("U1", "zip") + tw::server::DeflatePackageBytes(both)}) {
+      const std::string reply = Upload(*alice, kParts, package, parts);
+      EXPECT_NE(reply.find("无权访问单位:U2"), std::string::npos) << reply;
+      EXPECT_EQ(Download(*bob, "U2"), bobs);
+    }
+    const std::string figure = std::to_string(parts) + "7,";
+    const std::string head = "<head>\nID=" + std::string(tw::server::kDataPackageId) + "\nversion=3.0\nformat=txt\n" +
+                       "LatestMD5=d41d8cd98f00b204e9800998ecf8427e\nuserid=U1\nbbq=202601\n</head>\n";
+    const std::string own = head + Body("U1", {Info("Dongfang"), Staff(figure + "\r\n")});
+    ASSERT_EQ(LoadedHead(own), "valid unit=U1 caption= bbq=202601 upid= latest=d41d8cd98f00b204e9800998ecf8427e");
+    const std::string reply = Upload(*alice, kParts, own, parts);
+    EXPECT_EQ(ResultOf(reply), "OK") << reply;
+    const std::string answer = Download(*alice, "U1");
+    EXPECT_EQ(LoadedHead(answer), "valid unit=U1 caption= bbq=202601 upid= latest=") << answer.substr(0, 300);
+    EXPECT_NE(answer.find(figure), std::string::npos);
+  }
 }
 
 // Heads made of lines a loader reads in many ways (keys, lines without "=", quoted values that
