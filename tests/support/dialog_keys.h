@@ -1,6 +1,6 @@
 #pragma once
 // What a person at the keyboard needs of a dialog that shows, as a list of faults (empty when
-// none): no two controls on one access letter; every field reached by Tab (or the arrows within
+// none): a letter on every button, no two controls on one access letter; every field reached by Tab (or the arrows within
 // a group of radio buttons) or by a letter, an edit field's text selected when Tab enters it;
 // the control with the focus drawn otherwise than without it; a default button and a button or
 // close box for Escape. Tab and Shift+Tab go through the dialog's own key handling, as typed.
@@ -99,6 +99,11 @@ inline std::vector<std::string> DialogKeyFaults(win::HWND dialog, const std::str
   for (win::HWND c : controls)
     if (IsLabel(c) || Is(c, win::WC_BUTTON))
       if (const char letter = win::AccessKey(Text(c))) byLetter[letter].push_back(Name(c));
+  // Every button a person can press shows its letter, to be pressed without the mouse.
+  for (win::HWND c : controls)
+    if (Is(c, win::WC_BUTTON) && (ButtonType(c) == win::BS_PUSHBUTTON || ButtonType(c) == win::BS_DEFPUSHBUTTON) &&
+        !win::AccessKey(Text(c)))
+      faults.push_back(caption + ": " + Name(c) + " shows no letter");
   for (const auto& [letter, names] : byLetter)
     if (names.size() > 1) {
       std::string list;

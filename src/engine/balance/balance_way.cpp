@@ -26,8 +26,8 @@ DialogTemplate BalanceWayTemplate() {
                  WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 24, 30, 220, 17},
       DialogItem{WC_BUTTON, "重新舍位平衡(&R)", kBalanceWayGet, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 24, 56, 220, 17},
       DialogItem{WC_BUTTON, "只舍位不平衡(&O)", kBalanceWayRound, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 24, 82, 220, 17},
-      DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 270, 20, 75, 25},
-      DialogItem{WC_BUTTON, "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 270, 56, 75, 25},
+      DialogItem{WC_BUTTON, "确定(&K)", IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 270, 20, 75, 25},
+      DialogItem{WC_BUTTON, "取消(&C)", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 270, 56, 75, 25},
   };
   return t;
 }

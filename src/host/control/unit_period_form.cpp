@@ -76,8 +76,8 @@ const char* RegisteredTemplate() {
         DialogItem{"STATIC", "报表期(&R):", kPeriodLabel, WS_VISIBLE, 0, 5, 145, 40, 9},
         DialogItem{WC_COMBOBOX, "", kPeriods, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 45, 143,
                    170, 120},
-        DialogItem{"BUTTON", "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 110, 180, 50, 14},
-        DialogItem{"BUTTON", "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 165, 180, 50, 14},
+        DialogItem{"BUTTON", "确定(&O)", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 110, 180, 50, 14},
+        DialogItem{"BUTTON", "取消(&C)", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 165, 180, 50, 14},
     };
     RegisterDialogTemplate(kTemplate, std::move(t));
     return true;

@@ -36,8 +36,8 @@ DialogTemplate AdjustTemplate() {
       DialogItem{WC_COMBOBOX, "", kAdjustFormula, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, 0, 55, 9, 209, 80},
       DialogItem{WC_EDIT, kHelpLines, kAdjustHelp, WS_VISIBLE | ES_MULTILINE | ES_READONLY, 0, 10, 37, 251, 54},
       DialogItem{WC_EDIT, "", kAdjustValue, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 59, 27, 81, 12},
-      DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 150, 100, 50, 14},
-      DialogItem{WC_BUTTON, "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 210, 100, 50, 14},
+      DialogItem{WC_BUTTON, "确定(&O)", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 150, 100, 50, 14},
+      DialogItem{WC_BUTTON, "取消(&C)", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 210, 100, 50, 14},
   };
   return t;
 }

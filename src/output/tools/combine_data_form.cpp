@@ -38,8 +38,8 @@ DialogTemplate CombineTemplate() {
   t.items = {
       DialogItem{WC_BUTTON, "全选(&A)", kCombineSelectAll, button, 0, 6, 168, 50, 14},
       DialogItem{WC_BUTTON, "全不选(&N)", kCombineSelectNone, button, 0, 60, 168, 50, 14},
-      DialogItem{WC_BUTTON, "确定", IDOK, button | BS_DEFPUSHBUTTON, 0, 180, 168, 50, 14},
-      DialogItem{WC_BUTTON, "取消", IDCANCEL, button, 0, 236, 168, 50, 14},
+      DialogItem{WC_BUTTON, "确定(&O)", IDOK, button | BS_DEFPUSHBUTTON, 0, 180, 168, 50, 14},
+      DialogItem{WC_BUTTON, "取消(&C)", IDCANCEL, button, 0, 236, 168, 50, 14},
   };
   return t;
 }

@@ -27,7 +27,7 @@ DialogTemplate FindTemplate() {
       DialogItem{WC_BUTTON, "查找下一个(&F)", kFindNextButton, button | WS_DISABLED | BS_DEFPUSHBUTTON, 0, 187, 5, 60, 14},
       DialogItem{WC_BUTTON, "替换(&R)", kReplaceButton, button | WS_DISABLED, 0, 187, 21, 60, 14},
       DialogItem{WC_BUTTON, "全部替换(&A)", kReplaceAllButton, button | WS_DISABLED, 0, 187, 37, 60, 14},
-      DialogItem{WC_BUTTON, "关闭", IDCANCEL, button, 0, 187, 53, 60, 14},
+      DialogItem{WC_BUTTON, "关闭(&C)", IDCANCEL, button, 0, 187, 53, 60, 14},
       DialogItem{WC_BUTTON, "全字匹配(&W)", kWholeWordCheck, button | BS_AUTOCHECKBOX, 0, 16, 64, 60, 10},
   };
   return t;

@@ -32,8 +32,8 @@ DialogTemplate PasteOptionTemplate() {
       DialogItem{WC_BUTTON, "跳过空单元(&B)", kPasteSkipEmpty, WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
                  20, 88, 80, 10},
       DialogItem{WC_BUTTON, "转置(&E)", kPasteTranspose, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 110, 88, 60, 10},
-      DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 90, 136, 50, 14},
-      DialogItem{WC_BUTTON, "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 148, 136, 50, 14},
+      DialogItem{WC_BUTTON, "确定(&O)", IDOK, WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 90, 136, 50, 14},
+      DialogItem{WC_BUTTON, "取消(&C)", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 148, 136, 50, 14},
   };
   return t;
 }

@@ -27,8 +27,8 @@ DialogTemplate SelectShowTemplate() {
       DialogItem{WC_STATIC, "详细信息", kSelectShowDetailLink, WS_VISIBLE | SS_NOTIFY, 0, 5, 39, 40, 9},
       DialogItem{WC_EDIT, "", kSelectShowDetail,
                  WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0, 5, 52, 284, 112},
-      DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 186, 170, 50, 16},
-      DialogItem{WC_BUTTON, "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 239, 170, 50, 16},
+      DialogItem{WC_BUTTON, "确定(&O)", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 186, 170, 50, 16},
+      DialogItem{WC_BUTTON, "取消(&C)", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 239, 170, 50, 16},
   };
   return t;
 }

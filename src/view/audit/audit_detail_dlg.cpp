@@ -143,9 +143,9 @@ void TfrmAuditDetail::DoInitDialog() {
   SetWindowLong(NoteBox_->Handle(), GWL_ID, kAuditNoteBox);
   NoteBox_->SetBounds(kBoxLeft, kBoxTop, kBoxWidth, kAuditNoteBoxHeight);
   NoteBox_->SetVisible(true);
-  MakeChild(dlg, "BUTTON", "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 280, kButtonTop,
+  MakeChild(dlg, "BUTTON", "确定(&O)", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 280, kButtonTop,
             kButtonWidth, kButtonHeight);
-  MakeChild(dlg, "BUTTON", "取消", WS_TABSTOP, IDCANCEL, 361, kButtonTop, kButtonWidth,
+  MakeChild(dlg, "BUTTON", "取消(&C)", WS_TABSTOP, IDCANCEL, 361, kButtonTop, kButtonWidth,
             kButtonHeight);
   BuildNoteControls();
 }

@@ -38,8 +38,8 @@ DialogTemplate AutoCheckTemplate() {
   t.items = {
       DialogItem{WC_STATIC, "编码值:", kLabel, WS_VISIBLE, 0, 0, 0, 10, 10},
       DialogItem{WC_EDIT, "", kEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 0, 0, 10, 10},
-      DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 10, 10},
-      DialogItem{WC_BUTTON, "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 0, 0, 10, 10},
+      DialogItem{WC_BUTTON, "确定(&O)", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 10, 10},
+      DialogItem{WC_BUTTON, "取消(&C)", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 0, 0, 10, 10},
   };
   return t;
 }

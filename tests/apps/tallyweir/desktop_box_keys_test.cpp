@@ -27,6 +27,14 @@ class DesktopBoxKeysTest : public DesktopRoadTest {
     return WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(title)}).empty(); },
                    seconds);
   }
+  // The titles of the windows that show, one a line: what took the keys when a name went astray.
+  std::string ShownNames() {
+    std::string names;
+    const std::string ids = Run({"xdotool", "search", "--onlyvisible", "--name", "."});
+    for (size_t at = 0, end; (end = ids.find('\n', at)) != std::string::npos; at = end + 1)
+      names += ids.substr(at, end - at) + " " + Run({"xdotool", "getwindowname", ids.substr(at, end - at)});
+    return names;
+  }
   // Another control of the same account submits the unit's 职工人数 after this program opened
   // the unit; answers the server's packages afterwards.
   int AnotherControlSubmitsStaff(const std::string& staff) {
@@ -102,7 +110,7 @@ TEST_F(DesktopBoxKeysTest, ANameTypedAtOnceAfterTheKeyThatOpensTheSaveDialogIsIt
     Run(argv);
     const bool written = Appears(home_ + "/" + name + ".xlsx");
     if (!written) Shot("box_keys_name_not_written");
-    ASSERT_TRUE(written) << Run({"ls", home_}) << Run({"xdotool", "search", "--onlyvisible", "--name", "."});
+    ASSERT_TRUE(written) << Run({"ls", home_}) << ShownNames();
     ASSERT_TRUE(Shows("^请确定$")) << "the export says where it went";
     Keys({"alt+n"});
     EXPECT_TRUE(Gone("^请确定$"));

@@ -440,7 +440,7 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
   // period and its figures stay as they were.
   // A figure typed and not submitted is asked about before a download (是 lets it go).
   const std::string asksFirst = "MessageBox|请确定|数据已改变尚未上报";
-  const Job findsNothing{{asksFirst, "Dialog|信息|TInfoForm 确定 没有数据!"}, [&] { Type("D4", "8"); }, [&](const Entry&) {
+  const Job findsNothing{{asksFirst, "Dialog|信息|TInfoForm 确定(&O) 没有数据!"}, [&] { Type("D4", "8"); }, [&](const Entry&) {
                            EXPECT_EQ(c->Task()->CurrentBbh.id, "U1");
                            EXPECT_EQ(c->Task()->CurrentBbq, "202412--");
                            EXPECT_EQ(Cell("D4"), "8.00");

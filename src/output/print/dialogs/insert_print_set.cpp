@@ -34,8 +34,8 @@ DialogTemplate PrintNameSetTemplate() {
       DialogItem{WC_BUTTON, "打印机", IDC_STATIC, WS_VISIBLE | BS_GROUPBOX, 0, 6, 4, 208, 36},
       DialogItem{WC_STATIC, "名称:", IDC_STATIC, WS_VISIBLE, 0, 14, 20, 24, 9},
       DialogItem{WC_COMBOBOX, "", kPnsPrinter, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 40, 18, 166, 100},
-      DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 104, 50, 50, 14},
-      DialogItem{WC_BUTTON, "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 162, 50, 50, 14},
+      DialogItem{WC_BUTTON, "确定(&O)", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 104, 50, 50, 14},
+      DialogItem{WC_BUTTON, "取消(&C)", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 162, 50, 50, 14},
   };
   return t;
 }
@@ -67,8 +67,8 @@ DialogTemplate InsertPrintSetTemplate() {
       DialogItem{UPDOWN_CLASS, "", kIpsTopUpDown, upDown, 0, 90, 100, 10, 12},
       DialogItem{WC_STATIC, "（毫米）", IDC_STATIC, WS_VISIBLE, 0, 104, 102, 32, 9},
       DialogItem{WC_BUTTON, "打印机设置", kIpsPrinter, WS_VISIBLE | WS_TABSTOP, 0, 6, 130, 60, 14},
-      DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 104, 130, 50, 14},
-      DialogItem{WC_BUTTON, "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 162, 130, 50, 14},
+      DialogItem{WC_BUTTON, "确定(&O)", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 104, 130, 50, 14},
+      DialogItem{WC_BUTTON, "取消(&C)", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 162, 130, 50, 14},
   };
   return t;
 }

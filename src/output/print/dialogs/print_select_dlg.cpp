@@ -61,8 +61,8 @@ DialogTemplate PrintSelectDlgTemplate() {
       DialogItem{WC_EDIT, "", kPdRangeEdit, edit | WS_GROUP, 0, 76, 187, 70, 12},
       DialogItem{WC_STATIC, "请键入页码或用逗号分隔的页", IDC_STATIC, WS_VISIBLE, 0, 150, 178, 140, 9},
       DialogItem{WC_STATIC, "码范围，例如（1，3，5-12）", IDC_STATIC, WS_VISIBLE, 0, 150, 189, 140, 9},
-      DialogItem{WC_BUTTON, "确定", IDOK, button | BS_DEFPUSHBUTTON | WS_GROUP, 0, 180, 208, 50, 14},
-      DialogItem{WC_BUTTON, "取消", IDCANCEL, button, 0, 240, 208, 50, 14},
+      DialogItem{WC_BUTTON, "确定(&K)", IDOK, button | BS_DEFPUSHBUTTON | WS_GROUP, 0, 180, 208, 50, 14},
+      DialogItem{WC_BUTTON, "取消(&X)", IDCANCEL, button, 0, 240, 208, 50, 14},
   };
   return t;
 }

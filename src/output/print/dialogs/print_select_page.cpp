@@ -62,8 +62,8 @@ DialogTemplate SelectPageTemplate() {
       DialogItem{WC_STATIC, "1 2 3  1 2 3", kSelCollatedPicture, WS_VISIBLE | SS_SUNKEN, 0, 170, 110, 96, 24},
       DialogItem{WC_STATIC, "1 1  2 2  3 3", kSelUncollatedPicture, SS_SUNKEN, 0, 170, 110, 96, 24},
       DialogItem{WC_BUTTON, "逐份打印(&O)", kSelCollate, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 170, 142, 80, 10},
-      DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 160, 176, 50, 14},
-      DialogItem{WC_BUTTON, "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 220, 176, 50, 14},
+      DialogItem{WC_BUTTON, "确定(&K)", IDOK, WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 160, 176, 50, 14},
+      DialogItem{WC_BUTTON, "取消(&X)", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 220, 176, 50, 14},
   };
   return t;
 }

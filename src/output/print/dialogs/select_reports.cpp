@@ -39,8 +39,8 @@ DialogTemplate SelectReportsTemplate() {
                  WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                      TVS_SHOWSELALWAYS,
                  0, 7, 19, 166, 172},
-      DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 66, 199, 50, 14},
-      DialogItem{WC_BUTTON, "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 123, 199, 50, 14},
+      DialogItem{WC_BUTTON, "确定(&O)", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 66, 199, 50, 14},
+      DialogItem{WC_BUTTON, "取消(&C)", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 123, 199, 50, 14},
   };
   return t;
 }

@@ -294,7 +294,7 @@ INT_PTR SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     case PSM_CANCELTOCLOSE:
-      SetDlgItemText(hwnd, IDCANCEL, "关闭");
+      SetDlgItemText(hwnd, IDCANCEL, "关闭(&X)");
       if (HWND ok = GetDlgItem(hwnd, IDOK)) EnableWindow(ok, FALSE);
       return TRUE;
     case PSM_QUERYSIBLINGS:
@@ -340,12 +340,13 @@ DialogTemplate FrameTemplate(const Sheet& s, const char* caption) {
     const char* text;
     DWORD extra;
   };
+  // The buttons' letters keep clear of O and C, which pages' fields commonly take.
   std::vector<Button> buttons;
   if (s.wizard)
     buttons = {{IDC_PS_BACK, "< 上一步(&B)", 0}, {IDC_PS_NEXT, "下一步(&N) >", BS_DEFPUSHBUTTON},
-               {IDC_PS_FINISH, "完成", 0}, {IDCANCEL, "取消", 0}};
+               {IDC_PS_FINISH, "完成(&F)", 0}, {IDCANCEL, "取消(&X)", 0}};
   else
-    buttons = {{IDOK, "确定", BS_DEFPUSHBUTTON}, {IDCANCEL, "取消", 0}};
+    buttons = {{IDOK, "确定(&K)", BS_DEFPUSHBUTTON}, {IDCANCEL, "取消(&X)", 0}};
   if (!s.wizard && !s.noApply) buttons.push_back({IDC_PS_APPLY, "应用(&A)", WS_DISABLED});
   int x = t.cx - 4 - 50 * static_cast<int>(buttons.size()) - 4 * (static_cast<int>(buttons.size()) - 1);
   for (const Button& b : buttons) {

@@ -28,8 +28,8 @@ DialogTemplate MakeTemplate(int cx, int cy, const char* caption, std::vector<Dia
   t.cy = cy;
   t.caption = caption;
   t.items = std::move(items);
-  t.items.push_back(Item(WC_BUTTON, "确定", IDOK, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON, cx - 120, cy - 20, 50, 14));
-  t.items.push_back(Item(WC_BUTTON, "取消", IDCANCEL, kShown | WS_TABSTOP, cx - 64, cy - 20, 50, 14));
+  t.items.push_back(Item(WC_BUTTON, "确定(&O)", IDOK, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON, cx - 120, cy - 20, 50, 14));
+  t.items.push_back(Item(WC_BUTTON, "取消(&C)", IDCANCEL, kShown | WS_TABSTOP, cx - 64, cy - 20, 50, 14));
   return t;
 }
 
