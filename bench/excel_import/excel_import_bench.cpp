@@ -100,39 +100,47 @@ void BM_ReadSalesBook(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSalesBook)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The .xls named after stem and rows under the benchmark's root, one sheet of that name that
+// write fills, written once and read by every run after.
+template <class Write>
+std::string XlsBook(const std::string& stem, int rows, Write write) {
+  Book(1);  // the benchmark's root
+  const std::string name = "c:\\" + stem + std::to_string(rows) + ".xls";
+  const std::string path = text::LocalPath(name);
+  if (std::filesystem::exists(path)) return name;
+  tw::testing::Biff8Writer xls;
+  write(xls, xls.AddSheet(stem));
+  xls.Save(path);
+  return name;
+}
+
 // An .xls of that many rows of formulas with their results, as a producer that calculated the
 // book stores them: a number, twice it, it joined to a text, one more than the twice and the
 // twice again by reference (a formula that may give a text, worked out once the sheet is read).
 std::string FormulaBook(int rows) {
-  Book(1);  // the benchmark's root
-  const std::string name = "c:\\formulas" + std::to_string(rows) + ".xls";
-  const std::string path = text::LocalPath(name);
-  if (std::filesystem::exists(path)) return name;
   using W = tw::testing::Biff8Writer;
-  W xls;
-  const int sheet = xls.AddSheet("formulas");
-  auto ref = [](int row, int col) { return "\x24" + W::Le(static_cast<uint64_t>(row), 2) + W::Le(0xC000u | static_cast<uint64_t>(col), 2); };
-  auto formula = [&](int row, int col, const std::string& result, const std::string& tokens) {
-    xls.Raw(sheet, 0x0006, W::Le(static_cast<uint64_t>(row), 2) + W::Le(static_cast<uint64_t>(col), 2) + W::Le(1, 2) +
-                               result + W::Le(0, 2) + W::Le(0, 4) + W::Le(tokens.size(), 2) + tokens);
-  };
-  auto number = [](double value) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return W::Le(bits, 8);
-  };
-  for (int r = 0; r < rows; ++r) {
-    const int value = 100 + r % 900;
-    xls.Number(sheet, r, 0, value);
-    formula(r, 1, number(value * 2.0), ref(r, 0) + "\x1E" + W::Le(2, 2) + "\x05");
-    formula(r, 2, std::string("\0\0\0\0\0\0\xFF\xFF", 8), ref(r, 0) + std::string("\x17\x01\0x\x08", 5));
-    const std::string text = std::to_string(value) + "x";
-    xls.Raw(sheet, 0x0207, W::Le(text.size(), 2) + std::string(1, '\0') + text);
-    formula(r, 3, number(value * 2.0 + 1), ref(r, 1) + "\x1E" + W::Le(1, 2) + "\x03");
-    formula(r, 4, number(value * 2.0), ref(r, 1));
-  }
-  xls.Save(path);
-  return name;
+  return XlsBook("formulas", rows, [rows](W& xls, int sheet) {
+    auto ref = [](int row, int col) { return "\x24" + W::Le(static_cast<uint64_t>(row), 2) + W::Le(0xC000u | static_cast<uint64_t>(col), 2); };
+    auto formula = [&](int row, int col, const std::string& result, const std::string& tokens) {
+      xls.Raw(sheet, 0x0006, W::Le(static_cast<uint64_t>(row), 2) + W::Le(static_cast<uint64_t>(col), 2) + W::Le(1, 2) +
+                                 result + W::Le(0, 2) + W::Le(0, 4) + W::Le(tokens.size(), 2) + tokens);
+    };
+    auto number = [](double value) {
+      uint64_t bits = 0;
+      std::memcpy(&bits, &value, sizeof bits);
+      return W::Le(bits, 8);
+    };
+    for (int r = 0; r < rows; ++r) {
+      const int value = 100 + r % 900;
+      xls.Number(sheet, r, 0, value);
+      formula(r, 1, number(value * 2.0), ref(r, 0) + "\x1E" + W::Le(2, 2) + "\x05");
+      formula(r, 2, std::string("\0\0\0\0\0\0\xFF\xFF", 8), ref(r, 0) + std::string("\x17\x01\0x\x08", 5));
+      const std::string text = std::to_string(value) + "x";
+      xls.Raw(sheet, 0x0207, W::Le(text.size(), 2) + std::string(1, '\0') + text);
+      formula(r, 3, number(value * 2.0 + 1), ref(r, 1) + "\x1E" + W::Le(1, 2) + "\x03");
+      formula(r, 4, number(value * 2.0), ref(r, 1));
+    }
+  });
 }
 
 // Reads the book of state.range(0) rows that make(rows) writes, once untimed, then each time.
@@ -153,24 +161,18 @@ BENCHMARK(BM_ReadFormulaXls)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterati
 // rows (VLOOKUP(A1,$A$1:$B$n,2,FALSE)) and finding the 0 beside it: a stored 0 a lookup may have
 // stood in for a text, so each is worked out again.
 std::string LookupBook(int rows) {
-  Book(1);  // the benchmark's root
-  const std::string name = "c:\\lookups" + std::to_string(rows) + ".xls";
-  const std::string path = text::LocalPath(name);
-  if (std::filesystem::exists(path)) return name;
   using W = tw::testing::Biff8Writer;
-  W xls;
-  const int sheet = xls.AddSheet("lookups");
-  const std::string table = "\x25" + W::Le(0, 2) + W::Le(static_cast<uint64_t>(rows - 1), 2) + W::Le(0, 2) + W::Le(1, 2);
-  for (int r = 0; r < rows; ++r) {
-    xls.Number(sheet, r, 0, r);
-    xls.Number(sheet, r, 1, 0);
-    const std::string tokens = "\x44" + W::Le(static_cast<uint64_t>(r), 2) + W::Le(0xC000u, 2) + table + "\x1E" +
-                               W::Le(2, 2) + std::string("\x1D\0\x42\x04", 4) + W::Le(102, 2);
-    xls.Raw(sheet, 0x0006, W::Le(static_cast<uint64_t>(r), 2) + W::Le(2, 2) + W::Le(1, 2) + W::Le(0, 8) + W::Le(0, 2) +
-                               W::Le(0, 4) + W::Le(tokens.size(), 2) + tokens);
-  }
-  xls.Save(path);
-  return name;
+  return XlsBook("lookups", rows, [rows](W& xls, int sheet) {
+    const std::string table = "\x25" + W::Le(0, 2) + W::Le(static_cast<uint64_t>(rows - 1), 2) + W::Le(0, 2) + W::Le(1, 2);
+    for (int r = 0; r < rows; ++r) {
+      xls.Number(sheet, r, 0, r);
+      xls.Number(sheet, r, 1, 0);
+      const std::string tokens = "\x44" + W::Le(static_cast<uint64_t>(r), 2) + W::Le(0xC000u, 2) + table + "\x1E" +
+                                 W::Le(2, 2) + std::string("\x1D\0\x42\x04", 4) + W::Le(102, 2);
+      xls.Raw(sheet, 0x0006, W::Le(static_cast<uint64_t>(r), 2) + W::Le(2, 2) + W::Le(1, 2) + W::Le(0, 8) + W::Le(0, 2) +
+                                 W::Le(0, 4) + W::Le(tokens.size(), 2) + tokens);
+    }
+  });
 }
 
 void BM_ReadLookupXls(benchmark::State& state) { ReadXlsBook(state, LookupBook); }
