@@ -87,13 +87,11 @@ TEST_F(DesktopBoxKeysTest, EscapeInTheMergeQuestionSubmitsNothing) {
   EXPECT_EQ(Received(), received);
 }
 
-// 导出到Excel by Alt+F, E with the name and Enter typed at once after it, at 0 and 5 ms a key:
-// the save dialog that the E opens takes the whole name, and the workbook of that name is
-// written; no letter reaches the report, whose cell shows as before.
-// Not run yet: on a loaded machine about one run in twelve still hands the dialog the name's
-// letters out of order ("ymbook5.xlsx") or none at 0 ms; it runs again once the display's key
-// queue keeps the typed order across the dialog's showing.
-TEST_F(DesktopBoxKeysTest, DISABLED_ANameTypedAtOnceAfterTheKeyThatOpensTheSaveDialogIsItsWholeName) {
+// 导出到Excel by Alt+F, E with the name and Enter typed at once after it, at 0, 2 and 5 ms a
+// key: the save dialog that the E opens takes the whole name, in order, and the workbook of that
+// name is written; no letter reaches the report, whose cell shows as before. So does the find
+// window, which is not modal, take the text typed at once after the key that opens it.
+TEST_F(DesktopBoxKeysTest, ANameTypedAtOnceAfterTheKeyThatOpensTheSaveDialogIsItsWholeName) {
   if (const char* home = std::getenv("HOME")) savedHome_ = home;
   home_ = root() + "/home";
   std::filesystem::create_directories(home_);
@@ -104,7 +102,7 @@ TEST_F(DesktopBoxKeysTest, DISABLED_ANameTypedAtOnceAfterTheKeyThatOpensTheSaveD
   FindReportWindow(main);
   Click(kPhone);
   const std::set<std::string> phone = TextMasks(kPhone);
-  for (const char* delay : {"0", "5"}) {
+  for (const char* delay : {"0", "2", "5"}) {
     SCOPED_TRACE(delay);
     const std::string name = std::string("mybook") + delay;
     std::vector<std::string> argv{"xdotool", "key", "--delay", delay, "alt+f", "e"};
@@ -119,12 +117,23 @@ TEST_F(DesktopBoxKeysTest, DISABLED_ANameTypedAtOnceAfterTheKeyThatOpensTheSaveD
     EXPECT_TRUE(Gone("^请确定$"));
     EXPECT_TRUE(ShowsAsOneOf(kPhone, phone)) << "letters of the name reached the report";
   }
+  for (const char* delay : {"0", "2", "5"}) {
+    SCOPED_TRACE(delay);
+    Run({"xdotool", "key", "--delay", delay, "alt+e", "f", "1", "2", "3"});
+    ASSERT_TRUE(Shows("^查找和替换$"));
+    Keys({"shift+Home", "ctrl+c"});
+    EXPECT_TRUE(WaitFor([&] { return Clipboard() == "123"; }, 5)) << "查找内容 holds '" << Clipboard() << "'";
+    Shot("box_keys_find_text_typed_at_once");
+    Keys({"Escape"});
+    EXPECT_TRUE(Gone("^查找和替换$"));
+    EXPECT_TRUE(ShowsAsOneOf(kPhone, phone)) << "digits of the find text reached the report";
+  }
   Shot("box_keys_names_typed_at_once");
   std::vector<std::string> books;
   for (const auto& entry : std::filesystem::directory_iterator(home_))
     if (entry.path().extension() == ".xlsx") books.push_back(entry.path().filename().string());
   std::sort(books.begin(), books.end());
-  EXPECT_EQ(books, (std::vector<std::string>{"mybook0.xlsx", "mybook5.xlsx"}));
+  EXPECT_EQ(books, (std::vector<std::string>{"mybook0.xlsx", "mybook2.xlsx", "mybook5.xlsx"}));
 }
 
 }  // namespace
