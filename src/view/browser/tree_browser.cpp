@@ -110,7 +110,8 @@ bool TRpTreeBrowser::IsOpen(const model::TBbh& unit) const {
 }
 
 bool TRpTreeBrowser::AskToOpen(const model::TBbh* unit) {
-  // One unit opens at a time: a click while another one downloads waits for nothing.
+  // One unit opens at a time: a unit asked for while another one opens (its download waiting)
+  // is not opened after it.
   if (opening_) return false;
   model::TTask* task = manager_.Task();
   model::TBbh from, none;
