@@ -160,7 +160,7 @@ LRESULT TTreeview::CustomDraw(NMTVCUSTOMDRAW&) { return 0; }
 void TTreeview::DoSelChanged(const NMTREEVIEW& n) {
   if (OnSelChanged) OnSelChanged(this, n);
 }
-bool TTreeview::DoSelChanging(HTreeItem oldItem, HTreeItem newItem) {
+bool TTreeview::DoSelChanging(HTreeItem oldItem, HTreeItem newItem, UINT) {
   bool allow = true;
   if (OnSelChanging) OnSelChanging(this, oldItem, allow, newItem);
   return allow;
@@ -229,7 +229,7 @@ void TTreeview::Notify(TMessage& m) {
   m.Result = 0;
   switch (hdr->code) {
     case TVN_SELCHANGING:
-      m.Result = DoSelChanging(tv->itemOld.hItem, tv->itemNew.hItem) ? 0 : 1;
+      m.Result = DoSelChanging(tv->itemOld.hItem, tv->itemNew.hItem, tv->action) ? 0 : 1;
       break;
     case TVN_SELCHANGED:
       DoSelChanged(*tv);

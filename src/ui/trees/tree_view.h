@@ -80,7 +80,8 @@ class TTreeview : public TWindow {
 
  protected:
   virtual void DoSelChanged(const win::NMTREEVIEW& notification);
-  virtual bool DoSelChanging(HTreeItem oldItem, HTreeItem newItem);
+  // action: how the selection moves (TVC_BYKEYBOARD, TVC_BYMOUSE, or TVC_UNKNOWN for a program).
+  virtual bool DoSelChanging(HTreeItem oldItem, HTreeItem newItem, win::UINT action);
   virtual void DoDeleteItem(HTreeItem item);
   virtual bool DoExpanding(HTreeItem item);
   virtual bool DoStateImageClick(HTreeItem item);

@@ -104,21 +104,56 @@ bool TRpTreeBrowser::DoExpanding(ui::HTreeItem item) {
   return TTreeview::DoExpanding(item);
 }
 
-bool TRpTreeBrowser::DoSelChanging(ui::HTreeItem oldItem, ui::HTreeItem newItem) {
-  if (!eventsOn_) return false;
-  const model::TBbh* from = NodeBbh(oldItem);
-  const model::TBbh* to = NodeBbh(newItem);
-  model::TBbh none;
-  // Showing the unit that is open already changes nothing.
+bool TRpTreeBrowser::IsOpen(const model::TBbh& unit) const {
   model::TTask* task = manager_.Task();
-  if (to && task && !task->IsBbhEmpty() && to->id == task->CurrentBbh.id && to->type_ == task->CurrentBbh.type_)
-    return true;
+  return task && !task->IsBbhEmpty() && unit.id == task->CurrentBbh.id && unit.type_ == task->CurrentBbh.type_;
+}
+
+bool TRpTreeBrowser::AskToOpen(const model::TBbh* unit) {
+  // One unit opens at a time: a unit asked for while another one opens (its download waiting)
+  // is not opened after it.
+  if (opening_) return false;
+  model::TTask* task = manager_.Task();
+  model::TBbh from, none;
+  if (task && !task->IsBbhEmpty()) from = task->CurrentBbh;
+  const model::TBbh& to = unit ? *unit : none;
+  opening_ = true;
+  bool accepted = false;
   try {
-    return manager_.AskUnitChange((from ? *from : none).id, (from ? *from : none).type_,
-                                  (to ? *to : none).id, (to ? *to : none).type_);
+    accepted = manager_.AskUnitChange(from.id, from.type_, to.id, to.type_);
   } catch (const std::exception&) {
-    return false;
+    accepted = false;
   }
+  opening_ = false;
+  return accepted;
+}
+
+bool TRpTreeBrowser::DoSelChanging(ui::HTreeItem, ui::HTreeItem newItem, UINT action) {
+  if (!eventsOn_) return false;
+  // Moving through the units by the keys downloads none of them: Enter opens the one chosen.
+  if (action == TVC_BYKEYBOARD) return true;
+  const model::TBbh* to = NodeBbh(newItem);
+  // Showing the unit that is open already changes nothing.
+  if (to && IsOpen(*to)) return true;
+  return AskToOpen(to);
+}
+
+bool TRpTreeBrowser::OpenNode(ui::HTreeItem node) {
+  const model::TBbh* unit = NodeBbh(node);
+  if (!unit || IsOpen(*unit)) return true;
+  // Opening may rebuild the tree: the unit is kept by value.
+  const model::TBbh chosen = *unit;
+  AskToOpen(&chosen);
+  if (IsOpen(chosen)) return true;
+  ShowOpenUnit();
+  return false;
+}
+
+void TRpTreeBrowser::ShowOpenUnit() {
+  model::TTask* task = manager_.Task();
+  const model::TBbh* shown = NodeBbh(Selected());
+  if (opening_ || !task || task->IsBbhEmpty() || (shown && IsOpen(*shown))) return;
+  LocateBbh(task->CurrentBbh.id, task->CurrentBbh.type_);
 }
 
 void TRpTreeBrowser::DoSelChanged(const NMTREEVIEW& n) { TTreeview::DoSelChanged(n); }
@@ -131,7 +166,25 @@ void TRpTreeBrowser::DoDeleteItem(ui::HTreeItem item) {
 }
 
 void TRpTreeBrowser::Dispatch(ui::TMessage& m) {
+  if (m.Msg == WM_KEYDOWN && m.WParam == VK_ESCAPE) ShowOpenUnit();
+  // Enter opens the unit the keys chose; when it did not open, the keys stay in the tree.
+  if (m.Msg == WM_KEYDOWN && m.WParam == VK_RETURN && !OpenNode(Selected())) return;
   if (!manager_.LeftByKey(m)) TTreeview::Dispatch(m);
+}
+
+void TRpTreeBrowser::WndProc(ui::TMessage& m) {
+  // A click on the unit the keys chose opens it: the selection does not change, so no change
+  // of selection would.
+  ui::HTreeItem chosen = nullptr;
+  if (m.Msg == WM_LBUTTONDOWN) {
+    TVHITTESTINFO hit;
+    hit.pt = POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+    SendMessage(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    if (hit.hItem && hit.hItem == Selected() && (hit.flags & (TVHT_ONITEMLABEL | TVHT_ONITEMICON))) chosen = hit.hItem;
+  }
+  if (m.Msg == WM_KILLFOCUS) ShowOpenUnit();
+  TTreeview::WndProc(m);
+  if (chosen && Selected() == chosen) OpenNode(chosen);
 }
 
 void TRpTreeBrowser::DoRightClick() {

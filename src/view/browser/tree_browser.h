@@ -3,7 +3,8 @@
 // menu whose commands (add a base or summary unit under the clicked node, check groups of
 // nodes) the browser runs itself. Children are read from the unit table the first time a node
 // expands. The add commands run "addBbh ..." through the command target; without one they do
-// nothing.
+// nothing. A click opens the unit clicked; the keys only move the selection, and Enter opens the
+// unit they chose (Escape, or the keys going elsewhere, shows the open unit again).
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -66,15 +67,25 @@ class TRpTreeBrowser : public ui::TTreeview, public IRpBrowser, public core::ICo
   ui::HTreeItem FindNode(const std::string& id, const std::string& type_) const;
 
  protected:
-  bool DoSelChanging(ui::HTreeItem oldItem, ui::HTreeItem newItem) override;
+  bool DoSelChanging(ui::HTreeItem oldItem, ui::HTreeItem newItem, win::UINT action) override;
   void DoSelChanged(const win::NMTREEVIEW& notification) override;
   void DoDeleteItem(ui::HTreeItem item) override;
   bool DoExpanding(ui::HTreeItem item) override;
   void DoRightClick() override;
   void AfterCreate() override;
   void Dispatch(ui::TMessage& message) override;
+  void WndProc(ui::TMessage& message) override;
 
  private:
+  // Whether the unit is the one open in the workspace.
+  bool IsOpen(const model::TBbh& unit) const;
+  // Asks the workspace to open the unit (none: no unit); its answer, or false when it raised.
+  bool AskToOpen(const model::TBbh* unit);
+  // Opens the node's unit; answers whether it is open afterwards (the selection goes back to
+  // the open unit when it is not).
+  bool OpenNode(ui::HTreeItem node);
+  // The selection back on the open unit: a choice by the keys that was not taken.
+  void ShowOpenUnit();
   ui::HTreeItem AddNode(ui::HTreeItem parent, const model::TBbh& bbh);
   void AddChildUnits(ui::HTreeItem node);
   // The selection moved to no node: the unit change runs with no unit.
@@ -94,6 +105,7 @@ class TRpTreeBrowser : public ui::TTreeview, public IRpBrowser, public core::ICo
   ui::HTreeItem clicked_ = nullptr;
   core::ICommander* target_ = nullptr;
   bool eventsOn_ = true;
+  bool opening_ = false;  // a unit is being opened (its download may take a while)
 };
 
 }  // namespace tw::view

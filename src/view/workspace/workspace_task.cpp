@@ -326,6 +326,8 @@ void TRpWorkSpace::AddBbh(const std::string& id, const std::string& type_, const
   } catch (const std::exception& e) {
     if (!silent_) ui::ShowErrorText(std::string("初始化用户数据出错:") + e.what());
   }
+  // The views show the new unit's figures from here on, not those of the unit shown before.
+  RefreshViews();
   browserMgr_->AddBbh(bbh);
   try {
     // The new unit's name is typed next: the information table shows with its name cell.

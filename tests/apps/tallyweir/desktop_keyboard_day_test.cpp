@@ -78,15 +78,14 @@ TEST_F(DesktopKeyboardDayTest, APersonWorksTheDayByTheKeysAlone) {
   FindReportWindow(main);
   Shot("day_start");
 
-  // 打开单位: the tree takes the keys; Down from the open company opens the other one, Escape
-  // hands the keys back to the report.
+  // 打开单位: the tree takes the keys; Down from the open company chooses the other one and
+  // Enter opens it, handing the keys back to the report.
   Keys({"alt+f", "o"});
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kTreeGroup, 60) > 40 && DarkAround(kTreeSecond, 60) > 40; })) << "the tree";
   Shot("day_tree");
-  Keys({"Down"});
+  Keys({"Down", "Return"});
   EXPECT_FALSE(Window("^企业月报 - 东方精工有限公司（U2） - 2024年12月").empty()) << "the title names U2";
   Shot("day_second_unit");
-  Keys({"Escape"});
 
   // The balance sheet from the menu: figures typed with Tab between the cells land there.
   Keys({"alt+v", "r"});

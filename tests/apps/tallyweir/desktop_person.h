@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/text/encoding.h"
+#include "platform/text/win_path.h"
 #include "platform/xls/workbook_reader.h"
 #include "apps/tallyweir/sample_server.h"
 #include "support/report_server_process.h"

@@ -120,6 +120,35 @@ TEST_F(BrowserTest, TheTreeKeepsTheCurrentUnitAndReadsLevelsOnExpansion) {
   EXPECT_EQ(Tree().GetItemText(u2), "U2 (二号单位)");
 }
 
+// The keys move through the tree without changing the unit, however far they go; Enter changes
+// it to the unit they stopped at, and Escape after other moves shows the open unit again.
+TEST_F(BrowserTest, TheTreesKeysChooseTheUnitThatEnterOpens) {
+  OpenWithUnits();
+  ws->ChangeBbh("U1", "0");
+  ws->BrowserMgr().SetMode(TRpBrowserMgr::kTreeMode);
+  TRpTreeBrowser& tree = Tree();
+  const auto key = [&](win::WPARAM k) { win::SendMessage(tree.Handle(), win::WM_KEYDOWN, k, 0); };
+  const auto shown = [&] {
+    const model::TBbh* unit = tree.NodeBbh(tree.Selected());
+    return unit ? unit->id : std::string();
+  };
+  ASSERT_EQ(shown(), "U1");
+  key(win::VK_HOME);
+  for (int i = 0; i < 4 && shown() != "H1"; ++i) {
+    key(win::VK_DOWN);
+    EXPECT_EQ(CurrentUnit(), "U1") << "after the keys reached " << shown();
+  }
+  ASSERT_EQ(shown(), "H1");
+  key(win::VK_RETURN);
+  EXPECT_EQ(CurrentUnit(), "H1");
+  EXPECT_EQ(shown(), "H1");
+  key(win::VK_HOME);
+  EXPECT_EQ(CurrentUnit(), "H1");
+  key(win::VK_ESCAPE);
+  EXPECT_EQ(shown(), "H1");
+  EXPECT_EQ(CurrentUnit(), "H1");
+}
+
 // The icons are our own drawing: the summary sheet's fill, the base sheet's outline, the list's
 // green marker of the current row.
 TEST_F(BrowserTest, UnitsShowTheirKindAndTheListMarksItsCurrentRow) {
