@@ -575,7 +575,9 @@ void ReportServer::Route(const std::string& path, Handler handler) {
   auto wrapped = [this, path, handler](const httplib::Request& req, httplib::Response& res) {
     TakeFormBody(req);
     Switch s = switches_.For(path);
-    for (int waited = 0; waited < s.slowMs && !stopping_; waited += 10)
+    // "*" slows every path that has no pace of its own: a server that answers late throughout.
+    const int slowMs = s.slowMs ? s.slowMs : switches_.For("*").slowMs;
+    for (int waited = 0; waited < slowMs && !stopping_; waited += 10)
       usleep(10000);
     // A held request waits for the test to release it; a forgotten one gives up after a minute.
     for (int waited = 0; s.hold && waited < 60000 && !stopping_; waited += 10) {

@@ -30,6 +30,7 @@
 #include "view/workspace/workspace.h"
 #include "platform/text/gbk.h"
 #include "platform/win/answers.h"
+#include "platform/win/busy_work.h"
 #include "platform/win/constants.h"
 #include "server/rp_server.h"
 #include "ui/bars/accel_table.h"
@@ -201,6 +202,9 @@ std::string TRpPlugInCommander::HideCommandPasswords(const std::string& command)
 
 void TRpPlugInCommander::Execute(vcl::TObject* sender, const std::string& command,
                                  std::string& result) {
+  // Clicks and keys made while the command runs wait for the windows they were made in, and
+  // go there once it is done.
+  win::BusyWork busy;
   ui::TWindow* panel = control_ ? control_->Panel() : nullptr;
   bool wasEnabled = panel && panel->GetEnabled();
   if (panel) panel->SetEnabled(false);

@@ -56,7 +56,9 @@ class TRpPlugInCommander : public TRpBaseCommander {
   const TCommandTable& Commands() const override;
   static const TCommandTable& PlugInCommands();
 
-  // Disables the control's window while the command runs and tells the page "exe" first.
+  // Disables the control's window while the command runs and tells the page "exe" first. The
+  // command is work the person waits for: what is clicked and typed meanwhile goes to its windows
+  // once it is done (win::BusyWork).
   void Execute(vcl::TObject* sender, const std::string& command, std::string& result) override;
   bool IsCheckedByName(const std::string& name, const std::string& params) override;
   // An existing skin file rebuilds the control's cool bar.

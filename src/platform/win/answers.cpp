@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/win/back_end.h"
+#include "platform/win/busy_work.h"
 #include "platform/win/constants.h"
 
 namespace win {
@@ -38,6 +39,7 @@ AnswerProvider SetAnswerProvider(AnswerProvider provider) {
 }
 
 int Ask(Question& question) {
+  BusyWorkQuestion shows;
   AnswerProvider provider;
   {
     std::lock_guard lock(ProviderMutex());

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/win/back_end.h"
+#include "platform/win/busy_work.h"
 #include "platform/win/constants.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi_state.h"
@@ -136,6 +137,8 @@ void PostQuitMessage(int exitCode) {
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter, UINT remove) {
   if (!msg) return FALSE;
   BackEnd* backEnd = ActiveBackEnd();
+  // Work running now takes its windows from the person before any input is read.
+  detail::QueueRunsDuringWork();
   if (backEnd) backEnd->Poll();
   auto q = QueueOf(CurrentThread());
   // Input from the display becomes messages only once nothing posted comes before it.

@@ -55,6 +55,10 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
     serverRoot_ = root() + "/server";
     tw::testing::PublishSample(serverRoot_);
+    if (sampleOnly_) {
+      server_ = std::make_unique<tw::testing::ReportServerProcess>(serverRoot_);
+      return;
+    }
     // A second task, so that the person picks the sample from the account's tasks.
     auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot_, "--add-task", std::string(TW_FIXTURES_DIR) + "/road"});
     ASSERT_EQ(added.exitCode, 0) << added.err;
@@ -308,6 +312,7 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
 
   tw::testing::XvfbServer xvfb_;
   std::string screenSize_;  // set before SetUp for a screen other than the usual one
+  bool sampleOnly_ = false;  // set before SetUp: the sample task alone on the server, no unit's figures
   Display* probe_ = nullptr;
   std::string home_;
   std::optional<std::string> savedHome_;

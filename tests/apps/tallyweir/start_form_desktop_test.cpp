@@ -67,7 +67,7 @@ TEST_F(StartFormDesktopTest, TheReferencesCommandsPublishATaskTheClientOpens) {
   ReportServerProcess server(fresh, std::vector<std::string>{});
   setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
   host_ = std::make_unique<tw::testing::XProgram>(
-      std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--start", "server=" + server.url() + ";account=u1;bbq=202412--"},
+      std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--start", "server=" + server.url() + ";account=u1;userid=U1;bbq=202412--"},
       display_.Display());
   ASSERT_FALSE(display_.Window("^登录报表服务器$").empty()) << (host_->Finished() ? host_->Output() : "still running");
   display_.Type("s3cret");
@@ -105,3 +105,151 @@ TEST_F(StartFormDesktopTest, ARefusedRootSaysWhyInABox) {
 }
 
 }  // namespace
+
+// Last: Xlib's macros would break the headers above.
+#include "apps/tallyweir/desktop_person.h"
+
+namespace tw::testing::start_busy {
+namespace {
+
+constexpr Spot kPhone{324, 203}, kStaff{324, 229};  // XXB B5, B6
+constexpr Spot kStaffFigure{420, 229};                 // where B6 shows a number
+const char* const kOpened = "^企业月报 - 东方机械有限公司（U1） - 2024年12月";
+
+// How the person's input reaches the program while the page opens the unit: typed at the pace
+// of the keys on a live program, or all of it while the program is held (stopped) on a loaded
+// machine, and read by it only afterwards, part-way through the opening.
+struct Pace {
+  int serverMs;       // how late the server answers each request
+  const char* delay;  // xdotool's delay between keys
+  bool held;
+};
+const Pace kPaces[] = {{1500, "0", false}, {1500, "2", false}, {1500, "5", false}, {250, "2", true}};
+
+// The start form, then the unit's page commands with a server that answers late: what the
+// person clicks and types while they run is for the windows they were made in.
+class StartFormBusyTest : public DesktopRoadTest, public ::testing::WithParamInterface<Pace> {
+ protected:
+  StartFormBusyTest() { sampleOnly_ = true; }
+
+  // Logs in by the start form and picks the unit; the server answers late from then on. Answers
+  // once the report shows while the page's commands still run.
+  void OpenTheUnitSlowly() {
+    setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
+    host_ = std::make_unique<XProgram>(
+        std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--start", "server=" + server_->url() + ";account=u1;userid=U1;bbq=202412--"},
+        xvfb_.Display());
+    ASSERT_FALSE(Window("^登录报表服务器$").empty()) << (host_->Finished() ? host_->Output() : "still running");
+    Type("s3cret");
+    Keys({"Return"});
+    ASSERT_FALSE(Window("单位和报表期").empty()) << (host_->Finished() ? host_->Output() : "still running");
+    server_->SetSwitch("*", "slow=" + std::to_string(GetParam().serverMs));
+    Keys({"Return"});
+    const std::string main = Window(kOpened);
+    ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : "no main window");
+    FindMainWindow(main);
+    ASSERT_TRUE(WaitFor([&] { return DarkAround(kTabStrip, 40) > 20; })) << "the report shows";
+    ASSERT_FALSE(StartUpReturned()) << "the opening is over before the person acts";
+  }
+  // Makes the input (xdotool's commands, chained) as the pace says.
+  void Act(std::vector<std::string> input) {
+    input.insert(input.begin(), "xdotool");
+    if (!GetParam().held) {
+      Run(input);
+      return;
+    }
+    ASSERT_EQ(kill(host_->Pid(), SIGSTOP), 0);
+    const bool opening = !StartUpReturned();
+    Run(input);
+    kill(host_->Pid(), SIGCONT);
+    ASSERT_TRUE(opening) << "the opening was over before the person acted";
+  }
+  // The input made while the opening runs is handled once it is over and the program is idle.
+  void WaitForTheOpening() {
+    ASSERT_TRUE(WaitFor([&] { return StartUpReturned(); }, 60)) << host_->Output();
+    server_->SetSwitch("*", "clear=1");
+  }
+  // No window but the main one shows (no menu, box or progress window), waiting for the others
+  // to go.
+  void NothingElseShows() {
+    EXPECT_TRUE(WaitFor([&] { return ShownWindows() == 1; }, 30))
+        << Run({"xdotool", "search", "--onlyvisible", "--class", "tallyweir", "getwindowname", "%@"});
+  }
+  std::string Title() { return Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(kOpened)}); }
+  // The server log's requests of a path.
+  int Requests(const std::string& path) {
+    const std::string log = server_->Log();
+    int n = 0;
+    for (size_t at = log.find(path); at != std::string::npos; at = log.find(path, at + 1)) ++n;
+    return n;
+  }
+  // What another control of the account downloads for the unit: its cell's value.
+  std::string ServerValue(const std::vector<std::string>& cells) {
+    std::vector<std::string> lines = SampleLogin(server_->url());
+    lines.push_back("InitPlugIn serverurl=" + server_->url() + ";taskid=" + kSampleTaskId + ";taskpublishdate=" +
+                    SamplePublishDate(serverRoot_) + ";bbq=202412--;userid=U1;btype=0;upid=G01;loaddata=true;username=" +
+                    text::GbkToUtf8("东方机械有限公司"));
+    for (const std::string& cell : cells) lines.push_back("GetCellValue rpt=XXB;cell=" + cell);
+    const std::vector<std::string> output = RunHostProgram(root() + "/other-control", lines);
+    std::string values;
+    for (const std::string& cell : cells) {
+      auto at = std::find(output.begin(), output.end(), "command: GetCellValue rpt=XXB;cell=" + cell);
+      at = std::find_if(at, output.end(), [](const std::string& line) { return line.rfind("result: ", 0) == 0; });
+      values += cell + "=" + (at == output.end() ? "?" : at->substr(8)) + ";";
+    }
+    return values;
+  }
+};
+
+// A click on 职工人数's cell, 86 and Enter, made while the opening runs: once it is over the
+// click takes the cell and the figure goes into it; 单位名称, where the cursor was, and the
+// title stay. Submitted by the menu's keys, the server holds 86 for 职工人数 and the unit's own
+// name in 单位名称.
+TEST_P(StartFormBusyTest, AFigureTypedWhileTheUnitOpensLandsInTheCellClicked) {
+  ASSERT_NO_FATAL_FAILURE(OpenTheUnitSlowly());
+  const std::string staff = TextMask(kStaffFigure);
+  ASSERT_NO_FATAL_FAILURE(Act({"mousemove", std::to_string(origin_.x + kStaff.x), std::to_string(origin_.y + kStaff.y),
+                               "click", "1", "key", "--delay", GetParam().delay, "8", "6", "Return"}));
+  ASSERT_NO_FATAL_FAILURE(WaitForTheOpening());
+  NothingElseShows();
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kStaffFigure) != staff; }, 10)) << "86 in 职工人数";
+  Shot(std::string("busy_open_figure_") + GetParam().delay + (GetParam().held ? "_held" : ""));
+  EXPECT_FALSE(Title().empty()) << "单位名称 took the keys: the title no longer names the unit";
+
+  const int before = Received();
+  Keys({"alt+f", "s"});
+  if (WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^请确定$")}).empty(); }, 3))
+    Keys({"Return"});  // the details' audit: submit all the same
+  ASSERT_TRUE(WaitFor([&] { return Received() == before + 1; })) << "the submission";
+  ASSERT_FALSE(Window("^信息$").empty()) << "the submission says it went";
+  Keys({"Return"});
+  EXPECT_TRUE(Gone("^信息$"));
+  EXPECT_EQ(ServerValue({"B6", "B2"}), "B6=86;B2=" + text::GbkToUtf8("东方机械有限公司") + ";");
+}
+
+// Alt+F, D made while the opening runs: once it is over the 文件 menu opens and its 下载本单位数据
+// runs (a download of the unit's data after the opening's own); no D reaches 单位名称, not even
+// once a click elsewhere ends its editing.
+TEST_P(StartFormBusyTest, AMenuKeyTypedWhileTheUnitOpensRunsItsItem) {
+  ASSERT_NO_FATAL_FAILURE(OpenTheUnitSlowly());
+  ASSERT_NO_FATAL_FAILURE(Act({"key", "--delay", GetParam().delay, "alt+f", "d"}));
+  ASSERT_NO_FATAL_FAILURE(WaitForTheOpening());
+  const std::string box = Window("^信息$");
+  ASSERT_FALSE(box.empty()) << "下载本单位数据 says how it went";
+  Shot(std::string("busy_open_menu_") + GetParam().delay + (GetParam().held ? "_held" : ""));
+  ClickBoxButton(box, 0, 1);  // its text has the keys: 确定 by the mouse
+  EXPECT_TRUE(Gone("^信息$"));
+  NothingElseShows();
+  // The opening downloads the unit's data once, the menu's item once more.
+  EXPECT_EQ(Requests("downloaddata.jsp"), 2);
+  // A D in 单位名称's editor would be stored by the click and name the unit in the title.
+  Click(kPhone);
+  EXPECT_FALSE(Title().empty()) << "单位名称 took the D: the title no longer names the unit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, StartFormBusyTest, ::testing::ValuesIn(kPaces), [](const auto& info) {
+  return std::to_string(info.param.serverMs) + "ms_delay" + info.param.delay + (info.param.held ? "_held" : "");
+});
+
+}  // namespace
+}  // namespace tw::testing::start_busy

@@ -13,6 +13,7 @@
 #include "platform/text/gbk.h"
 #include "platform/win/answers.h"
 #include "platform/win/back_end.h"
+#include "platform/win/busy_work.h"
 #include "platform/win/constants.h"
 #include "platform/win/controls.h"
 #include "platform/win/controls/control_support.h"
@@ -281,6 +282,7 @@ namespace detail {
 
 INT_PTR RunModalDialog(HWND dialog, HWND owner, const char* kind, const std::string& name,
                        const std::function<int(int round)>& defaultAnswer) {
+  BusyWorkQuestion shows;
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   INT_PTR result = -1;
