@@ -109,18 +109,6 @@ class DesktopServerWaitTest : public DesktopRoadTest {
     });
     return mask;
   }
-  // Dark pixels (its text) in the top strip of a window.
-  int DarkInTopStrip(const std::string& window) { return DarkIn(window, 8); }
-  // Dark pixels in the middle of a window: its middle half across, a part of its height.
-  int DarkIn(const std::string& window, int part = 2) {
-    const Box b = WindowBox(window);
-    const Spot saved = origin_;
-    origin_ = {0, 0};
-    const int dark = PixelsAround({b.x + b.w / 2, b.y + b.h / part}, b.w / 2 - 2, b.h / part - 1,
-                                  [](unsigned r, unsigned g, unsigned bl) { return r < 0x60 && g < 0x60 && bl < 0x60; });
-    origin_ = saved;
-    return dark;
-  }
 };
 
 TEST_F(DesktopServerWaitTest, ASubmissionToAServerThatNeverAnswersShowsTheProgressAndIsCancelled) {

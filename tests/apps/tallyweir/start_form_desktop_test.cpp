@@ -151,18 +151,37 @@ class StartFormBusyTest : public DesktopRoadTest, public ::testing::WithParamInt
     ASSERT_TRUE(WaitFor([&] { return DarkAround(kTabStrip, 40) > 20; })) << "the report shows";
     ASSERT_FALSE(StartUpReturned()) << "the opening is over before the person acts";
   }
-  // Makes the input (xdotool's commands, chained) as the pace says.
-  void Act(std::vector<std::string> input) {
+  // Makes the input (xdotool's commands, chained) as the pace says, while the program is at
+  // work (by default: the opening runs).
+  void Act(std::vector<std::string> input, std::function<bool()> atWork = {}) {
     input.insert(input.begin(), "xdotool");
     if (!GetParam().held) {
       Run(input);
       return;
     }
     ASSERT_EQ(kill(host_->Pid(), SIGSTOP), 0);
-    const bool opening = !StartUpReturned();
+    const bool working = atWork ? atWork() : !StartUpReturned();
     Run(input);
     kill(host_->Pid(), SIGCONT);
-    ASSERT_TRUE(opening) << "the opening was over before the person acted";
+    ASSERT_TRUE(working) << "the work was over before the person acted";
+  }
+  // A click on 职工人数's cell, 86 and Enter.
+  std::vector<std::string> TypeIntoTheStaffCell() {
+    return {"mousemove", std::to_string(origin_.x + kStaff.x), std::to_string(origin_.y + kStaff.y),
+            "click", "1", "key", "--delay", GetParam().delay, "8", "6", "Return"};
+  }
+  // The unit's figures submitted by the 文件 menu's keys (the details' audit answered: submit all
+  // the same); answers what another control downloads then for 职工人数 and 单位名称.
+  std::string SubmittedAndReadBack() {
+    const int before = Received();
+    Keys({"alt+f", "s"});
+    if (WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^请确定$")}).empty(); }, 3))
+      Keys({"Return"});
+    EXPECT_TRUE(WaitFor([&] { return Received() == before + 1; })) << "the submission";
+    EXPECT_FALSE(Window("^信息$").empty()) << "the submission says it went";
+    Keys({"Return"});
+    EXPECT_TRUE(Gone("^信息$"));
+    return ServerValue({"B6", "B2"});
   }
   // The input made while the opening runs is handled once it is over and the program is idle.
   void WaitForTheOpening() {
@@ -208,23 +227,13 @@ class StartFormBusyTest : public DesktopRoadTest, public ::testing::WithParamInt
 TEST_P(StartFormBusyTest, AFigureTypedWhileTheUnitOpensLandsInTheCellClicked) {
   ASSERT_NO_FATAL_FAILURE(OpenTheUnitSlowly());
   const std::string staff = TextMask(kStaffFigure);
-  ASSERT_NO_FATAL_FAILURE(Act({"mousemove", std::to_string(origin_.x + kStaff.x), std::to_string(origin_.y + kStaff.y),
-                               "click", "1", "key", "--delay", GetParam().delay, "8", "6", "Return"}));
+  ASSERT_NO_FATAL_FAILURE(Act(TypeIntoTheStaffCell()));
   ASSERT_NO_FATAL_FAILURE(WaitForTheOpening());
   NothingElseShows();
   EXPECT_TRUE(WaitFor([&] { return TextMask(kStaffFigure) != staff; }, 10)) << "86 in 职工人数";
   Shot(std::string("busy_open_figure_") + GetParam().delay + (GetParam().held ? "_held" : ""));
   EXPECT_FALSE(Title().empty()) << "单位名称 took the keys: the title no longer names the unit";
-
-  const int before = Received();
-  Keys({"alt+f", "s"});
-  if (WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^请确定$")}).empty(); }, 3))
-    Keys({"Return"});  // the details' audit: submit all the same
-  ASSERT_TRUE(WaitFor([&] { return Received() == before + 1; })) << "the submission";
-  ASSERT_FALSE(Window("^信息$").empty()) << "the submission says it went";
-  Keys({"Return"});
-  EXPECT_TRUE(Gone("^信息$"));
-  EXPECT_EQ(ServerValue({"B6", "B2"}), "B6=86;B2=" + text::GbkToUtf8("东方机械有限公司") + ";");
+  EXPECT_EQ(SubmittedAndReadBack(), "B6=86;B2=" + text::GbkToUtf8("东方机械有限公司") + ";");
 }
 
 // Alt+F, D made while the opening runs: once it is over the 文件 menu opens and its 下载本单位数据
@@ -245,6 +254,36 @@ TEST_P(StartFormBusyTest, AMenuKeyTypedWhileTheUnitOpensRunsItsItem) {
   // A D in 单位名称's editor would be stored by the click and name the unit in the title.
   Click(kPhone);
   EXPECT_FALSE(Title().empty()) << "单位名称 took the D: the title no longer names the unit";
+}
+
+// The opening over, a download from the 文件 menu's keys that the server refuses after its
+// delay, with a click on 职工人数's cell, 86 and Enter made at once after them: the box that
+// tells of the failure never takes them, and they wait while it shows; answered, the click takes
+// the cell and the figure goes into it.
+TEST_P(StartFormBusyTest, AFigureTypedWhileADownloadFailsWaitsForItsBoxAndLandsInItsCell) {
+  ASSERT_NO_FATAL_FAILURE(OpenTheUnitSlowly());
+  ASSERT_NO_FATAL_FAILURE(WaitForTheOpening());
+  NothingElseShows();
+  const std::string staff = TextMask(kStaffFigure);
+  server_->SetSwitch("*", "slow=" + std::to_string(GetParam().serverMs));
+  server_->SetSwitch("client/downloaddata.jsp", "status=500");
+  Keys({"alt+f", "d"});
+  ASSERT_NO_FATAL_FAILURE(Act(TypeIntoTheStaffCell(), [&] { return Requests("downloaddata.jsp") == 1; }));
+  const std::string box = Window("^(错误|信息|警告)$");
+  ASSERT_FALSE(box.empty()) << "the failed download says so";
+  EXPECT_TRUE(WaitFor([&] { return DarkIn(box) > 10; }, 10)) << "the box is drawn";
+  Shot(std::string("busy_failed_download_") + GetParam().delay + (GetParam().held ? "_held" : ""));
+  // The box hides the cell: the page hears of no step into it.
+  host_->Finished();
+  EXPECT_EQ(host_->Output().find("XXB->B6"), std::string::npos) << "the click waits for the box";
+  server_->SetSwitch("*", "clear=1");
+  server_->SetSwitch("client/downloaddata.jsp", "clear=1");
+  ClickBoxButton(box, 0, 1);
+  EXPECT_TRUE(Gone("^(错误|信息|警告)$"));
+  NothingElseShows();
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kStaffFigure) != staff; }, 10)) << "86 in 职工人数";
+  EXPECT_FALSE(Title().empty()) << "单位名称 took the keys: the title no longer names the unit";
+  EXPECT_EQ(SubmittedAndReadBack(), "B6=86;B2=" + text::GbkToUtf8("东方机械有限公司") + ";");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, StartFormBusyTest, ::testing::ValuesIn(kPaces), [](const auto& info) {
