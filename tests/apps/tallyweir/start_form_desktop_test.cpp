@@ -124,7 +124,7 @@ struct Pace {
   const char* delay;  // xdotool's delay between keys
   bool held;
 };
-const Pace kPaces[] = {{1500, "0", false}, {1500, "2", false}, {1500, "5", false}, {250, "2", true}};
+const Pace kPaces[] = {{1500, "0", false}, {1500, "2", false}, {1500, "5", false}, {1000, "2", true}};
 
 // The start form, then the unit's page commands with a server that answers late: what the
 // person clicks and types while they run is for the windows they were made in.
