@@ -376,7 +376,7 @@ std::string ServerDataMark(C& c, const std::string& bbq, const std::string& id, 
     DownloadUnitData(c, param, c.Progress());
   } catch (const std::exception& e) {
     if (core::IsCancel(e)) throw;
-    if (std::string(e.what()).find("没有数据!") != std::string::npos) return UnitDataMark(bbq, id, type, named);
+    if (std::string(e.what()).find(server::kNoUnitData) != std::string::npos) return UnitDataMark(bbq, id, type, named);
   }
   return own;
 }
