@@ -130,6 +130,7 @@ void MakeUnitCurrent(C& c, view::TRpWorkSpace& ws, model::TTask& task, const std
     c.RunStep("LoadDataPackage", ParamText({{"fn", file}, {"needlocate", "false"}, {"lockload", "false"}}));
   if (task.FindBbh(bbq, id, type)) task.SelectBbh(bbq, id, type);
   ws.RefreshViews();
+  ws.BrowseCurrentBbh();
   ForgetChanges(c, ws);
   if (c.BorrowPreBbqXxbData && c.SubmitTag == "1") {
     task.CopyXxbFromPrevPeriod(true);
