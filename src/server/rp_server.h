@@ -35,6 +35,8 @@ class TServerResult;
 // was lost after the request went out whole: the outcome is unknown, never "not done".
 inline constexpr const char* kUploadOutcomeUnknown = "没有收到服务器的答复，无法确定数据是否已经上报。";
 inline constexpr const char* kOutcomeUnknown = "没有收到服务器的答复，无法确定服务器是否已经执行了该请求。";
+// The server's answer when it holds no data of the unit asked about.
+inline constexpr const char* kNoUnitData = "没有数据!";
 // Raises TReplyLost with the outcome's text, a line break and what failed.
 [[noreturn]] void RaiseOutcomeUnknown(const char* outcome, std::string_view failure);
 
@@ -147,8 +149,13 @@ class TRpServer {
   void QsData(std::string_view type, std::string_view taskId, std::string_view bbq,
               std::string_view userId, std::string_view btype, std::string_view params,
               std::string_view targetFile);
+  // Whether the server holds the unit's data; every failure answers false.
   bool HasBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh,
                   std::string_view btype, std::string_view datasetName);
+  // The same, but only the server's own answer that it holds none answers false: a server that
+  // could not tell (busy, failing, unreachable) raises with its message.
+  bool HoldsBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh,
+                    std::string_view btype, std::string_view datasetName);
   void ListBbhOfUser(std::string_view group, std::string_view taskId, TAccessBbhInfos* units);
   // Asks the server for the values of the request lines in one request (the lines travel in a
   // zip archive); *values becomes the reply lines, line i answering request i. An empty list

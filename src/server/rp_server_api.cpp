@@ -251,18 +251,28 @@ void TRpServer::QsData(std::string_view type, std::string_view taskId, std::stri
 bool TRpServer::HasBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh,
                            std::string_view btype, std::string_view datasetName) {
   try {
-    THttpRequest& r = session_->Request();
-    r.Clear();
-    r.AddField("taskid", taskId);
-    r.AddField("bbq", bbq);
-    r.AddField("bbh", bbh);
-    r.AddField("btype", btype);
-    r.AddField("datasetname", datasetName);
-    Send("client/downloaddata.do?act=hasbbhdata");
-    return true;
+    return HoldsBbhData(taskId, bbq, bbh, btype, datasetName);
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool TRpServer::HoldsBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh,
+                             std::string_view btype, std::string_view datasetName) {
+  THttpRequest& r = session_->Request();
+  r.Clear();
+  r.AddField("taskid", taskId);
+  r.AddField("bbq", bbq);
+  r.AddField("bbh", bbh);
+  r.AddField("btype", btype);
+  r.AddField("datasetname", datasetName);
+  try {
+    Send("client/downloaddata.do?act=hasbbhdata");
+  } catch (const std::exception& e) {
+    if (std::string(e.what()).find(kNoUnitData) != std::string::npos) return false;
+    throw;
+  }
+  return true;
 }
 
 void TRpServer::ListBbhOfUser(std::string_view group, std::string_view taskId,

@@ -11,6 +11,7 @@
 #include "model/defs/task_vocabulary.h"
 #include "model/task/task.h"
 #include "server/rp_server.h"
+#include "ui/dialogs/message_boxes.h"
 #include "view/browser/browser_mgr.h"
 #include "view/workspace/workspace.h"
 
@@ -43,9 +44,13 @@ void TRpPlugInCommander::OpenListedUnit(const model::TBbh& unit) {
   core::PutParam(&params, "btype", unit.type_);
   bool reported = false;
   try {
-    reported = Server().HasBbhData(TaskId, task->CurrentBbq, unit.id, unit.type_, Workspace()->DataSetName());
-  } catch (const std::exception&) {
-    reported = false;  // unknown: the unit opens empty, its data may still be downloaded
+    reported = Server().HoldsBbhData(TaskId, task->CurrentBbq, unit.id, unit.type_, Workspace()->DataSetName());
+  } catch (const std::exception& e) {
+    // A server that cannot tell whether it holds the unit's data may hold them: opened empty,
+    // the unit would show figures not its own and could submit them over the server's. The
+    // open unit stays, and the person hears why.
+    if (!Silent) ui::ShowInformation(e.what(), Workspace()->Handle(), true);
+    return;
   }
   // Run as the page runs them (no menu behind them): opening a unit is no download to report.
   std::string result;

@@ -178,6 +178,7 @@ void cmdLoadDataPackage(C& c, const std::string& p) {
     task.SetCurrentBbh(unit);
     task.SelectBbh(bbq, unit.id, unit.type_);
     ws.RefreshViews();
+    ws.BrowseCurrentBbh();
     if (view::TReportView* view = ws.GetCurrentView()) view->Invalidate();
   }
 }

@@ -130,6 +130,7 @@ void MakeUnitCurrent(C& c, view::TRpWorkSpace& ws, model::TTask& task, const std
     c.RunStep("LoadDataPackage", ParamText({{"fn", file}, {"needlocate", "false"}, {"lockload", "false"}}));
   if (task.FindBbh(bbq, id, type)) task.SelectBbh(bbq, id, type);
   ws.RefreshViews();
+  ws.BrowseCurrentBbh();
   ForgetChanges(c, ws);
   if (c.BorrowPreBbqXxbData && c.SubmitTag == "1") {
     task.CopyXxbFromPrevPeriod(true);
@@ -376,7 +377,7 @@ std::string ServerDataMark(C& c, const std::string& bbq, const std::string& id, 
     DownloadUnitData(c, param, c.Progress());
   } catch (const std::exception& e) {
     if (core::IsCancel(e)) throw;
-    if (std::string(e.what()).find("没有数据!") != std::string::npos) return UnitDataMark(bbq, id, type, named);
+    if (std::string(e.what()).find(server::kNoUnitData) != std::string::npos) return UnitDataMark(bbq, id, type, named);
   }
   return own;
 }

@@ -131,6 +131,8 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
                            const std::string& newId, const std::string& newType, bool& accepted);
   // The unit as the browser shows it (its name and parent), the id and type alone otherwise.
   model::TBbh ListedUnit(const std::string& id, const std::string& type_);
+  // The browser marks the unit open in the task: one the page opened, not the browser.
+  void BrowseCurrentBbh();
 
   // ---- panes
   void ShowBrowser(bool show);

@@ -291,7 +291,7 @@ void TRpWorkSpace::OnBrowserUnitChange(const std::string&, const std::string&, c
     // Opening it rebuilds the browser: the unit is shown there anew, not by this change.
     opened = true;
     Hooks.OnOpenUnit(ListedUnit(newId, newType));
-    if (task_ && !task_->IsBbhEmpty()) browserMgr_->LocateBbh(task_->CurrentBbh.id, task_->CurrentBbh.type_);
+    BrowseCurrentBbh();
   }
   win::PostMessage(Handle(), win::WM_SETFOCUS, reinterpret_cast<win::WPARAM>(focused), 0);
   accepted = !opened;
@@ -299,6 +299,10 @@ void TRpWorkSpace::OnBrowserUnitChange(const std::string&, const std::string&, c
     auditForm_->Clear();
     auditForm_->SetMarking(false);
   }
+}
+
+void TRpWorkSpace::BrowseCurrentBbh() {
+  if (task_ && !task_->IsBbhEmpty()) browserMgr_->LocateBbh(task_->CurrentBbh.id, task_->CurrentBbh.type_);
 }
 
 model::TBbh TRpWorkSpace::ListedUnit(const std::string& id, const std::string& type_) {

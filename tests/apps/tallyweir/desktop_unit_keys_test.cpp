@@ -191,5 +191,50 @@ INSTANTIATE_TEST_SUITE_P(Roads, DesktopUnitRoadTest,
                                            Road{"group_by_click", {}, kTreeGroup, kGroupTitle}),
                          [](const ::testing::TestParamInfo<Road>& info) { return std::string(info.param.name); });
 
+// How the server fails the question whether it holds the other company's December figures.
+struct Failure {
+  const char* name;
+  const char* fields;  // the switch of the download path
+};
+
+class DesktopUnitFailureTest : public DesktopUnitKeysTest, public ::testing::WithParamInterface<Failure> {};
+
+// The server fails while the other company is being opened by the keys: it stays closed (not
+// opened empty over the figures the server holds), the person reads why, and the company stays
+// open with its own details. Once the server answers again Enter opens the other company, and
+// the server still holds its details as they were.
+TEST_P(DesktopUnitFailureTest, AUnitTheServerCannotTellAboutStaysClosed) {
+  const int received = Received();
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(ShowTree());
+  const std::vector<std::string> company = Details();
+
+  server_->SetSwitch("client/downloaddata.do", GetParam().fields);
+  Keys({"Down", "Return"});
+  const std::string box = Window("^信息$");
+  Shot(std::string("unit_failure_") + GetParam().name);
+  EXPECT_FALSE(box.empty()) << "the person reads why the unit did not open";
+  EXPECT_TRUE(Shows(kCompanyTitle)) << "the company stays open";
+  EXPECT_FALSE(Shows(kOtherTitle));
+  if (!box.empty()) {
+    Keys({"alt+o"});  // its 确定: the keys are in the message's text
+    ASSERT_TRUE(Gone("^信息$"));
+  }
+  EXPECT_TRUE(WaitFor([&] { return Details() == company; }, 10)) << "the company's details";
+  EXPECT_TRUE(WaitFor([&] { return Chosen(kTreeFirst); }, 10)) << "the tree shows the open unit";
+
+  server_->SetSwitch("client/downloaddata.do", "clear=1");
+  Keys({"Down", "Return"});
+  ASSERT_TRUE(Opens(kOtherTitle)) << "Enter opens the other company";
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kCode) > 20 && Details() != company; }, 10)) << "its own details";
+  Shot(std::string("unit_failure_then_") + GetParam().name);
+  EXPECT_EQ(Received(), received) << "nothing was submitted";
+  EXPECT_EQ(ServerDetails("U2"), text::GbkToUtf8("李强|010-82605678|43|"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, DesktopUnitFailureTest,
+                         ::testing::Values(Failure{"busy", "busy=true"}, Failure{"status_500", "status=500"}),
+                         [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tw::testing::unit_keys

@@ -14,13 +14,17 @@
 #include "host/commands/server_fixture.h"
 #include "model/defs/dataset.h"
 #include "model/defs/mem_table.h"
+#include "model/defs/task_reg_info.h"
 #include "model/task/report_proxy.h"
 #include "platform/text/encoding.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
+#include "platform/win/messages.h"
 #include "support/pair_forms.h"
 #include "ui/window_utils.h"
+#include "view/browser/browser_mgr.h"
+#include "view/browser/tree_browser.h"
 
 namespace tw::host::testing {
 namespace {
@@ -116,6 +120,44 @@ TEST_F(LoadDataCommandsTest, TheUnitsSubmittedDataComesBack) {
   // A unit the server has no data of: the reason is shown and the unit's rows are gone.
   EXPECT_EQ(Run("loadData bbq=202405--;userid=U7;btype=0"), "");
   EXPECT_EQ(boxes.back(), "没有数据!") << Shown();
+}
+
+// The unit browser shows the unit the page opens, not the one it showed before: the list's
+// marked row, or the tree's selection wherever its keys had left it (Enter there then opens
+// nothing else). The unit keeps the figures the server brought.
+TEST_F(LoadDataCommandsTest, TheBrowserShowsTheUnitThePageOpens) {
+  SubmitUnit("U1", "10");
+  SubmitUnit("U2", "20");
+  SubmitUnit("U3", "30");
+  // Registered as the summary above the three units, for the tree to show them.
+  c->Task()->RegInfo().registerType = model::TTaskRegType::stHz;
+  c->Task()->RegInfo().userId = "";
+  view::TRpBrowserMgr& browser = c->Workspace()->BrowserMgr();
+  const auto shown = [&] {
+    model::TBbh unit;
+    return browser.GetCurrentBbh(unit) ? unit.id : std::string();
+  };
+  for (const char* mode : {"list", "tree"}) {
+    SCOPED_TRACE(mode);
+    PickInTree("U1");
+    Run(std::string("ViewBbh ") + mode);
+    browser.LocateBbh("U1", "0");  // as the browser picked it
+    ASSERT_EQ(shown(), "U1");
+    if (view::TRpTreeBrowser* tree = browser.TreeBrowser(); tree && browser.Mode() == view::TRpBrowserMgr::kTreeMode) {
+      const auto key = [&](win::WPARAM k) { win::SendMessage(tree->Handle(), win::WM_KEYDOWN, k, 0); };
+      key(win::VK_HOME);
+      for (int i = 0; i < 5 && shown() != "U3"; ++i) key(win::VK_DOWN);
+      ASSERT_EQ(shown(), "U3");
+      ASSERT_EQ(c->Task()->CurrentBbh.id, "U1");
+    }
+    EXPECT_EQ(Run("loadData bbq=202405--;userid=U2;btype=0"), "");
+    EXPECT_EQ(c->Task()->CurrentBbh.id, "U2");
+    EXPECT_EQ(shown(), "U2");
+    if (view::TRpTreeBrowser* tree = browser.TreeBrowser(); tree && browser.Mode() == view::TRpBrowserMgr::kTreeMode)
+      win::SendMessage(tree->Handle(), win::WM_KEYDOWN, win::VK_RETURN, 0);
+    EXPECT_EQ(c->Task()->CurrentBbh.id, "U2");
+    EXPECT_EQ(Value("A1"), "20");
+  }
 }
 
 // The month submitted whole, then one report changed and submitted alone (as the submission

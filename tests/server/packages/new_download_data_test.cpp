@@ -113,6 +113,28 @@ TEST_P(NewDownloadDataFormsTest, EveryOtherEndFails) {
   }
 }
 
+// Whether the server holds a unit's data: only its own answer that it holds none is a no; a
+// server that could not tell raises its message, where the lenient question answers no.
+TEST_F(NewDownloadDataTest, OnlyTheServersOwnAnswerSaysItHoldsNoData) {
+  Submit(Package(300));
+  EXPECT_TRUE(client->HoldsBbhData("t1", "202601", "0101", "0", "main"));
+  EXPECT_FALSE(client->HoldsBbhData("t1", "202512", "0101", "0", "main"));
+  struct Case {
+    const char* switchFields;
+    const char* message;  // how the failure begins
+  } cases[] = {{"busy=true", "net busy!"}, {"status=500", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.switchFields);
+    Switch(c.switchFields);
+    const std::string failure = tw::testing::RaisedMessage([&] { client->HoldsBbhData("t1", "202601", "0101", "0", "main"); });
+    EXPECT_FALSE(failure.empty());
+    EXPECT_EQ(failure.rfind(c.message, 0), 0u) << failure;
+    EXPECT_FALSE(client->HasBbhData("t1", "202601", "0101", "0", "main"));
+  }
+  Switch("");
+  EXPECT_TRUE(client->HasBbhData("t1", "202601", "0101", "0", "main"));
+}
+
 TEST(DownloadParam, TravelsThroughTheRequestMap) {
   TDownLoadDataParam p;
   p.downloadtype = "1";
