@@ -39,6 +39,12 @@ TfmMyFindDialog::TfmMyFindDialog(HWND owner) : TDlgRes(owner, RegisteredToolTemp
 
 void TfmMyFindDialog::Execute() {
   Show();
+  // Asked for while it already shows (the person went back to the report meanwhile), it takes
+  // the keys all the same, the text to find chosen: what is typed next is the new one.
+  win::SetActiveWindow(Handle());
+  HWND findText = GetDlgItem(Handle(), kFindTextEdit);
+  win::SetFocus(findText);
+  SendMessage(findText, EM_SETSEL, 0, -1);
 }
 
 std::string TfmMyFindDialog::GetFindText() const {

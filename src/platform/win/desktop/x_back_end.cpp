@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/text/encoding.h"
 #include "platform/win/answers.h"
@@ -305,6 +306,7 @@ void XBackEnd::Drop(HWND hwnd) {
   auto it = shown_.find(hwnd);
   if (it == shown_.end()) return;
   Shown& s = it->second;
+  if (arriving_ == hwnd) arriving_ = nullptr;
   im_->DestroyContext(s.ic);
   if (pointerIn_ == s.xid) pointerIn_ = 0;
   XDestroyWindow(display_, s.xid);
@@ -324,6 +326,7 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
       // Withdrawn, not only unmapped: a window manager that has not mapped it yet would.
       XWithdrawWindow(display_, s->xid, screen_);
       s->mapped = false;
+      if (arriving_ == hwnd) arriving_ = nullptr;
       if (!Unmanaged(w)) PassFocusOn(*s, w);
       XFlush(display_);
     }
@@ -359,6 +362,7 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
     s->mapped = true;
     s->shownAs = ++mapped_;
     s->wantsFocus = TakesKeyboard(w);
+    if (s->wantsFocus) arriving_ = hwnd;
     s->shadow.clear();
   }
   NoteState();
@@ -394,6 +398,8 @@ void XBackEnd::PassFocusOn(Shown& hidden, Window* w, bool hadKeys) {
 }
 
 namespace {
+
+bool IsKey(const XEvent& event) { return event.type == KeyPress || event.type == KeyRelease; }
 
 bool IsInput(const XEvent& event) {
   switch (event.type) {
@@ -451,12 +457,10 @@ void XBackEnd::Poll() {
       if (state == State::kAsking) {
         // The disabled windows were disabled for the box or dialog that showed over them, not
         // for work: what was typed meanwhile, since the program was last ready, goes in order,
-        // the box's own keys.
-        for (Waiting& w : waiting_) {
-          if (!firstBusy_ || w.busy < firstBusy_) continue;
-          w.held = false;
-          if (w.event.type == KeyPress) heldKeys_.erase(w.event.xkey.keycode);
-        }
+        // the box's own keys, with the releases and repeats that follow them.
+        for (Waiting& w : waiting_)
+          if (firstBusy_ && w.busy >= firstBusy_) w.held = false;
+        std::erase_if(heldKeys_, [&](const auto& press) { return firstBusy_ && press.second >= firstBusy_; });
       }
       busy_ = state == State::kBusy ? ++busyTimes_ : 0;
       if (state == State::kReady) firstBusy_ = 0;
@@ -466,10 +470,16 @@ void XBackEnd::Poll() {
     Waiting waiting{event};
     if (event.type == KeyPress || event.type == KeyRelease) {
       const unsigned code = event.xkey.keycode;
-      const bool pressHeld = event.type == KeyPress ? heldKeys_.count(code) > 0 : heldKeys_.erase(code) > 0;
-      waiting.busy = pressHeld ? 0 : busy_;
-      waiting.held = busy_ != 0 || pressHeld;
-      if (waiting.held && event.type == KeyPress) heldKeys_.insert(code);
+      if (auto press = heldKeys_.find(code); press != heldKeys_.end()) {
+        // The repeats and the release of a held press go where it goes.
+        waiting.held = true;
+        waiting.busy = press->second;
+        if (event.type == KeyRelease) heldKeys_.erase(press);
+      } else {
+        waiting.busy = busy_;
+        waiting.held = waiting.duringWork = busy_ != 0;
+        if (waiting.held && event.type == KeyPress) heldKeys_[code] = busy_;
+      }
     }
     waiting_.push_back(waiting);
   }
@@ -495,17 +505,26 @@ bool XBackEnd::WaitsForWork(Waiting& waiting) {
     // went, and keys typed while the program was ready are typed ahead for what the input
     // before them opens: both are held only behind held input (a press handled before the work
     // began ends in the window that took it, a modal one say); else they wait, unheld, and go
-    // on where the keys are once a window takes them (a dialog an earlier key opened).
+    // on where the keys are once a window takes them (a dialog an earlier key opened). Held
+    // behind held input, they go where it goes: into a box or dialog that shows over the work,
+    // or back to their window once the work is done.
     const bool follows = waiting.event.type != ButtonPress;
     waiting.held = !follows;
-    for (auto it = waiting_.begin(); follows && it != waiting_.end() && &*it != &waiting; ++it) waiting.held = waiting.held || it->held;
+    for (auto it = waiting_.begin(); follows && it != waiting_.end() && &*it != &waiting; ++it) {
+      if (!it->held) continue;
+      waiting.held = true;
+      waiting.busy = it->busy;
+    }
   }
   if (waiting.held) return !enabled || modal;
-  // Keys keep their order: none goes on before a key typed ahead of it during the work since
-  // the program was last ready, which a box or dialog that shows next takes first.
-  const bool key = waiting.event.type == KeyPress || waiting.event.type == KeyRelease;
-  for (auto it = waiting_.begin(); key && firstBusy_ && it != waiting_.end() && &*it != &waiting; ++it)
-    if (it->held && it->busy >= firstBusy_ && (it->event.type == KeyPress || it->event.type == KeyRelease)) return true;
+  // Keys keep their order: none goes on before a key that waits for the program to take the
+  // keys (typed ahead for a dialog still on its way, which may show in another window of the
+  // display), nor before one typed during the work since the program was last ready, which a
+  // box or dialog that shows next takes first. Only keys held for a window the work disabled
+  // are passed, for a box that shows once the work is done.
+  if (IsKey(waiting.event))
+    for (auto it = waiting_.begin(); it != waiting_.end() && &*it != &waiting; ++it)
+      if (IsKey(it->event) && (!it->held || (firstBusy_ && it->busy >= firstBusy_))) return true;
   return !enabled && !modal;
 }
 
@@ -525,7 +544,7 @@ bool XBackEnd::CancelsWork(const XEvent& event) {
 
 std::deque<XBackEnd::Waiting>::iterator XBackEnd::NextToHandle() {
   for (auto it = waiting_.begin(); it != waiting_.end();) {
-    const bool wasHeld = it->held && !it->busy;
+    const bool wasHeld = it->held && !it->duringWork;
     if (!WaitsForWork(*it)) return it;
     // Escape typed during the work is the work's, wherever the focus is (not one held from
     // before it).
@@ -630,6 +649,7 @@ void XBackEnd::OnButton(Shown& s, XButtonEvent& event, bool press) {
     return;
   }
   Window* w = WindowOf(s.hwnd);
+  if (press) arriving_ = nullptr;  // the person chose the window to work in
   if (press && w && TakesKeyboard(w)) XSetInputFocus(display_, s.xid, RevertToParent, event.time);
   POINT p = ScreenPoint(s, event.x, event.y);
   if (event.button == Button4 || event.button == Button5) {
@@ -684,6 +704,14 @@ bool XBackEnd::FocusForKeys(Shown& s, ::Time time) {
   Window* top = focus ? TopLevelOf(WindowOf(focus)) : nullptr;
   if (HWND modal = InnermostModalWindow()) {
     if (top && IsWindowEnabled(top->handle) && BelongsToModal(top->handle, modal)) return true;
+  } else if (Shown* arriving = arriving_ ? Find(std::exchange(arriving_, nullptr)) : nullptr;
+             arriving && arriving->mapped && IsWindowEnabled(arriving->hwnd) && arriving->hwnd != (top ? top->handle : nullptr)) {
+    // A window shown to take the keyboard (a find window an earlier key opened) takes the keys
+    // typed ahead from the moment it shows, not from when the display hands it the keyboard.
+    SetActiveWindow(arriving->hwnd);
+    SetFocus(FocusInside(arriving->hwnd));
+    XSetInputFocus(display_, arriving->xid, RevertToParent, time);
+    return true;
   } else if (top ? IsWindowEnabled(top->handle) && IsWindowVisible(top->handle) : IsWindowEnabled(s.hwnd)) {
     // The focus went with a window that closed while this one was disabled (a dialog over
     // work): the keys go back where they went last in the window they are typed in.
@@ -754,6 +782,7 @@ void XBackEnd::OnFocus(Shown& s, bool in) {
     SendMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
     return;
   }
+  if (arriving_ == hwnd) arriving_ = nullptr;
   HWND previous = SetActiveWindow(hwnd);
   SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
   Shown* again = Find(hwnd);

@@ -4,7 +4,6 @@
 
 #include <deque>
 #include <map>
-#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,7 +80,10 @@ class XBackEnd final : public BackEnd {
   struct Waiting {
     XEvent event;
     bool held = false;
-    unsigned busy = 0;  // the busy time a key was typed in (0: the program was ready)
+    // The busy time whose end decides where a held key goes: the one it was typed in, or that
+    // of the held press or input it follows (0: none).
+    unsigned busy = 0;
+    bool duringWork = false;  // typed while the program was busy (an Escape then cancels the work)
   };
   // What the program is for the keys typed now: busy (a window that takes the keys shows, but
   // none of them can take them: the windows are disabled for work, no modal window answers),
@@ -136,7 +138,7 @@ class XBackEnd final : public BackEnd {
   std::deque<State> stampsPending_;   // the states told, not come back yet
   unsigned busy_ = 0, busyTimes_ = 0;  // the busy time the input read last was made in (0: none)
   unsigned firstBusy_ = 0;  // the first busy time since the program was last ready (0: none)
-  std::set<unsigned> heldKeys_;  // key codes whose press was held, not released yet
+  std::map<unsigned, unsigned> heldKeys_;  // key codes whose press was held, not released yet: its busy time
   GC gc_;
   bool directPixels_ = false;  // the screen takes our pixel layout as it is
   int wakeFd_ = -1;
@@ -153,6 +155,9 @@ class XBackEnd final : public BackEnd {
   std::map<int, Cursor> cursors_;
   HCURSOR customFor_ = nullptr;  // the program's own picture shown as custom_
   Cursor custom_ = 0;
+  // A window shown to take the keyboard that the display has not given it yet, nor has the
+  // person clicked elsewhere since: keys typed ahead are its own.
+  HWND arriving_ = nullptr;
   ::Window pointerIn_ = 0;
   HCURSOR cursor_ = nullptr;
 };

@@ -288,7 +288,10 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner, const char* kind, const std::str
   INT_PTR result = -1;
   if (IsWindow(dialog)) {
     if (!S(dialog)->ended) ShowWindow(dialog, SW_SHOW);
-    PumpMessages();
+    // Answered from elsewhere, the dialog settles before its question. On a desktop its own
+    // loop takes what comes from now on: keys typed ahead for it go through its keyboard
+    // handling (Enter its default button), not to its controls bare.
+    if (!ActiveBackEnd()) PumpMessages();
     for (int round = 0; IsWindow(dialog) && !S(dialog)->ended; ++round) {
       if (round >= kMaxDialogRounds) {
         EndDialog(dialog, IDCANCEL);
