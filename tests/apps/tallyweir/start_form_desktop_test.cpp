@@ -286,6 +286,36 @@ TEST_P(StartFormBusyTest, AFigureTypedWhileADownloadFailsWaitsForItsBoxAndLandsI
   EXPECT_EQ(SubmittedAndReadBack(), "B6=86;B2=" + text::GbkToUtf8("东方机械有限公司") + ";");
 }
 
+// The opening over and 职工人数's cell chosen, a download from the 文件 menu's keys that the
+// server refuses after its delay, with 86 and Enter typed at once behind the menu's keys (before
+// the program has begun the download): they are the person's next steps in the cell, not an
+// answer to the box that tells of the failure, which shows only later and stays until it is
+// answered; 86 goes into the cell whole, and a submission sends it.
+TEST_P(StartFormBusyTest, AFigureTypedAtOnceAfterADownloadThatFailsIsNotTheAnswerToItsBox) {
+  ASSERT_NO_FATAL_FAILURE(OpenTheUnitSlowly());
+  ASSERT_NO_FATAL_FAILURE(WaitForTheOpening());
+  NothingElseShows();
+  Click(kStaff);
+  const std::string staff = TextMask(kStaffFigure);
+  server_->SetSwitch("*", "slow=" + std::to_string(GetParam().serverMs));
+  server_->SetSwitch("client/downloaddata.jsp", "status=500");
+  ASSERT_NO_FATAL_FAILURE(Act({"key", "--delay", GetParam().delay, "alt+f", "d", "8", "6", "Return"}, [] { return true; }));
+  const std::string box = Window("^(错误|信息|警告)$");
+  ASSERT_FALSE(box.empty()) << "the failed download says so";
+  EXPECT_TRUE(WaitFor([&] { return DarkIn(box) > 10; }, 10)) << "the box is drawn";
+  Shot(std::string("busy_typed_ahead_failed_download_") + GetParam().delay + (GetParam().held ? "_held" : ""));
+  server_->SetSwitch("*", "clear=1");
+  server_->SetSwitch("client/downloaddata.jsp", "clear=1");
+  EXPECT_EQ(Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^(错误|信息|警告)$")}).substr(0, box.size()), box)
+      << "the box waits for its answer";
+  ClickBoxButton(box, 0, 1);
+  EXPECT_TRUE(Gone("^(错误|信息|警告)$"));
+  NothingElseShows();
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kStaffFigure) != staff; }, 10)) << "86 in 职工人数";
+  EXPECT_FALSE(Title().empty()) << "单位名称 took the keys: the title no longer names the unit";
+  EXPECT_EQ(SubmittedAndReadBack(), "B6=86;B2=" + text::GbkToUtf8("东方机械有限公司") + ";");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paces, StartFormBusyTest, ::testing::ValuesIn(kPaces), [](const auto& info) {
   return std::to_string(info.param.serverMs) + "ms_delay" + info.param.delay + (info.param.held ? "_held" : "");
 });

@@ -465,6 +465,7 @@ void XBackEnd::Poll() {
       busy_ = state == State::kBusy ? ++busyTimes_ : 0;
       if (state == State::kReady) firstBusy_ = 0;
       if (busy_ && !firstBusy_) firstBusy_ = busy_;
+      if (busy_) HoldTypedAhead();
       continue;
     }
     Waiting waiting{event};
@@ -487,13 +488,29 @@ void XBackEnd::Poll() {
 }
 
 
+// Keys typed ahead that no window took before the program went to work (the work began with
+// the key before them and waited before it showed anything) are the person's next steps in
+// the window they were typed in, as keys typed during the work are (an Escape among them ends
+// the work): a box that tells how the work went never takes them.
+void XBackEnd::HoldTypedAhead() {
+  // A release goes where its press went: one whose press was handled already stays as it is.
+  for (Waiting& w : waiting_) {
+    if (w.held || !IsKey(w.event)) continue;
+    const unsigned code = w.event.xkey.keycode;
+    if (w.event.type == KeyRelease && !heldKeys_.erase(code)) continue;
+    if (w.event.type == KeyPress) heldKeys_[code] = busy_;
+    w.held = w.duringWork = true;
+    w.busy = busy_;
+  }
+}
+
 // Input made in a window that the program disabled for its work, without a modal window to
 // answer (a progress window shows over it), waits until the work is done: clicks typed ahead,
 // and keys typed during the work, are the person's next steps in that window, not input for
 // the progress window. Nor are they for a box that shows once the work is done (a box takes
 // only what is given while it shows): held input waits until its window takes input again.
 // Keys typed before the work, while the program was ready, follow the key that started it: a
-// dialog it opens takes them.
+// dialog it opens before it waits on anything takes them.
 bool XBackEnd::WaitsForWork(Waiting& waiting) {
   if (!IsInput(waiting.event)) return false;
   Shown* s = FindX(waiting.event.xany.window);

@@ -95,6 +95,7 @@ class XBackEnd final : public BackEnd {
   void NoteState();
   // Handles the waiting events that come before the first input event.
   void HandleUpToInput();
+  void HoldTypedAhead();
   bool WaitsForWork(Waiting& waiting);
   std::deque<Waiting>::iterator NextToHandle();  // the first waiting event not held for work
   // Escape typed during the work: the window that shows the work hears it (its 取消).
