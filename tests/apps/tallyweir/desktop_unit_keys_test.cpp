@@ -70,6 +70,10 @@ class DesktopUnitKeysTest : public DesktopRoadTest {
     }
     return !Window(title).empty();
   }
+  // Whether the report's cursor (its blue frame) stands on the cell around the spot.
+  bool CursorOn(Spot cell) {
+    return PixelsAround(cell, 55, 13, [](unsigned r, unsigned g, unsigned b) { return b > 0xC0 && r < 0x40 && g < 0x40; }) > 100;
+  }
   // The unit's details as they show: code, contact, phone.
   std::vector<std::string> Details() { return {TextMask(kCode), TextMask(kContact), TextMask(kPhone)}; }
   // What the server holds of the unit's details for December: contact, phone, staff, as a
@@ -131,6 +135,88 @@ TEST_F(DesktopUnitKeysTest, TheArrowsOpenNoUnitAndEnterOpensTheOneChosen) {
   EXPECT_EQ(RequestsSince(logSize), opened) << server_->Log().substr(logSize);
   Shot("unit_keys_click");
 }
+
+// Keys typed at once behind the input that gives the tree the keys: that input (keys of a menu,
+// or a click on the tool button), xdotool's pause between the keys, whether the tree showed
+// already (the keys handed back to the report), and how the server answers the first question
+// about the other company's figures.
+struct Burst {
+  const char* name;
+  std::vector<std::string> show;  // keys; none: the tool button 打开单位
+  int delay;                      // ms
+  bool shown = false;
+  const char* fields = "";  // the switch of the download path
+};
+
+class DesktopTreeKeysTest : public DesktopUnitKeysTest, public ::testing::WithParamInterface<Burst> {};
+
+constexpr Spot kTreeButton{13, 41};  // the tool bar's 打开单位
+
+// The cursor on the company's contact; then, at once behind the input that gives the tree the
+// keys, a letter no unit begins with, Down and Enter. The tree takes them all, in order: the other
+// company opens with its own details, the cursor where it stood. None reached the report: the
+// company's figures are as they were (leaving it asks nothing, and back in it its contact shows
+// as before) and the server holds both companies' details as they were. A download that fails
+// first leaves the company open as it was and the keys in the tree, where Enter opens the other
+// company once the server answers.
+TEST_P(DesktopTreeKeysTest, KeysTypedAtOnceAfterTheTreeShowsGoToTheTree) {
+  const Burst& burst = GetParam();
+  const std::string companyHeld = ServerDetails("U1"), otherHeld = ServerDetails("U2");
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Click({kContactAlone.x + 50, kContactAlone.y});
+  const std::string contact = TextMask(kContactAlone);
+  if (burst.shown) {
+    ASSERT_NO_FATAL_FAILURE(ShowTree());
+    Keys({"Escape"});
+    ASSERT_TRUE(WaitFor([&] { return !Chosen(kTreeFirst); }, 10)) << "Escape hands the keys back";
+  }
+  if (*burst.fields) server_->SetSwitch("client/downloaddata.do", burst.fields);
+
+  std::vector<std::string> argv{"xdotool"};
+  if (burst.show.empty())
+    argv.insert(argv.end(), {"mousemove", std::to_string(origin_.x + kTreeButton.x), std::to_string(origin_.y + kTreeButton.y), "click", "1"});
+  argv.insert(argv.end(), {"key", "--delay", std::to_string(burst.delay)});
+  argv.insert(argv.end(), burst.show.begin(), burst.show.end());
+  argv.insert(argv.end(), {"x", "Down", "Return"});
+  Run(argv);
+  if (*burst.fields) {
+    const std::string box = Window("^信息$");
+    ASSERT_FALSE(box.empty()) << "the person reads why the unit did not open";
+    Keys({"alt+o"});
+    ASSERT_TRUE(Gone("^信息$"));
+    EXPECT_TRUE(Shows(kCompanyTitle)) << "the company stays open";
+    EXPECT_TRUE(WaitFor([&] { return TextMask(kContact) == contact; }, 10)) << "the company's contact";
+    EXPECT_TRUE(CursorOn(kContact)) << "the cursor stays";
+    server_->SetSwitch("client/downloaddata.do", "clear=1");
+    Keys({"Down", "Return"});
+  }
+  const bool arrived = WaitFor([&] { return Shows(kOtherTitle) || Shows("^请确定$"); });
+  Shot(std::string("tree_keys_") + burst.name);
+  ASSERT_TRUE(arrived) << "the other company opens";
+  EXPECT_FALSE(Shows("^请确定$")) << "a key reached the company's figures";
+  ASSERT_TRUE(Opens(kOtherTitle));
+  ASSERT_TRUE(WaitFor([&] { return DarkAround(kCode) > 20 && DarkAround(kStaff, 30) > 5; }, 10)) << "the details show";
+  const std::vector<std::string> other = Details();
+  EXPECT_TRUE(CursorOn(kContact)) << "the cursor stays on the contact";
+  EXPECT_FALSE(CursorOn(kPhone));
+
+  Click(kTreeFirst);
+  ASSERT_TRUE(WaitFor([&] { return Shows(kCompanyTitle) || Shows("^请确定$"); })) << "the company opens again";
+  EXPECT_FALSE(Shows("^请确定$")) << "a key reached the other company's figures";
+  ASSERT_TRUE(Opens(kCompanyTitle));
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kContact) == contact; }, 10)) << "the company's contact as it was";
+  EXPECT_NE(Details(), other) << "the other company showed the company's details";
+  EXPECT_EQ(ServerDetails("U1"), companyHeld);
+  EXPECT_EQ(ServerDetails("U2"), otherHeld);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, DesktopTreeKeysTest,
+    ::testing::Values(Burst{"file_menu_0ms", {"alt+f", "o"}, 0}, Burst{"file_menu_2ms", {"alt+f", "o"}, 2},
+                      Burst{"file_menu_5ms", {"alt+f", "o"}, 5}, Burst{"view_menu_0ms", {"alt+v", "u", "t"}, 0},
+                      Burst{"tool_button_0ms", {}, 0}, Burst{"file_menu_tree_shown_0ms", {"alt+f", "o"}, 0, true},
+                      Burst{"file_menu_server_busy", {"alt+f", "o"}, 0, false, "busy=true"}),
+    [](const ::testing::TestParamInfo<Burst>& info) { return std::string(info.param.name); });
 
 // A road to another unit from the company, in the tree: keys typed there, or (none) a click.
 struct Road {
