@@ -3,7 +3,8 @@
 // nothing), Enter opens the one chosen, Escape leaves the open one shown, and a click opens the
 // unit clicked. A unit opened after figures were typed for the company shows its own figures
 // (the server's, or the ones it starts from), never the company's, and the server keeps its
-// own. Screenshots go to $TW_DESKTOP_SHOTS.
+// own. Keys typed at once behind the input that gives the tree the keys all go to the tree, none
+// to the report. Screenshots go to $TW_DESKTOP_SHOTS.
 #include <gtest/gtest.h>
 
 #include <set>
