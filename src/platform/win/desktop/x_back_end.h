@@ -96,6 +96,11 @@ class XBackEnd final : public BackEnd {
   // Handles the waiting events that come before the first input event.
   void HandleUpToInput();
   void HoldTypedAhead();
+  // Marks a key or button event read now that was made while the program was busy (holdsNew:
+  // one such input is held) held for its window, with the repeats and the release of a held
+  // press; heldPresses: the held presses of its kind.
+  void HoldMadeDuringWork(Waiting& waiting, std::map<unsigned, unsigned>& heldPresses, unsigned code, bool press,
+                          bool holdsNew);
   bool WaitsForWork(Waiting& waiting);
   std::deque<Waiting>::iterator NextToHandle();  // the first waiting event not held for work
   // Escape typed during the work: the window that shows the work hears it (its 取消).
@@ -140,6 +145,7 @@ class XBackEnd final : public BackEnd {
   unsigned busy_ = 0, busyTimes_ = 0;  // the busy time the input read last was made in (0: none)
   unsigned firstBusy_ = 0;  // the first busy time since the program was last ready (0: none)
   std::map<unsigned, unsigned> heldKeys_;  // key codes whose press was held, not released yet: its busy time
+  std::map<unsigned, unsigned> heldButtons_;  // the same for mouse buttons
   GC gc_;
   bool directPixels_ = false;  // the screen takes our pixel layout as it is
   int wakeFd_ = -1;
