@@ -28,15 +28,15 @@ inline win::LRESULT WitnessProc(win::HWND hwnd, win::UINT msg, win::WPARAM wPara
   return win::DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-// Shows the window at 20, 20 and answers it; what a window before it saw is forgotten.
-inline win::HWND ShowWitnessWindow() {
+// Shows the window at left, 20 and answers it; what a window before it saw is forgotten.
+inline win::HWND ShowWitnessWindow(int left = 20) {
   win::WNDCLASS wc{};
   wc.lpfnWndProc = WitnessProc;
   wc.hInstance = win::ModuleInstance();
   wc.hbrBackground = reinterpret_cast<win::HBRUSH>(static_cast<uintptr_t>(win::COLOR_BTNFACE + 1));
   wc.lpszClassName = "TwWitness";
   win::RegisterClass(wc);
-  win::HWND witness = win::CreateWindowEx(0, "TwWitness", "Other", win::WS_OVERLAPPEDWINDOW, 20, 20, 260, 200, nullptr,
+  win::HWND witness = win::CreateWindowEx(0, "TwWitness", "Other", win::WS_OVERLAPPEDWINDOW, left, 20, 260, 200, nullptr,
                                           nullptr, win::ModuleInstance(), nullptr);
   win::ShowWindow(witness, win::SW_SHOW);
   WitnessSaw() = Witnessed{};

@@ -283,10 +283,11 @@ void CloseWhenShown(HWND, UINT, UINT_PTR, DWORD) {
   if (run.step > 0 && ++run.step > 5) SendMessage(run.form->Handle(), WM_CLOSE, 0, 0);
 }
 
-// Work that waits (a page's command) with a click and 12 made in another window meanwhile, then
-// opens the preview: the preview takes none of them; once it closes and the work is done, the
+// Work that waits (a page's command) with a click and 12 made in one of two other windows
+// meanwhile, then opens the preview: the preview takes none of them; once it closes and the work is done, the
 // click and 12 reach the window they were made in, once.
 TEST_F(PreviewDesktopTest, InputMadeDuringWorkWaitsPastThePreviewForItsWindow) {
+  HWND second = tw::testing::ShowWitnessWindow(300);  // a second window the work disables
   HWND other = tw::testing::ShowWitnessWindow();
   ASSERT_TRUE(tw::testing::PumpUntil([&] { return tw::testing::ScreenMatches(run.probe, other); }));
   {
@@ -300,6 +301,7 @@ TEST_F(PreviewDesktopTest, InputMadeDuringWorkWaitsPastThePreviewForItsWindow) {
   }
   tw::testing::ExpectTheWitnessGetsTheClickAndTheKeys();
   DestroyWindow(other);
+  DestroyWindow(second);
 }
 
 }  // namespace

@@ -142,10 +142,11 @@ TEST_F(ScriptFormDesktopTest, AClickOnAWindowTheModalFormDisabledIsDropped) {
   DestroyWindow(other);
 }
 
-// Work that waits (a page's command) with a click and 12 made in another window meanwhile, then
-// shows a modal form that waits for its button: the form takes none of them; once it hides
+// Work that waits (a page's command) with a click and 12 made in one of two other windows
+// meanwhile, then shows a modal form that waits for its button: the form takes none of them; once it hides
 // and the work is done, the click and 12 reach the window they were made in, once.
 TEST_F(ScriptFormDesktopTest, InputMadeDuringWorkWaitsPastAModalFormForItsWindow) {
+  HWND second = tw::testing::ShowWitnessWindow(300);  // a second window the work disables
   HWND other = tw::testing::ShowWitnessWindow();
   ASSERT_TRUE(tw::testing::PumpUntil([&] { return tw::testing::ScreenMatches(probe, other); }));
   {
@@ -171,6 +172,7 @@ TEST_F(ScriptFormDesktopTest, InputMadeDuringWorkWaitsPastAModalFormForItsWindow
   }
   tw::testing::ExpectTheWitnessGetsTheClickAndTheKeys();
   DestroyWindow(other);
+  DestroyWindow(second);
 }
 
 }  // namespace
