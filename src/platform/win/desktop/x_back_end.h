@@ -136,8 +136,9 @@ class XBackEnd final : public BackEnd {
   // them, never given to a window that shows when the work is done (a box after a wait). So are
   // the repeats and the release of a key whose press was held. Keys typed while it was ready, or
   // while a box or dialog was on its way over the windows it disabled for it, go in order where
-  // the keys are when they are handled: a box that a key before them opened takes them. (A
-  // mouse button's release goes where its press went, a window the press opened among them.)
+  // the keys are when they are handled: a box that a key before them opened takes them. Clicks
+  // made while it was busy in a window it disabled are held as such keys are. (A mouse
+  // button's release goes where its press went, a window the press opened among them.)
   ::Window stamp_;
   Atom stampAtom_;
   State sent_ = State::kReady;        // the state last told to the display
