@@ -100,6 +100,15 @@ std::unique_ptr<DisabledWindows> DisableThreadWindows(HWND keep) {
   return list;
 }
 
+std::unique_ptr<DisabledWindows> DisableThreadWindowsForModal(HWND keep) {
+  // The work gives its windows back before they are disabled for the modal one: the person's
+  // input held for them stays theirs.
+  auto question = std::make_unique<BusyWorkQuestion>();
+  auto list = DisableThreadWindows(keep);
+  list->question = std::move(question);
+  return list;
+}
+
 void EnableThreadWindows(std::unique_ptr<DisabledWindows> list) {
   if (!list) return;
   for (HWND h : list->windows)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/busy_work.h"
 #include "platform/win/types.h"
 #include "ui/message.h"
 
@@ -31,8 +32,15 @@ void DestroyMessageWindow(win::HWND hwnd);
 // part-way, every window disabled so far is enabled again and the error is raised on.
 struct DisabledWindows {
   std::vector<win::HWND> windows;  // newest first
+  // Set for a window the program runs modal itself: it asks, as a box does, until the list is
+  // given back.
+  std::unique_ptr<win::BusyWorkQuestion> question;
 };
 std::unique_ptr<DisabledWindows> DisableThreadWindows(win::HWND keep);
+// The same for a window the program then runs modal itself (a preview, a script's form, a
+// wizard): to work running now it is a question, so that it takes only the input made while it
+// shows, and what was clicked and typed during the work waits for the windows it was made in.
+std::unique_ptr<DisabledWindows> DisableThreadWindowsForModal(win::HWND keep);
 void EnableThreadWindows(std::unique_ptr<DisabledWindows> list);
 
 // Window handle helpers.

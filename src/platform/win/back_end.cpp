@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
+#include "platform/win/window.h"
 #include "platform/win/window_state.h"
 
 namespace win::detail {
@@ -50,10 +52,28 @@ void NoteTopLevelChanged(HWND hwnd) {
   if (b && w && w->thread == CurrentThread()) b->TopLevelChanged(hwnd);
 }
 
+namespace {
+thread_local int t_together = 0;           // live TopLevelsEnabledTogether scopes
+thread_local HWND t_enabledLast = nullptr;  // the last window enabled or disabled meanwhile
+}  // namespace
+
 void NoteTopLevelEnabled(HWND hwnd) {
   BackEnd* b = ActiveBackEnd();
   Window* w = WindowOf(hwnd);
-  if (b && w && w->thread == CurrentThread()) b->TopLevelEnabled(hwnd);
+  if (!b || !w || w->thread != CurrentThread()) return;
+  if (t_together > 0) {
+    t_enabledLast = hwnd;
+    return;
+  }
+  b->TopLevelEnabled(hwnd);
+}
+
+TopLevelsEnabledTogether::TopLevelsEnabledTogether() { ++t_together; }
+
+TopLevelsEnabledTogether::~TopLevelsEnabledTogether() {
+  if (--t_together > 0) return;
+  HWND last = std::exchange(t_enabledLast, nullptr);
+  if (last && IsWindow(last)) NoteTopLevelEnabled(last);
 }
 
 }  // namespace win::detail

@@ -62,6 +62,16 @@ void WakeBackEnd();
 void NoteTopLevelChanged(HWND hwnd);
 // Calls TopLevelEnabled likewise.
 void NoteTopLevelEnabled(HWND hwnd);
+// While one lives, the windows the thread enables or disables are told to the back end once, at
+// its end: the back end never sees the program half-way, some of the windows given back and
+// others not yet (as if a box showed over them).
+class TopLevelsEnabledTogether {
+ public:
+  TopLevelsEnabledTogether();
+  ~TopLevelsEnabledTogether();
+  TopLevelsEnabledTogether(const TopLevelsEnabledTogether&) = delete;
+  TopLevelsEnabledTogether& operator=(const TopLevelsEnabledTogether&) = delete;
+};
 
 // The clipboard's text (GBK) without asking the back end; false when it holds none.
 bool ClipboardBoardText(std::string* gbk);

@@ -39,8 +39,11 @@ void EnableWorkWindows() {
   if (t_work.disabled.empty()) return;
   const std::vector<HWND> disabled = std::move(t_work.disabled);
   t_work.disabled.clear();
-  for (HWND h : disabled)
-    if (IsWindow(h)) EnableWindow(h, TRUE);
+  {
+    detail::TopLevelsEnabledTogether together;
+    for (HWND h : disabled)
+      if (IsWindow(h)) EnableWindow(h, TRUE);
+  }
   if (!GetActiveWindow() && t_work.active && IsWindow(t_work.active)) SetActiveWindow(t_work.active);
   if (!GetFocus() && t_work.focus && IsWindow(t_work.focus) && IsWindowVisible(t_work.focus)) SetFocus(t_work.focus);
   t_work.focus = t_work.active = nullptr;
@@ -81,6 +84,7 @@ void QueueRunsDuringWork() {
     t_work.focus = GetFocus();
     t_work.active = GetActiveWindow();
   }
+  TopLevelsEnabledTogether together;
   for (HWND h : taking) {
     t_work.disabled.push_back(h);
     EnableWindow(h, FALSE);

@@ -152,8 +152,9 @@ class StartFormBusyTest : public DesktopRoadTest, public ::testing::WithParamInt
     ASSERT_FALSE(StartUpReturned()) << "the opening is over before the person acts";
   }
   // Makes the input (xdotool's commands, chained) as the pace says, while the program is at
-  // work (by default: the opening runs).
-  void Act(std::vector<std::string> input, std::function<bool()> atWork = {}) {
+  // work (by default: the opening runs). held: the program stays stopped until the server has
+  // answered the work's request, so that it reads the answer and the input together.
+  void Act(std::vector<std::string> input, std::function<bool()> atWork = {}, bool heldPastTheAnswer = false) {
     input.insert(input.begin(), "xdotool");
     if (!GetParam().held) {
       Run(input);
@@ -162,6 +163,7 @@ class StartFormBusyTest : public DesktopRoadTest, public ::testing::WithParamInt
     ASSERT_EQ(kill(host_->Pid(), SIGSTOP), 0);
     const bool working = atWork ? atWork() : !StartUpReturned();
     Run(input);
+    if (heldPastTheAnswer) usleep((GetParam().serverMs + 1000) * 1000);
     kill(host_->Pid(), SIGCONT);
     ASSERT_TRUE(working) << "the work was over before the person acted";
   }
@@ -257,9 +259,10 @@ TEST_P(StartFormBusyTest, AMenuKeyTypedWhileTheUnitOpensRunsItsItem) {
 }
 
 // The opening over, a download from the 文件 menu's keys that the server refuses after its
-// delay, with a click on 职工人数's cell, 86 and Enter made at once after them: the box that
-// tells of the failure never takes them, and they wait while it shows; answered, the click takes
-// the cell and the figure goes into it.
+// delay, with a click on 职工人数's cell, 86 and Enter made while it waits (read by a stopped
+// program only with the server's refusal): the box that tells of the failure never takes them,
+// and they wait while it shows, the cell as it was; answered, the click takes the cell and the
+// figure goes into it.
 TEST_P(StartFormBusyTest, AFigureTypedWhileADownloadFailsWaitsForItsBoxAndLandsInItsCell) {
   ASSERT_NO_FATAL_FAILURE(OpenTheUnitSlowly());
   ASSERT_NO_FATAL_FAILURE(WaitForTheOpening());
@@ -268,12 +271,20 @@ TEST_P(StartFormBusyTest, AFigureTypedWhileADownloadFailsWaitsForItsBoxAndLandsI
   server_->SetSwitch("*", "slow=" + std::to_string(GetParam().serverMs));
   server_->SetSwitch("client/downloaddata.jsp", "status=500");
   Keys({"alt+f", "d"});
-  ASSERT_NO_FATAL_FAILURE(Act(TypeIntoTheStaffCell(), [&] { return Requests("downloaddata.jsp") == 1; }));
+  const auto downloading = [&] { return Requests("downloaddata.jsp") == 1; };
+  ASSERT_TRUE(WaitFor(downloading)) << "the download waits for the server";
+  ASSERT_NO_FATAL_FAILURE(Act(TypeIntoTheStaffCell(), downloading, true));
   const std::string box = Window("^(错误|信息|警告)$");
   ASSERT_FALSE(box.empty()) << "the failed download says so";
   EXPECT_TRUE(WaitFor([&] { return DarkIn(box) > 10; }, 10)) << "the box is drawn";
   Shot(std::string("busy_failed_download_") + GetParam().delay + (GetParam().held ? "_held" : ""));
-  // The box hides the cell: the page hears of no step into it.
+  // The page hears of no step into the cell while the box shows; moved off it, the box shows
+  // the cell as it was.
+  host_->Finished();
+  EXPECT_EQ(host_->Output().find("XXB->B6"), std::string::npos) << "the click waits for the box";
+  Run({"xdotool", "windowmove", box, std::to_string(origin_.x + 40), std::to_string(origin_.y + kStaff.y + 40)});
+  EXPECT_TRUE(WaitFor([&] { return WindowBox(box).y > origin_.y + kStaff.y; }, 10)) << "the box moves";
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kStaffFigure) == staff; }, 10)) << "职工人数 changed while the box shows";
   host_->Finished();
   EXPECT_EQ(host_->Output().find("XXB->B6"), std::string::npos) << "the click waits for the box";
   server_->SetSwitch("*", "clear=1");

@@ -20,7 +20,7 @@ void ShowHookError(const std::exception& e, win::HWND over) { ui::ShowErrorText(
 // before activated again at the end, also when showing raises.
 class TModalScope {
  public:
-  TModalScope() : Active_(win::GetActiveWindow()), Disabled_(ui::DisableThreadWindows(nullptr)) {}
+  TModalScope() : Active_(win::GetActiveWindow()), Disabled_(ui::DisableThreadWindowsForModal(nullptr)) {}
   ~TModalScope() {
     ui::EnableThreadWindows(std::move(Disabled_));
     if (Active_ && win::IsWindow(Active_)) win::SetActiveWindow(Active_);

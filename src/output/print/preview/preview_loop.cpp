@@ -14,7 +14,7 @@ namespace tw::output {
 
 void RunPreviewLoop(HWND window, HWND owner, const std::string& name, const bool& closed,
                     const std::function<void()>& close, const std::function<bool(const MSG&)>& keys) {
-  auto disabled = ui::DisableThreadWindows(window);
+  auto disabled = ui::DisableThreadWindowsForModal(window);
   struct TEnd {
     HWND window, owner;
     std::unique_ptr<ui::DisabledWindows>& disabled;

@@ -460,7 +460,8 @@ void XBackEnd::Poll() {
         // the box's own keys, with the releases and repeats that follow them.
         for (Waiting& w : waiting_)
           if (firstBusy_ && w.busy >= firstBusy_) w.held = false;
-        std::erase_if(heldKeys_, [&](const auto& press) { return firstBusy_ && press.second >= firstBusy_; });
+        for (auto* held : {&heldKeys_, &heldButtons_})
+          std::erase_if(*held, [&](const auto& press) { return firstBusy_ && press.second >= firstBusy_; });
       }
       busy_ = state == State::kBusy ? ++busyTimes_ : 0;
       if (state == State::kReady) firstBusy_ = 0;
@@ -470,23 +471,33 @@ void XBackEnd::Poll() {
     }
     Waiting waiting{event};
     if (event.type == KeyPress || event.type == KeyRelease) {
-      const unsigned code = event.xkey.keycode;
-      if (auto press = heldKeys_.find(code); press != heldKeys_.end()) {
-        // The repeats and the release of a held press go where it goes.
-        waiting.held = true;
-        waiting.busy = press->second;
-        if (event.type == KeyRelease) heldKeys_.erase(press);
-      } else {
-        waiting.busy = busy_;
-        waiting.held = waiting.duringWork = busy_ != 0;
-        if (waiting.held && event.type == KeyPress) heldKeys_[code] = busy_;
-      }
+      HoldMadeDuringWork(waiting, heldKeys_, event.xkey.keycode, event.type == KeyPress, true);
+    } else if (event.type == ButtonPress || event.type == ButtonRelease) {
+      // A click made in a window the work disabled is aimed at it, as a key is, also when the
+      // program reads it only once a box the work shows has given the window back.
+      const Shown* s = FindX(event.xbutton.window);
+      const Window* w = s ? WindowOf(s->hwnd) : nullptr;
+      HoldMadeDuringWork(waiting, heldButtons_, event.xbutton.button, event.type == ButtonPress, w && TakesKeyboard(w));
     }
     waiting_.push_back(waiting);
   }
   HandleUpToInput();
 }
 
+void XBackEnd::HoldMadeDuringWork(Waiting& waiting, std::map<unsigned, unsigned>& heldPresses, unsigned code,
+                                  bool press, bool holdsNew) {
+  if (auto held = heldPresses.find(code); held != heldPresses.end()) {
+    // The repeats and the release of a held press go where it goes.
+    waiting.held = true;
+    waiting.busy = held->second;
+    if (!press) heldPresses.erase(held);
+    return;
+  }
+  if (!busy_ || !holdsNew) return;
+  waiting.busy = busy_;
+  waiting.held = waiting.duringWork = true;
+  if (press) heldPresses[code] = busy_;
+}
 
 // Keys typed ahead that no window took before the program went to work (the work began with
 // the key before them and waited before it showed anything) are the person's next steps in

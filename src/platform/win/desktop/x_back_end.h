@@ -96,6 +96,11 @@ class XBackEnd final : public BackEnd {
   // Handles the waiting events that come before the first input event.
   void HandleUpToInput();
   void HoldTypedAhead();
+  // Marks a key or button event read now that was made while the program was busy (holdsNew:
+  // one such input is held) held for its window, with the repeats and the release of a held
+  // press; heldPresses: the held presses of its kind.
+  void HoldMadeDuringWork(Waiting& waiting, std::map<unsigned, unsigned>& heldPresses, unsigned code, bool press,
+                          bool holdsNew);
   bool WaitsForWork(Waiting& waiting);
   std::deque<Waiting>::iterator NextToHandle();  // the first waiting event not held for work
   // Escape typed during the work: the window that shows the work hears it (its 取消).
@@ -131,8 +136,9 @@ class XBackEnd final : public BackEnd {
   // them, never given to a window that shows when the work is done (a box after a wait). So are
   // the repeats and the release of a key whose press was held. Keys typed while it was ready, or
   // while a box or dialog was on its way over the windows it disabled for it, go in order where
-  // the keys are when they are handled: a box that a key before them opened takes them. (A
-  // mouse button's release goes where its press went, a window the press opened among them.)
+  // the keys are when they are handled: a box that a key before them opened takes them. Clicks
+  // made while it was busy in a window it disabled are held as such keys are. (A mouse
+  // button's release goes where its press went, a window the press opened among them.)
   ::Window stamp_;
   Atom stampAtom_;
   State sent_ = State::kReady;        // the state last told to the display
@@ -140,6 +146,7 @@ class XBackEnd final : public BackEnd {
   unsigned busy_ = 0, busyTimes_ = 0;  // the busy time the input read last was made in (0: none)
   unsigned firstBusy_ = 0;  // the first busy time since the program was last ready (0: none)
   std::map<unsigned, unsigned> heldKeys_;  // key codes whose press was held, not released yet: its busy time
+  std::map<unsigned, unsigned> heldButtons_;  // the same for mouse buttons
   GC gc_;
   bool directPixels_ = false;  // the screen takes our pixel layout as it is
   int wakeFd_ = -1;

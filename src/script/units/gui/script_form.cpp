@@ -137,7 +137,7 @@ void TScriptForm::ShowModal() {
   if (GetVisible() || !GetEnabled()) throw core::Exception("Cannot make a visible window modal");
   ReleaseCapture();
   FormHide();
-  disabledWindows_ = ui::DisableThreadWindows(nullptr);
+  disabledWindows_ = ui::DisableThreadWindowsForModal(nullptr);
   // Until it hides, the other windows' input is for none of them: clicks there are dropped,
   // not kept for after the form (as input typed ahead during work is).
   BeginModalWindow(Handle());

@@ -12,8 +12,10 @@
 #include "output/print/preview/preview_window.h"
 #include "ui/bars/tool_bar.h"
 #include "ui/controls/my_combobox.h"
+#include "platform/win/busy_work.h"
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/win.h"
+#include "support/witness_window.h"
 #include "support/x_session.h"
 #include "support/x_screen.h"
 
@@ -269,6 +271,37 @@ TEST_F(PreviewDesktopTest, ClicksStepThePageAndChangeTheRate) {
   EXPECT_TRUE(run.stepped);
   EXPECT_DOUBLE_EQ(run.rate, 0.5);
   EXPECT_GT(run.ink, 500) << "the page's lines and texts on the screen";
+}
+
+// Closes the preview once the screen has shown it for a while (what waits for it is handled
+// by then).
+void CloseWhenShown(HWND, UINT, UINT_PTR, DWORD) {
+  TDesktopRun& run = *g_run;
+  if (!run.form) EnumThreadWindows(0, FindPreview, 0);
+  if (!run.form) return;
+  if (run.step == 0 && tw::testing::ScreenMatches(run.probe, run.form->Handle())) run.step = 1;
+  if (run.step > 0 && ++run.step > 5) SendMessage(run.form->Handle(), WM_CLOSE, 0, 0);
+}
+
+// Work that waits (a page's command) with a click and 12 made in one of two other windows
+// meanwhile, then opens the preview: the preview takes none of them; once it closes and the work is done, the
+// click and 12 reach the window they were made in, once.
+TEST_F(PreviewDesktopTest, InputMadeDuringWorkWaitsPastThePreviewForItsWindow) {
+  HWND second = tw::testing::ShowWitnessWindow(300);  // a second window the work disables
+  HWND other = tw::testing::ShowWitnessWindow();
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return tw::testing::ScreenMatches(run.probe, other); }));
+  {
+    BusyWork work;
+    ASSERT_NO_FATAL_FAILURE(tw::testing::ClickAndTypeIntoWitness(other, run.display));
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, &CloseWhenShown);
+    ShowPrintPreview(nullptr, task.GetITask(false), planar);
+    KillTimer(nullptr, timer);
+    EXPECT_GT(run.step, 5) << "the preview showed";
+    EXPECT_EQ(tw::testing::WitnessSaw().presses, 0) << "the click reached its window before the work was done";
+  }
+  tw::testing::ExpectTheWitnessGetsTheClickAndTheKeys();
+  DestroyWindow(other);
+  DestroyWindow(second);
 }
 
 }  // namespace

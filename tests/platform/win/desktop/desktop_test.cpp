@@ -171,6 +171,9 @@ class DesktopTest : public ::testing::Test {
     return {"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"};
   }
 
+  // The input made while work runs, read only once the box after it shows (below).
+  void TypeBeforeABoxShows(Sample& s, bool clickFirst);
+
   XvfbServer server_;
   Display* probe_ = nullptr;
   std::vector<HWND> made_;
@@ -657,21 +660,25 @@ void AnswerTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
   g_answer = std::make_unique<XProgram>(std::vector<std::string>{"xdotool", "key", "Escape"}, g_boxDisplay);
 }
 
-// A figure and its Enter typed while the program works, read only after the box that follows
-// the work showed (the program was too busy to read them before): they were typed for the
-// field, not for the box, which waits for its own answer (here Escape); then they land in the
-// field.
-TEST_F(DesktopTest, KeysTypedBeforeABoxShowedAreNotTheBoxs) {
-  Sample s = Make();
-  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+// The button starts work (the window disabled) while the person types into the field, or clicks
+// the field first and types, the keys being elsewhere; the program, too busy to read the input
+// then, reads it only after the box that follows the work showed. It was made for the field, not
+// for the box, which waits for its own answer (here Escape); then the click and the keys land in
+// the field. The press is not lost under the box, nor does it come apart from its keys.
+void DesktopTest::TypeBeforeABoxShows(Sample& s, bool clickFirst) {
+  const std::string display = server_.Display();
   SetWindowText(s.edit, "");
-  g_boxDisplay = server_.Display();
+  g_boxDisplay = display;
+  const POINT edit = CentreOnScreen(s.edit);
   int answer = 0;
   g_onClick = [&] {
-    SetFocus(s.edit);  // the button leaves the keys with the field, as the report keeps them
+    SetFocus(clickFirst ? s.button : s.edit);  // the keys where the report keeps them, or elsewhere
     EnableWindow(s.top, FALSE);
-    XProgram person({"xdotool", "type", "--delay", "20", "42\n"}, server_.Display());
-    while (!person.Finished()) usleep(5000);  // busy: the keys wait at the display
+    std::vector<std::string> input{"xdotool"};
+    if (clickFirst) input.insert(input.end(), {"mousemove", std::to_string(edit.x), std::to_string(edit.y), "click", "1"});
+    input.insert(input.end(), {"type", "--delay", "20", "42\n"});
+    XProgram person(input, display);
+    while (!person.Finished()) usleep(5000);  // busy: the input waits at the display
     EnableWindow(s.top, TRUE);
     SetTimer(nullptr, 0, 1500, &AnswerTheBox);
     answer = MessageBox(s.top, "成功上报数据!", "信息", MB_OKCANCEL);
@@ -680,7 +687,20 @@ TEST_F(DesktopTest, KeysTypedBeforeABoxShowedAreNotTheBoxs) {
   ASSERT_TRUE(PumpUntil([&] { return answer != 0; }));
   EXPECT_EQ(answer, IDCANCEL) << "the box took the Enter typed before it showed";
   EXPECT_TRUE(PumpUntil([&] { return TextOf(s.edit) == "42"; })) << "the field holds \"" << TextOf(s.edit) << "\"";
+  EXPECT_EQ(GetFocus(), s.edit);
   g_answer.reset();
+}
+
+TEST_F(DesktopTest, KeysTypedBeforeABoxShowedAreNotTheBoxs) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  TypeBeforeABoxShows(s, false);
+}
+
+TEST_F(DesktopTest, AClickAndKeysMadeBeforeABoxShowedWaitForItAndLandWhole) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  TypeBeforeABoxShows(s, true);
 }
 
 bool g_waited = false;

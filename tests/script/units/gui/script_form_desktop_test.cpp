@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include "form_script.h"
+#include "platform/win/busy_work.h"
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/win.h"
 #include "support/pump_until.h"
 #include "support/temp_root.h"
+#include "support/witness_window.h"
 #include "support/x_session.h"
 #include "support/x_screen.h"
 
@@ -108,27 +110,11 @@ TEST_F(ScriptFormDesktopTest, ClickAndTypingReachTheWaitingScript) {
   if (const char* folder = std::getenv("TW_DESKTOP_SHOTS")) WriteWindowPng(form, std::string(folder) + "/script_form.png");
 }
 
-// Another window of the program: it counts the presses that reach it.
-int g_otherPresses = 0;
-LRESULT OtherProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_LBUTTONDOWN) ++g_otherPresses;
-  return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
 // A modal form disables every other window until it hides: a click on one of them meanwhile is
 // dropped, not carried out once the form is gone.
 TEST_F(ScriptFormDesktopTest, AClickOnAWindowTheModalFormDisabledIsDropped) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = OtherProc;
-  wc.hInstance = ModuleInstance();
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
-  wc.lpszClassName = "TwScriptOther";
-  RegisterClass(wc);
-  HWND other = CreateWindowEx(0, "TwScriptOther", "Other", WS_OVERLAPPEDWINDOW, 20, 20, 260, 200, nullptr, nullptr,
-                              ModuleInstance(), nullptr);
-  ShowWindow(other, SW_SHOW);
+  HWND other = tw::testing::ShowWitnessWindow();
   ASSERT_TRUE(tw::testing::PumpUntil([&] { return tw::testing::ScreenMatches(probe, other); }));
-  g_otherPresses = 0;
   FormScript script(
       "var f: TScriptForm;\n"
       "function Collect: string; begin Result := f.waitcmd; f.hide; end;\n"
@@ -152,8 +138,41 @@ TEST_F(ScriptFormDesktopTest, AClickOnAWindowTheModalFormDisabledIsDropped) {
   // Whatever waits is handled now; the other window had no press.
   const DWORD until = GetTickCount() + 500;
   tw::testing::PumpUntil([&] { return GetTickCount() > until; });
-  EXPECT_EQ(g_otherPresses, 0);
+  EXPECT_EQ(tw::testing::WitnessSaw().presses, 0);
   DestroyWindow(other);
+}
+
+// Work that waits (a page's command) with a click and 12 made in one of two other windows
+// meanwhile, then shows a modal form that waits for its button: the form takes none of them; once it hides
+// and the work is done, the click and 12 reach the window they were made in, once.
+TEST_F(ScriptFormDesktopTest, InputMadeDuringWorkWaitsPastAModalFormForItsWindow) {
+  HWND second = tw::testing::ShowWitnessWindow(300);  // a second window the work disables
+  HWND other = tw::testing::ShowWitnessWindow();
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return tw::testing::ScreenMatches(probe, other); }));
+  {
+    BusyWork work;
+    ASSERT_NO_FATAL_FAILURE(tw::testing::ClickAndTypeIntoWitness(other, xserver.Display()));
+    FormScript script(
+        "var f: TScriptForm;\n"
+        "function Collect: string; begin Result := f.waitcmd + '|' + f.getEdit('ed').text; f.hide; end;\n"
+        "procedure Build; begin\n"
+        "  f := TScriptForm.create;\n"
+        "  f.loadFromString('<frame caption=Modal top=300 left=400 width=300 height=160>'#13#10 +\n"
+        "    '<edit name=ed top=10 left=10 height=24 width=150/>'#13#10 +\n"
+        "    '<button caption=Done name=ok top=60 left=10 height=30 width=90 onclick=done/>'#13#10 + '</frame>');\n"
+        "  f.showModal;\n"
+        "  Note(IntToStr(f.handle)); Note(IntToStr(f.getButton('ok').handle));\n"
+        "end;\nbegin end.");
+    HWND form = FormScript::NotedWindow(0), button = FormScript::NotedWindow(1);
+    ASSERT_TRUE(tw::testing::PumpUntil([&] { return tw::testing::ScreenMatches(probe, form); }));
+    const POINT b = ScreenCentre(button);
+    const std::string commands = "sleep 0.5; xdotool mousemove " + std::to_string(b.x) + " " + std::to_string(b.y) + " click 1";
+    EXPECT_EQ(CollectWhileTheUserActs(script, form, xserver.Display(), commands), "done|") << "the form took the keys";
+    EXPECT_EQ(tw::testing::WitnessSaw().presses, 0) << "the click reached its window before the work was done";
+  }
+  tw::testing::ExpectTheWitnessGetsTheClickAndTheKeys();
+  DestroyWindow(other);
+  DestroyWindow(second);
 }
 
 }  // namespace
