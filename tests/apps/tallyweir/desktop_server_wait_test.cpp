@@ -195,13 +195,15 @@ TEST_F(DesktopServerWaitTest, AFigureTypedDuringTheWaitLandsInItsCellAndTheBoxAf
   TypeDuringTheWait();
 }
 
-// The same with the find window open beside the report: both windows wait under the progress
-// and come back together, and the click and the figure made meanwhile still wait for the box,
-// then land in the cell.
+// The same with the find window open beside the report (moved off the box's place): both
+// windows wait under the progress and come back together, and the click and the figure made
+// meanwhile still wait for the box, then land in the cell.
 TEST_F(DesktopServerWaitTest, AFigureTypedDuringTheWaitWithTheFindWindowOpenLandsInItsCell) {
   ASSERT_NO_FATAL_FAILURE(OpenAtTheBalanceSheet());
   Keys({"alt+e", "f"});
-  ASSERT_FALSE(Window("^查找和替换$").empty()) << "the find window";
+  const std::string find = Window("^查找和替换$");
+  ASSERT_FALSE(find.empty()) << "the find window";
+  Run({"xdotool", "windowmove", "--sync", find, "620", "500"});
   TypeDuringTheWait();
   EXPECT_FALSE(Window("^查找和替换$").empty()) << "the find window stays";
 }
