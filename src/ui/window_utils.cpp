@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "platform/win/back_end.h"
 #include "platform/win/win.h"
 
 namespace tw::ui {
@@ -111,6 +112,7 @@ std::unique_ptr<DisabledWindows> DisableThreadWindowsForModal(HWND keep) {
 
 void EnableThreadWindows(std::unique_ptr<DisabledWindows> list) {
   if (!list) return;
+  win::detail::TopLevelsEnabledTogether together;
   for (HWND h : list->windows)
     if (IsWindow(h)) EnableWindow(h, TRUE);
 }

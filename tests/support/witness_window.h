@@ -44,24 +44,25 @@ inline win::HWND ShowWitnessWindow(int left = 20) {
 }
 
 // While work runs the queue (the witness disabled for it): a click in the middle of the witness
-// and 12 typed, made on the display, then read by the queue.
-inline void ClickAndTypeIntoWitness(win::HWND witness, const std::string& display) {
+// (unless click is false: the keys are with it already) and 12 typed, made on the display, then
+// read by the queue.
+inline void ClickAndTypeIntoWitness(win::HWND witness, const std::string& display, bool click = true) {
   ASSERT_TRUE(PumpUntil([&] { return !win::IsWindowEnabled(witness); })) << "the work took the window";
   win::RECT r;
   win::GetWindowRect(witness, &r);
-  XProgram user({"sh", "-c", "xdotool mousemove " + std::to_string((r.left + r.right) / 2) + " " +
-                                 std::to_string((r.top + r.bottom) / 2) + " click 1; xdotool type 12"},
-                display);
+  const std::string clicks = "xdotool mousemove " + std::to_string((r.left + r.right) / 2) + " " +
+                             std::to_string((r.top + r.bottom) / 2) + " click 1; ";
+  XProgram user({"sh", "-c", (click ? clicks : std::string()) + "xdotool type 12"}, display);
   ASSERT_TRUE(PumpUntil([&] { return user.Finished(); }));
 }
 
-// The work done: the click and 12 reach the witness, once each.
-inline void ExpectTheWitnessGetsTheClickAndTheKeys() {
-  EXPECT_TRUE(PumpUntil([] { return WitnessSaw().text == "12" && WitnessSaw().presses == 1; }))
+// The work done: the click (presses: as many as were made) and 12 reach the witness, once each.
+inline void ExpectTheWitnessGetsTheClickAndTheKeys(int presses = 1) {
+  EXPECT_TRUE(PumpUntil([&] { return WitnessSaw().text == "12" && WitnessSaw().presses == presses; }))
       << WitnessSaw().presses << " presses, " << WitnessSaw().text;
   const win::DWORD until = win::GetTickCount() + 300;
   PumpUntil([&] { return win::GetTickCount() > until; });
-  EXPECT_EQ(WitnessSaw().presses, 1);
+  EXPECT_EQ(WitnessSaw().presses, presses);
   EXPECT_EQ(WitnessSaw().text, "12");
 }
 

@@ -100,6 +100,9 @@ class DesktopServerWaitTest : public DesktopRoadTest {
     const int x = b.x + static_cast<int>(208 * across), y = b.y + caption + static_cast<int>(66 * down);
     Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
   }
+  // A submission into a wait, a click on the closing receivables and 96000 with its Enter made
+  // meanwhile (below).
+  void TypeDuringTheWait();
   // The report's cells as the screen shows them (the tab strip's row above excluded).
   std::string Figures() {
     std::string mask;
@@ -189,6 +192,23 @@ TEST_F(DesktopServerWaitTest, ADownloadOverATypedFigureAsksAndNoKeepsIt) {
 // submission, which stays until it is answered.
 TEST_F(DesktopServerWaitTest, AFigureTypedDuringTheWaitLandsInItsCellAndTheBoxAfterItStays) {
   ASSERT_NO_FATAL_FAILURE(OpenAtTheBalanceSheet());
+  TypeDuringTheWait();
+}
+
+// The same with the find window open beside the report (moved off the box's place): both
+// windows wait under the progress and come back together, and the click and the figure made
+// meanwhile still wait for the box, then land in the cell.
+TEST_F(DesktopServerWaitTest, AFigureTypedDuringTheWaitWithTheFindWindowOpenLandsInItsCell) {
+  ASSERT_NO_FATAL_FAILURE(OpenAtTheBalanceSheet());
+  Keys({"alt+e", "f"});
+  const std::string find = Window("^查找和替换$");
+  ASSERT_FALSE(find.empty()) << "the find window";
+  Run({"xdotool", "windowmove", "--sync", find, "620", "500"});
+  TypeDuringTheWait();
+  EXPECT_FALSE(Window("^查找和替换$").empty()) << "the find window stays";
+}
+
+void DesktopServerWaitTest::TypeDuringTheWait() {
   const std::string d5 = TextMask(kBalanceD5), d8 = TextMask(kBalanceD8);
   const int before = Received();
   ASSERT_FALSE(SubmitIntoAWait().empty());

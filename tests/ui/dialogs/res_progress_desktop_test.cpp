@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/busy_work.h"
 #include "platform/win/win.h"
 #include "ui/dialogs/res_progress.h"
 #include "ui/ui_fixture.h"
+#include "support/witness_window.h"
 
 // Last: Xlib's macros would break the headers above.
 #include "support/x_screen.h"
@@ -172,6 +174,60 @@ TEST_F(ResProgressDesktopTest, TheLogShowsItsLastLineWhole) {
   text.left += 1;  // the edit's left margin
   EXPECT_EQ(InkShown(*p, inside, face), InkAlone(*p, TResProgress::kLogEdit, inside, text, DT_SINGLELINE | DT_NOPREFIX, face, last));
   testing::SaveDisplayShot(probe_, "progress_log");
+}
+
+// The box the work shows once the progress has gone: what the witness had when the box showed
+// on the screen, and the person's Escape for it.
+struct TBoxSeen {
+  Display* probe = nullptr;
+  std::string display;
+  std::vector<HWND> others;
+  bool shown = false;
+  testing::Witnessed before;
+  std::unique_ptr<testing::XProgram> escape;
+} g_box;
+
+void AnswerTheBoxOnceShown(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = GetActiveWindow();
+  if (g_box.shown || !box || std::ranges::count(g_box.others, box) || !testing::ScreenMatches(g_box.probe, box)) return;
+  g_box.shown = true;
+  g_box.before = testing::WitnessSaw();
+  g_box.escape = std::make_unique<testing::XProgram>(std::vector<std::string>{"xdotool", "key", "Escape"}, g_box.display);
+}
+
+// Two windows of the program, disabled under the progress of a command's work; the person
+// clicks one and types 12 (or only types, the keys being with it) while the work waits, then
+// the work fails and says so in a box. The box takes none of it, the window shows nothing of it
+// while the box shows, and once the box is answered the window gets all of it, once.
+TEST_F(ResProgressDesktopTest, InputMadeUnderTheProgressWaitsPastTheBoxAfterItForItsWindow) {
+  for (const bool click : {true, false}) {
+    SCOPED_TRACE(click ? "a click and keys" : "keys alone");
+    HWND second = testing::ShowWitnessWindow(300);
+    HWND other = testing::ShowWitnessWindow();
+    ASSERT_TRUE(testing::PumpUntil([&] { return testing::ScreenMatches(probe_, other); }));
+    g_box = TBoxSeen{};
+    g_box.probe = probe_;
+    g_box.display = server_.Display();
+    g_box.others = {other, second};
+    int answer = 0;
+    {
+      BusyWork work;
+      auto p = Shown();
+      ASSERT_NO_FATAL_FAILURE(testing::ClickAndTypeIntoWitness(other, server_.Display(), click));
+      p->Hide();
+      const UINT_PTR timer = SetTimer(nullptr, 0, 100, &AnswerTheBoxOnceShown);
+      answer = MessageBox(other, "下载失败", "错误", MB_OKCANCEL);
+      KillTimer(nullptr, timer);
+    }
+    EXPECT_TRUE(g_box.shown);
+    EXPECT_EQ(answer, IDCANCEL) << "the box took a key made before it showed";
+    EXPECT_EQ(g_box.before.presses, 0) << "the click reached its window while the box showed";
+    EXPECT_EQ(g_box.before.text, "") << "the keys reached their window while the box showed";
+    testing::ExpectTheWitnessGetsTheClickAndTheKeys(click ? 1 : 0);
+    g_box.escape.reset();
+    DestroyWindow(other);
+    DestroyWindow(second);
+  }
 }
 
 }  // namespace
