@@ -196,6 +196,16 @@ class StartFormBusyTest : public DesktopRoadTest, public ::testing::WithParamInt
     EXPECT_TRUE(WaitFor([&] { return ShownWindows() == 1; }, 30))
         << Run({"xdotool", "search", "--onlyvisible", "--class", "tallyweir", "getwindowname", "%@"});
   }
+  // The failed download's box answered: then 86 lands in 职工人数 (staff: what it showed before),
+  // 单位名称 keeps the unit's name, and a submission sends both.
+  void ExpectTheFigureOnceTheBoxIsAnswered(const std::string& box, const std::string& staff) {
+    ClickBoxButton(box, 0, 1);
+    EXPECT_TRUE(Gone("^(错误|信息|警告)$"));
+    NothingElseShows();
+    EXPECT_TRUE(WaitFor([&] { return TextMask(kStaffFigure) != staff; }, 10)) << "86 in 职工人数";
+    EXPECT_FALSE(Title().empty()) << "单位名称 took the keys: the title no longer names the unit";
+    EXPECT_EQ(SubmittedAndReadBack(), "B6=86;B2=" + text::GbkToUtf8("东方机械有限公司") + ";");
+  }
   std::string Title() { return Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(kOpened)}); }
   // The server log's requests of a path.
   int Requests(const std::string& path) {
@@ -289,12 +299,7 @@ TEST_P(StartFormBusyTest, AFigureTypedWhileADownloadFailsWaitsForItsBoxAndLandsI
   EXPECT_EQ(host_->Output().find("XXB->B6"), std::string::npos) << "the click waits for the box";
   server_->SetSwitch("*", "clear=1");
   server_->SetSwitch("client/downloaddata.jsp", "clear=1");
-  ClickBoxButton(box, 0, 1);
-  EXPECT_TRUE(Gone("^(错误|信息|警告)$"));
-  NothingElseShows();
-  EXPECT_TRUE(WaitFor([&] { return TextMask(kStaffFigure) != staff; }, 10)) << "86 in 职工人数";
-  EXPECT_FALSE(Title().empty()) << "单位名称 took the keys: the title no longer names the unit";
-  EXPECT_EQ(SubmittedAndReadBack(), "B6=86;B2=" + text::GbkToUtf8("东方机械有限公司") + ";");
+  ExpectTheFigureOnceTheBoxIsAnswered(box, staff);
 }
 
 // The opening over and 职工人数's cell chosen, a download from the 文件 menu's keys that the
@@ -319,12 +324,7 @@ TEST_P(StartFormBusyTest, AFigureTypedAtOnceAfterADownloadThatFailsIsNotTheAnswe
   server_->SetSwitch("client/downloaddata.jsp", "clear=1");
   EXPECT_EQ(Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^(错误|信息|警告)$")}).substr(0, box.size()), box)
       << "the box waits for its answer";
-  ClickBoxButton(box, 0, 1);
-  EXPECT_TRUE(Gone("^(错误|信息|警告)$"));
-  NothingElseShows();
-  EXPECT_TRUE(WaitFor([&] { return TextMask(kStaffFigure) != staff; }, 10)) << "86 in 职工人数";
-  EXPECT_FALSE(Title().empty()) << "单位名称 took the keys: the title no longer names the unit";
-  EXPECT_EQ(SubmittedAndReadBack(), "B6=86;B2=" + text::GbkToUtf8("东方机械有限公司") + ";");
+  ExpectTheFigureOnceTheBoxIsAnswered(box, staff);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, StartFormBusyTest, ::testing::ValuesIn(kPaces), [](const auto& info) {
