@@ -1,5 +1,7 @@
 #include "platform/text/gbk.h"
 
+#include <cstdint>
+
 namespace text {
 namespace {
 
@@ -32,6 +34,58 @@ size_t FindChars(std::string_view s, std::string_view part, size_t from) {
 }
 
 std::string AnsiUpperCase(std::string_view s) { return MapSingleBytes(s, Upper); }
+
+namespace {
+
+// The double-byte letters one case of which sits at a fixed distance from the other: the
+// first and last code of each run, and the distance to the other case's code.
+struct CaseRun {
+  uint16_t first, last;
+  int16_t delta;
+};
+constexpr CaseRun kToUpper[] = {{0xA2A1, 0xA2AA, 80},    // small Roman numerals
+                                {0xA3E1, 0xA3FA, -32},   // full-width Latin
+                                {0xA6C1, 0xA6D8, -32},   // Greek
+                                {0xA7D1, 0xA7F1, -48}};  // Cyrillic
+constexpr CaseRun kToLower[] = {{0xA2F1, 0xA2FA, -80}, {0xA3C1, 0xA3DA, 32}, {0xA6A1, 0xA6B8, 32}, {0xA7A1, 0xA7C1, 48}};
+// Letters whose other case GBK does not hold: the pinyin vowels and their kin (lower case
+// only) and the eleventh and twelfth Roman numerals (upper case only).
+constexpr CaseRun kUpperOutside = {0xA8A1, 0xA8C0, 0};
+constexpr CaseRun kLowerOutside = {0xA2FB, 0xA2FC, 0};
+
+template <size_t N>
+std::string FoldGbk(std::string_view s, const CaseRun (&runs)[N], const CaseRun& outside, char (*single)(char),
+                    bool* replaced) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = CharLengthAt(s, i);
+    if (n == 1) {
+      out += single(s[i]);
+      ++i;
+      continue;
+    }
+    const uint16_t code = static_cast<uint16_t>(static_cast<unsigned char>(s[i]) << 8 | static_cast<unsigned char>(s[i + 1]));
+    uint16_t folded = code;
+    for (const CaseRun& run : runs)
+      if (code >= run.first && code <= run.last) folded = static_cast<uint16_t>(code + run.delta);
+    // A8BC and A8BF of the pinyin block hold no letter with a capital.
+    if (replaced != nullptr && code >= outside.first && code <= outside.last && code != 0xA8BC && code != 0xA8BF) {
+      out += '?';
+      *replaced = true;
+    } else {
+      out += static_cast<char>(folded >> 8);
+      out += static_cast<char>(folded & 0xFF);
+    }
+    i += 2;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string GbkUpperCase(std::string_view s, bool* replaced) { return FoldGbk(s, kToUpper, kUpperOutside, Upper, replaced); }
+std::string GbkLowerCase(std::string_view s, bool* replaced) { return FoldGbk(s, kToLower, kLowerOutside, Lower, replaced); }
 std::string AnsiLowerCase(std::string_view s) { return MapSingleBytes(s, Lower); }
 
 namespace {

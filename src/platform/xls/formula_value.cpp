@@ -21,7 +21,9 @@ using Args = std::span<const FormulaValue>;
 
 // The functions whose kind of result this reader knows, by their number in the tokens: how many
 // arguments the fixed ones take (-1 for those that take a varying count) and what they give.
-enum class Fn { kNumber, kBool, kText, kIf, kUpper, kLower, kConcatenate, kChoose, kIndex, kVLookup, kHLookup, kLater };
+enum class Fn {
+  kNumber, kBool, kText, kIf, kUpper, kLower, kConcatenate, kChoose, kIndex, kVLookup, kHLookup, kMatch, kFound, kLater
+};
 struct Function {
   int number;
   int args;
@@ -40,12 +42,17 @@ constexpr Function kFunctions[] = {
     {34, 0, Fn::kBool},    {35, 0, Fn::kBool},    {36, -1, Fn::kBool},    {37, -1, Fn::kBool},
     {38, 1, Fn::kBool},    {127, 1, Fn::kBool},   {128, 1, Fn::kBool},    {129, 1, Fn::kBool},
     {29, -1, Fn::kIndex},  {100, -1, Fn::kChoose}, {101, -1, Fn::kHLookup}, {102, -1, Fn::kVLookup},
+    {64, -1, Fn::kMatch},  {28, -1, Fn::kFound},  {219, -1, Fn::kText},   {169, -1, Fn::kNumber},
+    {212, 2, Fn::kNumber}, {213, 2, Fn::kNumber}, {228, -1, Fn::kNumber}, {345, -1, Fn::kNumber},
+    {346, 2, Fn::kNumber}, {2, 1, Fn::kBool},     {3, 1, Fn::kBool},
     {255, -1, Fn::kLater},  // a function later Excels added, named by its first argument
 };
 
-// Functions whose value is what they find, of any kind (IFERROR among the later ones).
+// Functions whose value is what they find, of any kind (IFERROR among the later ones; LOOKUP,
+// kFound, is not worked out here).
 bool IsLookup(Fn fn) {
-  return fn == Fn::kChoose || fn == Fn::kIndex || fn == Fn::kVLookup || fn == Fn::kHLookup || fn == Fn::kLater;
+  return fn == Fn::kChoose || fn == Fn::kIndex || fn == Fn::kVLookup || fn == Fn::kHLookup || fn == Fn::kFound ||
+         fn == Fn::kLater;
 }
 
 const Function* FindFunction(int number) {
@@ -80,6 +87,30 @@ FormulaValue KnownNumber(Kind kind, double number) {
   return v;
 }
 
+// An error value as the producers show it; "" where they show it differently.
+FormulaValue Error(const char* shown) {
+  FormulaValue v = Known(Kind::kError);
+  v.text = shown;
+  return v;
+}
+
+bool IsError(const FormulaValue& v) { return v.known && v.kind == Kind::kError; }
+
+// The first of the values that is an error, if any: a function reading an error gives it.
+const FormulaValue* FirstError(Args args) {
+  for (const FormulaValue& v : args)
+    if (IsError(v)) return &v;
+  return nullptr;
+}
+
+// A number as the producers compare numbers: to 15 significant digits.
+double Significant(double x) {
+  if (x == 0 || !std::isfinite(x)) return x == 0 ? 0 : x;  // -0 is 0
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.14e", x);
+  return std::strtod(digits, nullptr);
+}
+
 // A known value as a text join shows it; nothing where this reader cannot tell it exactly (a
 // fraction, whose digits depend on the producer's rounding).
 std::optional<std::string> JoinedText(const FormulaValue& v) {
@@ -87,7 +118,8 @@ std::optional<std::string> JoinedText(const FormulaValue& v) {
   switch (v.kind) {
     case Kind::kEmpty: return std::string();
     case Kind::kText: return v.text;
-    case Kind::kBool: return std::string(v.number != 0 ? "TRUE" : "FALSE");
+    // LibreOffice joins a truth value as 1 or 0, Excel as TRUE or FALSE.
+    case Kind::kBool: return std::nullopt;
     case Kind::kNumber:
       if (v.number == std::floor(v.number) && std::fabs(v.number) < 1e15) {
         char digits[32];
@@ -100,14 +132,34 @@ std::optional<std::string> JoinedText(const FormulaValue& v) {
   return std::nullopt;
 }
 
-// The join of the arguments: a text, known when every part is.
-FormulaValue Join(Args parts) {
+// Takes the bytes of a text about to be made from what the book's formulas may still build.
+bool TakeText(size_t* budget, size_t bytes) {
+  if (bytes > kMaxFormulaText || bytes > *budget) return false;
+  *budget -= bytes;
+  return true;
+}
+
+// The join of the arguments: a text, known when every part is; an error where a part is one.
+// Its length is counted before it is made.
+FormulaValue Join(Args parts, size_t* budget) {
+  if (const FormulaValue* error = FirstError(parts)) return *error;
+  size_t size = 0;
+  for (const FormulaValue& part : parts) {
+    if (!part.known) return Unknown(Kind::kText);
+    size += part.kind == Kind::kText ? part.text.size() : 24;
+  }
+  if (!TakeText(budget, size)) return Unknown(Kind::kText);
   std::string text;
+  text.reserve(size);
   bool replaced = false;
   for (const FormulaValue& part : parts) {
-    const std::optional<std::string> piece = JoinedText(part);
-    if (!piece) return Unknown(Kind::kText);
-    text += *piece;
+    if (part.kind == Kind::kText) {
+      text += part.text;
+    } else {
+      const std::optional<std::string> piece = JoinedText(part);
+      if (!piece) return Unknown(Kind::kText);
+      text += *piece;
+    }
     replaced |= part.replaced;
   }
   return KnownText(std::move(text), replaced);
@@ -119,51 +171,64 @@ FormulaValue If(Args args) {
   if (args.size() < 2) return Unknown(Kind::kUnknown);
   const FormulaValue otherwise = args.size() > 2 ? args[2] : KnownNumber(Kind::kBool, 0);
   const FormulaValue& condition = args[0];
+  if (IsError(condition)) return condition;
   if (condition.known && (condition.kind == Kind::kNumber || condition.kind == Kind::kBool || condition.kind == Kind::kEmpty))
     return condition.number != 0 ? args[1] : otherwise;
   return args[1].kind == otherwise.kind ? Unknown(otherwise.kind) : Unknown(Kind::kUnknown);
 }
 
-// A known whole number of at least 1 (a position in a list or an area), else 0.
-int Position(const FormulaValue& v) {
-  if (!v.known || v.kind != Kind::kNumber || v.number < 1 || v.number > 1e9) return 0;
+// A known position in a list or an area (a number, its fraction dropped; an empty cell or a
+// missing argument is 0); -1 for a value that is none, nothing where it is not known.
+std::optional<int> Position(const FormulaValue& v) {
+  if (!v.known) return std::nullopt;
+  if (v.kind == Kind::kEmpty) return 0;
+  if (v.kind != Kind::kNumber || v.number < 0 || v.number >= 1e9) return -1;
   return static_cast<int>(v.number);
 }
 
-// What a lookup gives of the cell it found: an empty cell's value is 0.
-FormulaValue Found(const CellValueLookup& cell, int sheetRef, int row, int col) {
-  FormulaValue v = cell(sheetRef, row, col);
-  return v.known && v.kind == Kind::kEmpty ? KnownNumber(Kind::kNumber, 0) : v;
-}
+// What a lookup gives of the cell it found: an empty cell stays empty (0 as the cell's value,
+// nothing joined to a text).
+FormulaValue Found(const CellValueLookup& cell, int sheetRef, int row, int col) { return cell(sheetRef, row, col); }
 
-// CHOOSE(n, value1, value2, …): the value at n.
+// CHOOSE(n, value1, value2, …): the value at n; past the list an error (Excel's #VALUE!,
+// LibreOffice's Err:502).
 FormulaValue Choose(Args args) {
-  const int n = args.empty() ? 0 : Position(args[0]);
-  if (n == 0 || static_cast<size_t>(n) >= args.size() || args[static_cast<size_t>(n)].kind == Kind::kArea)
-    return Unknown(Kind::kUnknown);
-  const FormulaValue& v = args[static_cast<size_t>(n)];
-  return v.known && v.kind == Kind::kEmpty ? KnownNumber(Kind::kNumber, 0) : v;
+  if (args.empty()) return Unknown(Kind::kUnknown);
+  if (IsError(args[0])) return args[0];
+  const std::optional<int> n = Position(args[0]);
+  if (!n) return Unknown(Kind::kUnknown);
+  if (*n < 1 || static_cast<size_t>(*n) >= args.size()) return Error("");
+  const FormulaValue& v = args[static_cast<size_t>(*n)];
+  return v.kind == Kind::kArea ? Unknown(Kind::kUnknown) : v;
 }
 
 // INDEX(area, row[, column]): the cell at that place of the area (a one-row area counts its
-// columns by the one number given).
+// columns by the one number given; a row or column 0 of an area one cell across is its one);
+// #REF! past the area.
 FormulaValue Index(Args args, const CellValueLookup& cell) {
-  if (args.size() < 2 || args.size() > 3 || args[0].kind != Kind::kArea) return Unknown(Kind::kUnknown);
+  if (args.size() < 2 || args.size() > 3) return Unknown(Kind::kUnknown);
+  if (const FormulaValue* error = FirstError(args)) return *error;
+  if (args[0].kind != Kind::kArea) return Unknown(Kind::kUnknown);
   const FormulaValue area = args[0];
-  int row = Position(args[1]), col = args.size() > 2 ? Position(args[2]) : 1;
-  if (args.size() == 2 && area.firstRow == area.lastRow) std::swap(row, col);
-  if (row == 0 || col == 0 || row > area.lastRow - area.firstRow + 1 || col > area.lastCol - area.firstCol + 1)
-    return Unknown(Kind::kUnknown);
-  return Found(cell, area.sheetRef, area.firstRow + row - 1, area.firstCol + col - 1);
+  std::optional<int> row = Position(args[1]), col = args.size() > 2 ? Position(args[2]) : std::optional<int>(0);
+  if (!row || !col) return Unknown(Kind::kUnknown);
+  if (*row < 0 || *col < 0) return Error("#VALUE!");
+  const int rows = area.lastRow - area.firstRow + 1, cols = area.lastCol - area.firstCol + 1;
+  if (args.size() == 2 && rows == 1 && cols > 1) std::swap(row, col);
+  if (*row == 0 && rows == 1) row = 1;
+  if (*col == 0 && cols == 1) col = 1;
+  if (*row == 0 || *col == 0) return Unknown(Kind::kUnknown);  // a whole row or column
+  if (*row > rows || *col > cols) return Error("#REF!");
+  return Found(cell, area.sheetRef, area.firstRow + *row - 1, area.firstCol + *col - 1);
 }
 
 // What an exact lookup finds a value by: the same number, or the same text but for case; nothing
 // for other values.
 std::optional<std::string> MatchKey(const FormulaValue& v) {
   if (!v.known) return std::nullopt;
-  if (v.kind == Kind::kText) return "t" + text::AnsiUpperCase(v.text);
+  if (v.kind == Kind::kText) return "t" + text::GbkUpperCase(v.text);
   if (v.kind != Kind::kNumber) return std::nullopt;
-  const double number = v.number == 0 ? 0 : v.number;  // -0 is 0
+  const double number = Significant(v.number);
   std::string key(1 + sizeof number, 'n');
   std::memcpy(key.data() + 1, &number, sizeof number);
   return key;
@@ -179,9 +244,10 @@ struct Context {
 // found row (column) at the place asked; only an exact lookup is worked out, of a number or a
 // text without wildcards.
 FormulaValue Lookup(Args args, bool vertical, const Context& context) {
+  if (const FormulaValue* error = FirstError(args)) return *error;
   if (args.size() != 4 || args[1].kind != Kind::kArea) return Unknown(Kind::kUnknown);
   const FormulaValue key = args[0], area = args[1];
-  const int place = Position(args[2]);
+  const int place = Position(args[2]).value_or(0);
   const FormulaValue& exact = args[3];
   if (!exact.known || (exact.kind != Kind::kNumber && exact.kind != Kind::kBool) || exact.number != 0)
     return Unknown(Kind::kUnknown);
@@ -193,9 +259,29 @@ FormulaValue Lookup(Args args, bool vertical, const Context& context) {
   const CellValueLookup& cell = context.sources.cell;
   const std::optional<int> at = context.sources.indexes.Find(context.sheet, area, vertical, key, cell);
   if (!at) return Unknown(Kind::kUnknown);
-  if (*at < 0) return Known(Kind::kError);
+  if (*at < 0) return Error("#N/A");
   return vertical ? Found(cell, area.sheetRef, *at, area.firstCol + place - 1)
                   : Found(cell, area.sheetRef, area.firstRow + place - 1, *at);
+}
+
+// MATCH(key, area, 0): the place of the key in an area one row or one column across, #N/A
+// where it is not there; an approximate match is not worked out.
+FormulaValue Match(Args args, const Context& context) {
+  if (args.size() != 3) return Unknown(Kind::kUnknown);
+  if (const FormulaValue* error = FirstError(args)) return *error;
+  const FormulaValue key = args[0], area = args[1], exact = args[2];
+  if (area.kind != Kind::kArea || !exact.known || (exact.kind != Kind::kNumber && exact.kind != Kind::kBool) ||
+      exact.number != 0)
+    return Unknown(Kind::kUnknown);
+  if (!key.known || (key.kind != Kind::kNumber && key.kind != Kind::kText) ||
+      (key.kind == Kind::kText && key.text.find_first_of("*?~") != std::string::npos))
+    return Unknown(Kind::kUnknown);
+  const bool vertical = area.firstCol == area.lastCol;
+  if (!vertical && area.firstRow != area.lastRow) return Unknown(Kind::kUnknown);
+  const std::optional<int> at = context.sources.indexes.Find(context.sheet, area, vertical, key, context.sources.cell);
+  if (!at) return Unknown(Kind::kUnknown);
+  if (*at < 0) return Error("#N/A");
+  return KnownNumber(Kind::kNumber, *at - (vertical ? area.firstRow : area.firstCol) + 1);
 }
 
 // IFERROR(value, otherwise): the value, or where it is an error the other.
@@ -220,15 +306,19 @@ FormulaValue Call(const Function& f, Args args, const Context& context) {
     case Fn::kIndex: return Index(args, context.sources.cell);
     case Fn::kLater: return Later(args);
     case Fn::kVLookup: case Fn::kHLookup: return Lookup(args, f.result == Fn::kVLookup, context);
+    case Fn::kMatch: return Match(args, context);
+    case Fn::kFound: return Unknown(Kind::kUnknown);
     case Fn::kNumber: return Unknown(Kind::kNumber);
     case Fn::kBool: return Unknown(Kind::kBool);
     case Fn::kText: return Unknown(Kind::kText);
     case Fn::kIf: return If(args);
-    case Fn::kConcatenate: return Join(args);
+    case Fn::kConcatenate: return Join(args, &context.sources.textBudget);
     case Fn::kUpper:
     case Fn::kLower: {
-      FormulaValue joined = Join(args);
-      if (joined.known) joined.text = f.result == Fn::kUpper ? text::AnsiUpperCase(joined.text) : text::AnsiLowerCase(joined.text);
+      FormulaValue joined = Join(args, &context.sources.textBudget);
+      if (joined.known && joined.kind == Kind::kText)
+        joined.text = f.result == Fn::kUpper ? text::GbkUpperCase(joined.text, &joined.replaced)
+                                             : text::GbkLowerCase(joined.text, &joined.replaced);
       return joined;
     }
   }
@@ -244,16 +334,50 @@ enum Token : uint8_t {
 };
 constexpr uint8_t kAttrChoose = 0x04, kAttrSum = 0x10;
 
-bool IsKnownNumber(const FormulaValue& v) {
-  return v.known && (v.kind == Kind::kNumber || v.kind == Kind::kEmpty);
+// An error constant of the tokens as the producers show it.
+const char* ErrorShown(uint8_t code) {
+  switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+  }
+  return "";
 }
 
-// A comparison (<, <=, =, >=, >, <> in the tokens' order) of two numbers, as a condition of
-// IF(A1>0, …) picks its branch; of other operands only its kind is told.
-FormulaValue Compare(int op, const FormulaValue& a, const FormulaValue& b) {
-  if (!IsKnownNumber(a) || !IsKnownNumber(b)) return Unknown(Kind::kBool);
-  const bool results[] = {a.number < b.number,  a.number <= b.number, a.number == b.number,
-                          a.number >= b.number, a.number > b.number,  a.number != b.number};
+// A comparison (<, <=, =, >=, >, <> in the tokens' order), as a condition of IF(A1>0, …) picks
+// its branch: of numbers to 15 significant digits; of texts, equal or not case aside (their
+// order depends on the producer's collation); a number is less than any text. An empty cell is
+// 0 to a number and "" to a text. A truth value against another kind is not told (LibreOffice
+// takes it for a number, Excel for more than any text).
+FormulaValue Compare(int op, FormulaValue a, FormulaValue b) {
+  if (IsError(a)) return a;
+  if (IsError(b)) return b;
+  if (!a.known || !b.known) return Unknown(Kind::kBool);
+  for (auto [x, y] : {std::pair{&a, &b}, std::pair{&b, &a}})
+    if (x->kind == Kind::kEmpty) {
+      if (y->kind == Kind::kText) *x = KnownText("", false);
+      else *x = KnownNumber(y->kind == Kind::kBool ? Kind::kBool : Kind::kNumber, 0);
+    }
+  int order = 0;
+  const bool numeric = (a.kind == Kind::kNumber || a.kind == Kind::kBool) && a.kind == b.kind;
+  if (numeric) {
+    const double x = Significant(a.number), y = Significant(b.number);
+    order = x < y ? -1 : x > y ? 1 : 0;
+  } else if (a.kind == Kind::kText && b.kind == Kind::kText) {
+    if (text::GbkUpperCase(a.text) != text::GbkUpperCase(b.text)) {
+      if (op == 2 || op == 5) return KnownNumber(Kind::kBool, op == 5 ? 1 : 0);
+      return Unknown(Kind::kBool);
+    }
+  } else if ((a.kind == Kind::kNumber || a.kind == Kind::kText) && (b.kind == Kind::kNumber || b.kind == Kind::kText)) {
+    order = a.kind == Kind::kNumber ? -1 : 1;
+  } else {
+    return Unknown(Kind::kBool);
+  }
+  const bool results[] = {order < 0, order <= 0, order == 0, order >= 0, order > 0, order != 0};
   return KnownNumber(Kind::kBool, results[op] ? 1 : 0);
 }
 
@@ -269,6 +393,7 @@ constexpr size_t OperandBytes(uint8_t base) {
     case kRef: case kRefN: case kName: case kRefErr: return 4;
     case kRef3d: case kNameX: case kRefErr3d: return 6;
     case kNum: case kArea: case kAreaN: case kAreaErr: return 8;
+    case kArray: return 7;  // the constant's values follow the tokens
     case kArea3d: case kAreaErr3d: return 10;
   }
   return kNotRead;
@@ -319,7 +444,11 @@ class Evaluator {
     if (base >= kLess && base <= kNotEqual)
       return Apply(2, [base](const auto& args) { return Compare(base - kLess, args[0], args[1]); });
     switch (base) {
-      case kConcat: return Apply(2, Join);
+      case kConcat: return Apply(2, [this](const auto& args) { return Join(args, &context_.sources.textBudget); });
+      case kArray:
+        f.Skip(7);
+        stack_.push_back(Unknown(Kind::kUnknown));
+        return true;
       case kUnaryPlus: case kUnaryPlus + 1: case kPercent:
         return Apply(1, [](const auto&) { return Unknown(Kind::kNumber); });
       case kParen: return true;
@@ -373,10 +502,15 @@ class Evaluator {
         stack_.push_back(ValueOfName(number));
         return true;
       }
-      // Other books' names, errors and references to deleted cells give values not known here.
-      case kNameX: case kErr: case kRefErr: case kAreaErr: case kRefErr3d: case kAreaErr3d:
+      // Other books' names give values not known here.
+      case kNameX:
         f.Skip(OperandBytes(base));
         stack_.push_back(Unknown(Kind::kUnknown));
+        return true;
+      case kErr: stack_.push_back(Error(ErrorShown(f.U8()))); return true;
+      case kRefErr: case kAreaErr: case kRefErr3d: case kAreaErr3d:
+        f.Skip(OperandBytes(base));
+        stack_.push_back(Error("#REF!"));
         return true;
     }
     return false;
@@ -393,10 +527,20 @@ class Evaluator {
       function.text = name.name;
       return function;
     }
-    // Names made of names end somewhere; a name that comes back to itself gives nothing.
-    constexpr int kMaxNameDepth = 16;
-    if (nameDepth_ >= kMaxNameDepth) return Unknown(Kind::kUnknown);
-    return Evaluator(name.tokens, FormulaCell{at_.sheet, at_.row, at_.col, false}, context_.sources, nameDepth_ + 1).Run();
+    // A name is worked out once for each sheet that uses it. One that comes back to itself has
+    // no value the producers agree on (Excel leaves 0 and warns, LibreOffice shows an error),
+    // nor has one nested too deep to work out here.
+    constexpr int kMaxNameDepth = 64;
+    auto [value, first] = context_.sources.nameValues.try_emplace({number, at_.sheet});
+    if (!first) return value->second ? *value->second : Unknown(Kind::kUnknown);
+    if (nameDepth_ >= kMaxNameDepth) {
+      context_.sources.nameValues.erase(value);
+      return Unknown(Kind::kUnknown);
+    }
+    FormulaValue result =
+        Evaluator(name.tokens, FormulaCell{at_.sheet, at_.row, at_.col, false}, context_.sources, nameDepth_ + 1).Run();
+    context_.sources.nameValues[{number, at_.sheet}] = result;
+    return result;
   }
 
   // The place a reference names from its row field and its column field (which marks whether
@@ -466,29 +610,37 @@ bool MayStandForText(std::string_view tokens, double stored) {
   }
   switch (root) {
     case kStr: case kConcat: case kRef: case kRefN: case kRef3d: case kMissing: return true;
+    case kErr: case kRefErr: case kRefErr3d: return true;  // an error shows as its text
     case kName: return stored == 0;  // a name of a cell or of a function that finds one
     case kFunc: case kFuncVar: {
       const Function* fn = FindFunction(LittleU16(tokens, rootAt + (root == kFunc ? 1 : 2)) & 0x7FFF);
       if (fn != nullptr && IsLookup(fn->result)) return stored == 0;
-      return fn != nullptr && fn->result != Fn::kNumber && fn->result != Fn::kBool;
+      return fn != nullptr && fn->result != Fn::kNumber && fn->result != Fn::kBool && fn->result != Fn::kMatch;
     }
   }
   return false;
 }
 
-FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col) {
+FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col, CellMark mark) {
   const Cell* cell = sheet.At(row, col);
   if (cell == nullptr) return Known(Kind::kEmpty);
   switch (cell->kind) {
-    case Cell::Kind::kText: return KnownText(cell->text, cell->note == CellNote::kReplacedChars);
+    case Cell::Kind::kText:
+      if (mark == CellMark::kError) {
+        FormulaValue error = Known(Kind::kError);
+        error.text = cell->text;
+        return error;
+      }
+      return KnownText(cell->text, cell->note == CellNote::kReplacedChars);
     case Cell::Kind::kNumber: {
       const bool boolean = book.GetFormat(cell->format).numberFormat == kBooleanNumberFormat;
       return KnownNumber(boolean ? Kind::kBool : Kind::kNumber, cell->number);
     }
     case Cell::Kind::kEmpty: break;
   }
-  // A formula's empty text, or a formula without a result.
-  return cell->note == CellNote::kNoResult ? Unknown(Kind::kUnknown) : KnownText("", false);
+  // A formula without a result, a formula's empty text, or a cell never filled (left of one that is).
+  if (cell->note == CellNote::kNoResult) return Unknown(Kind::kUnknown);
+  return mark == CellMark::kEmptyText ? KnownText("", false) : Known(Kind::kEmpty);
 }
 
 std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,

@@ -23,7 +23,7 @@ struct FormulaValue {
   Kind kind = Kind::kUnknown;
   bool known = false;     // the value below is the formula's (else only its kind is known)
   double number = 0;      // of a number or a boolean (1 or 0)
-  std::string text;       // of a text (GBK)
+  std::string text;       // of a text (GBK); of an error, as the producers show it ("" where they differ)
   bool replaced = false;  // a character of the text GBK cannot hold became "?"
   // Of an area of cells (a lookup's table): the sheet reference (as CellValueLookup takes it)
   // and its corners.
@@ -36,8 +36,16 @@ struct FormulaValue {
 // as they are: only the 0 a writer stores for a text is in doubt.
 bool MayStandForText(std::string_view tokens, double stored);
 
+// What the reader knows of a cell beyond the sheet: an empty cell that is a formula's empty
+// text (an empty cell that is none is 0 to a number), a text that is an error value.
+enum class CellMark { kNone, kEmptyText, kError };
+
 // The value a cell of a sheet read gives a formula that refers to it.
-FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col);
+FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col, CellMark mark = CellMark::kNone);
+
+// The longest text a formula gives (Excel's bound on a cell's text); a longer join is not
+// worked out, since the producers differ on it.
+inline constexpr size_t kMaxFormulaText = 32767;
 
 // The value of the cell at (row, col) of the sheet the book's list of sheet references names at
 // that index (-1: the formula's own sheet).
@@ -79,6 +87,12 @@ struct FormulaSources {
   CellValueLookup cell;
   std::vector<DefinedName> names;  // by their number in the tokens, less one
   LookupIndexes indexes;
+  // The value of each name by the sheet it is worked out for: a name is worked out once; one
+  // under way when met again uses itself.
+  std::map<std::pair<int, int>, std::optional<FormulaValue>> nameValues;
+  // The bytes of text the book's formulas may still build: counted before each text is made,
+  // so that a small book cannot take gigabytes; past it a text is not worked out.
+  size_t textBudget = size_t{64} << 20;
 };
 
 // The value of a formula from its parsed tokens (reverse Polish, as a FORMULA record holds them);

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -248,6 +249,18 @@ class XlsReader {
   void PutEmptyText(const Place& at) {
     Reserve(at);
     at.sheet->SetEmpty(at.row, at.col);
+    marks_[MarkKey(at)] = CellMark::kEmptyText;
+  }
+
+  // An error value, as its text.
+  void PutError(const Place& at, const char* text) {
+    PutText(at, GbkCellText{text});
+    marks_[MarkKey(at)] = CellMark::kError;
+  }
+
+  uint64_t MarkKey(const Place& at) const { return MarkKey(sheetIndex_, at.row, at.col); }
+  static uint64_t MarkKey(int sheet, int row, int col) {
+    return static_cast<uint64_t>(sheet) << 40 | static_cast<uint64_t>(row) << 16 | static_cast<uint64_t>(col);
   }
 
   void PutBoolOrError(const Place& at, uint16_t xf, uint8_t value, bool isError) {
@@ -258,7 +271,7 @@ class XlsReader {
     }
     const char* text = ErrorText(value);
     if (text == nullptr) throw BiffError("错误值未知 " + std::to_string(value));
-    PutText(at, GbkCellText{text});
+    PutError(at, text);
   }
 
   // One cell record of a worksheet; answers true for a formula whose text result follows in a
@@ -524,7 +537,8 @@ class XlsReader {
         if (states[j] == kUnderWay || depth >= kMaxFormulaDepth) return FormulaValue();
         resolve(j);
       }
-      return ValueOfCell(book_, book_.GetSheet(sheet), row, col);
+      const auto mark = marks_.find(MarkKey(sheet, row, col));
+      return ValueOfCell(book_, book_.GetSheet(sheet), row, col, mark == marks_.end() ? CellMark::kNone : mark->second);
     };
     resolve = [&](size_t i) {
       if (states[i] != kToDo) return;
@@ -538,15 +552,26 @@ class XlsReader {
       --depth;
       states[i] = kDone;
       sheetAt = outer;
-      if (value.kind != FormulaValue::Kind::kText) return;
+      using Kind = FormulaValue::Kind;
       const Place at{&book_.GetSheet(formula.sheet), formula.row, formula.col};
+      const Cell* stored = at.sheet->At(at.row, at.col);
+      // A number, a truth value or an empty cell's 0 is what was stored; a value this reader
+      // cannot tell (a text or of any kind) in place of a stored 0 is noted as without a
+      // result, which the import logs, and the report keeps its value.
+      const bool text = value.kind == Kind::kText, error = value.known && value.kind == Kind::kError;
+      const bool doubtful = !value.known && value.kind != Kind::kNumber && value.kind != Kind::kBool &&
+                            (text || (stored != nullptr && stored->kind == Cell::Kind::kNumber && stored->number == 0));
+      if (!text && !error && !doubtful) return;
+      const int sheetBefore = std::exchange(sheetIndex_, formula.sheet);
       try {
-        if (!value.known) PutNoResult(at);
+        if (doubtful || (error && value.text.empty())) PutNoResult(at);
+        else if (error) PutError(at, value.text.c_str());
         else if (value.text.empty()) PutEmptyText(at);
         else PutText(at, GbkCellText{value.text, value.replaced});
       } catch (const std::runtime_error& e) {
         Damaged("工作表 " + at.sheet->Name() + " 单元格 " + CellName(at.row, at.col) + ": " + e.what());
       }
+      sheetIndex_ = sheetBefore;
     };
     for (size_t i = 0; i < numberResults_.size(); ++i) resolve(i);
     numberResults_.clear();
@@ -588,6 +613,7 @@ class XlsReader {
   std::vector<bool> ownBooks_;                        // of the books formulas refer to: this one
   std::vector<int> sheetRefs_;                        // the sheet each reference names, or -1
   std::vector<DefinedName> names_;                    // the book's, in their order
+  std::unordered_map<uint64_t, CellMark> marks_;      // formulas' empty texts and error values, by MarkKey
 };
 
 }  // namespace

@@ -288,6 +288,15 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
                          ::testing::Values(ProducerBook{"uncalculated_formulas.xls", 4, {"B6"}},
                                            ProducerBook{"202412_uncalculated_sheets.xls", 4, {}},
                                            ProducerBook{"202412_uncalculated.xls", 4, {}},
+                                           // Texts folded and compared case aside for every letter
+                                           // GBK holds, numbers to 15 digits, errors, empty cells and
+                                           // positions past a list (LibreOffice writes CONCAT and
+                                           // TEXTJOIN as the error #N/A); what producers disagree on or
+                                           // is not worked out here (a truth value joined, LOOKUP,
+                                           // ADDRESS, an approximate VLOOKUP, an array constant) noted
+                                           // (make_uncalculated_cases.py).
+                                           ProducerBook{"202412_uncalculated_cases.xls", 4,
+                                                        {"B6", "B20", "B30", "B31", "B32", "B33"}},
                                            ProducerBook{"protected_xlwt.xls", 1, {}},
                                            ProducerBook{"202412_protected.xls", 4, {}}),
                          [](const ::testing::TestParamInfo<ProducerBook>& info) {
