@@ -41,6 +41,8 @@ class Biff8Writer {
   }
   // A record written as it is after the sheet's cells, in the order given.
   void Raw(int sheet, uint16_t type, const std::string& data) { sheets_.at(sheet).raw.emplace_back(type, data); }
+  // A record of the book's globals (a NAME), written after the sheets' list.
+  void GlobalRaw(uint16_t type, const std::string& data) { globalRaw_.emplace_back(type, data); }
   // Little-endian bytes of a value, for the data of raw records.
   static std::string Le(uint64_t value, int bytes) {
     std::string s;
@@ -133,6 +135,7 @@ class Biff8Writer {
       U16(d, static_cast<uint16_t>(chars.size() / 2)), U8(d, 1);
       d += chars;
     }
+    for (const auto& [type, data] : globalRaw_) Record(globals, type, data);
     Record(globals, 0x00FC, d);  // SST
     Record(globals, 0x000A, "");
 
@@ -218,6 +221,7 @@ class Biff8Writer {
   }
 
   std::vector<SheetData> sheets_;
+  std::vector<std::pair<uint16_t, std::string>> globalRaw_;
 };
 
 }  // namespace tw::testing

@@ -1,4 +1,5 @@
 #include "platform/text/gbk.h"
+#include "platform/text/gbk_case.h"
 
 #include <cstdint>
 

@@ -37,13 +37,6 @@ size_t FindChars(std::string_view s, std::string_view part, size_t from = 0);
 std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);
 
-// Upper or lower case of every letter GBK holds in both cases, as spreadsheets fold them: ASCII,
-// full-width Latin, Greek, Cyrillic and the Roman numerals. A letter whose other case GBK does
-// not hold (the pinyin vowels' capitals, the small twelfth Roman numeral) becomes "?" and
-// *replaced is set; without replaced it is left as it is (to compare texts case aside).
-std::string GbkUpperCase(std::string_view s, bool* replaced = nullptr);
-std::string GbkLowerCase(std::string_view s, bool* replaced = nullptr);
-
 // Case-insensitive comparison with the same folding; <0, 0, >0.
 int AnsiCompareText(std::string_view a, std::string_view b);
 inline bool AnsiSameText(std::string_view a, std::string_view b) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/text/gbk.h"
+#include "platform/text/gbk_case.h"
 #include "platform/xls/biff_records.h"
 #include "platform/xls/gbk_cell_text.h"
 

@@ -301,6 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Book{"202412_protected.xls", {}, kNonGbk},
                       Book{"202412_uncalculated.xls", {"LR!C7"}, {"销售明细表!E66"}, "数值错误"},
                       Book{"202412_uncalculated_sheets.xls", {}, {"销售明细表!E66"}},
+                      // Its facts' B2-B5 Greek folded, looked up case aside, INDEX of MATCH and a
+                      // blank joined; B6 a LOOKUP, not worked out here (make_uncalculated_cases.py).
+                      Book{"202412_uncalculated_cases.xls", {"XXB!B6"}, {"销售明细表!E66"}},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kSheets},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kEvery}));
 

@@ -270,5 +270,60 @@ TEST_F(XlsReaderTest, AnEmptyTextResultIsAValueWhereItsWriterCalculatedBeforeSav
   }
 }
 
+// Made books (as a fuzzer makes them) whose formulas would take minutes and gigabytes if every
+// text were built in full and every name worked out at each use: a text's length is bounded
+// before it is made, a name is worked out once, and a name that uses itself gives no value.
+// Each stored result is 0, as a writer that did not calculate stores for a text.
+std::string FormulaOf(int row, int col, const std::string& tokens) {
+  return At(row, col) + Double(0) + Biff8Writer::Le(0, 2) + Biff8Writer::Le(0, 4) + Biff8Writer::Le(tokens.size(), 2) +
+         tokens;
+}
+std::string RefToken(int row, int col) { return "\x44" + Biff8Writer::Le(row, 2) + Biff8Writer::Le(col, 2); }
+std::string NameToken(int number) { return "\x43" + Biff8Writer::Le(number, 2) + Biff8Writer::Le(0, 2); }
+std::string NameRecord(const std::string& name, const std::string& tokens) {
+  return Biff8Writer::Le(0, 2) + '\0' + static_cast<char>(name.size()) + Biff8Writer::Le(tokens.size(), 2) +
+         std::string(8, '\0') + '\0' + name + tokens;
+}
+constexpr uint16_t kDefinedName = 0x0018;
+const std::string kConcatToken = "\x08";
+// CHOOSE of its count of arguments less one (the first, 1, among them).
+std::string ChooseToken(int args) { return "\x42" + std::string(1, static_cast<char>(args)) + Biff8Writer::Le(100, 2); }
+
+TEST_F(XlsReaderTest, MadeBooksAreWorkedOutInBoundedTimeAndRoom) {
+  Biff8Writer xls;
+  const int s = xls.AddSheet("数据");
+  // Row 1: a chain of doubling joins, each cell its left neighbour twice.
+  xls.Text(s, 0, 0, "abcdefghij");
+  for (int col = 1; col <= 22; ++col)
+    xls.Raw(s, kFormula, FormulaOf(0, col, RefToken(0, col - 1) + RefToken(0, col - 1) + kConcatToken));
+  // N1 is A2; each further name is CHOOSE(1, the one before three times), down to N16; N17 is
+  // N17&N17&N17&N17.
+  xls.Text(s, 1, 0, "x");
+  xls.GlobalRaw(kDefinedName, NameRecord("N1", RefToken(1, 0)));
+  for (int n = 2; n <= 16; ++n)
+    xls.GlobalRaw(kDefinedName, NameRecord("N" + std::to_string(n), "\x1E" + Biff8Writer::Le(1, 2) + NameToken(n - 1) +
+                                                                       NameToken(n - 1) + NameToken(n - 1) + ChooseToken(4)));
+  xls.GlobalRaw(kDefinedName, NameRecord("N17", NameToken(17) + NameToken(17) + kConcatToken + NameToken(17) +
+                                                    kConcatToken + NameToken(17) + kConcatToken));
+  xls.Raw(s, kFormula, FormulaOf(1, 1, NameToken(16)));
+  xls.Raw(s, kFormula, FormulaOf(1, 2, NameToken(17)));
+  xls.Save(root() + "/c/made.xls");
+  const Workbook book = ReadWorkbook("c:\\made.xls");
+  const Sheet& sheet = book.GetSheet(0);
+  // Up to the longest text a cell holds (10 * 2^11 bytes); past it no value, noted.
+  for (int col = 1; col <= 22; ++col) {
+    ASSERT_NE(sheet.At(0, col), nullptr) << col;
+    if (col <= 11) {
+      EXPECT_EQ(sheet.TextAt(0, col).size(), size_t{10} << col) << col;
+      EXPECT_EQ(sheet.At(0, col)->note, CellNote::kNone) << col;
+    } else {
+      EXPECT_EQ(sheet.At(0, col)->note, CellNote::kNoResult) << col;
+    }
+  }
+  EXPECT_EQ(sheet.TextAt(1, 1), "x");
+  ASSERT_NE(sheet.At(1, 2), nullptr);
+  EXPECT_EQ(sheet.At(1, 2)->note, CellNote::kNoResult);
+}
+
 }  // namespace
 }  // namespace xls
