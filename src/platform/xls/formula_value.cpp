@@ -107,6 +107,7 @@ const FormulaValue* FirstError(Args args) {
 // A number as the producers compare numbers: to 15 significant digits.
 double Significant(double x) {
   if (x == 0 || !std::isfinite(x)) return x == 0 ? 0 : x;  // -0 is 0
+  if (std::fabs(x) < 1e15 && x == std::trunc(x)) return x;  // a whole number of at most 15 digits
   char digits[32];
   std::snprintf(digits, sizeof digits, "%.14e", x);
   return std::strtod(digits, nullptr);
