@@ -320,7 +320,10 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
   const xls::CellNote note = source != nullptr ? source->note : xls::CellNote::kNone;
   // A formula whose result was never stored has no value to give: the cell keeps its own.
   if (note == xls::CellNote::kNoResult) {
-    log(kNoStoredResult, "该EXCEL表元是公式，但文件中没有保存其计算结果，报表表元保留原值");
+    // Logged with the formula where the reader could tell it.
+    const std::string* formula = sheet.FormulaTextAt(row, col);
+    LogError(place.sheet, place.cell, place.row, place.column, formula != nullptr ? *formula : read, kNoStoredResult,
+             "该EXCEL表元是公式，但文件中没有保存其计算结果，报表表元保留原值");
     return false;
   }
   // So has a date whose text is no date.

@@ -1,5 +1,6 @@
 #include "platform/xls/formula_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -592,7 +593,163 @@ std::optional<size_t> OperandBytes(std::string_view tokens, size_t at, uint8_t b
   return size;
 }
 
+// The names of the functions a formula's text shows, by their number in the tokens.
+const char* FunctionName(int number) {
+  static const std::pair<int, const char*> kNames[] = {
+      {0, "COUNT"},      {1, "IF"},          {2, "ISNA"},       {3, "ISERROR"},     {4, "SUM"},        {5, "AVERAGE"},
+      {6, "MIN"},        {7, "MAX"},         {8, "ROW"},        {9, "COLUMN"},      {10, "NA"},        {13, "DOLLAR"},
+      {14, "FIXED"},     {19, "PI"},         {20, "SQRT"},      {24, "ABS"},        {25, "INT"},       {26, "SIGN"},
+      {27, "ROUND"},     {28, "LOOKUP"},     {29, "INDEX"},     {30, "REPT"},       {31, "MID"},       {32, "LEN"},
+      {33, "VALUE"},     {34, "TRUE"},       {35, "FALSE"},     {36, "AND"},        {37, "OR"},        {38, "NOT"},
+      {39, "MOD"},       {48, "TEXT"},       {63, "RAND"},      {64, "MATCH"},      {65, "DATE"},      {74, "NOW"},
+      {100, "CHOOSE"},   {101, "HLOOKUP"},   {102, "VLOOKUP"},  {111, "CHAR"},      {112, "LOWER"},    {113, "UPPER"},
+      {114, "PROPER"},   {115, "LEFT"},      {116, "RIGHT"},    {117, "EXACT"},     {118, "TRIM"},     {119, "REPLACE"},
+      {120, "SUBSTITUTE"}, {124, "FIND"},    {127, "ISTEXT"},   {128, "ISNUMBER"},  {129, "ISBLANK"},  {130, "T"},
+      {162, "CLEAN"},    {169, "COUNTA"},    {212, "ROUNDUP"},  {213, "ROUNDDOWN"}, {219, "ADDRESS"},  {221, "TODAY"},
+      {228, "SUMPRODUCT"}, {336, "CONCATENATE"}, {345, "SUMIF"}, {346, "COUNTIF"},
+  };
+  for (const auto& [n, name] : kNames)
+    if (n == number) return name;
+  return nullptr;
+}
+
+// A reference's column and row as A1 shows them, "$" before what is not relative.
+std::string ReferenceText(uint16_t rowField, uint16_t colField, const FormulaCell& at, bool offsets) {
+  const bool rowRelative = (colField & 0x8000) != 0, colRelative = (colField & 0x4000) != 0;
+  int row = rowField, col = colField & 0x00FF;
+  if (offsets && rowRelative) row = (at.row + static_cast<int16_t>(rowField)) & 0xFFFF;
+  if (offsets && colRelative) col = (at.col + static_cast<int8_t>(colField & 0x00FF)) & 0x00FF;
+  const std::string name = CellName(row, col);
+  const size_t digits = name.find_first_of("0123456789");
+  return (colRelative ? "" : "$") + name.substr(0, digits) + (rowRelative ? "" : "$") + name.substr(digits);
+}
+
+// A sheet's name as a reference shows it: in quotes, a quote in it doubled.
+std::string SheetPrefix(const std::string& name) {
+  std::string quoted = "'";
+  for (char ch : name) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+  return quoted + "'!";
+}
+
 }  // namespace
+
+std::string FormulaText(std::string_view tokens, const FormulaCell& at, const std::vector<DefinedName>& names,
+                        const std::function<std::string(int sheetRef)>& sheetName) {
+  static const char* const kOperators[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>"};
+  std::vector<std::string> stack;
+  auto pop = [&stack]() {
+    if (stack.empty()) throw BiffError("");
+    std::string top = std::move(stack.back());
+    stack.pop_back();
+    return top;
+  };
+  try {
+    BiffFields f(tokens);
+    while (f.Left() > 0) {
+      const uint8_t token = f.U8();
+      const uint8_t base = token >= 0x20 ? static_cast<uint8_t>((token & 0x1F) | 0x20) : token;
+      if (base >= kAdd && base <= kNotEqual) {
+        const std::string right = pop(), left = pop();
+        stack.push_back(left + kOperators[base - kAdd] + right);
+        continue;
+      }
+      switch (base) {
+        case kUnaryPlus: stack.push_back("+" + pop()); break;
+        case kUnaryPlus + 1: stack.push_back("-" + pop()); break;
+        case kPercent: stack.push_back(pop() + "%"); break;
+        case kParen: stack.push_back("(" + pop() + ")"); break;
+        case kMissing: stack.emplace_back(); break;
+        case kStr: {
+          std::string quoted = "\"";
+          for (char ch : GbkOfWide(f.String(true)).text) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+          stack.push_back(quoted + "\"");
+          break;
+        }
+        case kAttr: {
+          const uint8_t options = f.U8();
+          const uint16_t count = f.U16();
+          if ((options & kAttrChoose) != 0) f.Skip((count + 1u) * 2u);
+          if ((options & kAttrSum) != 0) stack.push_back("SUM(" + pop() + ")");
+          break;
+        }
+        case kErr: stack.emplace_back(ErrorShown(f.U8())); break;
+        case kBoolean: stack.emplace_back(f.U8() != 0 ? "TRUE" : "FALSE"); break;
+        case kInt: stack.push_back(std::to_string(f.U16())); break;
+        case kNum: {
+          char digits[32];
+          std::snprintf(digits, sizeof digits, "%.15g", f.F64());
+          stack.emplace_back(digits);
+          break;
+        }
+        case kArray: f.Skip(7); stack.emplace_back("{...}"); break;
+        case kFunc: case kFuncVar: {
+          size_t count = 0;
+          if (base == kFuncVar) count = f.U8() & 0x7F;
+          const int number = f.U16() & 0x7FFF;
+          if (base == kFunc) {
+            const Function* fn = FindFunction(number);
+            if (fn == nullptr || fn->args < 0) return "";
+            count = static_cast<size_t>(fn->args);
+          }
+          if (stack.size() < count) return "";
+          std::vector<std::string> args(stack.end() - static_cast<std::ptrdiff_t>(count), stack.end());
+          stack.resize(stack.size() - count);
+          std::string name;
+          size_t first = 0;
+          if (number == 255 && !args.empty()) {  // a later function, named by its first argument
+            name = args[0].rfind("_xlfn.", 0) == 0 ? args[0].substr(6) : args[0];
+            first = 1;
+          } else {
+            const char* known = FunctionName(number);
+            name = known != nullptr ? known : "FUNCTION" + std::to_string(number);
+          }
+          std::string call = name + "(";
+          for (size_t i = first; i < args.size(); ++i) call += (i > first ? "," : "") + args[i];
+          stack.push_back(call + ")");
+          break;
+        }
+        case kName: {
+          const uint16_t number = f.U16();
+          f.U16();
+          // A name is read here as far as its ASCII goes.
+          const bool readable = number >= 1 && number <= names.size() &&
+                                std::all_of(names[number - 1u].name.begin(), names[number - 1u].name.end(),
+                                            [](char ch) { return ch > ' ' && ch < 0x7F; });
+          stack.push_back(readable ? names[number - 1u].name : "#NAME?");
+          break;
+        }
+        case kNameX: f.Skip(OperandBytes(base)); stack.emplace_back("#NAME?"); break;
+        case kRef: case kRefN: {
+          const uint16_t row = f.U16();
+          stack.push_back(ReferenceText(row, f.U16(), at, base == kRefN));
+          break;
+        }
+        case kRef3d: {
+          const int sheetRef = f.U16();
+          const uint16_t row = f.U16();
+          stack.push_back(SheetPrefix(sheetName(sheetRef)) + ReferenceText(row, f.U16(), at, at.shared));
+          break;
+        }
+        case kArea: case kAreaN: case kArea3d: {
+          const int sheetRef = base == kArea3d ? f.U16() : -1;
+          const bool offsets = base == kAreaN || (base == kArea3d && at.shared);
+          const uint16_t firstRow = f.U16(), lastRow = f.U16(), firstCol = f.U16(), lastCol = f.U16();
+          stack.push_back((sheetRef >= 0 ? SheetPrefix(sheetName(sheetRef)) : "") +
+                          ReferenceText(firstRow, firstCol, at, offsets) + ":" + ReferenceText(lastRow, lastCol, at, offsets));
+          break;
+        }
+        case kRefErr: case kAreaErr: case kRefErr3d: case kAreaErr3d:
+          f.Skip(OperandBytes(base));
+          stack.emplace_back("#REF!");
+          break;
+        default: return "";
+      }
+    }
+  } catch (const BiffError&) {
+    return "";
+  }
+  return stack.size() == 1 ? "=" + stack.back() : "";
+}
 
 bool MayStandForText(std::string_view tokens, double stored) {
   uint8_t root = 0;

@@ -95,6 +95,11 @@ struct FormulaSources {
   size_t textBudget = size_t{64} << 20;
 };
 
+// The formula's text as a person reads it ("=A1&\"x\""), for a log; "" for tokens not read here.
+// sheetName gives the name of the sheet a reference of the book's list names.
+std::string FormulaText(std::string_view tokens, const FormulaCell& at, const std::vector<DefinedName>& names,
+                        const std::function<std::string(int sheetRef)>& sheetName);
+
 // The value of a formula from its parsed tokens (reverse Polish, as a FORMULA record holds them);
 // kUnknown for a token not understood here.
 FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources);

@@ -73,6 +73,16 @@ void Sheet::SetNote(int row, int col, CellNote note) {
     rows_[row][col].note = note;
 }
 
+void Sheet::SetFormulaText(int row, int col, std::string text) {
+  if (row >= 0 && col >= 0) formulaTexts_[static_cast<uint64_t>(row) << 20 | static_cast<uint64_t>(col)] = std::move(text);
+}
+
+const std::string* Sheet::FormulaTextAt(int row, int col) const {
+  if (row < 0 || col < 0) return nullptr;
+  const auto found = formulaTexts_.find(static_cast<uint64_t>(row) << 20 | static_cast<uint64_t>(col));
+  return found == formulaTexts_.end() ? nullptr : &found->second;
+}
+
 Sheet::Room Sheet::RoomFor(int row, int col) const {
   Room room{rows_.capacity(), 0};
   if (row >= static_cast<int>(room.rows))

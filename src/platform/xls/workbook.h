@@ -112,6 +112,10 @@ class Sheet {
   void SetFormat(int row, int col, int format);
   // Notes what the reader could not take of a written cell (nothing where no cell was written).
   void SetNote(int row, int col, CellNote note);
+  // The formula of a cell noted as without a result ("=…"), where the reader can tell it, for
+  // the log of what was not taken.
+  void SetFormulaText(int row, int col, std::string text);
+  const std::string* FormulaTextAt(int row, int col) const;
   // The cell at a position; nullptr when nothing was ever written there.
   const Cell* At(int row, int col) const;
   // The cell's text: a text as it is, a number in its shortest exact form, '' when empty.
@@ -162,6 +166,7 @@ class Sheet {
   std::vector<int> rowHeights_;  // by row; INT_MIN where none was set
   std::unordered_map<int, int> colWidths_;
   int defaultFormat_ = 0;
+  std::unordered_map<uint64_t, std::string> formulaTexts_;  // by row << 20 | column
 };
 
 class Workbook {

@@ -547,8 +547,9 @@ class XlsReader {
       states[i] = kUnderWay;
       ++depth;
       const bool shared = formula.shared >= 0;
-      const FormulaValue value = EvaluateFormula(shared ? sharedTokens_[static_cast<size_t>(formula.shared)] : formula.tokens,
-                                                 FormulaCell{formula.sheet, formula.row, formula.col, shared}, sources);
+      const std::string_view tokens = shared ? sharedTokens_[static_cast<size_t>(formula.shared)] : formula.tokens;
+      const FormulaCell cell{formula.sheet, formula.row, formula.col, shared};
+      const FormulaValue value = EvaluateFormula(tokens, cell, sources);
       --depth;
       states[i] = kDone;
       sheetAt = outer;
@@ -564,7 +565,13 @@ class XlsReader {
       if (!text && !error && !doubtful) return;
       const int sheetBefore = std::exchange(sheetIndex_, formula.sheet);
       try {
-        if (doubtful || (error && value.text.empty())) PutNoResult(at);
+        if (doubtful || (error && value.text.empty())) {
+          PutNoResult(at);
+          at.sheet->SetFormulaText(at.row, at.col, FormulaText(tokens, cell, sources.names, [this](int sheetRef) {
+            const int sheet = SheetOfRef(sheetRef);
+            return sheet < 0 ? std::string("#REF") : book_.GetSheet(sheet).Name();
+          }));
+        }
         else if (error) PutError(at, value.text.c_str());
         else if (value.text.empty()) PutEmptyText(at);
         else PutText(at, GbkCellText{value.text, value.replaced});

@@ -307,6 +307,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kSheets},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kEvery}));
 
+// A formula the reader cannot work out (LOOKUP, in the facts' B6 of the book of formula cases)
+// is logged with its sheet, cell and formula, and the report keeps its value.
+TEST_F(ImportWorkbooksTest, AFormulaNotWorkedOutIsLoggedWithItsFormula) {
+  EXPECT_EQ(Import("202412_uncalculated_cases.xls"), "");
+  EXPECT_EQ(Stored("XXB", "B6"), "86");
+  ASSERT_FALSE(logFile.empty());
+  std::vector<std::string> entries;
+  for (const std::string& line : Split(ReadFile(text::LocalPath(logFile)), '\n')) {
+    const std::vector<std::string> f = Split(line, '\t');
+    if (f.size() == 7 && f[1] == "B6") entries.push_back(f[0] + "|" + f[2] + "|" + f[3] + "|" + f[4] + "|" + f[5]);
+  }
+  EXPECT_EQ(entries, std::vector<std::string>{"单位基本情况|6|2|=LOOKUP(2,H14:H15,H10:H11)|公式无计算结果"});
+}
+
 // Numbers in text cells come in as the workbook shows them: product codes under "0000" find
 // their codes, a phone number its area code, remarks their decimals, percent and group commas
 // (less the blanks that align them). Numbers in number cells stay the numbers they are.
