@@ -24,6 +24,10 @@
 // 16.59 ms before, 16.39 ms after; BM_ReadSalesBook 25.83 ms and 30.01 ms (the last landing's
 // 31.01 ms in the same runs); BM_ReadLookupXls 10.40 ms (each area's keys indexed once; looked
 // up one cell after another, 5,000 such lookups took a second).
+// 17 Dec 2026, load 9-15, pinned, seven runs interleaved with the last landing, after formulas
+// fold every GBK letter, compare numbers to 15 digits, pass errors on and note what they cannot
+// work out: BM_ReadFormulaXls median 13.2 ms before, 13.0 ms after; BM_ReadLookupXls 7.72 ms and
+// 7.56 ms (a whole number's 15 digits are taken without formatting it).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

@@ -571,10 +571,13 @@ class XlsReader {
             const int sheet = SheetOfRef(sheetRef);
             return sheet < 0 ? std::string("#REF") : book_.GetSheet(sheet).Name();
           }));
+        } else if (error) {
+          PutError(at, value.text.c_str());
+        } else if (value.text.empty()) {
+          PutEmptyText(at);
+        } else {
+          PutText(at, GbkCellText{value.text, value.replaced});
         }
-        else if (error) PutError(at, value.text.c_str());
-        else if (value.text.empty()) PutEmptyText(at);
-        else PutText(at, GbkCellText{value.text, value.replaced});
       } catch (const std::runtime_error& e) {
         Damaged("工作表 " + at.sheet->Name() + " 单元格 " + CellName(at.row, at.col) + ": " + e.what());
       }

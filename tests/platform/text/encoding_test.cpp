@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/gbk.h"
+#include "platform/text/gbk_case.h"
 #include "support/gbk_print.h"
 
 namespace text {
@@ -47,6 +48,26 @@ TEST(GbkTest, CaseFoldingLeavesDoubleByteCharactersAlone) {
   EXPECT_EQ(CharCount("乗a表"), 3u);
   EXPECT_TRUE(IsTrailByteAt("乗\\", 1));
   EXPECT_FALSE(IsTrailByteAt("乗\\", 2));
+}
+
+// Spreadsheet case: every letter GBK holds in both cases, each run's ends; a letter whose other
+// case GBK does not hold becomes "?", told; trail bytes that look like letters stay.
+TEST(GbkTest, SpreadsheetCaseFoldsEveryLetterGbkHoldsInBothCases) {
+  struct Case { const char* lower; const char* upper; };
+  const Case cases[] = {{"aαωаёяａｚⅰⅹ", "AΑΩАЁЯＡＺⅠⅩ"}, {"\x81\x61" "b表", "\x81\x61" "B表"}};
+  for (const Case& c : cases) {
+    bool replaced = false;
+    EXPECT_GBK_EQ(GbkUpperCase(c.lower, &replaced), c.upper);
+    EXPECT_GBK_EQ(GbkLowerCase(c.upper, &replaced), c.lower);
+    EXPECT_FALSE(replaced);
+  }
+  bool replaced = false;
+  EXPECT_GBK_EQ(GbkUpperCase("āb", &replaced), "?B");
+  EXPECT_TRUE(replaced);
+  replaced = false;
+  EXPECT_GBK_EQ(GbkLowerCase("Ⅻ", &replaced), "?");
+  EXPECT_TRUE(replaced);
+  EXPECT_GBK_EQ(GbkUpperCase("ā"), "ā");  // to compare texts case aside
 }
 
 // Comparing with an ASCII text answers as AnsiSameText does, also for texts holding double-byte
