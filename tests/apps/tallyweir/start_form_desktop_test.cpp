@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +81,121 @@ TEST_F(StartFormDesktopTest, TheReferencesCommandsPublishATaskTheClientOpens) {
   EXPECT_FALSE(display_.Window("^企业月报 - .*U1.* - 2024年12月").empty())
       << (host_->Finished() ? host_->Output() : "still running");
   EXPECT_FALSE(host_->Finished()) << host_->Output();
+}
+
+// The reference's line that makes the server's certificate, run for the server folder.
+void MakeCertificateAsTheReferenceSays(const std::string& serverRoot) {
+  std::ifstream reference(std::string(TW_SOURCE_DIR) + "/docs/reference.md");
+  std::string line, make;
+  while (make.empty() && std::getline(reference, line))
+    if (line.rfind("    openssl req ", 0) == 0) make = line.substr(4);
+  ASSERT_FALSE(make.empty()) << "the reference makes no certificate";
+  for (size_t at = make.find("~/tw-server"); at != std::string::npos; at = make.find("~/tw-server", at))
+    make.replace(at, 11, "'" + serverRoot + "'");
+  ASSERT_EQ(std::system((make + " > /dev/null 2>&1").c_str()), 0) << make;
+}
+
+// "AB:CD:..." of the certificate file, as openssl shows it.
+std::string FingerprintOf(const std::string& certificate) {
+  const std::string out = certificate + ".sha256";
+  std::system(("openssl x509 -noout -fingerprint -sha256 -in '" + certificate + "' > '" + out + "'").c_str());
+  std::ifstream in(out);
+  std::string line;
+  std::getline(in, line);
+  return line.substr(line.find('=') + 1);
+}
+
+// What the client keeps of the certificates trusted, "" when nothing.
+std::string TrustFileText(const std::string& clientRoot) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(clientRoot, error), end; !error && it != end; it.increment(error))
+    if (it->path().filename() == "trusted_certificates.txt") {
+      std::ifstream in(it->path());
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  return {};
+}
+
+// A newcomer serves HTTPS with the certificate the reference makes and logs in with the start
+// form: the form asks whether to trust the certificate (showing its fingerprint); trusted, it
+// is not asked about at the next start. A new certificate on the same host and port is asked
+// about again, as changed, with its fingerprint; refused, the log-in fails as before and the old
+// trust stays as it was.
+TEST_F(StartFormDesktopTest, OverTlsTheCertificateIsAskedAboutOnceAndAgainWhenItChanges) {
+  server_.reset();
+  MakeCertificateAsTheReferenceSays(serverRoot_);
+  const std::string cert = serverRoot_ + "/cert.pem", key = serverRoot_ + "/key.pem";
+  const std::string first = FingerprintOf(cert);
+  ASSERT_EQ(first.size(), 95u) << first;
+  auto server = std::make_unique<tw::testing::ReportServerProcess>(
+      serverRoot_, std::vector<std::string>{"--cert", cert, "--key", key});
+  const int port = server->port();
+  const std::string client = root() + "/client";
+  setenv("TALLYWEIR_ROOT", client.c_str(), 1);
+  auto start = [&] {
+    host_ = std::make_unique<tw::testing::XProgram>(
+        std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--start", "server=" + server->url(true) + ";account=u1;userid=U1;bbq=202412--"},
+        display_.Display());
+    if (display_.Window("^登录报表服务器$").empty()) return false;
+    display_.Type("s3cret");
+    display_.Keys({"Return"});
+    return true;
+  };
+  // The text of the box showing (copied with Ctrl+C), once it holds the mark.
+  auto boxText = [&](const std::string& mark) {
+    display_.Keys({"ctrl+c"});
+    std::string text;
+    tw::testing::WaitFor([&] {
+      return (text = display_.Run({"xclip", "-selection", "clipboard", "-o"})).find(mark) != std::string::npos;
+    });
+    return text;
+  };
+  const std::string hostAndPort = "127.0.0.1:" + std::to_string(port);
+  const std::string changed = text::GbkToUtf8("证书已更改");
+
+  // The first start asks; trusted ("确定"), the units of the account are offered.
+  ASSERT_TRUE(start()) << (host_->Finished() ? host_->Output() : "still running");
+  ASSERT_FALSE(display_.Window("^安全警报$").empty()) << (host_->Finished() ? host_->Output() : "no question");
+  std::string asked = boxText(hostAndPort);
+  EXPECT_NE(asked.find(first), std::string::npos) << asked;
+  EXPECT_EQ(asked.find(changed), std::string::npos) << asked;
+  display_.Keys({"o"});
+  ASSERT_FALSE(display_.Window("单位和报表期").empty()) << (host_->Finished() ? host_->Output() : "still running");
+  EXPECT_NE(TrustFileText(client).find(hostAndPort + " " + first), std::string::npos)
+      << TrustFileText(client);
+
+  // The next start goes straight on to the units: nothing is asked.
+  host_.reset();
+  ASSERT_TRUE(start()) << (host_->Finished() ? host_->Output() : "still running");
+  EXPECT_FALSE(display_.Window("单位和报表期|^安全警报$").empty()) << (host_->Finished() ? host_->Output() : "still running");
+  EXPECT_TRUE(display_.Search("^安全警报$").empty()) << "asked again";
+  EXPECT_FALSE(display_.Search("单位和报表期").empty());
+
+  // Another certificate on the same host and port: asked as changed, with its fingerprint.
+  host_.reset();
+  server.reset();
+  MakeCertificateAsTheReferenceSays(serverRoot_);
+  const std::string second = FingerprintOf(cert);
+  ASSERT_NE(second, first);
+  server = std::make_unique<tw::testing::ReportServerProcess>(
+      serverRoot_, std::vector<std::string>{"--cert", cert, "--key", key, "--port", std::to_string(port)});
+  ASSERT_EQ(server->port(), port);
+  const std::string trusted = TrustFileText(client);
+  ASSERT_TRUE(start()) << (host_->Finished() ? host_->Output() : "still running");
+  ASSERT_FALSE(display_.Window("^安全警报$").empty()) << (host_->Finished() ? host_->Output() : "no question");
+  asked = boxText(hostAndPort);
+  EXPECT_NE(asked.find(changed), std::string::npos) << asked;
+  EXPECT_NE(asked.find(second), std::string::npos) << asked;
+  // Refused (Enter: "取消" is the default): the log-in fails as it did, nothing is trusted.
+  display_.Keys({"Return"});
+  ASSERT_TRUE(display_.Gone("^安全警报$"));
+  ASSERT_FALSE(display_.Window("^错误$").empty()) << (host_->Finished() ? host_->Output() : "no failure");
+  EXPECT_NE(boxText(text::GbkToUtf8("无法登录")).find(text::GbkToUtf8("无法登录报表服务器：证书验证失败!")), std::string::npos);
+  display_.Keys({"Return"});
+  ASSERT_TRUE(display_.Gone("^错误$"));
+  EXPECT_EQ(TrustFileText(client), trusted);
+  EXPECT_TRUE(display_.Search("单位和报表期").empty());
 }
 
 // A root that others may write is refused: started from a desktop menu, with no terminal to
