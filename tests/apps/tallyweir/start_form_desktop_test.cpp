@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,40 +81,6 @@ TEST_F(StartFormDesktopTest, TheReferencesCommandsPublishATaskTheClientOpens) {
   EXPECT_FALSE(host_->Finished()) << host_->Output();
 }
 
-// The reference's line that makes the server's certificate, run for the server folder.
-void MakeCertificateAsTheReferenceSays(const std::string& serverRoot) {
-  std::ifstream reference(std::string(TW_SOURCE_DIR) + "/docs/reference.md");
-  std::string line, make;
-  while (make.empty() && std::getline(reference, line))
-    if (line.rfind("    openssl req ", 0) == 0) make = line.substr(4);
-  ASSERT_FALSE(make.empty()) << "the reference makes no certificate";
-  for (size_t at = make.find("~/tw-server"); at != std::string::npos; at = make.find("~/tw-server", at))
-    make.replace(at, 11, "'" + serverRoot + "'");
-  ASSERT_EQ(std::system((make + " > /dev/null 2>&1").c_str()), 0) << make;
-}
-
-// "AB:CD:..." of the certificate file, as openssl shows it.
-std::string FingerprintOf(const std::string& certificate) {
-  const std::string out = certificate + ".sha256";
-  std::system(("openssl x509 -noout -fingerprint -sha256 -in '" + certificate + "' > '" + out + "'").c_str());
-  std::ifstream in(out);
-  std::string line;
-  std::getline(in, line);
-  return line.substr(line.find('=') + 1);
-}
-
-// What the client keeps of the certificates trusted, "" when nothing.
-std::string TrustFileText(const std::string& clientRoot) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(clientRoot, error), end; !error && it != end; it.increment(error))
-    if (it->path().filename() == "trusted_certificates.txt") {
-      std::ifstream in(it->path());
-      return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  return {};
-}
-
 // A newcomer serves HTTPS with the certificate the reference makes and logs in with the start
 // form: the form asks whether to trust the certificate (showing its fingerprint); trusted, it
 // is not asked about at the next start. A new certificate on the same host and port is asked
@@ -124,9 +88,9 @@ std::string TrustFileText(const std::string& clientRoot) {
 // trust stays as it was.
 TEST_F(StartFormDesktopTest, OverTlsTheCertificateIsAskedAboutOnceAndAgainWhenItChanges) {
   server_.reset();
-  MakeCertificateAsTheReferenceSays(serverRoot_);
+  ASSERT_TRUE(tw::testing::MakeCertificateAsTheReferenceSays(serverRoot_));
   const std::string cert = serverRoot_ + "/cert.pem", key = serverRoot_ + "/key.pem";
-  const std::string first = FingerprintOf(cert);
+  const std::string first = tw::testing::FingerprintOf(cert);
   ASSERT_EQ(first.size(), 95u) << first;
   auto server = std::make_unique<tw::testing::ReportServerProcess>(
       serverRoot_, std::vector<std::string>{"--cert", cert, "--key", key});
@@ -162,8 +126,8 @@ TEST_F(StartFormDesktopTest, OverTlsTheCertificateIsAskedAboutOnceAndAgainWhenIt
   EXPECT_EQ(asked.find(changed), std::string::npos) << asked;
   display_.Keys({"o"});
   ASSERT_FALSE(display_.Window("单位和报表期").empty()) << (host_->Finished() ? host_->Output() : "still running");
-  EXPECT_NE(TrustFileText(client).find(hostAndPort + " " + first), std::string::npos)
-      << TrustFileText(client);
+  EXPECT_NE(tw::testing::TrustFileText(client).find(hostAndPort + " " + first), std::string::npos)
+      << tw::testing::TrustFileText(client);
 
   // The next start goes straight on to the units: nothing is asked.
   host_.reset();
@@ -175,13 +139,13 @@ TEST_F(StartFormDesktopTest, OverTlsTheCertificateIsAskedAboutOnceAndAgainWhenIt
   // Another certificate on the same host and port: asked as changed, with its fingerprint.
   host_.reset();
   server.reset();
-  MakeCertificateAsTheReferenceSays(serverRoot_);
-  const std::string second = FingerprintOf(cert);
+  ASSERT_TRUE(tw::testing::MakeCertificateAsTheReferenceSays(serverRoot_));
+  const std::string second = tw::testing::FingerprintOf(cert);
   ASSERT_NE(second, first);
   server = std::make_unique<tw::testing::ReportServerProcess>(
       serverRoot_, std::vector<std::string>{"--cert", cert, "--key", key, "--port", std::to_string(port)});
   ASSERT_EQ(server->port(), port);
-  const std::string trusted = TrustFileText(client);
+  const std::string trusted = tw::testing::TrustFileText(client);
   ASSERT_TRUE(start()) << (host_->Finished() ? host_->Output() : "still running");
   ASSERT_FALSE(display_.Window("^安全警报$").empty()) << (host_->Finished() ? host_->Output() : "no question");
   asked = boxText(hostAndPort);
@@ -194,7 +158,7 @@ TEST_F(StartFormDesktopTest, OverTlsTheCertificateIsAskedAboutOnceAndAgainWhenIt
   EXPECT_NE(boxText(text::GbkToUtf8("无法登录")).find(text::GbkToUtf8("无法登录报表服务器：证书验证失败!")), std::string::npos);
   display_.Keys({"Return"});
   ASSERT_TRUE(display_.Gone("^错误$"));
-  EXPECT_EQ(TrustFileText(client), trusted);
+  EXPECT_EQ(tw::testing::TrustFileText(client), trusted);
   EXPECT_TRUE(display_.Search("单位和报表期").empty());
 }
 
