@@ -71,7 +71,11 @@ void StartLibrary() {
   server::SetErrorPageViewer(ShowSavedErrorPage);
   LoadGlobalProperties();
   // A server certificate the person trusted is not asked about again at the next start.
-  inet::InternetSetTrustFile([] { return core::GetPluginFolder() + "trusted_certificates.txt"; });
+  try {
+    inet::InternetSetTrustFile(core::GetPluginFolder() + "trusted_certificates.txt");
+  } catch (const std::exception&) {
+    // No plug-in folder: the trust holds for this run only.
+  }
 }
 
 void UnloadLibrary() { SaveGlobalProperties(); }

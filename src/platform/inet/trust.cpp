@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -30,11 +29,11 @@ std::map<std::string, std::string>& Trusted() {
   static std::map<std::string, std::string> map;
   return map;
 }
-std::function<std::string()>& TrustFileName() {
-  static std::function<std::string()> name;
+std::string& TrustFileName() {
+  static std::string name;
   return name;
 }
-// The trust file the map was read from; a new name (another root) reads it afresh.
+// The trust file the map was read from; another one is read afresh.
 std::string& ReadFrom() {
   static std::string name = "\n";  // never a file name: read at the first use
   return name;
@@ -44,15 +43,6 @@ std::string Key(const std::string& host, INTERNET_PORT port) {
   std::string lower = host;
   for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return lower + ":" + std::to_string(port);
-}
-
-std::string CurrentTrustFile() {
-  if (!TrustFileName()) return {};
-  try {
-    return TrustFileName()();
-  } catch (const std::exception&) {
-    return {};
-  }
 }
 
 // The trust file's lines: "host:port fingerprint"; anything else (the heading) is passed over.
@@ -72,7 +62,7 @@ std::map<std::string, std::string> ReadTrustFile(const std::string& name) {
 
 // The map as the trust file says (trustMutex held).
 void ReadTrustFileOnce() {
-  const std::string name = CurrentTrustFile();
+  const std::string& name = TrustFileName();
   if (name == ReadFrom()) return;
   ReadFrom() = name;
   Trusted() = ReadTrustFile(name);
@@ -292,9 +282,9 @@ void InternetForgetAcceptedCertificates() {
   ReadFrom() = "\n";
 }
 
-void InternetSetTrustFile(std::function<std::string()> fileName) {
+void InternetSetTrustFile(const std::string& fileName) {
   std::lock_guard<std::mutex> lock(trustMutex);
-  TrustFileName() = std::move(fileName);
+  TrustFileName() = fileName;
   ReadFrom() = "\n";
 }
 

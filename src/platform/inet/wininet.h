@@ -26,7 +26,6 @@
 // Failures answer FALSE (or nullptr) and set the thread's last error (GetLastError).
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -290,10 +289,9 @@ const char* InternetErrorMessage(DWORD error);
 // Forgets every certificate the user accepted in this process (tests and a change of user);
 // the trust file is read again at the next use.
 void InternetForgetAcceptedCertificates();
-// Where the trusted certificates are kept between runs (a system path, asked at each use: the
-// root may change): one line per host and port, "host:port fingerprint". Read at the first
-// use, rewritten whole (beside, synced, renamed over) when the user trusts a certificate.
-// Without one they are kept for the process only.
-void InternetSetTrustFile(std::function<std::string()> fileName);
+// Where the trusted certificates are kept between runs (a system path): one line per host and
+// port, "host:port fingerprint". Read at the first use, rewritten whole (beside, synced, renamed
+// over) when the user trusts a certificate. Without one they are kept for the process only.
+void InternetSetTrustFile(const std::string& fileName);
 
 }  // namespace inet
