@@ -5,6 +5,7 @@
 
 #include "core/exception.h"
 #include "core/logger.h"
+#include "core/plugin_folder.h"
 #include "core/work_folders.h"
 #include "engine/balance/task_balance_link.h"
 #include "engine/calc/task_calc_engine.h"
@@ -16,6 +17,7 @@
 #include "server/server_codes.h"
 #include "server/server_connection.h"
 #include "server/server_result.h"
+#include "platform/inet/wininet.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "ui/bars/url_probe.h"
@@ -68,6 +70,12 @@ void StartLibrary() {
   ui::SetUrlProbe(ProbeWithSession);
   server::SetErrorPageViewer(ShowSavedErrorPage);
   LoadGlobalProperties();
+  // A server certificate the person trusted is not asked about again at the next start.
+  try {
+    inet::InternetSetTrustFile(core::GetPluginFolder() + "trusted_certificates.txt");
+  } catch (const std::exception&) {
+    // No plug-in folder: the trust holds for this run only.
+  }
 }
 
 void UnloadLibrary() { SaveGlobalProperties(); }

@@ -131,9 +131,12 @@ const std::shared_ptr<CookieJar>& ProcessCookieJar();
 // The transfer keeps its cookies in the jar.
 void UseCookies(CURL* easy, CookieJar& jar);
 
-// The accepted certificate (PEM) of a host and port, empty when none.
-std::string AcceptedCertificate(const std::string& host, INTERNET_PORT port);
-void AcceptCertificate(const std::string& host, INTERNET_PORT port, const std::string& pem);
+// Makes a secure transfer to the host and port also accept the one certificate the user trusted
+// there (by its SHA-256 fingerprint), when there is one; every other check stays as it was.
+void SetTrustedCertificate(CURL* easy, const std::string& host, INTERNET_PORT port);
+// Trusts the certificate (PEM) for the host and port as the user's yes to the question does;
+// answers why the trust file could not be written, "" when it was (or there is none).
+std::string AcceptCertificate(const std::string& host, INTERNET_PORT port, const std::string& pem);
 
 // A URL with blanks and bytes outside ASCII %-encoded (ICU_ENCODE_SPACES_ONLY: blanks only,
 // ICU_NO_ENCODE: nothing).

@@ -189,11 +189,7 @@ void SetCredentials(Request& r) {
 void SetTls(Request& r) {
   curl_easy_setopt(r.easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(r.easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  std::string pem = AcceptedCertificate(r.connection->host, r.connection->port);
-  if (!pem.empty()) {
-    curl_blob blob{pem.data(), pem.size(), CURL_BLOB_COPY};
-    curl_easy_setopt(r.easy, CURLOPT_CAINFO_BLOB, &blob);
-  }
+  SetTrustedCertificate(r.easy, r.connection->host, r.connection->port);
 }
 
 std::string RequestUrl(const Request& r) {

@@ -12,7 +12,8 @@
 // Differences a caller must know:
 // - Certificates and host names are always verified: the IGNORE_CERT flags and the security
 //   flags are kept but never loosen a check. A certificate the user accepted through
-//   InternetErrorDlg is trusted for its host and port only.
+//   InternetErrorDlg is trusted for its host and port only, and only that very certificate
+//   (its SHA-256 fingerprint); the trust file (InternetSetTrustFile) keeps it for later runs.
 // - Bodies pass through as the server sent them (a deflated body stays deflated).
 // - One cookie jar serves every internet handle of the process, unless a handle is given a jar
 //   of its own (InternetSetCookieJar): then its requests keep their cookies apart.
@@ -26,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/win/types.h"
 
@@ -268,8 +270,10 @@ BOOL InternetGetCookieInA(CookieJar& jar, const char* url, const char* cookieNam
                           char* cookieData, DWORD* length);
 
 // Dialogs for a failed request. ERROR_INTERNET_INVALID_CA: shows the server's certificate and
-// asks (win::Ask, kind "InternetErrorDlg.Certificate"; default: refuse); accepted, the
-// certificate is trusted for the request's host and port and ERROR_SUCCESS is answered.
+// asks (win::Ask, kind "InternetErrorDlg.Certificate"; default: refuse), showing its SHA-256
+// fingerprint, and saying that the certificate changed when another one was trusted for the
+// host and port before; accepted, the certificate is trusted for the request's host and port
+// in its place (written to the trust file) and ERROR_SUCCESS is answered.
 // With FLAGS_ERROR_UI_FILTER_FOR_ERRORS and a 401 or 407 reply (or for
 // ERROR_INTERNET_INCORRECT_PASSWORD): asks for credentials (kind "InternetErrorDlg.Login";
 // the answer text is the user name, a line feed and the password); given, they are set on
@@ -282,7 +286,12 @@ BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* length);
 // them; empty for unknown codes. What the network library said is InternetGetLastResponseInfoA.
 const char* InternetErrorMessage(DWORD error);
 
-// Forgets every certificate the user accepted (tests and a change of user).
+// Forgets every certificate the user accepted in this process (tests and a change of user);
+// the trust file is read again at the next use.
 void InternetForgetAcceptedCertificates();
+// Where the trusted certificates are kept between runs (a system path): one line per host and
+// port, "host:port fingerprint". Read at the first use, rewritten whole (beside, synced, renamed
+// over) when the user trusts a certificate. Without one they are kept for the process only.
+void InternetSetTrustFile(const std::string& fileName);
 
 }  // namespace inet

@@ -46,11 +46,12 @@ class HostOnDisplay {
     Run(argv);
   }
   void Type(const std::string& text) { Run({"xdotool", "type", "--delay", "30", text}); }
-
- private:
+  // The ids of the windows that show now with a title matching the pattern (GBK), without waiting.
   std::string Search(const std::string& pattern) {
     return Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(pattern)});
   }
+
+ private:
 
   XvfbServer xvfb_;
   void* keepAlive_ = nullptr;  // the display connection

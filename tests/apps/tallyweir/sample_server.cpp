@@ -1,8 +1,10 @@
 #include "apps/tallyweir/sample_server.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "support/report_server_process.h"
@@ -73,6 +75,37 @@ std::vector<std::string> PreloadSample(const std::string& serverRoot, const std:
     lines.push_back(line);
   }
   return RunHostProgram(programRoot, lines);
+}
+
+bool MakeCertificateAsTheReferenceSays(const std::string& serverRoot) {
+  std::ifstream reference(std::string(TW_SOURCE_DIR) + "/docs/reference.md");
+  std::string line, make;
+  while (make.empty() && std::getline(reference, line))
+    if (line.rfind("    openssl req ", 0) == 0) make = line.substr(4);
+  if (make.empty()) return false;
+  for (size_t at = make.find("~/tw-server"); at != std::string::npos; at = make.find("~/tw-server", at))
+    make.replace(at, 11, "'" + serverRoot + "'");
+  return std::system((make + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+std::string FingerprintOf(const std::string& certificate) {
+  const std::string out = certificate + ".sha256";
+  if (std::system(("openssl x509 -noout -fingerprint -sha256 -in '" + certificate + "' > '" + out + "'").c_str()) != 0)
+    return {};
+  std::ifstream in(out);
+  std::string line;
+  std::getline(in, line);
+  return line.substr(line.find('=') + 1);
+}
+
+std::string TrustFileText(const std::string& clientRoot) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(clientRoot, error), end; !error && it != end; it.increment(error))
+    if (it->path().filename() == "trusted_certificates.txt") {
+      std::ifstream in(it->path());
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  return {};
 }
 
 }  // namespace tw::testing

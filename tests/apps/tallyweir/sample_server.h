@@ -27,4 +27,13 @@ std::vector<std::string> SampleLogin(const std::string& url);
 std::vector<std::string> PreloadSample(const std::string& serverRoot, const std::string& url,
                                        const std::string& programRoot);
 
+// Makes the server's certificate (cert.pem, key.pem in serverRoot) with the reference's own
+// line; false when it does not run.
+bool MakeCertificateAsTheReferenceSays(const std::string& serverRoot);
+// "AB:CD:..." of a certificate file, as openssl shows it.
+std::string FingerprintOf(const std::string& certificate);
+// What a client keeps of the certificates trusted (its trust file under clientRoot), "" when
+// nothing.
+std::string TrustFileText(const std::string& clientRoot);
+
 }  // namespace tw::testing

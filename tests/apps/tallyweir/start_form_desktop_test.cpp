@@ -81,6 +81,87 @@ TEST_F(StartFormDesktopTest, TheReferencesCommandsPublishATaskTheClientOpens) {
   EXPECT_FALSE(host_->Finished()) << host_->Output();
 }
 
+// A newcomer serves HTTPS with the certificate the reference makes and logs in with the start
+// form: the form asks whether to trust the certificate (showing its fingerprint); trusted, it
+// is not asked about at the next start. A new certificate on the same host and port is asked
+// about again, as changed, with its fingerprint; refused, the log-in fails as before and the old
+// trust stays as it was.
+TEST_F(StartFormDesktopTest, OverTlsTheCertificateIsAskedAboutOnceAndAgainWhenItChanges) {
+  server_.reset();
+  ASSERT_TRUE(tw::testing::MakeCertificateAsTheReferenceSays(serverRoot_));
+  const std::string cert = serverRoot_ + "/cert.pem", key = serverRoot_ + "/key.pem";
+  const std::string first = tw::testing::FingerprintOf(cert);
+  ASSERT_EQ(first.size(), 95u) << first;
+  auto server = std::make_unique<tw::testing::ReportServerProcess>(
+      serverRoot_, std::vector<std::string>{"--cert", cert, "--key", key});
+  const int port = server->port();
+  const std::string client = root() + "/client";
+  setenv("TALLYWEIR_ROOT", client.c_str(), 1);
+  auto start = [&] {
+    host_ = std::make_unique<tw::testing::XProgram>(
+        std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--start", "server=" + server->url(true) + ";account=u1;userid=U1;bbq=202412--"},
+        display_.Display());
+    if (display_.Window("^登录报表服务器$").empty()) return false;
+    display_.Type("s3cret");
+    display_.Keys({"Return"});
+    return true;
+  };
+  // The text of the box showing (copied with Ctrl+C), once it holds the mark.
+  auto boxText = [&](const std::string& mark) {
+    display_.Keys({"ctrl+c"});
+    std::string text;
+    tw::testing::WaitFor([&] {
+      return (text = display_.Run({"xclip", "-selection", "clipboard", "-o"})).find(mark) != std::string::npos;
+    });
+    return text;
+  };
+  const std::string hostAndPort = "127.0.0.1:" + std::to_string(port);
+  const std::string changed = text::GbkToUtf8("证书已更改");
+
+  // The first start asks; trusted ("确定"), the units of the account are offered.
+  ASSERT_TRUE(start()) << (host_->Finished() ? host_->Output() : "still running");
+  ASSERT_FALSE(display_.Window("^安全警报$").empty()) << (host_->Finished() ? host_->Output() : "no question");
+  std::string asked = boxText(hostAndPort);
+  EXPECT_NE(asked.find(first), std::string::npos) << asked;
+  EXPECT_EQ(asked.find(changed), std::string::npos) << asked;
+  display_.Keys({"o"});
+  ASSERT_FALSE(display_.Window("单位和报表期").empty()) << (host_->Finished() ? host_->Output() : "still running");
+  EXPECT_NE(tw::testing::TrustFileText(client).find(hostAndPort + " " + first), std::string::npos)
+      << tw::testing::TrustFileText(client);
+
+  // The next start goes straight on to the units: nothing is asked.
+  host_.reset();
+  ASSERT_TRUE(start()) << (host_->Finished() ? host_->Output() : "still running");
+  EXPECT_FALSE(display_.Window("单位和报表期|^安全警报$").empty()) << (host_->Finished() ? host_->Output() : "still running");
+  EXPECT_TRUE(display_.Search("^安全警报$").empty()) << "asked again";
+  EXPECT_FALSE(display_.Search("单位和报表期").empty());
+
+  // Another certificate on the same host and port: asked as changed, with its fingerprint.
+  host_.reset();
+  server.reset();
+  ASSERT_TRUE(tw::testing::MakeCertificateAsTheReferenceSays(serverRoot_));
+  const std::string second = tw::testing::FingerprintOf(cert);
+  ASSERT_NE(second, first);
+  server = std::make_unique<tw::testing::ReportServerProcess>(
+      serverRoot_, std::vector<std::string>{"--cert", cert, "--key", key, "--port", std::to_string(port)});
+  ASSERT_EQ(server->port(), port);
+  const std::string trusted = tw::testing::TrustFileText(client);
+  ASSERT_TRUE(start()) << (host_->Finished() ? host_->Output() : "still running");
+  ASSERT_FALSE(display_.Window("^安全警报$").empty()) << (host_->Finished() ? host_->Output() : "no question");
+  asked = boxText(hostAndPort);
+  EXPECT_NE(asked.find(changed), std::string::npos) << asked;
+  EXPECT_NE(asked.find(second), std::string::npos) << asked;
+  // Refused (Enter: "取消" is the default): the log-in fails as it did, nothing is trusted.
+  display_.Keys({"Return"});
+  ASSERT_TRUE(display_.Gone("^安全警报$"));
+  ASSERT_FALSE(display_.Window("^错误$").empty()) << (host_->Finished() ? host_->Output() : "no failure");
+  EXPECT_NE(boxText(text::GbkToUtf8("无法登录")).find(text::GbkToUtf8("无法登录报表服务器：证书验证失败!")), std::string::npos);
+  display_.Keys({"Return"});
+  ASSERT_TRUE(display_.Gone("^错误$"));
+  EXPECT_EQ(tw::testing::TrustFileText(client), trusted);
+  EXPECT_TRUE(display_.Search("单位和报表期").empty());
+}
+
 // A root that others may write is refused: started from a desktop menu, with no terminal to
 // read, the person sees why in a box before the program ends.
 TEST_F(StartFormDesktopTest, ARefusedRootSaysWhyInABox) {

@@ -1031,7 +1031,9 @@ void XBackEnd::ClipboardWanted() {
 }
 
 int XBackEnd::Ask(Question& question) {
-  if (question.kind == "MessageBox") return RunMessageBoxWindow(question);
+  // Whether to trust a server's certificate is a box of its own: the person reads it and answers.
+  if (question.kind == "MessageBox" || question.kind == "InternetErrorDlg.Certificate")
+    return RunMessageBoxWindow(question);
   if (question.kind == "OpenFile" || question.kind == "SaveFile") return RunFileDialogWindow(question);
   if (question.kind == "BrowseFolder") return RunFolderDialogWindow(question);
   // Asked for the default printer only: nothing to show.
