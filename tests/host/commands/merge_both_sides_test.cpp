@@ -490,7 +490,8 @@ TEST_P(MergeCalculatedTest, AMergedMonthIsCalculatedAndRowsPairByWhatTheyHold) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    picture = &k == &cases[0] ? "merge_form_fixed_report" : &k == &cases[1] ? "merge_form_list" : "";
+    static const char* const pictures[] = {"merge_form_fixed_report", "merge_form_list", "", "merge_form_list_unsure"};
+    picture = pictures[&k - cases];
     ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
     for (const std::string& edit : k.byA) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
     a->doCommand2("CalculateAll");
