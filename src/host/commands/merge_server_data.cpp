@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/int_list.h"
 #include "core/progress.h"
 #include "core/ref.h"
 #include "host/commander/agreed_figures.h"
@@ -61,6 +62,17 @@ void ReadApart(view::TRpWorkSpace& ws, const std::string& packageFile, model::TT
   if (figures) *figures = UnitFigureDigests(task, bbq, id, type);
 }
 
+// The merged month calculated as the person's own calculation does (fixed reports, the lists'
+// columns and total rows, formulas across reports): what formulas give follows from the merged
+// figures, not from either side's last calculation.
+void RecalculateMerged(view::TRpWorkSpace& ws) {
+  std::vector<int> current;
+  ws.GetCurrentUnitBookmarks(current);
+  core::TIntList bookmarks;
+  for (int bookmark : current) bookmarks.Add(bookmark);
+  ws.Task()->CalcUnits(bookmarks, nullptr, true);
+}
+
 }  // namespace
 
 bool MergeServerData(view::TRpWorkSpace& ws, const std::string& packageFile, const std::string& baseFile,
@@ -86,6 +98,7 @@ bool MergeServerData(view::TRpWorkSpace& ws, const std::string& packageFile, con
   if (!output::ShowCombineDataDialog(task, server, local, base.get())) return false;
   for (int i = 0; i < local.Count(); ++i)
     if (local.GetDataset(i)->RecordCount() > 0) local.GetDataset(i)->Post(false);
+  RecalculateMerged(ws);
   // The reports show what their record sets now hold; only those that differ from the server's
   // go as this user's change.
   task.SelectBbh(bbq, id, type);

@@ -142,6 +142,9 @@ class TFrmComeBineData : public ui::TModalDlg {
           local->SetStringByName(field, server->GetStringByName(field));
           continue;
         }
+        // What the calculation gives is calculated again after the merge: only what people
+        // typed is theirs to choose.
+        if (Computed(*report, *cell)) continue;
         if (!root) root = tree_->AddNode(nullptr, ReportCaption(*report), ui::ckCheckBox)->Item();
         auto record = std::make_unique<TCombineCellNode>();
         record->Cell = cell;
@@ -160,6 +163,14 @@ class TFrmComeBineData : public ui::TModalDlg {
       }
       if (root) SendMessage(tree_->Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
     }
+  }
+
+  // A cell the task's calculation fills for this unit (a summary unit may type its summed cells).
+  bool Computed(model::TReport& report, model::TDataCell& cell) {
+    if (!IsComputedCell(cell)) return false;
+    bool enabled = true;
+    task_.IsCellFormulaEnabled(report, cell, enabled);
+    return enabled;
   }
 
   // The unit's rows of a list that differ between local and server, one node each under the
@@ -182,9 +193,10 @@ class TFrmComeBineData : public ui::TModalDlg {
     for (size_t k = 0; k < choices.size(); ++k) {
       const TListMerge::TRowChoice& row = choices[k];
       const std::string caption = row.key + ": 本地" + ShownValue(row.localText) + "  <-  服务器" +
-                                  ShownValue(row.serverText) + ChangedByMark(row.by);
+                                  ShownValue(row.serverText) + ChangedByMark(row.by) + UnsureMark(row.unsure);
       ui::TCheckTreeNode* node = tree_->AddNode(root, caption, ui::ckCheckBox);
-      if (ServerSideByDefault(row.by, row.localText.empty(), row.serverText.empty()))
+      // A row whose counterpart cannot be told is the person's to decide: nothing is ticked for her.
+      if (!row.unsure && ServerSideByDefault(row.by, row.localText.empty(), row.serverText.empty()))
         tree_->SetChecked(node->Item(), true);
       rows_[node->Item()] = {list.get(), k};
     }

@@ -2,7 +2,8 @@
 // The merge form "数据合并": cell by cell, and row by row of the lists, the user ticks what takes
 // the side another user submitted to the server. Given the base (the unit's package this user
 // saw), each line says who changed it since, and what only the server's side changed is ticked.
-// Cells and lists the user may not write take the server's side at once, without being listed.
+// Cells and lists the user may not write take the server's side at once, without being listed;
+// computed cells are not listed either: the merged month is calculated afterwards.
 #include <string>
 
 namespace tw::model {

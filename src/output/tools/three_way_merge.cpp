@@ -38,6 +38,13 @@ bool ServerSideByDefault(TChangedBy by, bool localEmpty, bool serverEmpty) {
   return by == TChangedBy::kServer || (by == TChangedBy::kBoth && localEmpty && !serverEmpty);
 }
 
+bool IsComputedCell(const model::TDataCell& cell) {
+  const model::TCellExp* exp = cell.CellExp();
+  return exp && !exp->Exp.Zz().empty() && exp->Cond().Zz.empty();
+}
+
+std::string UnsureMark(bool unsure) { return unsure ? "  [无法确定对应行]" : ""; }
+
 namespace {
 
 // Fixed-width fields pad their texts with blanks.
@@ -53,13 +60,80 @@ void EachUnitRow(model::IDataset& rows, const std::string& unitKey, const std::f
   rows.SetRecNo(at);
 }
 
+// Which row of `to` each row of `from` became (-1: none), as a line diff pairs lines: the rows
+// of a longest common run of equal texts pair, and between two paired rows (or an end) as many
+// rows left on each side pair in order as changed rows. Where the counts there differ and
+// neither is 0, the rows there stay unpaired and are marked unsure on both sides.
+struct TPairing {
+  std::vector<int> partner;
+  std::vector<bool> fromUnsure, toUnsure, toPaired;
+};
+
+// Beyond this many row pairs of one key left after the equal first and last rows, the run is not
+// looked for: the rows between count as one stretch (paired in order where the counts agree,
+// unsure where not).
+constexpr size_t kMostComparedPairs = 1 << 22;
+
+template <typename FromText, typename ToText>
+TPairing PairInOrder(size_t fromCount, size_t toCount, const FromText& fromText, const ToText& toText) {
+  TPairing pairing;
+  pairing.partner.assign(fromCount, -1);
+  pairing.fromUnsure.assign(fromCount, false);
+  pairing.toUnsure.assign(toCount, false);
+  pairing.toPaired.assign(toCount, false);
+  auto pair = [&](size_t i, size_t j) {
+    pairing.partner[i] = static_cast<int>(j);
+    pairing.toPaired[j] = true;
+  };
+  // Equal first and last rows pair at once; most keys hold one row or only such rows.
+  size_t head = 0, fromEnd = fromCount, toEnd = toCount;
+  for (; head < fromCount && head < toCount && fromText(head) == toText(head); ++head) pair(head, head);
+  for (; fromEnd > head && toEnd > head && fromText(fromEnd - 1) == toText(toEnd - 1); --fromEnd, --toEnd)
+    pair(fromEnd - 1, toEnd - 1);
+  size_t gapFrom = head, gapTo = head;
+  auto closeGap = [&](size_t endFrom, size_t endTo) {
+    const size_t m = endFrom - gapFrom, n = endTo - gapTo;
+    if (m == n) {
+      for (size_t k = 0; k < m; ++k) pair(gapFrom + k, gapTo + k);
+    } else if (m > 0 && n > 0) {
+      for (size_t k = gapFrom; k < endFrom; ++k) pairing.fromUnsure[k] = true;
+      for (size_t k = gapTo; k < endTo; ++k) pairing.toUnsure[k] = true;
+    }
+  };
+  const size_t m = fromEnd - head, n = toEnd - head;
+  if (m > 0 && n > 0 && m * n <= kMostComparedPairs) {
+    // lcs[i][j]: the longest common run of the middle rows from head + i and head + j on.
+    std::vector<std::vector<int>> lcs(m + 1, std::vector<int>(n + 1, 0));
+    for (size_t i = m; i-- > 0;)
+      for (size_t j = n; j-- > 0;)
+        lcs[i][j] = fromText(head + i) == toText(head + j) ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    for (size_t i = 0, j = 0; i < m && j < n;) {
+      if (fromText(head + i) == toText(head + j)) {
+        closeGap(head + i, head + j);
+        pair(head + i, head + j);
+        gapFrom = head + ++i;
+        gapTo = head + ++j;
+      } else if (lcs[i + 1][j] >= lcs[i][j + 1]) {
+        ++i;
+      } else {
+        ++j;
+      }
+    }
+  }
+  closeGap(fromEnd, toEnd);
+  return pairing;
+}
+
 }  // namespace
 
 TListMerge::TListMerge(model::TReport& report, model::IDataset* base, model::IDataset& local,
                        model::IDataset& server, const std::string& unitKey)
     : local_(local), server_(server), unitKey_(unitKey) {
-  for (const model::TDataCell* cell : report.DataCells())
-    if (cell && !cell->CellExp() && !cell->GetDbFieldName().empty()) fields_.push_back(cell->GetDbFieldName());
+  for (const model::TDataCell* cell : report.DataCells()) {
+    if (!cell || cell->GetDbFieldName().empty()) continue;
+    figureFields_.push_back(cell->GetDbFieldName());
+    if (!IsComputedCell(*cell)) fields_.push_back(cell->GetDbFieldName());
+  }
   if (auto* list = dynamic_cast<model::TReport2*>(&report))
     if (model::TDataCell* code = list->GetCodeCell()) keyFields_.push_back(code->GetDbFieldName());
   std::vector<std::string> keys;
@@ -70,26 +144,65 @@ TListMerge::TListMerge(model::TReport& report, model::IDataset* base, model::IDa
       keyFields_.push_back(key);
 
   const TRows baseRows = base ? Read(*base) : TRows();
-  localRows_ = Read(local);
-  serverRows_ = Read(server);
+  const TRows localRows = Read(local), serverRows = Read(server);
   std::map<std::string, bool> keysSeen;
-  for (const TRows* side : {&localRows_, &serverRows_})
+  for (const TRows* side : {&baseRows, &localRows, &serverRows})
     for (const auto& entry : *side) keysSeen[entry.first] = true;
-  auto textOf = [](const TRows& rows, const std::string& key) {
-    const auto row = rows.find(key);
-    return row == rows.end() ? std::string() : row->second.text;
+  static const std::vector<TRow> kNone;
+  auto rowsOf = [](const TRows& rows, const std::string& key) -> const std::vector<TRow>& {
+    const auto found = rows.find(key);
+    return found == rows.end() ? kNone : found->second;
   };
+  auto texts = [](const std::vector<TRow>& rows) { return [&rows](size_t k) -> const std::string& { return rows[k].text; }; };
   for (const auto& entry : keysSeen) {
     const std::string& key = entry.first;
-    TRowChoice choice{key, textOf(localRows_, key), textOf(serverRows_, key), TChangedBy::kNeither};
-    choice.by = WhoChanged(textOf(baseRows, key), choice.localText, choice.serverText);
-    if (choice.by != TChangedBy::kNeither) choices_.push_back(std::move(choice));
+    const std::vector<TRow>& baseOf = rowsOf(baseRows, key);
+    const std::vector<TRow>& localOf = rowsOf(localRows, key);
+    const std::vector<TRow>& serverOf = rowsOf(serverRows, key);
+    // What became of each base row on each side.
+    const TPairing toLocal = PairInOrder(baseOf.size(), localOf.size(), texts(baseOf), texts(localOf));
+    const TPairing toServer = PairInOrder(baseOf.size(), serverOf.size(), texts(baseOf), texts(serverOf));
+    for (size_t k = 0; k < baseOf.size(); ++k) {
+      const int l = toLocal.partner[k], s = toServer.partner[k];
+      Choose(key, baseOf[k].text, l < 0 ? nullptr : &localOf[l], s < 0 ? nullptr : &serverOf[s],
+             toLocal.fromUnsure[k] || toServer.fromUnsure[k]);
+    }
+    // The rows each side added pair with each other the same way: a row both added alike is
+    // no one's change.
+    std::vector<size_t> localAdded, serverAdded;
+    for (size_t k = 0; k < localOf.size(); ++k)
+      if (!toLocal.toPaired[k]) localAdded.push_back(k);
+    for (size_t k = 0; k < serverOf.size(); ++k)
+      if (!toServer.toPaired[k]) serverAdded.push_back(k);
+    const TPairing added = PairInOrder(
+        localAdded.size(), serverAdded.size(), [&](size_t k) -> const std::string& { return localOf[localAdded[k]].text; },
+        [&](size_t k) -> const std::string& { return serverOf[serverAdded[k]].text; });
+    for (size_t k = 0; k < localAdded.size(); ++k) {
+      const int s = added.partner[k];
+      Choose(key, "", &localOf[localAdded[k]], s < 0 ? nullptr : &serverOf[serverAdded[s]],
+             toLocal.toUnsure[localAdded[k]] || added.fromUnsure[k] ||
+                 (s >= 0 && toServer.toUnsure[serverAdded[s]]));
+    }
+    for (size_t k = 0; k < serverAdded.size(); ++k)
+      if (!added.toPaired[k])
+        Choose(key, "", nullptr, &serverOf[serverAdded[k]], toServer.toUnsure[serverAdded[k]] || added.toUnsure[k]);
   }
+}
+
+void TListMerge::Choose(const std::string& key, const std::string& baseText, const TRow* local, const TRow* server,
+                        bool unsure) {
+  TRowChoice choice{key, local ? local->text : std::string(), server ? server->text : std::string(),
+                    TChangedBy::kNeither, unsure};
+  choice.by = WhoChanged(baseText, choice.localText, choice.serverText);
+  if (choice.by == TChangedBy::kNeither) return;
+  // A key of several rows tells its listed rows apart by their count.
+  if (const size_t same = listedOfKey_[key]++; same > 0) choice.key += "#" + std::to_string(same + 1);
+  choices_.push_back(std::move(choice));
+  places_.emplace_back(local ? local->recNo : -1, server ? server->recNo : -1);
 }
 
 TListMerge::TRows TListMerge::Read(model::IDataset& rows) const {
   TRows read;
-  std::map<std::string, int> repeats;
   EachUnitRow(rows, unitKey_, [&] {
     std::string text;
     for (const std::string& field : fields_) {
@@ -97,10 +210,7 @@ TListMerge::TRows TListMerge::Read(model::IDataset& rows) const {
       const std::string value = rows.GetStringByName(field);
       text += value.empty() ? "空" : TrimmedRight(value);
     }
-    // A key repeated within the rows tells its rows apart by their order.
-    std::string key = KeyOf(rows, text);
-    if (const int seen = repeats[key]++; seen > 0) key += "#" + std::to_string(seen + 1);
-    read[key] = TRow{rows.GetRecNo(), text};
+    read[KeyOf(rows, text)].push_back(TRow{rows.GetRecNo(), text});
   });
   return read;
 }
@@ -120,17 +230,16 @@ void TListMerge::TakeServerRows(const std::vector<size_t>& chosen) {
   core::Ref<model::IMetaData> meta = server_.GetMetaData();
   const int localAt = local_.GetRecNo(), serverAt = server_.GetRecNo();
   for (size_t index : chosen) {
-    const TRowChoice& choice = choices_.at(index);
-    const auto localRow = localRows_.find(choice.key);
-    const auto serverRow = serverRows_.find(choice.key);
-    if (serverRow == serverRows_.end()) {
-      if (localRow != localRows_.end()) gone.push_back(localRow->second.recNo);
+    const auto [localRecNo, serverRecNo] = places_.at(index);
+    if (serverRecNo < 0) {
+      if (localRecNo >= 0) gone.push_back(localRecNo);
       continue;
     }
-    server_.SetRecNo(serverRow->second.recNo);
-    if (localRow != localRows_.end()) {
-      local_.SetRecNo(localRow->second.recNo);
-      for (const std::string& field : fields_) local_.SetStringByName(field, server_.GetStringByName(field));
+    server_.SetRecNo(serverRecNo);
+    if (localRecNo >= 0) {
+      // The computed columns go with the figures they follow from.
+      local_.SetRecNo(localRecNo);
+      for (const std::string& field : figureFields_) local_.SetStringByName(field, server_.GetStringByName(field));
     } else {
       // A row of the server's only: every field of it, the unit's key fields too.
       local_.Append();

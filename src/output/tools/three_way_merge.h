@@ -11,6 +11,7 @@
 
 namespace tw::model {
 class IDataset;
+class TDataCell;
 class TReport;
 }  // namespace tw::model
 
@@ -29,15 +30,27 @@ std::string ChangedByMark(TChangedBy by);
 // side changed, and where both changed, a server value for a local one left empty.
 bool ServerSideByDefault(TChangedBy by, bool localEmpty, bool serverEmpty);
 
+// Whether the task's calculation gives the cell's value: a formula without a condition. Such a
+// cell follows the merged figures after the merge and is no one's to choose.
+bool IsComputedCell(const model::TDataCell& cell);
+
+// The mark of a row whose counterpart on the other side cannot be told ("" for one that can).
+std::string UnsureMark(bool unsure);
+
 // The rows of one unit in a variable-length report, as base, local and server hold them, matched
 // by the report's key fields (its code and key cells), or by their whole figures for a report
-// without keys. Only rows that differ between local and server are listed.
+// without keys. The rows of one key pair as a line diff pairs lines: the longest run of rows of
+// equal figures in order, and between two such rows as many rows on each side as changed rows;
+// where the two sides there hold different numbers of rows, which row became which cannot be
+// told, and those rows are listed unsure. Only rows that differ between local and server are
+// listed.
 class TListMerge {
  public:
   struct TRowChoice {
     std::string key;
     std::string localText, serverText;  // the row's figures; "" when the side has no such row
     TChangedBy by = TChangedBy::kNeither;
+    bool unsure = false;  // its pairing with the base or the other side cannot be told
   };
 
   // base may be null (nothing seen): every row counts as added by the side that holds it.
@@ -45,8 +58,8 @@ class TListMerge {
              const std::string& unitKey);
 
   const std::vector<TRowChoice>& Choices() const { return choices_; }
-  // The local rows of the choices at the positions given take the server's side: its row, or
-  // none where the server has none. The local rows are posted.
+  // The local rows of the choices at the positions given take the server's side: its row, its
+  // computed columns too, or none where the server has none. The local rows are posted.
   void TakeServerRows(const std::vector<size_t>& chosen);
 
  private:
@@ -54,16 +67,22 @@ class TListMerge {
     int recNo = -1;
     std::string text;
   };
-  using TRows = std::map<std::string, TRow>;
+  // The rows of each key in the order the set holds them.
+  using TRows = std::map<std::string, std::vector<TRow>>;
   TRows Read(model::IDataset& rows) const;
   std::string KeyOf(model::IDataset& rows, const std::string& text) const;
+  void Choose(const std::string& key, const std::string& baseText, const TRow* local, const TRow* server,
+              bool unsure);
 
   model::IDataset& local_;
   model::IDataset& server_;
   std::string unitKey_;
-  std::vector<std::string> fields_, keyFields_;
-  TRows localRows_, serverRows_;
+  // The typed fields (what the rows are compared by) and every figure field of a row.
+  std::vector<std::string> fields_, figureFields_, keyFields_;
   std::vector<TRowChoice> choices_;
+  // The local and server record of each choice (-1 for none).
+  std::vector<std::pair<int, int>> places_;
+  std::map<std::string, size_t> listedOfKey_;
 };
 
 }  // namespace tw::output

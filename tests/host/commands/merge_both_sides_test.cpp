@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,9 +19,14 @@
 #include "host/commands/server_fixture.h"
 #include "model/defs/dataset.h"
 #include "model/task/report_proxy.h"
+#include "core/file_funcs.h"
 #include "output/tools/combine_data_form.h"
 #include "platform/text/encoding.h"
+#include "platform/win/answers.h"
 #include "platform/win/constants.h"
+#include "platform/win/picture.h"
+#include "ui/trees/check_tree_view.h"
+#include "ui/trees/tree_functions.h"
 
 namespace tw::host::testing {
 namespace {
@@ -48,30 +55,36 @@ class MergeBothSidesTest : public TaskOnServerTest, public ::testing::WithParamI
   // Again, the fixture's control replaces the unit with it (上报 should it be asked).
   void BothOpenTheBase() {
     if (!seeded) {
-      for (const char* cell : {"A1=85", "B1=2", "D1=d3"}) ASSERT_NO_FATAL_FAILURE(Apply(*control, std::string("JB.") + cell));
-      ASSERT_NO_FATAL_FAILURE(Apply(*control, "BB+0301=5"));
+      for (const std::string& edit : seed) ASSERT_NO_FATAL_FAILURE(Apply(*control, edit));
+      if (calculated) control->doCommand2("CalculateAll");
       seeded = true;
     }
     answers = {2};
     ASSERT_EQ(control->doCommand2("SubmitData silent=true;submitReports=*"), "OK");
-    ASSERT_EQ(Figures(*control), kBase);
+    ASSERT_EQ(Figures(*control), base);
     a = NewControl();
     b = NewControl();
     ASSERT_EQ(LogInAndOpen(*a, ";loaddata=true"), "");
     ASSERT_EQ(LogInAndOpen(*b, ";loaddata=true", "InitUser", BAccount()), "");
-    ASSERT_EQ(Figures(*b), kBase);
+    ASSERT_EQ(Figures(*b), base);
     boxes.clear();
   }
 
-  // One edit: "JB.A1=91" a cell, "BB+0101=7" a row added, "BB.0301=9" a row's amount, "BB-0301" a
-  // row removed.
+  // One edit: "JB.A1=91" a cell (of JB or another fixed report), "BB+0101=7" a row added,
+  // "BB.0301=9" a row's amount, "BB-0301" a row removed; "0301#2" is the second row of the code.
   void Apply(TVostrelPlugin& on, const std::string& edit) {
     const std::string report = edit.substr(0, 2), rest = edit.substr(3);
     const size_t eq = rest.find('=');
-    const std::string name = rest.substr(0, eq), value = eq == std::string::npos ? "" : rest.substr(eq + 1);
-    if (report == "JB") {
-      on.doCommand2("SetCellValue rpt=JB;cell=" + name + ";value=" + value);
+    std::string name = rest.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : rest.substr(eq + 1);
+    if (report != "BB") {
+      on.doCommand2("SetCellValue rpt=" + report + ";cell=" + name + ";value=" + value);
       return;
+    }
+    int nth = 1;
+    if (const size_t hash = name.find('#'); hash != std::string::npos) {
+      nth = std::stoi(name.substr(hash + 1));
+      name.resize(hash);
     }
     TStepCommander* c = Of(on);
     model::IRpData2* rows = c->Task()->FindReportProxy("BB")->GetPlanarData();
@@ -84,7 +97,7 @@ class MergeBothSidesTest : public TaskOnServerTest, public ::testing::WithParamI
       // The walk stops on the row: a step past the last row and back would land on the one before.
       bool found = false;
       for (rows->First(); !rows->Eof(); rows->Next())
-        if ((found = rows->GetStringByName("A2") == name)) break;
+        if ((found = rows->GetStringByName("A2") == name && --nth == 0)) break;
       ASSERT_TRUE(found) << edit;
       if (edit[2] == '-') {
         rows->Delete();
@@ -96,8 +109,8 @@ class MergeBothSidesTest : public TaskOnServerTest, public ::testing::WithParamI
     c->NoteReportChanged("BB");
   }
 
-  // JB's A1, B1, C1 and BB's rows (code=amount) as a control shows them.
-  std::string Figures(TVostrelPlugin& on) {
+  // JB's A1, B1, D1 and BB's rows (code=amount) as a control shows them.
+  virtual std::string Figures(TVostrelPlugin& on) {
     TStepCommander* c = Of(on);
     std::string text;
     for (const char* cell : {"A1", "B1", "D1"}) text += std::string(text.empty() ? "" : " ") + cell + "=" + Value(cell, c);
@@ -140,6 +153,10 @@ class MergeBothSidesTest : public TaskOnServerTest, public ::testing::WithParamI
 
   std::unique_ptr<TVostrelPlugin> a, b, reader;
   bool seeded = false;
+  // The base: the edits that make it, whether it is calculated, and its figures.
+  std::vector<std::string> seed = {"JB.A1=85", "JB.B1=2", "JB.D1=d3", "BB+0301=5"};
+  bool calculated = false;
+  std::string base = kBase;
 };
 
 INSTANTIATE_TEST_SUITE_P(Accounts, MergeBothSidesTest, ::testing::Values("u2", "u1"),
@@ -316,6 +333,186 @@ TEST_P(MergeBothSidesTest, AClosingWindowKeepsTheFiguresWhoseSubmissionDidNotGo)
     }
     EXPECT_EQ(Figures(*b), k.bHolds);
     EXPECT_EQ(ServerFigures(), k.serverHolds);
+    for (auto* on : {&a, &b}) Of(**on)->Workspace()->CloseTask();
+    a.reset();
+    b.reset();
+  }
+}
+
+// The road task with what calculation gives: JB's C1 = A1+B1, a fixed report ZC whose C1 =
+// JB->C1 + its A1, and BB's column C2 = B2*2 under a total row. Both calculate before they submit;
+// a third program reads back every figure, computed ones too.
+class MergeCalculatedTest : public MergeBothSidesTest {
+ protected:
+  void SetUp() override {
+    seed = {"JB.A1=85", "JB.B1=2", "JB.D1=d3", "ZC.A1=10", "ZC.D1=z", "BB+0301=5", "BB+0102=5", "BB+0102=7"};
+    calculated = true;
+    base = "A1=85 B1=2 C1=87 ZC.C1=97 | 0102=5/10 0102=7/14 0301=5/10 | 17/34";
+    MergeBothSidesTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The fixture's answers, and the merge form's nodes kept as it shows.
+    win::SetAnswerProvider([this](win::Question& q) {
+      boxes.push_back(q.text);
+      boxFlags.push_back(q.flags);
+      if (q.kind != "MessageBox" && q.text == output::kCombineTemplate) {
+        form = Nodes(q.dialog);
+        if (const char* dir = std::getenv("TW_PICTURE_DIR"); dir && !picture.empty())
+          win::WriteWindowPng(q.dialog, (std::filesystem::path(dir) / (picture + ".png")).string());
+      }
+      int answer = answers.empty() ? 0 : answers.front();
+      if (!answers.empty()) answers.erase(answers.begin());
+      return answer;
+    });
+  }
+  std::string PublishedTask() override {
+    const std::string folder = root() + "/published";
+    std::filesystem::copy(std::string(TW_FIXTURES_DIR) + "/road", folder, std::filesystem::copy_options::recursive);
+    auto edit = [&](const std::string& file, const std::vector<std::pair<std::string, std::string>>& replaced) {
+      std::string text = core::file2str(folder + "/" + file);
+      for (const auto& [from, to] : replaced) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file << ": " << from;
+        text.replace(at, from.size(), to);
+      }
+      core::str2file(text, folder + "/" + file);
+    };
+    std::filesystem::copy_file(folder + "/_Reports/JB.rpf", folder + "/_Reports/ZC.rpf");
+    edit("_Reports/ZC.rpf", {{"name=JB", "name=ZC"},
+                             {"caption=基本表", "caption=资产表"},
+                             {"alias=jb", "alias=zc"},
+                             {"grp=年报", "grp="},
+                             {"cl=C1;tp=;zz=A1+B1;hz=N\\u01A1\\u01B1\\u01+",
+                              "cl=C1;tp=;zz=JB->C1+A1;hz=N\\u01JB->C1\\u01A1\\u01+"}});
+    std::string zc = core::file2str(folder + "/_Reports/ZC.rpf");
+    const size_t audits = zc.find("<audit>\r\n") + 9;
+    zc.erase(audits, zc.find("</audit>") - audits);
+    core::str2file(zc, folder + "/_Reports/ZC.rpf");
+    edit("_Reports/BB.rpf", {{"<body rowCount=2", "<body rowCount=3"},
+                             {"rowheights=0;0;", "rowheights=0;0;0;"},
+                             {"</body>", "<cl r=2 c=0>\r\nText=合计\r\n</cl>\r\n</body>"}});
+    edit("Task.TSK", {{"<report>\r\nname=CAL", "<report>\r\nname=ZC\r\ntype=basic\r\ncaption=资产表\r\nalias=zc\r\n"
+                                              "grp=\r\nfn=_Reports\\ZC.rpf\r\n</report>\r\n<report>\r\nname=CAL"}});
+    return folder;
+  }
+  // JB's A1, B1, C1, ZC's C1, BB's rows (code=amount/double) and its total row (amount/double).
+  std::string Figures(TVostrelPlugin& on) override {
+    TStepCommander* c = Of(on);
+    std::string text;
+    for (const char* cell : {"A1", "B1", "C1"}) text += std::string(text.empty() ? "" : " ") + cell + "=" + Value(cell, c);
+    text += " ZC.C1=" + c->Task()->FindReportProxy("ZC")->GetReport()->FindDataCell("C1")->GetValue() + " |";
+    model::IRpData2* rows = c->Task()->FindReportProxy("BB")->GetPlanarData();
+    std::vector<std::string> listed;
+    for (rows->First(); !rows->Eof(); rows->Next())
+      if (!rows->GetStringByName("A2").empty())
+        listed.push_back(rows->GetStringByName("A2") + "=" + rows->GetStringByName("B2") + "/" +
+                         rows->GetStringByName("C2"));
+    std::sort(listed.begin(), listed.end());
+    for (const std::string& row : listed) text += " " + row;
+    text += " |";
+    if (rows->SeekHjRow(false)) text += " " + rows->GetStringByName("B2") + "/" + rows->GetStringByName("C2");
+    return text;
+  }
+  // The merge form's nodes as "caption [x]" lines, the reports' unindented.
+  static std::vector<std::string> Nodes(win::HWND dialog) {
+    std::vector<std::string> lines;
+    auto* tree = dynamic_cast<ui::TCheckTreeView*>(ui::TWindow::FromHandle(win::GetDlgItem(dialog, output::kCombineTree)));
+    if (!tree) return lines;
+    win::HWND h = tree->Handle();
+    for (ui::HTreeItem root = ui::GetNextTreeItem(h, nullptr, win::TVGN_ROOT); root;
+         root = ui::GetNextTreeItem(h, root, win::TVGN_NEXT)) {
+      lines.push_back(ui::GetTreeItemText(h, root));
+      for (ui::HTreeItem c = ui::GetNextTreeItem(h, root, win::TVGN_CHILD); c; c = ui::GetNextTreeItem(h, c, win::TVGN_NEXT))
+        lines.push_back("  " + ui::GetTreeItemText(h, c) + (tree->IsChecked(c) ? " [x]" : " [ ]"));
+    }
+    return lines;
+  }
+
+  // The form's lines that say who changed what, each after its report's caption; and those of
+  // cells a formula gives (JB's and ZC's C1).
+  std::vector<std::string> Changes() const {
+    std::vector<std::string> lines;
+    std::string report;
+    for (const std::string& line : form) {
+      if (line.rfind("  ", 0) != 0) report = line;
+      else if (line.find("修改]") != std::string::npos) lines.push_back(report + line);
+    }
+    return lines;
+  }
+  std::vector<std::string> Computed() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : form)
+      if (line.rfind("  C1(", 0) == 0) lines.push_back(line);
+    return lines;
+  }
+
+  std::vector<std::string> form;
+  std::string picture;  // the name the merge form's picture takes (TW_PICTURE_DIR set)
+};
+
+INSTANTIATE_TEST_SUITE_P(Accounts, MergeCalculatedTest, ::testing::Values("u2"),
+                         [](const ::testing::TestParamInfo<const char*>&) { return std::string("TwoAccounts"); });
+
+// A and B each change their part and calculate; B merges and submits. What B, the server and A
+// after a download hold is a month calculated from the merged figures; the merge form lists what
+// people typed, never what formulas give, and a row whose counterpart cannot be told is listed
+// unticked for B.
+TEST_P(MergeCalculatedTest, AMergedMonthIsCalculatedAndRowsPairByWhatTheyHold) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> byA, byB;
+    const char* held;
+    std::vector<std::string> changes;  // the merge form's lines of changes
+  } cases[] = {
+      {"a fixed report and a formula across reports follow both sides' cells",
+       {"JB.B1=1"},
+       {"JB.A1=90"},
+       "A1=90 B1=1 C1=91 ZC.C1=101 | 0102=5/10 0102=7/14 0301=5/10 | 17/34",
+       {"JB(jb)  A1(): 本地90  <-  服务器85  [本地修改] [ ]", "JB(jb)  B1(): 本地2  <-  服务器1  [服务器修改] [x]"}},
+      {"a row taken from the other side keeps its computed column, the total follows",
+       {"BB.0301=7"},
+       {"BB+0201=8"},
+       "A1=85 B1=2 C1=87 ZC.C1=97 | 0102=5/10 0102=7/14 0201=8/16 0301=7/14 | 27/54",
+       {"BB(变长表)  0201: 本地0201 8  <-  服务器空  [本地修改] [ ]",
+        "BB(变长表)  0301: 本地0301 5  <-  服务器0301 7  [服务器修改] [x]"}},
+      {"a row one side removed is that removal, not a change of its neighbour",
+       {"BB-0102"},
+       {"BB.0102#2=8"},
+       "A1=85 B1=2 C1=87 ZC.C1=97 | 0102=8/16 0301=5/10 | 13/26",
+       {"BB(变长表)  0102: 本地0102 5  <-  服务器空  [服务器修改] [x]",
+        "BB(变长表)  0102#2: 本地0102 8  <-  服务器0102 7  [本地修改] [ ]"}},
+      {"rows whose counterpart cannot be told are listed for B",
+       {"BB-0102", "BB-0102", "BB+0102=6"},
+       {"BB.0102#2=8"},
+       "A1=85 B1=2 C1=87 ZC.C1=97 | 0102=5/10 0102=8/16 0301=5/10 | 18/36",
+       {"BB(变长表)  0102: 本地0102 5  <-  服务器空  [服务器修改]  [无法确定对应行] [ ]",
+        "BB(变长表)  0102#2: 本地0102 8  <-  服务器空  [双方修改]  [无法确定对应行] [ ]",
+        "BB(变长表)  0102#3: 本地空  <-  服务器0102 6  [服务器修改]  [无法确定对应行] [ ]"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    static const char* const pictures[] = {"merge_form_fixed_report", "merge_form_list", "", "merge_form_list_unsure"};
+    picture = pictures[&k - cases];
+    ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+    for (const std::string& edit : k.byA) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
+    a->doCommand2("CalculateAll");
+    ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+    ASSERT_EQ(ServerFigures(), Figures(*a));
+    for (const std::string& edit : k.byB) ASSERT_NO_FATAL_FAILURE(Apply(*b, edit));
+    b->doCommand2("CalculateAll");
+    form.clear();
+    ASSERT_NO_FATAL_FAILURE(BMerges());
+    EXPECT_EQ(Changes(), k.changes);
+    EXPECT_EQ(Computed(), std::vector<std::string>{});
+    EXPECT_EQ(Figures(*b), k.held);
+    // The audit finds the merged month as after B's own calculation: its totals hold.
+    EXPECT_EQ(b->doCommand2("AuditAllReport"), "true");
+    boxes.clear();
+    EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+    EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+
+    EXPECT_EQ(ServerFigures(), k.held);
+    EXPECT_EQ(a->doCommand2("loadData bbq=202405--;userid=U1;btype=0"), "");
+    EXPECT_EQ(Figures(*a), k.held);
     for (auto* on : {&a, &b}) Of(**on)->Workspace()->CloseTask();
     a.reset();
     b.reset();

@@ -39,9 +39,9 @@ class CombineDataTest : public tw::testing::TempRootTest {
     task.LoadFromFolder("C:\\tasks\\road", nullptr, true, true);
     server = std::make_unique<model::TTaskDataSet>(task, true);
     local = std::make_unique<model::TTaskDataSet>(task, true);
-    // JB: A1 empty here and 12 there, B1 equal, C1 differing.
-    Fill(*server, "JB", {{"A1", "12"}, {"B1", "30"}, {"C1", "7"}});
-    Fill(*local, "JB", {{"A1", ""}, {"B1", "30"}, {"C1", "5"}});
+    // JB: A1 empty here and 12 there, B1 equal, D1 differing; C1 (= A1+B1) is calculated.
+    Fill(*server, "JB", {{"A1", "12"}, {"B1", "30"}, {"C1", "42"}, {"D1", "7"}});
+    Fill(*local, "JB", {{"A1", ""}, {"B1", "30"}, {"C1", "30"}, {"D1", "5"}});
   }
   void TearDown() override {
     SetAnswerProvider(nullptr);
@@ -104,17 +104,20 @@ TEST_F(CombineDataTest, NodesTicksAndOkWritesTheTicked) {
   EXPECT_EQ(nodes[1].substr(0, 4), "  A1");
   EXPECT_NE(nodes[1].find("本地空  <-  服务器12 [x]"), std::string::npos) << nodes[1];
   EXPECT_NE(nodes[2].find("本地30  <-  服务器30 [ ]"), std::string::npos) << nodes[2];
+  EXPECT_EQ(nodes[3].substr(0, 4), "  D1");
   EXPECT_NE(nodes[3].find("本地5  <-  服务器7 [ ]"), std::string::npos) << nodes[3];
+  // What the calculation gives is no one's to choose.
+  for (const std::string& n : nodes) EXPECT_FALSE(n.starts_with("  C1(")) << n;
   EXPECT_EQ(Local("A1"), "12");
-  EXPECT_EQ(Local("C1"), "5");
+  EXPECT_EQ(Local("D1"), "5");
 }
 
 // Given the base (the package this user saw), each line ends with who changed the cell since,
 // and what only the server's side changed is ticked, besides a server value for an emptied one.
 TEST_F(CombineDataTest, WithTheBaseEachLineSaysWhoChangedItAndTheServersChangesAreTicked) {
   model::TTaskDataSet base(task, true);
-  Fill(base, "JB", {{"A1", "9"}, {"B1", "30"}, {"C1", "5"}});
-  local->FindDataset("JB")->SetStringByName("D1", "x");
+  Fill(base, "JB", {{"A1", "9"}, {"B1", "30"}, {"C1", "39"}, {"D1", "5"}});
+  local->FindDataset("JB")->SetStringByName("B1", "31");
   std::vector<std::string> nodes;
   Script({[&](HWND d) {
     nodes = Nodes(d);
@@ -127,18 +130,18 @@ TEST_F(CombineDataTest, WithTheBaseEachLineSaysWhoChangedItAndTheServersChangesA
     return std::string();
   };
   EXPECT_EQ(line("A1"), "本地空  <-  服务器12  [双方修改] [x]");
-  EXPECT_EQ(line("B1"), "本地30  <-  服务器30 [ ]");
-  EXPECT_EQ(line("C1"), "本地5  <-  服务器7  [服务器修改] [x]");
-  EXPECT_EQ(line("D1"), "本地x  <-  服务器空  [本地修改] [ ]");
+  EXPECT_EQ(line("B1"), "本地31  <-  服务器30  [本地修改] [ ]");
+  EXPECT_EQ(line("C1"), "");
+  EXPECT_EQ(line("D1"), "本地5  <-  服务器7  [服务器修改] [x]");
   EXPECT_EQ(Local("A1"), "12");
-  EXPECT_EQ(Local("C1"), "7");
-  EXPECT_EQ(Local("D1"), "x");
+  EXPECT_EQ(Local("B1"), "31");
+  EXPECT_EQ(Local("D1"), "7");
 }
 
 TEST_F(CombineDataTest, PermissionsCancelAndSelectButtons) {
   model::TReportPermission& jb = task.Permission().AddReport("JB");
   jb.AddCell("", "A1", model::kLevelWrite);
-  jb.AddCell("", "C1", model::kLevelWrite);
+  jb.AddCell("", "D1", model::kLevelWrite);
   jb.AddCell("", "B1", model::kLevelRead);
   server->FindDataset("JB")->SetStringByName("B1", "31");
   std::vector<std::string> nodes;
@@ -147,12 +150,12 @@ TEST_F(CombineDataTest, PermissionsCancelAndSelectButtons) {
     return IDCANCEL;
   }});
   EXPECT_FALSE(ShowCombineDataDialog(task, *server, *local));
-  ASSERT_EQ(nodes.size(), 3u);  // only A1 and C1 are listed
+  ASSERT_EQ(nodes.size(), 3u);  // only A1 and D1 are listed
   EXPECT_EQ(nodes[1].substr(0, 4), "  A1");
-  EXPECT_EQ(nodes[2].substr(0, 4), "  C1");
+  EXPECT_EQ(nodes[2].substr(0, 4), "  D1");
   EXPECT_EQ(Local("B1"), "31");  // not writable: the server value at once
   EXPECT_EQ(Local("A1"), "");  // Cancel wrote nothing
-  EXPECT_EQ(Local("C1"), "5");
+  EXPECT_EQ(Local("D1"), "5");
 
   round = 0;
   Script({[&](HWND) { return kCombineSelectAll; },
@@ -169,7 +172,7 @@ TEST_F(CombineDataTest, PermissionsCancelAndSelectButtons) {
   EXPECT_NE(nodes[1].find("[x]"), std::string::npos);
   EXPECT_NE(nodes[2].find("[x]"), std::string::npos);
   EXPECT_EQ(Local("A1"), "12");
-  EXPECT_EQ(Local("C1"), "7");
+  EXPECT_EQ(Local("D1"), "7");
 }
 
 TEST_F(CombineDataTest, Picture) {
@@ -187,7 +190,7 @@ TEST_F(CombineDataTest, Picture) {
 }
 
 
-// The form as a real window on a private X server: a click on C1's check box ticks it, the
+// The form as a real window on a private X server: a click on D1's check box ticks it, the
 // screen shows the tick, and OK writes the server value.
 class CombineDataDesktop : public CombineDataTest {
  protected:
@@ -241,10 +244,10 @@ TEST_F(CombineDataDesktop, ClickTicksACellNode) {
     ui::TCheckTreeView* tree = Tree(d);
     HWND h = tree->Handle();
     HTREEITEM root = ui::GetNextTreeItem(h, nullptr, TVGN_ROOT);
-    HTREEITEM c1 = ui::GetNextTreeItem(h, ui::GetNextTreeItem(h, ui::GetNextTreeItem(h, root, TVGN_CHILD), TVGN_NEXT), TVGN_NEXT);
-    EXPECT_EQ(ui::GetTreeItemText(h, c1).substr(0, 2), "C1");
+    HTREEITEM d1 = ui::GetNextTreeItem(h, ui::GetNextTreeItem(h, ui::GetNextTreeItem(h, root, TVGN_CHILD), TVGN_NEXT), TVGN_NEXT);
+    EXPECT_EQ(ui::GetTreeItemText(h, d1).substr(0, 2), "D1");
     RECT text{};
-    *reinterpret_cast<HTREEITEM*>(&text) = c1;
+    *reinterpret_cast<HTREEITEM*>(&text) = d1;
     SendMessage(h, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text));
     const RECT box{text.left - 17, text.top, text.left - 1, text.bottom};  // the state image
     PumpUntil([&] { return DarkPixels(h, box) > 0; });
@@ -254,8 +257,8 @@ TEST_F(CombineDataDesktop, ClickTicksACellNode) {
     tw::testing::XProgram click({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"},
                                 xserver.Display());
     EXPECT_TRUE(click.Started());
-    PumpUntil([&] { return click.Finished() && tree->IsChecked(c1); });
-    ticked = tree->IsChecked(c1);
+    PumpUntil([&] { return click.Finished() && tree->IsChecked(d1); });
+    ticked = tree->IsChecked(d1);
     PumpUntil([&] { return DarkPixels(h, box) > darkBefore; });
     darkAfter = DarkPixels(h, box);
     ui::SaveWindowPicture(d, "combine.png");
@@ -264,7 +267,7 @@ TEST_F(CombineDataDesktop, ClickTicksACellNode) {
   EXPECT_TRUE(ShowCombineDataDialog(task, *server, *local));
   EXPECT_TRUE(ticked);
   EXPECT_GT(darkAfter, darkBefore);  // the tick mark shows on the screen
-  EXPECT_EQ(Local("C1"), "7");
+  EXPECT_EQ(Local("D1"), "7");
   EXPECT_EQ(Local("A1"), "12");
 }
 
