@@ -5,11 +5,14 @@
 #include "core/md5.h"
 #include "host/commander/plugin_commander.h"
 #include "model/cell.h"
+#include "model/cells/file_cells.h"
+#include "model/defs/mem_table.h"
 #include "model/defs/dataset.h"
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
+#include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "ui/dialogs/message_boxes.h"
@@ -17,22 +20,73 @@
 
 namespace tw::host {
 
+namespace {
+
+// A cell takes what a person types unless a formula always fills it: a default value or a
+// formula under a condition leaves it open (the condition may be false).
+bool Typeable(const model::TDataCell& cell) {
+  const model::TCellExp* exp = cell.CellExp();
+  return !exp || exp->Exp.Zz().empty() || !exp->Cond().Zz.empty();
+}
+
+std::string_view TrimmedSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// A value with its length, so that no two rows read alike: one byte for a short one.
+void AddValue(std::string& row, std::string_view value) {
+  if (value.size() < 0xFF) {
+    row += static_cast<char>(value.size());
+  } else {
+    const uint32_t size = static_cast<uint32_t>(value.size());
+    row += '\xFF';
+    row.append(reinterpret_cast<const char*>(&size), sizeof size);
+  }
+  row.append(value.data(), value.size());
+}
+
+// The bytes of a file cell's local copy, as a digest; a missing copy reads as none.
+void AddFileBytes(std::string& row, const std::string& path) {
+  core::Md5Digest digest{};
+  bool read = false;
+  if (!path.empty() && vcl::FileExists(path)) {
+    try {
+      core::Md5OfFile(path, digest);
+      read = true;
+    } catch (const std::exception&) {
+    }
+  }
+  row += read ? '\1' : '\0';
+  if (read) row.append(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+}  // namespace
+
 TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache) : task_(task), cache_(cache) {
   for (int i = 0; i < task.GetDataReportCount(); ++i) {
     model::TReportProxy* proxy = task.GetDataReportProxy(i);
     model::TReport* report = proxy ? proxy->Report() : nullptr;
     model::IDataset* rows = proxy ? proxy->Dataset().get() : nullptr;
     if (!report || !rows) continue;
-    Reader reader{rows, text::AnsiUpperCase(proxy->RptName), false, {}};
+    Reader reader{rows, dynamic_cast<model::TMemTabDataSet*>(rows), text::AnsiUpperCase(proxy->RptName), -1, false, {}};
     core::Ref<model::IMetaData> meta = rows->GetMetaData();
+    model::TFieldInfo info;
     // A list's rows carry a sum mark.
-    reader.list = meta && meta->getFieldInfoByName("ISHJ", nullptr);
+    reader.list = meta && meta->getFieldInfoByName("ISHJ", &info);
+    if (reader.list) reader.sumMark = info.index;
     for (const model::TDataCell* cell : report->DataCells()) {
-      if (!cell || cell->CellExp() || cell->GetDbFieldName().empty()) continue;
-      model::TFieldInfo info;
+      if (!cell || !Typeable(*cell) || cell->GetDbFieldName().empty()) continue;
       // A field the rows lack is read by its name, as the rows answer for it.
       const bool found = meta && meta->getFieldInfoByName(cell->GetDbFieldName(), &info);
-      reader.fields.push_back({found ? info.index : -1, cell->GetDbFieldName()});
+      Field field{found ? info.index : -1, cell->GetDbFieldName(), found && (info.type == 'N' || info.type == 'I')};
+      if (auto* file = dynamic_cast<const model::TFileCellImpl*>(cell->Holder())) {
+        field.file = true;
+        const std::string& detail = file->Attr().detailField;
+        if (!detail.empty() && meta && meta->getFieldInfoByName(detail, &info)) field.detail = info.index;
+      }
+      reader.fields.push_back(std::move(field));
     }
     readers_.push_back(std::move(reader));
   }
@@ -40,26 +94,46 @@ TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache) : 
 
 std::string TFigureReaders::Digest(Reader& reader, const std::string& key) {
   model::IDataset& rows = *reader.rows;
+  model::TMemTabDataSet* stored = reader.stored;
   const int at = rows.GetRecNo();
   core::Md5Context md5;
   core::Md5Start(md5);
   bool any = false;
-  std::string row;
+  std::string& row = row_;
+  std::string text;
+  // The figure as kept: a stored value without a copy (a number's padding left out, as it reads),
+  // else the text the rows give.
+  const auto value = [&](const Field& field) -> std::string_view {
+    if (stored && field.index >= 0) {
+      const std::vector<std::string>& values = stored->Values(field.index);
+      const int record = stored->CurrentRecord();
+      const std::string_view kept =
+          record >= 0 && static_cast<size_t>(record) < values.size() ? std::string_view(values[record]) : "";
+      return field.number ? TrimmedSpaces(kept) : kept;
+    }
+    text = field.index >= 0 ? rows.GetStringByIndex(field.index) : rows.GetStringByName(field.name);
+    return text;
+  };
   for (bool found = rows.Seek(key); found; found = rows.SeekNext(key)) {
-    if (reader.list && rows.GetStringByName("ISHJ") == "1") continue;  // sums of the rows
+    if (reader.list && value(Field{reader.sumMark, "ISHJ"}) == "1") continue;  // sums of the rows
     row.clear();
     bool blank = true;
-    for (const auto& [index, name] : reader.fields) {
-      const std::string value = index >= 0 ? rows.GetStringByIndex(index) : rows.GetStringByName(name);
-      blank = blank && value.empty();
-      // Each value with its length: no two row sets read alike.
-      row += std::to_string(value.size()) + ":" + value;
+    for (const Field& field : reader.fields) {
+      const std::string_view figure = value(field);
+      blank = blank && figure.empty();
+      AddValue(row, figure);
+      if (field.file && !figure.empty()) {
+        const std::string description(figure);
+        std::string detail;
+        if (field.detail >= 0) detail = std::string(value(Field{field.detail, ""}));
+        AddFileBytes(row, model::StoredLocalCopy(task_.TaskDir, description, field.detail >= 0 ? &detail : nullptr));
+      }
     }
     // A report's row is made when the report is first shown: an empty one of a fixed report is
     // no figure. A list's empty row is one (a row added).
     if (blank && !reader.list) continue;
     any = true;
-    row += "\n";
+    row += '\n';
     core::Md5Add(md5, row.data(), row.size());
   }
   rows.SetRecNo(at);
@@ -97,9 +171,16 @@ std::map<std::string, std::string> UnitFigureDigests(model::TTask& task, const s
 }
 
 void TAgreedFigures::Agree(model::TTask& task, const TFiguresUnit& unit, const std::vector<std::string>* reports,
-                           const std::map<std::string, std::string>* figures) {
+                           const std::map<std::string, std::string>* figures, TFigureReaders* readers) {
   const std::string key = unit.Key();
-  std::map<std::string, std::string> now = figures ? *figures : UnitFigureDigests(task, unit.bbq, unit.id, unit.type);
+  std::map<std::string, std::string> now;
+  if (figures) {
+    now = *figures;
+  } else if (readers) {
+    now = readers->Digests(unit.bbq, unit.id, unit.type);
+  } else {
+    now = TFigureReaders(task, &cache_).Digests(unit.bbq, unit.id, unit.type);
+  }
   std::map<std::string, std::string>& record = agreed_[key];
   if (!reports) {
     record = std::move(now);
@@ -186,6 +267,15 @@ void TRpPlugInCommander::AgreeFigures(const std::string& bbq, const std::string&
                                       const std::vector<std::string>* reports,
                                       const std::map<std::string, std::string>* figures) {
   if (model::TTask* task = Task()) agreedFigures_->Agree(*task, UnitOf(*this, *task, bbq, id, type), reports, figures);
+}
+
+void TRpPlugInCommander::AgreePackageUnits() {
+  model::TTask* task = Task();
+  if (!task) return;
+  // One reading of the reports serves every unit, and their digests stay for the judgement after.
+  TFigureReaders readers(*task, &agreedFigures_->Cache());
+  for (const TPackageUnit& unit : PackageUnits)
+    agreedFigures_->Agree(*task, UnitOf(*this, *task, unit.bbq, unit.id, unit.type), &unit.reports, nullptr, &readers);
 }
 
 bool TRpPlugInCommander::HeldFiguresUnsubmitted(bool auditAfterPost) {
