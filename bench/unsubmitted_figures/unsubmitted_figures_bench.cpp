@@ -112,7 +112,11 @@ void BM_ClosingOverUnitsOfManyFigures(benchmark::State& state) {
   // A batch download takes every unit's figures as the server's, then the first judgement.
   c.AgreedFigures().Cache().byReportAndUnit.clear();
   start = ThreadMs();
-  for (int u = 1; u <= state.range(0); ++u) c.AgreeFigures("202405--", "U" + std::to_string(u), "0");
+  std::vector<std::string> reports;
+  for (int i = 0; i < c.Task()->GetDataReportCount(); ++i) reports.push_back(c.Task()->GetDataReportProxy(i)->RptName);
+  c.PackageUnits.clear();
+  for (int u = 1; u <= state.range(0); ++u) c.PackageUnits.push_back({"202405--", "U" + std::to_string(u), "0", reports});
+  c.AgreePackageUnits();
   const double agreeMs = ThreadMs() - start;
   start = ThreadMs();
   if (c.HeldFiguresUnsubmitted(false)) {

@@ -76,17 +76,22 @@ TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache) : 
     // A list's rows carry a sum mark.
     reader.list = meta && meta->getFieldInfoByName("ISHJ", &info);
     if (reader.list) reader.sumMark = info.index;
-    for (const model::TDataCell* cell : report->DataCells()) {
+    const auto& cells = report->DataCells();
+    reader.fields.reserve(cells.size());
+    for (const model::TDataCell* cell : cells) {
       if (!cell || !Typeable(*cell) || cell->GetDbFieldName().empty()) continue;
       // A field the rows lack is read by its name, as the rows answer for it.
       const bool found = meta && meta->getFieldInfoByName(cell->GetDbFieldName(), &info);
-      Field field{found ? info.index : -1, cell->GetDbFieldName(), found && (info.type == 'N' || info.type == 'I')};
+      Field& field = reader.fields.emplace_back();
+      field.index = found ? info.index : -1;
+      if (!found) field.name = cell->GetDbFieldName();
+      field.number = found && (info.type == 'N' || info.type == 'I');
+      if (!cell->IsFileCell()) continue;
       if (auto* file = dynamic_cast<const model::TFileCellImpl*>(cell->Holder())) {
         field.file = true;
         const std::string& detail = file->Attr().detailField;
         if (!detail.empty() && meta && meta->getFieldInfoByName(detail, &info)) field.detail = info.index;
       }
-      reader.fields.push_back(std::move(field));
     }
     readers_.push_back(std::move(reader));
   }
@@ -115,7 +120,7 @@ std::string TFigureReaders::Digest(Reader& reader, const std::string& key) {
     return text;
   };
   for (bool found = rows.Seek(key); found; found = rows.SeekNext(key)) {
-    if (reader.list && value(Field{reader.sumMark, "ISHJ"}) == "1") continue;  // sums of the rows
+    if (reader.list && TrimmedSpaces(value(Field{reader.sumMark, "ISHJ"})) == "1") continue;  // sums of the rows
     row.clear();
     bool blank = true;
     for (const Field& field : reader.fields) {
@@ -152,6 +157,83 @@ std::string TFigureReaders::CachedDigest(Reader& reader, const std::string& key)
   TFigureDigestCache::Entry& kept = cache_->byReportAndUnit[reader.report + "\t" + key];
   if (kept.rows != &rows || kept.stamp != stamp) kept = {&rows, stamp, Digest(reader, key)};
   return kept.digest;
+}
+
+void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
+  if (!cache_ || units.empty()) return;
+  std::vector<std::string> keys;
+  keys.reserve(units.size());
+  for (const TFiguresUnit& unit : units) keys.push_back(task_.MakeBbhKey(unit.bbq, unit.id, unit.type));
+  std::vector<int> records;
+  std::vector<std::string> texts;
+  std::vector<char> blank;
+  for (Reader& reader : readers_) {
+    model::TMemTabDataSet* stored = reader.stored;
+    if (!stored || (reader.list && reader.sumMark < 0)) continue;
+    // A field the rows lack is read row by row.
+    bool byField = true;
+    for (const Field& field : reader.fields) byField = byField && field.index >= 0;
+    if (!byField) continue;
+    model::TMemTabDataSet& rows = *stored;
+    // The units whose digest is due, and their rows in the order a seek meets them.
+    struct Due {
+      TFigureDigestCache::Entry* entry;
+      uint64_t stamp;
+      size_t first, count;
+    };
+    std::vector<Due> due;
+    records.clear();
+    const int at = rows.GetRecNo();
+    for (const std::string& key : keys) {
+      const uint64_t stamp = rows.KeyChangeStamp(key);
+      if (stamp == 0) continue;
+      TFigureDigestCache::Entry& kept = cache_->byReportAndUnit[reader.report + "\t" + key];
+      // The entry names the rows as CachedDigest sees them.
+      if (kept.rows == reader.rows && kept.stamp == stamp) continue;
+      const size_t first = records.size();
+      for (bool found = rows.Seek(key); found; found = rows.SeekNext(key)) records.push_back(rows.CurrentRecord());
+      due.push_back({&kept, stamp, first, records.size() - first});
+    }
+    rows.SetRecNo(at);
+    if (due.empty()) continue;
+    texts.assign(records.size(), std::string());
+    for (std::string& text : texts) text.reserve(reader.fields.size() + 16);
+    blank.assign(records.size(), 1);
+    const auto kept = [](const std::vector<std::string>& values, int record) {
+      return static_cast<size_t>(record) < values.size() ? std::string_view(values[record]) : std::string_view();
+    };
+    // As Digest reads them, a field at a time.
+    for (const Field& field : reader.fields) {
+      const std::vector<std::string>& values = rows.Values(field.index);
+      for (size_t i = 0; i < records.size(); ++i) {
+        std::string_view figure = kept(values, records[i]);
+        if (field.number) figure = TrimmedSpaces(figure);
+        if (!figure.empty()) blank[i] = 0;
+        AddValue(texts[i], figure);
+        if (field.file && !figure.empty()) {
+          const std::string detail = field.detail >= 0 ? std::string(kept(rows.Values(field.detail), records[i])) : "";
+          AddFileBytes(texts[i], model::StoredLocalCopy(task_.TaskDir, std::string(figure),
+                                                        field.detail >= 0 ? &detail : nullptr));
+        }
+      }
+    }
+    const std::vector<std::string>* sumMarks = reader.list ? &rows.Values(reader.sumMark) : nullptr;
+    for (const Due& unit : due) {
+      core::Md5Context md5;
+      core::Md5Start(md5);
+      bool any = false;
+      for (size_t i = unit.first; i < unit.first + unit.count; ++i) {
+        if (sumMarks && TrimmedSpaces(kept(*sumMarks, records[i])) == "1") continue;
+        if (blank[i] && !reader.list) continue;
+        any = true;
+        texts[i] += '\n';
+        core::Md5Add(md5, texts[i].data(), texts[i].size());
+      }
+      core::Md5Digest digest;
+      core::Md5Finish(md5, digest);
+      *unit.entry = {reader.rows, unit.stamp, any ? core::MD5DigestToHex(digest) : ""};
+    }
+  }
 }
 
 std::map<std::string, std::string> TFigureReaders::Digests(const std::string& bbq, const std::string& id,
@@ -274,6 +356,9 @@ void TRpPlugInCommander::AgreePackageUnits() {
   if (!task) return;
   // One reading of the reports serves every unit, and their digests stay for the judgement after.
   TFigureReaders readers(*task, &agreedFigures_->Cache());
+  std::vector<TFiguresUnit> units;
+  for (const TPackageUnit& unit : PackageUnits) units.push_back(UnitOf(*this, *task, unit.bbq, unit.id, unit.type));
+  readers.Prepare(units);
   for (const TPackageUnit& unit : PackageUnits)
     agreedFigures_->Agree(*task, UnitOf(*this, *task, unit.bbq, unit.id, unit.type), &unit.reports, nullptr, &readers);
 }
@@ -286,9 +371,12 @@ bool TRpPlugInCommander::HeldFiguresUnsubmitted(bool auditAfterPost) {
 
 bool TRpPlugInCommander::AnyHeldUnitUnsubmitted(model::TTask& task) {
   const std::string shown = UnitOf(*this, task, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_).Key();
-  // Only the units held are digested, each once, and the first one unsubmitted ends the search.
+  // Only the units held are digested, those whose rows changed since, all at once a field at a
+  // time; the first one unsubmitted ends the search.
   TFigureReaders readers(task, &agreedFigures_->Cache());
-  for (const TFiguresUnit& unit : HeldUnits(task, Workspace() ? Workspace()->DataSetName() : std::string()))
+  const std::vector<TFiguresUnit> units = HeldUnits(task, Workspace() ? Workspace()->DataSetName() : std::string());
+  readers.Prepare(units);
+  for (const TFiguresUnit& unit : units)
     if (unit.Key() != shown && !agreedFigures_->ChangedReports(task, unit, &readers).empty()) return true;
   return false;
 }

@@ -44,6 +44,10 @@ class TFigureReaders {
   explicit TFigureReaders(model::TTask& task, TFigureDigestCache* cache = nullptr);
   // UnitFigureDigests of the unit.
   std::map<std::string, std::string> Digests(const std::string& bbq, const std::string& id, const std::string& type);
+  // With a cache, digests every report of the units whose rows changed since they were kept, a
+  // field at a time over all their rows (each field's values lie together): a pass over many
+  // units then reads the cache.
+  void Prepare(const std::vector<TFiguresUnit>& units);
 
  private:
   struct Field {
