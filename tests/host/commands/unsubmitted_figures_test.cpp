@@ -633,6 +633,19 @@ TEST_F(OpenCellsTest, AFigureWrittenIntoACellWithAnExpressionIsUnsubmitted) {
     boxes.clear();
     EXPECT_FALSE(control->needSubmit());
   }
+  // A download that replaces U1's rows, after a judgement that saw its 9: the server's figures
+  // again, nothing unsubmitted.
+  const std::string server = JbFigure("U1", "B1");
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
+  Run("SetCellValue rpt=JB;cell=B1;value=9");
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
+  EXPECT_TRUE(control->needSubmit());
+  answers = {win::IDYES};
+  EXPECT_EQ(Run("loadData bbq=202405--;userid=U1;btype=0"), "");
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
+  ASSERT_EQ(JbFigure("U1", "B1"), server);
+  boxes.clear();
+  EXPECT_FALSE(control->needSubmit());
 }
 
 }  // namespace
