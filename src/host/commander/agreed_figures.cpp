@@ -163,7 +163,12 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
   if (!cache_ || units.empty()) return;
   std::vector<std::string> keys;
   keys.reserve(units.size());
-  for (const TFiguresUnit& unit : units) keys.push_back(task_.MakeBbhKey(unit.bbq, unit.id, unit.type));
+  preparedUnits_.clear();
+  for (const TFiguresUnit& unit : units) {
+    keys.push_back(task_.MakeBbhKey(unit.bbq, unit.id, unit.type));
+    preparedUnits_.emplace(keys.back(), keys.size() - 1);
+  }
+  for (Reader& reader : readers_) reader.prepared.assign(keys.size(), nullptr);
   std::vector<int> records;
   std::vector<std::string> texts;
   std::vector<char> blank;
@@ -184,10 +189,13 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
     std::vector<Due> due;
     records.clear();
     const int at = rows.GetRecNo();
-    for (const std::string& key : keys) {
+    for (size_t k = 0; k < keys.size(); ++k) {
+      const std::string& key = keys[k];
       const uint64_t stamp = rows.KeyChangeStamp(key);
       if (stamp == 0) continue;
       TFigureDigestCache::Entry& kept = cache_->byReportAndUnit[reader.report + "\t" + key];
+      // Good for the pass: nothing is written while it judges. (Elements of the cache stay put.)
+      reader.prepared[k] = &kept.digest;
       // The entry names the rows as CachedDigest sees them.
       if (kept.rows == reader.rows && kept.stamp == stamp) continue;
       const size_t first = records.size();
@@ -240,8 +248,12 @@ std::map<std::string, std::string> TFigureReaders::Digests(const std::string& bb
                                                            const std::string& type) {
   std::map<std::string, std::string> digests;
   const std::string key = task_.MakeBbhKey(bbq, id, type);
+  const auto prepared = preparedUnits_.find(key);
   for (Reader& reader : readers_) {
-    std::string digest = CachedDigest(reader, key);
+    const std::string* kept = prepared != preparedUnits_.end() && prepared->second < reader.prepared.size()
+                                  ? reader.prepared[prepared->second]
+                                  : nullptr;
+    std::string digest = kept ? *kept : CachedDigest(reader, key);
     if (!digest.empty()) digests[reader.report] = std::move(digest);
   }
   return digests;

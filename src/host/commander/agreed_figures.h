@@ -64,6 +64,9 @@ class TFigureReaders {
     int sumMark = -1;               // a list's "ISHJ"
     bool list = false;
     std::vector<Field> fields;
+    // What Prepare found of each unit (by its place in preparedUnits_): the kept digest, nullptr
+    // when the unit is to be read as CachedDigest reads it.
+    std::vector<const std::string*> prepared;
   };
   std::string Digest(Reader& reader, const std::string& key);
   std::string CachedDigest(Reader& reader, const std::string& key);
@@ -71,6 +74,7 @@ class TFigureReaders {
   TFigureDigestCache* cache_;
   std::vector<Reader> readers_;
   std::string row_;  // a row's figures as digested
+  std::unordered_map<std::string, size_t> preparedUnits_;  // the units' keys Prepare saw
 };
 
 // The digest of each data report's figures of the unit (upper-cased report name; a report
