@@ -164,6 +164,8 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
   std::vector<std::string> keys;
   keys.reserve(units.size());
   preparedUnits_.clear();
+  preparedUnits_.reserve(units.size());
+  std::string name;  // the cache's name of a report's unit, one room for all
   for (const TFiguresUnit& unit : units) {
     keys.push_back(task_.MakeBbhKey(unit.bbq, unit.id, unit.type));
     preparedUnits_.emplace(keys.back(), keys.size() - 1);
@@ -193,7 +195,8 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
       const std::string& key = keys[k];
       const uint64_t stamp = rows.KeyChangeStamp(key);
       if (stamp == 0) continue;
-      TFigureDigestCache::Entry& kept = cache_->byReportAndUnit[reader.report + "\t" + key];
+      name.assign(reader.report).append("\t").append(key);
+      TFigureDigestCache::Entry& kept = cache_->byReportAndUnit[name];
       // Good for the pass: nothing is written while it judges. (Elements of the cache stay put.)
       reader.prepared[k] = &kept.digest;
       // The entry names the rows as CachedDigest sees them.
