@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../generated_task.h"
+#include "host/commander/agreed_figures.h"
 #include "../thread_timing.h"
 #include "core/folder_funcs.h"
 #include "host/commander/plugin_commander.h"
@@ -100,12 +101,29 @@ BENCHMARK(BM_ShownUnitAgainstEveryUnitHeld)->Arg(10)->Arg(100)->Arg(1000)->Unit(
 void BM_ClosingOverUnitsOfManyFigures(benchmark::State& state) {
   HeldUnits held(static_cast<int>(state.range(0)), 100, 20);
   tw::host::TRpPlugInCommander& c = *held.control->Commander();
-  const double start = ThreadMs();
+  // The first judgement after the task opened: nothing digested yet.
+  c.AgreedFigures().Cache().byReportAndUnit.clear();
+  double start = ThreadMs();
   if (c.HeldFiguresUnsubmitted(false)) {
     state.SkipWithError("a unit counts as unsubmitted");
     return;
   }
   const double firstMs = ThreadMs() - start;
+  // A batch download takes every unit's figures as the server's, then the first judgement.
+  c.AgreedFigures().Cache().byReportAndUnit.clear();
+  start = ThreadMs();
+  std::vector<std::string> reports;
+  for (int i = 0; i < c.Task()->GetDataReportCount(); ++i) reports.push_back(c.Task()->GetDataReportProxy(i)->RptName);
+  c.PackageUnits.clear();
+  for (int u = 1; u <= state.range(0); ++u) c.PackageUnits.push_back({"202405--", "U" + std::to_string(u), "0", reports});
+  c.AgreePackageUnits();
+  const double agreeMs = ThreadMs() - start;
+  start = ThreadMs();
+  if (c.HeldFiguresUnsubmitted(false)) {
+    state.SkipWithError("a unit counts as unsubmitted");
+    return;
+  }
+  const double afterDownloadMs = ThreadMs() - start;
   std::vector<double> judged;
   int typed = 0;
   for (auto _ : state) {
@@ -122,6 +140,8 @@ void BM_ClosingOverUnitsOfManyFigures(benchmark::State& state) {
     }
   }
   state.counters["first_ms"] = firstMs;
+  state.counters["batch_agree_ms"] = agreeMs;
+  state.counters["first_after_batch_ms"] = afterDownloadMs;
   state.counters["closing_and_needsubmit_ms"] = Median(judged);
 }
 BENCHMARK(BM_ClosingOverUnitsOfManyFigures)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -5,11 +5,14 @@
 #include "core/md5.h"
 #include "host/commander/plugin_commander.h"
 #include "model/cell.h"
+#include "model/cells/file_cells.h"
+#include "model/defs/mem_table.h"
 #include "model/defs/dataset.h"
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
+#include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "ui/dialogs/message_boxes.h"
@@ -17,22 +20,78 @@
 
 namespace tw::host {
 
+namespace {
+
+// A cell takes what a person types unless a formula always fills it: a default value or a
+// formula under a condition leaves it open (the condition may be false).
+bool Typeable(const model::TDataCell& cell) {
+  const model::TCellExp* exp = cell.CellExp();
+  return !exp || exp->Exp.Zz().empty() || !exp->Cond().Zz.empty();
+}
+
+std::string_view TrimmedSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// A value with its length, so that no two rows read alike: one byte for a short one.
+void AddValue(std::string& row, std::string_view value) {
+  if (value.size() < 0xFF) {
+    row += static_cast<char>(value.size());
+  } else {
+    const uint32_t size = static_cast<uint32_t>(value.size());
+    row += '\xFF';
+    row.append(reinterpret_cast<const char*>(&size), sizeof size);
+  }
+  row.append(value.data(), value.size());
+}
+
+// The bytes of a file cell's local copy, as a digest; a missing copy reads as none.
+void AddFileBytes(std::string& row, const std::string& path) {
+  core::Md5Digest digest{};
+  bool read = false;
+  if (!path.empty() && vcl::FileExists(path)) {
+    try {
+      core::Md5OfFile(path, digest);
+      read = true;
+    } catch (const std::exception&) {
+    }
+  }
+  row += read ? '\1' : '\0';
+  if (read) row.append(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+}  // namespace
+
 TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache) : task_(task), cache_(cache) {
   for (int i = 0; i < task.GetDataReportCount(); ++i) {
     model::TReportProxy* proxy = task.GetDataReportProxy(i);
     model::TReport* report = proxy ? proxy->Report() : nullptr;
     model::IDataset* rows = proxy ? proxy->Dataset().get() : nullptr;
     if (!report || !rows) continue;
-    Reader reader{rows, text::AnsiUpperCase(proxy->RptName), false, {}};
+    Reader reader{rows, dynamic_cast<model::TMemTabDataSet*>(rows), text::AnsiUpperCase(proxy->RptName), -1, false, {}};
     core::Ref<model::IMetaData> meta = rows->GetMetaData();
+    model::TFieldInfo info;
     // A list's rows carry a sum mark.
-    reader.list = meta && meta->getFieldInfoByName("ISHJ", nullptr);
-    for (const model::TDataCell* cell : report->DataCells()) {
-      if (!cell || cell->CellExp() || cell->GetDbFieldName().empty()) continue;
-      model::TFieldInfo info;
+    reader.list = meta && meta->getFieldInfoByName("ISHJ", &info);
+    if (reader.list) reader.sumMark = info.index;
+    const auto& cells = report->DataCells();
+    reader.fields.reserve(cells.size());
+    for (const model::TDataCell* cell : cells) {
+      if (!cell || !Typeable(*cell) || cell->GetDbFieldName().empty()) continue;
       // A field the rows lack is read by its name, as the rows answer for it.
       const bool found = meta && meta->getFieldInfoByName(cell->GetDbFieldName(), &info);
-      reader.fields.push_back({found ? info.index : -1, cell->GetDbFieldName()});
+      Field& field = reader.fields.emplace_back();
+      field.index = found ? info.index : -1;
+      if (!found) field.name = cell->GetDbFieldName();
+      field.number = found && (info.type == 'N' || info.type == 'I');
+      if (!cell->IsFileCell()) continue;
+      if (auto* file = dynamic_cast<const model::TFileCellImpl*>(cell->Holder())) {
+        field.file = true;
+        const std::string& detail = file->Attr().detailField;
+        if (!detail.empty() && meta && meta->getFieldInfoByName(detail, &info)) field.detail = info.index;
+      }
     }
     readers_.push_back(std::move(reader));
   }
@@ -40,26 +99,46 @@ TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache) : 
 
 std::string TFigureReaders::Digest(Reader& reader, const std::string& key) {
   model::IDataset& rows = *reader.rows;
+  model::TMemTabDataSet* stored = reader.stored;
   const int at = rows.GetRecNo();
   core::Md5Context md5;
   core::Md5Start(md5);
   bool any = false;
-  std::string row;
+  std::string& row = row_;
+  std::string text;
+  // The figure as kept: a stored value without a copy (a number's padding left out, as it reads),
+  // else the text the rows give.
+  const auto value = [&](const Field& field) -> std::string_view {
+    if (stored && field.index >= 0) {
+      const std::vector<std::string>& values = stored->Values(field.index);
+      const int record = stored->CurrentRecord();
+      const std::string_view kept =
+          record >= 0 && static_cast<size_t>(record) < values.size() ? std::string_view(values[record]) : "";
+      return field.number ? TrimmedSpaces(kept) : kept;
+    }
+    text = field.index >= 0 ? rows.GetStringByIndex(field.index) : rows.GetStringByName(field.name);
+    return text;
+  };
   for (bool found = rows.Seek(key); found; found = rows.SeekNext(key)) {
-    if (reader.list && rows.GetStringByName("ISHJ") == "1") continue;  // sums of the rows
+    if (reader.list && TrimmedSpaces(value(Field{reader.sumMark, "ISHJ"})) == "1") continue;  // sums of the rows
     row.clear();
     bool blank = true;
-    for (const auto& [index, name] : reader.fields) {
-      const std::string value = index >= 0 ? rows.GetStringByIndex(index) : rows.GetStringByName(name);
-      blank = blank && value.empty();
-      // Each value with its length: no two row sets read alike.
-      row += std::to_string(value.size()) + ":" + value;
+    for (const Field& field : reader.fields) {
+      const std::string_view figure = value(field);
+      blank = blank && figure.empty();
+      AddValue(row, figure);
+      if (field.file && !figure.empty()) {
+        const std::string description(figure);
+        std::string detail;
+        if (field.detail >= 0) detail = std::string(value(Field{field.detail, ""}));
+        AddFileBytes(row, model::StoredLocalCopy(task_.TaskDir, description, field.detail >= 0 ? &detail : nullptr));
+      }
     }
     // A report's row is made when the report is first shown: an empty one of a fixed report is
     // no figure. A list's empty row is one (a row added).
     if (blank && !reader.list) continue;
     any = true;
-    row += "\n";
+    row += '\n';
     core::Md5Add(md5, row.data(), row.size());
   }
   rows.SetRecNo(at);
@@ -80,12 +159,104 @@ std::string TFigureReaders::CachedDigest(Reader& reader, const std::string& key)
   return kept.digest;
 }
 
+void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
+  if (!cache_ || units.empty()) return;
+  std::vector<std::string> keys;
+  keys.reserve(units.size());
+  preparedUnits_.clear();
+  preparedUnits_.reserve(units.size());
+  std::string name;  // the cache's name of a report's unit, one room for all
+  for (const TFiguresUnit& unit : units) {
+    keys.push_back(task_.MakeBbhKey(unit.bbq, unit.id, unit.type));
+    preparedUnits_.emplace(keys.back(), keys.size() - 1);
+  }
+  for (Reader& reader : readers_) reader.prepared.assign(keys.size(), nullptr);
+  std::vector<int> records;
+  std::vector<std::string> texts;
+  std::vector<char> blank;
+  for (Reader& reader : readers_) {
+    model::TMemTabDataSet* stored = reader.stored;
+    if (!stored || (reader.list && reader.sumMark < 0)) continue;
+    // A field the rows lack is read row by row.
+    bool byField = true;
+    for (const Field& field : reader.fields) byField = byField && field.index >= 0;
+    if (!byField) continue;
+    model::TMemTabDataSet& rows = *stored;
+    // The units whose digest is due, and their rows in the order a seek meets them.
+    struct Due {
+      TFigureDigestCache::Entry* entry;
+      uint64_t stamp;
+      size_t first, count;
+    };
+    std::vector<Due> due;
+    records.clear();
+    const int at = rows.GetRecNo();
+    for (size_t k = 0; k < keys.size(); ++k) {
+      const std::string& key = keys[k];
+      const uint64_t stamp = rows.KeyChangeStamp(key);
+      if (stamp == 0) continue;
+      name.assign(reader.report).append("\t").append(key);
+      TFigureDigestCache::Entry& kept = cache_->byReportAndUnit[name];
+      // Good for the pass: nothing is written while it judges. (Elements of the cache stay put.)
+      reader.prepared[k] = &kept.digest;
+      // The entry names the rows as CachedDigest sees them.
+      if (kept.rows == reader.rows && kept.stamp == stamp) continue;
+      const size_t first = records.size();
+      for (bool found = rows.Seek(key); found; found = rows.SeekNext(key)) records.push_back(rows.CurrentRecord());
+      due.push_back({&kept, stamp, first, records.size() - first});
+    }
+    rows.SetRecNo(at);
+    if (due.empty()) continue;
+    texts.assign(records.size(), std::string());
+    for (std::string& text : texts) text.reserve(reader.fields.size() + 16);
+    blank.assign(records.size(), 1);
+    const auto kept = [](const std::vector<std::string>& values, int record) {
+      return static_cast<size_t>(record) < values.size() ? std::string_view(values[record]) : std::string_view();
+    };
+    // As Digest reads them, a field at a time.
+    for (const Field& field : reader.fields) {
+      const std::vector<std::string>& values = rows.Values(field.index);
+      for (size_t i = 0; i < records.size(); ++i) {
+        std::string_view figure = kept(values, records[i]);
+        if (field.number) figure = TrimmedSpaces(figure);
+        if (!figure.empty()) blank[i] = 0;
+        AddValue(texts[i], figure);
+        if (field.file && !figure.empty()) {
+          const std::string detail = field.detail >= 0 ? std::string(kept(rows.Values(field.detail), records[i])) : "";
+          AddFileBytes(texts[i], model::StoredLocalCopy(task_.TaskDir, std::string(figure),
+                                                        field.detail >= 0 ? &detail : nullptr));
+        }
+      }
+    }
+    const std::vector<std::string>* sumMarks = reader.list ? &rows.Values(reader.sumMark) : nullptr;
+    for (const Due& unit : due) {
+      core::Md5Context md5;
+      core::Md5Start(md5);
+      bool any = false;
+      for (size_t i = unit.first; i < unit.first + unit.count; ++i) {
+        if (sumMarks && TrimmedSpaces(kept(*sumMarks, records[i])) == "1") continue;
+        if (blank[i] && !reader.list) continue;
+        any = true;
+        texts[i] += '\n';
+        core::Md5Add(md5, texts[i].data(), texts[i].size());
+      }
+      core::Md5Digest digest;
+      core::Md5Finish(md5, digest);
+      *unit.entry = {reader.rows, unit.stamp, any ? core::MD5DigestToHex(digest) : ""};
+    }
+  }
+}
+
 std::map<std::string, std::string> TFigureReaders::Digests(const std::string& bbq, const std::string& id,
                                                            const std::string& type) {
   std::map<std::string, std::string> digests;
   const std::string key = task_.MakeBbhKey(bbq, id, type);
+  const auto prepared = preparedUnits_.find(key);
   for (Reader& reader : readers_) {
-    std::string digest = CachedDigest(reader, key);
+    const std::string* kept = prepared != preparedUnits_.end() && prepared->second < reader.prepared.size()
+                                  ? reader.prepared[prepared->second]
+                                  : nullptr;
+    std::string digest = kept ? *kept : CachedDigest(reader, key);
     if (!digest.empty()) digests[reader.report] = std::move(digest);
   }
   return digests;
@@ -97,9 +268,16 @@ std::map<std::string, std::string> UnitFigureDigests(model::TTask& task, const s
 }
 
 void TAgreedFigures::Agree(model::TTask& task, const TFiguresUnit& unit, const std::vector<std::string>* reports,
-                           const std::map<std::string, std::string>* figures) {
+                           const std::map<std::string, std::string>* figures, TFigureReaders* readers) {
   const std::string key = unit.Key();
-  std::map<std::string, std::string> now = figures ? *figures : UnitFigureDigests(task, unit.bbq, unit.id, unit.type);
+  std::map<std::string, std::string> now;
+  if (figures) {
+    now = *figures;
+  } else if (readers) {
+    now = readers->Digests(unit.bbq, unit.id, unit.type);
+  } else {
+    now = TFigureReaders(task, &cache_).Digests(unit.bbq, unit.id, unit.type);
+  }
   std::map<std::string, std::string>& record = agreed_[key];
   if (!reports) {
     record = std::move(now);
@@ -188,6 +366,18 @@ void TRpPlugInCommander::AgreeFigures(const std::string& bbq, const std::string&
   if (model::TTask* task = Task()) agreedFigures_->Agree(*task, UnitOf(*this, *task, bbq, id, type), reports, figures);
 }
 
+void TRpPlugInCommander::AgreePackageUnits() {
+  model::TTask* task = Task();
+  if (!task) return;
+  // One reading of the reports serves every unit, and their digests stay for the judgement after.
+  TFigureReaders readers(*task, &agreedFigures_->Cache());
+  std::vector<TFiguresUnit> units;
+  for (const TPackageUnit& unit : PackageUnits) units.push_back(UnitOf(*this, *task, unit.bbq, unit.id, unit.type));
+  readers.Prepare(units);
+  for (const TPackageUnit& unit : PackageUnits)
+    agreedFigures_->Agree(*task, UnitOf(*this, *task, unit.bbq, unit.id, unit.type), &unit.reports, nullptr, &readers);
+}
+
 bool TRpPlugInCommander::HeldFiguresUnsubmitted(bool auditAfterPost) {
   if (UnsubmittedChanges(auditAfterPost)) return true;
   model::TTask* task = Task();
@@ -196,9 +386,12 @@ bool TRpPlugInCommander::HeldFiguresUnsubmitted(bool auditAfterPost) {
 
 bool TRpPlugInCommander::AnyHeldUnitUnsubmitted(model::TTask& task) {
   const std::string shown = UnitOf(*this, task, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_).Key();
-  // Only the units held are digested, each once, and the first one unsubmitted ends the search.
+  // Only the units held are digested, those whose rows changed since, all at once a field at a
+  // time; the first one unsubmitted ends the search.
   TFigureReaders readers(task, &agreedFigures_->Cache());
-  for (const TFiguresUnit& unit : HeldUnits(task, Workspace() ? Workspace()->DataSetName() : std::string()))
+  const std::vector<TFiguresUnit> units = HeldUnits(task, Workspace() ? Workspace()->DataSetName() : std::string());
+  readers.Prepare(units);
+  for (const TFiguresUnit& unit : units)
     if (unit.Key() != shown && !agreedFigures_->ChangedReports(task, unit, &readers).empty()) return true;
   return false;
 }

@@ -13,6 +13,7 @@
 
 namespace tw::model {
 class IDataset;
+class TMemTabDataSet;
 class TTask;
 }
 
@@ -43,24 +44,44 @@ class TFigureReaders {
   explicit TFigureReaders(model::TTask& task, TFigureDigestCache* cache = nullptr);
   // UnitFigureDigests of the unit.
   std::map<std::string, std::string> Digests(const std::string& bbq, const std::string& id, const std::string& type);
+  // With a cache, digests every report of the units whose rows changed since they were kept, a
+  // field at a time over all their rows (each field's values lie together): a pass over many
+  // units then reads the cache.
+  void Prepare(const std::vector<TFiguresUnit>& units);
 
  private:
+  struct Field {
+    int index = -1;  // in the rows; -1: none, read by name
+    std::string name;
+    bool number = false;  // a number field, stored padded
+    bool file = false;    // a picture or attachment: its local copy's bytes count
+    int detail = -1;      // the file's detail field (the local copy's path), -1: none
+  };
   struct Reader {
     model::IDataset* rows;
-    std::string report;  // upper-case name
+    model::TMemTabDataSet* stored;  // the rows' stored values, read as they are kept
+    std::string report;             // upper-case name
+    int sumMark = -1;               // a list's "ISHJ"
     bool list = false;
-    std::vector<std::pair<int, std::string>> fields;  // index in the rows (-1: none) and name
+    std::vector<Field> fields;
+    // What Prepare found of each unit (by its place in preparedUnits_): the kept digest, nullptr
+    // when the unit is to be read as CachedDigest reads it.
+    std::vector<const std::string*> prepared;
   };
-  static std::string Digest(Reader& reader, const std::string& key);
+  std::string Digest(Reader& reader, const std::string& key);
   std::string CachedDigest(Reader& reader, const std::string& key);
   model::TTask& task_;
   TFigureDigestCache* cache_;
   std::vector<Reader> readers_;
+  std::string row_;  // a row's figures as digested
+  std::unordered_map<std::string, size_t> preparedUnits_;  // the units' keys Prepare saw
 };
 
 // The digest of each data report's figures of the unit (upper-cased report name; a report
-// holding no row of the unit is left out). Formula cells and the row bookkeeping (audit marks,
-// tags, submission date) are no figures. The record sets keep their current rows.
+// holding no row of the unit is left out). Every figure a person can type is one: a cell with a
+// default value or a formula under a condition too (the condition may be false), a picture or
+// attachment by its local copy's bytes. A formula that always holds is none, nor the row
+// bookkeeping (audit marks, tags, submission date). The record sets keep their current rows.
 std::map<std::string, std::string> UnitFigureDigests(model::TTask& task, const std::string& bbq,
                                                      const std::string& id, const std::string& type);
 
@@ -68,8 +89,10 @@ class TAgreedFigures {
  public:
   // The unit's figures are the server's: as they are now, or as given (UnitFigureDigests when a
   // package was made of them); all reports, or only those named (the reports a submission sent).
+  // The readers, when given, serve many units (a batch download); without them the cache is
+  // filled all the same, so the judgement after finds the unit's digests.
   void Agree(model::TTask& task, const TFiguresUnit& unit, const std::vector<std::string>* reports = nullptr,
-             const std::map<std::string, std::string>* figures = nullptr);
+             const std::map<std::string, std::string>* figures = nullptr, TFigureReaders* readers = nullptr);
   // The reports whose figures differ from the record (with a record), or every report holding
   // figures (without one); empty when the unit's figures are submitted. A unit the task holds no
   // figures of has none to submit.

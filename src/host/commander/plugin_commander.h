@@ -112,6 +112,10 @@ class TRpPlugInCommander : public TRpBaseCommander {
   void AgreeFigures(const std::string& bbq, const std::string& id, const std::string& type,
                     const std::vector<std::string>* reports = nullptr,
                     const std::map<std::string, std::string>* figures = nullptr);
+  // AgreeFigures of each unit a package just loaded (PackageUnits), the reports it brought.
+  void AgreePackageUnits();
+  // What the server gave or took of each unit, and the digests kept between judgements.
+  TAgreedFigures& AgreedFigures() { return *agreedFigures_; }
 
   // The "exe" notice and boxes show passwords as "***".
   static std::string HidePasswords(const std::string& params);

@@ -115,7 +115,7 @@ void ForgetChanges(C& c, view::TRpWorkSpace& ws) {
 // The reports the package just loaded brought of each unit are the server's figures now; the
 // unit's other reports keep their judgement.
 void AgreeLoadedUnits(C& c) {
-  for (const C::TPackageUnit& unit : c.PackageUnits) c.AgreeFigures(unit.bbq, unit.id, unit.type, &unit.reports);
+  c.AgreePackageUnits();
 }
 
 // The unit becomes current with the data of file (none: the data the task holds).

@@ -323,6 +323,21 @@ std::string NextFreeFileName(const std::string& folder, const std::string& name)
   return target;
 }
 
+std::string StoredLocalCopy(const std::string& taskFolder, const std::string& description,
+                            const std::string* detailPath) {
+  if (taskFolder.empty()) return {};
+  std::string name;
+  if (detailPath) {
+    const std::string prefix = std::string(kTempFolder) + "\\";
+    if (text::AnsiUpperCase(detailPath->substr(0, prefix.size())) != text::AnsiUpperCase(prefix)) return {};
+    name = detailPath->substr(prefix.size());
+  } else {
+    name = core::GetSepValue(description, "filename", ";");
+  }
+  if (!IsPlainName(name)) return {};
+  return text::ConfineName(taskFolder + "\\" + kTempFolder, name).value_or(std::string());
+}
+
 std::string CopyStoredFile(const std::string& taskFolder, const std::string& relative) {
   const std::string prefix = std::string(kTempFolder) + "\\";
   if (taskFolder.empty() || text::AnsiUpperCase(relative.substr(0, prefix.size())) != text::AnsiUpperCase(prefix))

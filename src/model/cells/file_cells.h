@@ -155,5 +155,10 @@ std::string NextFreeFileName(const std::string& folder, const std::string& name)
 // answer; '' when the path is not one plain name in "data\temp", the file is missing or the
 // copy fails.
 std::string CopyStoredFile(const std::string& taskFolder, const std::string& relative);
+// The local copy (system path) a stored row names for a file cell: its detail field's path
+// ("data\temp\NAME") when the cell keeps one, else the "filename" of the stored description in
+// "data\temp". '' when it names none a cell would take.
+std::string StoredLocalCopy(const std::string& taskFolder, const std::string& description,
+                            const std::string* detailPath);
 
 }  // namespace tw::model

@@ -957,6 +957,10 @@ void TMemTabDataSet::TakeKeptPlace() {
     }
     states_[place] = '1';
     states_.pop_back();
+    if (stamps_.size() > static_cast<size_t>(last)) stamps_.pop_back();
+    // The place's stamp is the deleted record's, older than what was judged since: the key's
+    // rows changed now.
+    StampRecord(place);
     SetCurrentRecord(place);
     return;
   }

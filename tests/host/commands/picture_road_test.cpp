@@ -77,10 +77,10 @@ class PictureRoadTest : public TaskOnServerTest {
     return *static_cast<model::TFileCellImpl*>(cell->Holder());
   }
   // A real PNG of noise (it does not shrink below the cell's 10 KB) at the Windows path.
-  std::string MakePicture(const std::string& path) {
+  std::string MakePicture(const std::string& path, unsigned seed = 62) {
     win::HBITMAP bitmap = win::CreateImageBitmap(96, 64, false);
     win::BitmapPixels pixels = win::GetBitmapPixels(bitmap);
-    std::mt19937 noise(62);
+    std::mt19937 noise(seed);
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 96; ++x) pixels.data[y * pixels.stride + x] = 0xFF000000u | (noise() & 0xFFFFFFu);
     fs::create_directories(fs::path(text::LocalPath(path)).parent_path());
@@ -238,6 +238,42 @@ TEST_F(PictureRoadTest, TheOldProtocolSendsTheCellFileAfterThePackage) {
   EXPECT_EQ(Value("A1"), "3");
   ASSERT_TRUE(PictureArrives());
   EXPECT_EQ(LocalFile(text::LocalPath(Picture().FileInfo().localCopyPath)), bytes);
+}
+
+// Another scan of the picture under the same name and of the same size, chosen for U1 after its
+// figures went up, with U3 shown: the bytes differ, so needSubmit and closing see it.
+TEST_F(PictureRoadTest, APictureReplacedByOneOfTheSameNameAndSizeIsUnsubmitted) {
+  const std::string path = "c:\\photos\\scan.png";
+  const std::string first = MakePicture(path);
+  Run("SetCellValue rpt=JB;cell=A1;value=10");
+  ChoosePicture(path);
+  c->NewTransferProtocol = true;
+  ASSERT_EQ(Run("SubmitData silent=true"), "OK") << (boxes.empty() ? "" : text::GbkToUtf8(boxes.front()));
+  ASSERT_EQ(ServerCellFile(), first);
+  const std::string value = Picture().AsString();
+  // Noise of another seed until the file is as long as the first.
+  std::string second;
+  for (unsigned seed = 63; seed < 2000 && second.size() != first.size(); ++seed) second = MakePicture(path, seed);
+  ASSERT_EQ(second.size(), first.size());
+  ASSERT_NE(second, first);
+  // Judged once with U3 shown, so that U1's digests are kept; then the other scan chosen.
+  Run("AddBbh bbq=202405--;userid=U3;btype=0;username=U3;upid=");
+  ASSERT_EQ(c->Task()->CurrentBbh.id, "U3");
+  EXPECT_FALSE(control->needSubmit());
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
+  c->Workspace()->GetTabset().SelectReport("JB");
+  // The cell emptied, then the other scan chosen in its open dialog.
+  Run("SetCellValue rpt=JB;cell=E1;value=");
+  ASSERT_FALSE(Picture().HasFile());
+  ChoosePicture(path);
+  ASSERT_EQ(Picture().AsString(), value);
+  ASSERT_EQ(LocalFile(text::LocalPath(Picture().FileInfo().localCopyPath)), second);
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
+  boxes.clear();
+  EXPECT_TRUE(control->needSubmit());
+  answers = {win::IDCANCEL};
+  EXPECT_FALSE(control->canClose());
+  EXPECT_EQ(boxes, std::vector<std::string>{"数据已改变是否需要上报?"});
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "model/api/task_interfaces.h"
+#include "host/commands/derived_report.h"
 #include "host/commands/server_fixture.h"
 #include "model/api/task_interfaces.h"
 #include "model/defs/dataset.h"
@@ -28,6 +29,7 @@
 #include "platform/win/constants.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/xlsx_writer.h"
+#include "ui/clipboard.h"
 #include "view/report/abstract_report_editor.h"
 
 namespace tw::host::testing {
@@ -485,6 +487,165 @@ TEST_F(UnsubmittedFiguresTest, ABatchDownloadMakesTheServersOnlyTheReportsItBrou
   EXPECT_FALSE(control->canClose());
   EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
   EXPECT_EQ(Figure("U1"), "99");
+}
+
+// U1's package on the server holds XXB only; 5 typed into JB and let go by a download of U1,
+// which leaves JB's row place free; U3 opened and judged. Then U1 picked, 99 typed into JB, U3
+// opened again (picked in the tree, or added again by the page though it is held): JB's new row
+// of U1 took the place left, and needSubmit and closing see its 99.
+TEST_F(UnsubmittedFiguresTest, AFigureInARowThatTookAPlaceADownloadLeftIsUnsubmitted) {
+  const struct {
+    const char* name;
+    std::function<void()> openU3;
+  } roads[] = {
+      {"U3 picked in the tree", [this] { PickInTree("U3"); }},
+      {"U3 added again",
+       [this] {
+         Run("AddBbh bbq=202405--;userid=U3;btype=0;username=U3;upid=");
+         ASSERT_EQ(c->Task()->CurrentBbh.id, "U3");
+       }},
+  };
+  ASSERT_EQ(Run("SubmitData silent=true;submitReports=XXB"), "OK");
+  Run("AddBbh bbq=202405--;userid=U3;btype=0;username=U3;upid=");
+  Run("SetCellValue rpt=JB;cell=A1;value=33");
+  ASSERT_EQ(Run("SubmitData silent=true"), "OK");
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
+    Run("SetCellValue rpt=JB;cell=A1;value=5");
+    answers = {win::IDYES};
+    EXPECT_EQ(Run("loadData bbq=202405--;userid=U1;btype=0"), "");
+    ASSERT_EQ(Figure("U1"), "");
+    ASSERT_NO_FATAL_FAILURE(road.openU3());
+    boxes.clear();
+    EXPECT_FALSE(control->needSubmit());
+    ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
+    Run("SetCellValue rpt=JB;cell=A1;value=99");
+    ASSERT_NO_FATAL_FAILURE(road.openU3());
+    ASSERT_EQ(Figure("U1"), "99");
+    EXPECT_TRUE(control->needSubmit());
+    boxes.clear();
+    answers = {win::IDCANCEL};
+    EXPECT_FALSE(control->canClose());
+    EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
+    EXPECT_EQ(Figure("U1"), "99");
+  }
+}
+
+// The road whose JB has cells that take what is typed though they have an expression: B1 a
+// default value, C1 its sum under a condition that does not hold (A1 > 1000).
+class OpenCellsTest : public UnsubmittedFiguresTest {
+ protected:
+  std::string PublishedTask() override {
+    const std::string dir = root() + "/open-cells-road";
+    std::filesystem::copy(std::string(TW_FIXTURES_DIR) + "/road", dir, std::filesystem::copy_options::recursive);
+    const std::string file = dir + "/_Reports/JB.rpf";
+    std::string text = core::file2str(file);
+    ReplaceEach(text, {{"cl=C1;tp=;zz=A1+B1;hz=N\\u01A1\\u01B1\\u01+",
+                        "cl=C1;tp=;zz=A1+B1;hz=N\\u01A1\\u01B1\\u01+;cc_zz=A1>1000;cc_hz=L\\u01A1\\u011000\\u01>\r\n"
+                        "cl=B1;tp=;zz=;hz=;dv_zz=0;dv_hz=N\\u010"}});
+    core::str2file(text, file);
+    return dir;
+  }
+  std::string JbFigure(const std::string& unit, const std::string& cell) {
+    c->Workspace()->PostChanges(false, false);
+    model::TReportProxy* jb = c->Task()->FindReportProxy("JB");
+    model::IDataset& rows = *jb->Dataset();
+    const int at = rows.GetRecNo();
+    const std::string value = rows.Seek(c->Task()->MakeBbhKey("202405--", unit, "0"))
+                                  ? rows.GetStringByName(jb->GetReport()->FindDataCell(cell)->GetDbFieldName())
+                                  : "";
+    rows.SetRecNo(at);
+    return value;
+  }
+};
+
+// Every writer of such a cell of U1, with U3 shown and U1 judged before (its digests kept):
+// needSubmit and closing see the figure; written back, nothing is unsubmitted.
+TEST_F(OpenCellsTest, AFigureWrittenIntoACellWithAnExpressionIsUnsubmitted) {
+  Run("SetCellValue rpt=JB;cell=A1;value=87");
+  Run("SetCellValue rpt=JB;cell=C1;value=87");
+  ASSERT_EQ(Run("SubmitData silent=true"), "OK") << (boxes.empty() ? "" : text::GbkToUtf8(boxes.front()));
+  Run("AddBbh bbq=202405--;userid=U3;btype=0;username=U3;upid=");
+  Run("SetCellValue rpt=JB;cell=A1;value=33");
+  ASSERT_EQ(Run("SubmitData silent=true"), "OK");
+  // A workbook and the import script that bring 12 into B1.
+  const std::string book = "c:\\out\\b1.xlsx";
+  std::filesystem::create_directories(text::LocalPath("c:\\out"));
+  xls::Workbook workbook;
+  workbook.AddSheet("data").SetText(0, 0, "12");
+  xls::WriteXlsx(workbook, book);
+  const std::string scripts = text::LocalPath(output::GetExcelScriptDir(*c->Task()->GetITask(true)));
+  std::filesystem::create_directories(scripts);
+  std::ofstream(scripts + "/imp.spt") << "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\n[id]\n[JB=data]\nB1=A1\n";
+  // Laid out as the screen shows it, so that a paste reaches the cells.
+  model::TReportDraw& jb = c->Task()->FindReportProxy("JB")->GetReport()->GetDraw();
+  jb.SetStoredRowHeight(0, 24);
+  for (int col = 0; col < 4; ++col) jb.SetStoredColWidth(col, 80);
+  const struct {
+    const char* name;
+    std::string cell, figure;
+    std::function<void()> write;  // with U1 shown
+  } writers[] = {
+      {"typed into the default value's cell", "B1", "9", [this] { Run("SetCellValue rpt=JB;cell=B1;value=9"); }},
+      {"typed into the formula's cell", "C1", "9", [this] { Run("SetCellValue rpt=JB;cell=C1;value=9"); }},
+      {"pasted", "B1", "55",
+       [this] {
+         Run("GotoReport JB");
+         view::TAbstractReportEditor& shown = *c->Workspace()->GetCurrentView();
+         shown.UnselectAll();
+         shown.SetFocusCell("B1");
+         shown.AddToSelection("B1");
+         ui::GetClipboard().SetAsText("55");
+         Run("Paste");
+       }},
+      {"imported", "B1", "12",
+       [this, book] {
+         const win::AnswerProvider answering = win::SetAnswerProvider(nullptr);
+         win::SetAnswerProvider([&](win::Question& q) {
+           if (q.kind != "OpenFile") return answering(q);
+           q.input = book;
+           return win::IDOK;
+         });
+         Run("ImportExcel");
+         win::SetAnswerProvider(answering);
+       }},
+  };
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    boxes.clear();
+    ASSERT_EQ(c->Task()->CurrentBbh.id, "U3");
+    EXPECT_FALSE(control->needSubmit());
+    const std::string before = JbFigure("U1", writer.cell);
+    ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
+    writer.write();
+    ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
+    ASSERT_EQ(JbFigure("U1", writer.cell), writer.figure);
+    EXPECT_TRUE(control->needSubmit());
+    boxes.clear();
+    answers = {win::IDCANCEL};
+    EXPECT_FALSE(control->canClose());
+    EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
+    // Written back as the server has it.
+    ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
+    Run("SetCellValue rpt=JB;cell=" + writer.cell + ";value=" + before);
+    ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
+    boxes.clear();
+    EXPECT_FALSE(control->needSubmit());
+  }
+  // A download that replaces U1's rows, after a judgement that saw its 9: the server's figures
+  // again, nothing unsubmitted.
+  const std::string server = JbFigure("U1", "B1");
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
+  Run("SetCellValue rpt=JB;cell=B1;value=9");
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
+  EXPECT_TRUE(control->needSubmit());
+  answers = {win::IDYES};
+  EXPECT_EQ(Run("loadData bbq=202405--;userid=U1;btype=0"), "");
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
+  ASSERT_EQ(JbFigure("U1", "B1"), server);
+  boxes.clear();
+  EXPECT_FALSE(control->needSubmit());
 }
 
 }  // namespace

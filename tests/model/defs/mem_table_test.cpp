@@ -494,6 +494,20 @@ TEST_F(MemTableTest, AKeysStampChangesWithWhatItsRecordsMayHold) {
   EXPECT_NE(ds_->KeyChangeStamp(mine), 0u);
 }
 
+// A record added where a replacement left a place takes that place: its key's stamp moves as
+// for any record added, though the place was stamped before.
+TEST_F(MemTableTest, ARecordTakingAPlaceAReplacementLeftMovesItsKeysStamp) {
+  AddRow("2023----", "A01", "0");
+  AddRow("2023----", "B02", "0");
+  const std::string mine = "2023----A01";
+  ds_->DeleteForReplacement(mine);
+  const int rows = table_->PhysicalCount();
+  const uint64_t before = ds_->KeyChangeStamp(mine);
+  AddRow("2023----", "A01", "0", 5);
+  ASSERT_EQ(table_->PhysicalCount(), rows);  // the place left, not a new one
+  EXPECT_NE(ds_->KeyChangeStamp(mine), before);
+}
+
 TEST_F(MemTableTest, DescendingTagOrdersAndSeeks) {
   ds_->AddIndexTag("DOWN", "USERID", false, true);
   for (const char* u : {"B", "D", "A", "C"}) AddRow("2023----", u, "0");
