@@ -202,17 +202,19 @@ TEST_F(StoreFaultsTest, AnUploadAnsweredNotSavedIsNeverServedAfterAStartWithOrWi
   Start(launch({{"TW_KILL_LOG", log}}));
   ASSERT_EQ(ResultOf(submit()), "OK");
   server->Stop();
-  std::vector<int> commit;
+  std::vector<std::pair<int, std::string>> commit;
   bool inUpload = false;
-  for (const auto& [n, call] : Calls(log)) {
-    inUpload = inUpload || call.find("/received/.") != std::string::npos;
-    if (inUpload && !call.starts_with("send") && !call.starts_with("receive") && !call.starts_with("connect"))
-      commit.push_back(n);
+  for (const auto& call : Calls(log)) {
+    inUpload = inUpload || call.second.find("/received/.") != std::string::npos;
+    if (inUpload && !call.second.starts_with("send") && !call.second.starts_with("receive") &&
+        !call.second.starts_with("connect"))
+      commit.push_back(call);
   }
   ASSERT_GE(commit.size(), 8u) << ReadFile(log);
   int refused = 0;
-  for (const int n : commit) {
-    SCOPED_TRACE("disk full at call " + std::to_string(n));
+  bool flushedLog = false;
+  for (const auto& [n, call] : commit) {
+    SCOPED_TRACE("disk full at call " + std::to_string(n) + " " + call);
     restore(seeded);
     Start(launch({{"TW_FAIL_AT", std::to_string(n)}, {"TW_FAIL_ERROR", std::to_string(ENOSPC)}}));
     const std::string reply = submit();
@@ -221,6 +223,13 @@ TEST_F(StoreFaultsTest, AnUploadAnsweredNotSavedIsNeverServedAfterAStartWithOrWi
     fs::copy(serverRoot(), failed, fs::copy_options::recursive);
     const bool ok = ResultOf(reply) == "OK", unsettled = reply.find("无法确定数据是否已经保存") != std::string::npos;
     if (!ok) ++refused;
+    // The commit's flush of the index's log failed (the first of the upload; a later one copies
+    // the log back): the commit may be whole in the log, yet the server settles it and answers
+    // plainly.
+    if (call.starts_with("fsync") && call.ends_with("/index.db-wal") && !flushedLog) {
+      flushedLog = true;
+      EXPECT_NE(reply.find("服务器保存数据失败!"), std::string::npos) << MessageOf(reply);
+    }
     for (const bool withIndex : {true, false}) {
       SCOPED_TRACE(withIndex ? "with the index" : "without the index");
       restore(failed);
@@ -238,6 +247,7 @@ TEST_F(StoreFaultsTest, AnUploadAnsweredNotSavedIsNeverServedAfterAStartWithOrWi
     }
   }
   EXPECT_GE(refused, 3);
+  EXPECT_TRUE(flushedLog);
 }
 
 }  // namespace
