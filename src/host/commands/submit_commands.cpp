@@ -329,16 +329,16 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
 // or it could not be asked.
 enum class TServerHolds { kPackage, kOther, kUnknown };
 
-// Asks the server, logged in afresh (a server started again has forgotten the login), whether
-// the unit's latest data are the package: it holds data of the unit, and asked for them unless
-// they are that package, it has none.
+// Asks the server, logged in again where it has forgotten the login (started again meanwhile),
+// whether the unit's latest data are the package: it holds data of the unit, and asked for them
+// unless they are that package, it has none.
 TServerHolds AskWhetherServerHolds(C& c, model::TTask& task, const std::string& dataset, const std::string& file) {
   const std::string& bbq = task.CurrentBbq;
   const std::string &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
   const std::string digest = SeenDigest(SeenDataMark(bbq, id, type, file), bbq, id, type);
   if (digest.empty()) return TServerHolds::kUnknown;
   try {
-    c.Server().Relogin();
+    if (c.Server().NeedRelogin()) c.Server().Relogin();
     if (!c.Server().HoldsBbhData(c.TaskId, bbq, id, type, dataset)) return TServerHolds::kOther;
     server::TDownLoadDataParam param;
     param.downloadtype = "selected users";
