@@ -127,7 +127,8 @@ int Count(const char* what, const char* path) {
   }
   static std::atomic<bool> pausedAfter{false};
   const char* after = Env("TW_PAUSE_AFTER_ON");
-  if (*after && std::strstr(line, after) && !pausedAfter.exchange(true)) pauseDone = true;
+  if (*after && std::strcmp(what, "rename") == 0 && std::strstr(line, after) && !pausedAfter.exchange(true))
+    pauseDone = true;
   const int from = std::atoi(Env("TW_FAIL_FROM"));
   if (from > 0 && n >= from) failing = true;
   if (n == std::atoi(Env("TW_FAIL_AT"))) failOnce = true;
