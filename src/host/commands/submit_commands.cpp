@@ -596,7 +596,8 @@ void Submit(C& c, const std::string& params) {
             return;
           }
         }
-        // The user stopped it: no further call to the server.
+        // The user stopped it (before the server took the package, or the server holds none of
+        // it): no further call to the server.
         if (core::IsCancel(e)) {
           MarkSentUnconfirmed(c, task, file);
           fail(e);
