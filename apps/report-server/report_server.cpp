@@ -49,6 +49,8 @@ constexpr const char* kReplyType = "text/plain; charset=GBK";
 constexpr const char* kLargeFormType = "application/x-tallyweir-form";
 constexpr const char* kAccountUnreadable = "无法读取账户信息,请稍后再试!";
 constexpr const char* kNoSession = "未登录或登录已超时!";
+// An upload whose storing failed and could not be taken back: a start may serve it.
+constexpr const char* kUnsettledUpload = "服务器保存数据时出错，无法确定数据是否已经保存!";
 // The form of the job paths' message pairs when no test switch names one: one pair a line.
 constexpr PairForm kJobPairForm = PairForm::kLines;
 
@@ -895,6 +897,10 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
   } catch (const StaleUpload&) {
     Answer(res, Reply("FAIL", kStaleUpload));
     return;
+  } catch (const UnsettledUpload& e) {
+    std::fprintf(stderr, "upload unsettled: %s\n", e.what());
+    Answer(res, Reply("FAIL", kUnsettledUpload));
+    return;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "upload not stored: %s\n", e.what());
     Answer(res, Reply("FAIL", "服务器保存数据失败!"));
@@ -1406,6 +1412,10 @@ std::string ReportServer::TakeUpload(const httplib::Request& req, const Session&
                           SeenBy(req), &taken);
   } catch (const StaleUpload&) {
     return Reply("FAIL", Failure(path, kStaleUpload));
+  } catch (const UnsettledUpload& e) {
+    // Not kept, and not taken back either: a start may serve it.
+    std::fprintf(stderr, "upload unsettled: %s\n", OneLine(e.what()).c_str());
+    return Reply("FAIL", Failure(path, kUnsettledUpload));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "upload not stored: %s\n", OneLine(e.what()).c_str());
     return Reply("FAIL", Failure(path, "服务器保存数据失败!"));

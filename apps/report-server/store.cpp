@@ -480,6 +480,29 @@ void Store::Exec(const char* sql) {
   }
 }
 
+bool Store::CommitOverFailedOne() {
+  // A row written and removed again changes a page: the commit has frames of its own.
+  if (sqlite3_exec(db_,
+                   "BEGIN IMMEDIATE;"
+                   "INSERT OR IGNORE INTO carried(seq, report) VALUES(-1, '');"
+                   "DELETE FROM carried WHERE seq = -1;"
+                   "COMMIT",
+                   nullptr, nullptr, nullptr) == SQLITE_OK)
+    return true;
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+std::optional<bool> Store::Committed(const std::string& seq) {
+  try {
+    Statement s(db_, "SELECT 1 FROM received WHERE seq = ?1");
+    s.Bind(1, seq);
+    return s.Step();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 std::string Store::NextNumber() {
   Statement count(db_, "SELECT MAX(COALESCE(MAX(seq), 0), CAST(?1 AS INTEGER)) + 1 FROM received");
   count.Bind(1, std::to_string(lastNumberOnDisk_));
@@ -904,20 +927,38 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
     unkeep();
     throw;
   }
-  // A commit that fails once its frames are written (their flush to the disk failed, or what
-  // came after) may still be whole in the write-ahead log and stand at the next start: the
-  // outcome is unknown, so nothing its row would name goes, and a start settles it (a row comes
-  // with its files, files without a row are indexed again). Only frames that could not be
-  // written (the last of them is the commit's) leave no row that may stand.
+  // A commit that fails may still be whole in the write-ahead log (its frames written, their
+  // flush to the disk failed) and stand at the next start. The upload is answered as not kept
+  // only once it never can: the next commit, written over those frames, settles that, and then
+  // nothing its row would have named stays (no start indexes the package again). Where that
+  // cannot be done, the files stay with the row that may stand, and the answer says so.
   if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
     const int code = sqlite3_extended_errcode(db_);
     const std::string error = sqlite3_errmsg(db_);
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Frames that could not be written (the last of them is the commit's) leave no row that may
+    // stand.
     if (code == SQLITE_FULL || code == SQLITE_IOERR_WRITE) {
       unkeep();
       throw std::runtime_error("index: " + error);
     }
-    throw std::runtime_error("index: the commit of " + relative + " failed (" + error + "); its files stay");
+    const std::optional<bool> stands = Committed(seq);
+    if (stands && *stands) {
+      std::fprintf(stderr, "the commit of %s reported %s but stands\n", relative.c_str(), error.c_str());
+    } else {
+      std::error_code stays = stands && CommitOverFailedOne() ? std::error_code() : std::make_error_code(std::errc::io_error);
+      if (!stays) fs::remove(file, stays);
+      try {
+        if (!stays) SyncFolder(file.parent_path());
+      } catch (const std::exception&) {
+        stays = std::make_error_code(std::errc::io_error);
+      }
+      if (stays) throw UnsettledUpload("index: the commit of " + relative + " failed (" + error + "); its file stays");
+      // Its receipt alone serves nothing.
+      std::error_code ignored;
+      fs::remove(receipt, ignored);
+      throw std::runtime_error("index: " + error);
+    }
   }
   if (taken) *taken = {relative, false, now};
   return relative;

@@ -66,6 +66,12 @@ struct StaleUpload : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An upload whose storing failed while what it wrote could not be taken back: the server may
+// serve it after a start.
+struct UnsettledUpload : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // How an upload was taken in.
 struct Taken {
   std::string path;          // the package under the root
@@ -141,7 +147,8 @@ class Store {
   // unit's latest package is not the one it saw; one that is the unit's latest package byte
   // for byte, or a package of the unit built over the same package seen (the same upload sent
   // again after another's), is not stored again (taken says so). No time is compared. The judgement and the
-  // storing are one step for concurrent uploads. A data package is read as ReadReceivedPackage
+  // storing are one step for concurrent uploads. A failure leaves nothing a start would serve;
+  // where what was written cannot be taken back, it raises UnsettledUpload. A data package is read as ReadReceivedPackage
   // reads it, and refused (PackageRefused) as it refuses it.
   std::string Receive(const std::string& kind, const std::string& taskId,
                       const std::string& dataset, const std::string& userId,
@@ -216,6 +223,11 @@ class Store {
   void Exec(const char* sql);
   // The number the next upload takes (never one given before); the caller holds the lock.
   std::string NextNumber();
+  // Whether the index's own connection sees the row of that number; nullopt when it cannot tell.
+  std::optional<bool> Committed(const std::string& seq);
+  // After a commit that failed: a commit of no rows, written in the log where the failed one's
+  // frames lie, so that those never stand at a start; false when it failed as well.
+  bool CommitOverFailedOne();
   // The statement of the index's own connection for that SQL (a literal), prepared once and kept
   // until the store closes; the caller holds the lock or the start.
   sqlite3_stmt* Prepared(const char* sql);

@@ -89,17 +89,19 @@ void TFileLoger::StartAnew() {
   const std::string older = OlderLogName(fileName_);
   // Only this writer's own file is set aside, never another program's log that took the name.
   if (NamesFile(fileName_, fd_) &&
-      ::rename(text::LocalPath(fileName_).c_str(), text::LocalPath(older).c_str()) == 0) {
-    const int fresh = OpenLocked(fileName_);
-    if (fresh >= 0) {
-      ::close(fd_);
-      fd_ = fresh;
-      size_ = SizeOf(fd_);
-      return;
-    }
+      ::rename(text::LocalPath(fileName_).c_str(), text::LocalPath(older).c_str()) != 0) {
+    // Kept in its place, it cannot be set aside: emptied, so that it stays within its cap.
+    if (::ftruncate(fd_, 0) == 0) size_ = 0;
+    return;
   }
-  // Kept in its place (or set aside with no new file to go on in): emptied.
-  if (::ftruncate(fd_, 0) == 0) size_ = 0;
+  // Set aside (by this writer, or its name taken by another): its entries stay whatever comes.
+  // The writer goes on under its own name, created when missing; while another writer holds
+  // that name, it keeps appending where it is.
+  const int fresh = OpenLocked(fileName_);
+  if (fresh < 0) return;
+  ::close(fd_);
+  fd_ = fresh;
+  size_ = SizeOf(fd_);
 }
 
 void TFileLoger::Append(std::string_view bytes) {

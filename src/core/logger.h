@@ -48,8 +48,10 @@ class TFileLoger : public TMyInterfacedObject, public virtual ILoger {
   void Append(std::string_view bytes);
 
  private:
-  // Sets the full file aside and goes on in a new one under its name; where that cannot be
-  // done, the file starts again empty. The caller holds the lock.
+  // Sets the full file aside and goes on in a new one under its name. A file kept under its
+  // name (it cannot be renamed) starts again empty; one set aside is never emptied: while the
+  // name cannot be taken again (another writer holds it), the writer appends where it is. The
+  // caller holds the lock.
   void StartAnew();
 
   std::mutex mutex_;

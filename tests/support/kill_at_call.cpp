@@ -24,6 +24,7 @@
 //   TW_PAUSE_AT   N: the program stops itself (SIGSTOP) just before its Nth call, as a program the
 //                 system does not run for a while; SIGCONT lets it go on
 //   TW_PAUSE_ON   a text: the same before the first call whose log line ("what PATH") holds it
+//   TW_PAUSE_AFTER_ON  a text: the same just after the first rename whose log line holds it, done
 //   TW_PID        a number the program gets as its process id, the same at every start (as in a
 //                 container that runs nothing else)
 #include <dlfcn.h>
@@ -95,6 +96,21 @@ void Log(int n, const char* what, const char* path) {
   if (size > 0) Real<WriteFn>("write")(log, line, static_cast<size_t>(size) < sizeof line ? size : sizeof line - 1);
 }
 
+// The call being made is the one to stop after (TW_PAUSE_AFTER_ON).
+thread_local bool pauseDone = false;
+
+// Stops the program once the call it follows was the one to stop after; answers result.
+int AfterCall(int result) {
+  if (pauseDone) {
+    const int error = errno;
+    pauseDone = false;
+    Log(count, "paused after", "");
+    raise(SIGSTOP);
+    errno = error;
+  }
+  return result;
+}
+
 // The call's number; the program ends here when it is the one to end at.
 int Count(const char* what, const char* path) {
   if (!armed) return 0;
@@ -109,6 +125,10 @@ int Count(const char* what, const char* path) {
     Log(n, "pause", path);
     raise(SIGSTOP);
   }
+  static std::atomic<bool> pausedAfter{false};
+  const char* after = Env("TW_PAUSE_AFTER_ON");
+  if (*after && std::strcmp(what, "rename") == 0 && std::strstr(line, after) && !pausedAfter.exchange(true))
+    pauseDone = true;
   const int from = std::atoi(Env("TW_FAIL_FROM"));
   if (from > 0 && n >= from) failing = true;
   if (n == std::atoi(Env("TW_FAIL_AT"))) failOnce = true;
@@ -297,21 +317,21 @@ int rename(const char* from, const char* to) {
   Arm(to);
   LogFrom(Count("rename", to), from);
   if (Fails()) return -1;
-  return Real<RenameFn>("rename")(from, to);
+  return AfterCall(Real<RenameFn>("rename")(from, to));
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
   Arm(to);
   LogFrom(Count("rename", to), from);
   if (Fails()) return -1;
-  return Real<RenameAtFn>("renameat")(fromDir, from, toDir, to);
+  return AfterCall(Real<RenameAtFn>("renameat")(fromDir, from, toDir, to));
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
   Arm(to);
   LogFrom(Count("rename", to), from);
   if (Fails()) return -1;
-  return Real<RenameAt2Fn>("renameat2")(fromDir, from, toDir, to, flags);
+  return AfterCall(Real<RenameAt2Fn>("renameat2")(fromDir, from, toDir, to, flags));
 }
 
 int link(const char* from, const char* to) {

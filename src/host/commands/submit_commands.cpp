@@ -29,6 +29,7 @@
 #include "host/commands/qbe_mode.h"
 #include "host/commands/seen_packages.h"
 #include "host/commands/seen_server_data.h"
+#include "host/commands/temp_file.h"
 #include "host/commands/unit_package.h"
 #include "model/task/measurement_units.h"
 #include "model/task/report_proxy.h"
@@ -43,6 +44,7 @@
 #include "platform/vcl/file_utils.h"
 #include "server/http/http_session.h"
 #include "server/packages/cell_file_upload.h"
+#include "server/packages/new_download_data.h"
 #include "server/packages/new_upload_data.h"
 #include "server/packages/package_dialogs.h"
 #include "server/rp_server.h"
@@ -55,6 +57,13 @@ namespace tw::host {
 namespace {
 
 using C = TRpPlugInCommander;
+
+// What the person reads when the server took the package and then could not be asked whether
+// it holds it; the package counts as this control's own should it hold it.
+constexpr const char* kTakenOutcomeUnknown = "数据已经发送到服务器，但无法确定服务器是否已保存数据。";
+constexpr const char* kCancelOutcomeUnknown = "数据已经发送到服务器，无法确定上报是否已取消。";
+// What the person reads when she cancelled once the server had taken the package, which it holds.
+constexpr const char* kTooLateToCancel = "服务器已经收到并保存了数据，上报无法取消。";
 
 // The command's parameters with their defaults.
 struct TSubmitParams {
@@ -270,8 +279,24 @@ bool SendWithoutCopy(const std::string& failure) {
   return answer == win::IDYES;
 }
 
-// The package's upload (old protocol with "url", else the submit job).
-void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::string& file, const std::string& dataset) {
+// What went up is the unit's data on the server as far as this control knows.
+void TakeAsSent(C& c, model::TTask& task, const std::string& file) {
+  c.ServerDataSeen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file);
+  c.SentUnconfirmed.Settle(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
+  KeepSeenPackage(c.ServerDataSeen, file);
+}
+
+// An upload that raised after the server took its package (the submit job's polls failed or were
+// cancelled): the server may hold it. submitTime: the time the server gave it.
+struct TTakenUpload {
+  bool open = false;
+  std::string submitTime;
+};
+
+// The package's upload (old protocol with "url", else the submit job); *taken tells of one that
+// raised after the server took the package.
+void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::string& file, const std::string& dataset,
+                   TTakenUpload* taken) {
   TShownProgressWindow shown(c, "正在提交数据...");
   shown.Window().ShowState("正在提交数据到服务器，请稍等...");
   // What the package was built on: the server refuses it over data this control has not seen.
@@ -279,15 +304,9 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
                                                             task.CurrentBbh.type_)};
   core::Ref<core::IProgress> progress;
   if (c.Progress()) progress = core::Ref<core::IProgress>(c.Progress());
-  // What went up is the unit's data on the server as far as this control knows.
-  auto sent = [&] {
-    c.ServerDataSeen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file);
-    c.SentUnconfirmed.Settle(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
-    KeepSeenPackage(c.ServerDataSeen, file);
-  };
   if (!p.url.empty()) {
     c.Server().UploadData(c.TaskId, dataset, "plugin", p.submitTag, file, p.url, seen);
-    sent();
+    TakeAsSent(c, task, file);
     return;
   }
   core::TStringMap request("\r\n", "=");
@@ -296,9 +315,54 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
   request.setValue("seenmd5", seen.digest);
   server::TNewUploadData job(c.Server(), request, dataset, PartsFolder(), file, c.TaskId);
   job.NewProtocol = c.NewTransferProtocol;
-  if (!job.Upload(progress.get())) throw core::Exception("上报数据失败!");
+  try {
+    if (!job.Upload(progress.get())) throw core::Exception("上报数据失败!");
+  } catch (...) {
+    *taken = {job.OutcomeOpen(), job.SubmitTime()};
+    throw;
+  }
   if (!job.SubmitTime().empty() && !c.OpenTime.empty()) c.OpenTime = job.SubmitTime();
-  sent();
+  TakeAsSent(c, task, file);
+}
+
+// What the server answers about a package it took: the unit's latest there, another (or none),
+// or it could not be asked.
+enum class TServerHolds { kPackage, kOther, kUnknown };
+
+// Asks the server, logged in again where it has forgotten the login (started again meanwhile),
+// whether the unit's latest data are the package: it holds data of the unit, and asked for them
+// unless they are that package, it has none.
+TServerHolds AskWhetherServerHolds(C& c, model::TTask& task, const std::string& dataset, const std::string& file) {
+  const std::string& bbq = task.CurrentBbq;
+  const std::string &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
+  const std::string digest = SeenDigest(SeenDataMark(bbq, id, type, file), bbq, id, type);
+  if (digest.empty()) return TServerHolds::kUnknown;
+  try {
+    if (c.Server().NeedRelogin()) c.Server().Relogin();
+    if (!c.Server().HoldsBbhData(c.TaskId, bbq, id, type, dataset)) return TServerHolds::kOther;
+    server::TDownLoadDataParam param;
+    param.downloadtype = "selected users";
+    param.taskid = c.TaskId;
+    param.bbq = bbq;
+    param.users = id + "," + type;
+    param.datasetname = dataset;
+    param.date = kNothingSeen;
+    param.zip = true;
+    core::TStringMap request("\r\n", "=");
+    server::DownloadParamToMap(param, &request);
+    request.setValue("seenmd5", digest);
+    TTempFile latest;
+    server::TNewDownloadData job(c.Server(), request, dataset, server::GetDataPackageDir(), latest.name, c.TaskId);
+    try {
+      job.Download(nullptr);
+    } catch (const std::exception& e) {
+      return std::string(e.what()).find(server::kNoUnitData) != std::string::npos ? TServerHolds::kPackage
+                                                                                  : TServerHolds::kUnknown;
+    }
+    return vcl::FileExists(latest.name) ? TServerHolds::kOther : TServerHolds::kUnknown;
+  } catch (const std::exception&) {
+    return TServerHolds::kUnknown;
+  }
 }
 
 // The large cell files, sent apart after the package.
@@ -471,12 +535,14 @@ void Submit(C& c, const std::string& params) {
       progress.Hide();
       if (!SendWithoutCopy(pending.Failure())) return;
     }
-    auto fail = [&](const std::exception& e) {
+    // told: what the person reads first when the outcome is unknown.
+    auto fail = [&](const std::exception& e, const std::string& told = {}) {
       // A lost reply leaves the outcome unknown: the page's text for a failure would not be true.
-      std::string message = server::IsReplyLost(e) ? e.what()
-                            : !p.failInfo.empty()  ? p.failInfo
-                            : core::IsCancel(e)    ? p.Action() + "已取消!"
-                                                   : e.what();
+      std::string message = !told.empty()              ? told
+                            : server::IsReplyLost(e)   ? e.what()
+                            : !p.failInfo.empty()      ? p.failInfo
+                            : core::IsCancel(e)        ? p.Action() + "已取消!"
+                                                       : e.what();
       if (message.empty()) message = "上报数据失败!";
       const std::string copy = pending.Failed();
       c.KeptCopy = copy;
@@ -498,16 +564,40 @@ void Submit(C& c, const std::string& params) {
       return;
     }
     for (bool sent = false; !sent;) {
+      TTakenUpload taken;
       try {
         if (c.Progress()) c.Server().SetProgress(core::Ref<core::IProgress>(c.Progress()));
         if (c.Server().NeedRelogin()) {
           progress.State("登陆服务器...");
           c.Server().Relogin();
         }
-        UploadPackage(c, task, p, file, dataset);
+        UploadPackage(c, task, p, file, dataset, &taken);
         sent = true;
       } catch (const std::exception& e) {
-        // The user stopped it: no further call to the server.
+        // The server took the package before the polls failed or were cancelled: neither is the
+        // submission's end, the server tells whether it holds the package.
+        if (taken.open) {
+          const TServerHolds holds = AskWhetherServerHolds(c, task, dataset, file);
+          if (holds == TServerHolds::kPackage) {
+            if (!taken.submitTime.empty() && !c.OpenTime.empty()) c.OpenTime = taken.submitTime;
+            TakeAsSent(c, task, file);
+            if (core::IsCancel(e)) {
+              progress.Hide();
+              ui::ShowInformation(kTooLateToCancel);
+            }
+            sent = true;
+            continue;
+          }
+          if (holds == TServerHolds::kUnknown) {
+            // Should the server hold it, the next submission takes it as this control's own.
+            MarkSentUnconfirmed(c, task, file);
+            fail(e, core::IsCancel(e) ? std::string(kCancelOutcomeUnknown)
+                                      : kTakenOutcomeUnknown + std::string("\r\n") + e.what());
+            return;
+          }
+        }
+        // The user stopped it (before the server took the package, or the server holds none of
+        // it): no further call to the server.
         if (core::IsCancel(e)) {
           MarkSentUnconfirmed(c, task, file);
           fail(e);

@@ -93,7 +93,9 @@ bool TNewUploadData::Upload(core::IProgress* progress) {
   JobLog(progress, reply.pairs->getValueDef("msg", ""));
   if (!packageGuid_.empty() && progressGuid_.empty())
     throw core::Exception("上报数据返回progressguid为空\r\n" + reply.pairs->tostring());
-  if (!progressGuid_.empty()) Poll(progress);
+  if (progressGuid_.empty()) return true;
+  outcomeOpen_ = true;
+  Poll(progress);
   return true;
 }
 
@@ -159,12 +161,14 @@ void TNewUploadData::Poll(core::IProgress* progress) {
     if (reply.pairs->exists("submittime")) submitTime_ = reply.pairs->getValueDef("submittime", "");
     ShowServerProgress(progress, *reply.pairs);
     if (StartsWith(state, "OK")) {
+      outcomeOpen_ = false;
       JobLog(progress, reply.payload);
       JobLog(progress, reply.pairs->getValueDef("msg", ""));
       JobState(progress, "数据上报成功!");
       return;
     }
     if (StartsWith(state, "EXCEPTION")) {
+      outcomeOpen_ = false;
       JobLog(progress, reply.payload);
       JobLog(progress, reply.pairs->getValueDef("msg", ""));
       JobState(progress, kAborted);

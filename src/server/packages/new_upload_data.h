@@ -43,6 +43,10 @@ class TNewUploadData {
   const std::string& PackageGuid() const { return packageGuid_; }
   const std::string& ProgressGuid() const { return progressGuid_; }
   const std::string& SubmitTime() const { return submitTime_; }
+  // True once the server took the package (its answer started the job) until the job ends in
+  // the server's own verdict (done, or failed): while it is true, whatever ended the polls (a
+  // failure, the user's cancel, the job's cancel) leaves the server holding the package or not.
+  bool OutcomeOpen() const { return outcomeOpen_; }
 
  private:
   // taskid, datasetname, submittag, clientType and isswphdata, added to the fields.
@@ -57,6 +61,7 @@ class TNewUploadData {
   std::string datasetName_, partsFolder_, packageFile_, taskId_;
   int64_t partLimit_;
   std::string packageGuid_, progressGuid_, submitTime_;
+  bool outcomeOpen_ = false;
 };
 
 }  // namespace tw::server

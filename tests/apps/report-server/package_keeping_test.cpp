@@ -212,10 +212,11 @@ TEST_F(PackageKeepingTest, APowerCutAfterTheAnswerLosesNoPackage) {
 }
 
 // A commit of the index that fails at the flush of its write-ahead log (a disk error, a full
-// disk) may still stand: the server killed before its next write has the row back at its start.
-// The upload is answered as failed, yet nothing the row names went: the unit is served the
-// package, and the client's retry is answered OK with the package on the disk.
-TEST_F(PackageKeepingTest, ACommitThatFailsKeepsWhatItsRowMayName) {
+// disk) may be whole in the log: a server killed before its next write would have the row back
+// at its start. The upload is answered as failed, so the server writes over it at once and takes
+// back what the row would name: after the start the unit is served its earlier package, and the
+// client's retry is answered OK and served.
+TEST_F(PackageKeepingTest, ACommitThatFailsLeavesNothingItsRowWouldName) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the preloaded library would come before the address checker's";
 #endif
@@ -251,10 +252,9 @@ TEST_F(PackageKeepingTest, ACommitThatFailsKeepsWhatItsRowMayName) {
     }
     kill(server->pid(), SIGKILL);
     server->Stop();
-    // The row stands again at the start: its package and receipt are there.
-    EXPECT_EQ(FilesIn("received"), (std::vector<std::string>{"1-a.NDT", "2-b.NDT"}));
-    EXPECT_EQ(FilesIn("receipts"), (std::vector<std::string>{"1.txt", "2.txt"}));
-    ExpectAllServed({{"U1", p2}}, {"1-a.NDT", "2-b.NDT"});
+    EXPECT_EQ(FilesIn("received"), (std::vector<std::string>{"1-a.NDT"}));
+    EXPECT_EQ(FilesIn("receipts"), (std::vector<std::string>{"1.txt"}));
+    ExpectAllServed({{"U1", p1}}, {"1-a.NDT"});
     Start();
     auto client = NewClient();
     Login(*client);

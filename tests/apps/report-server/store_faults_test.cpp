@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -170,6 +171,83 @@ TEST_F(StoreFaultsTest, NoOKWithoutThePackageServedNoRowWithoutItsFileNoUnitUnre
     }
   }
   EXPECT_GE(points, 20);
+}
+
+// The disk full at one call of an upload's commit, each call in turn (the flush of the index's
+// log among them): an upload answered as not saved is never served after a start, whether the
+// index is there or rebuilt from the received files; one answered OK always is.
+TEST_F(StoreFaultsTest, AnUploadAnsweredNotSavedIsNeverServedAfterAStartWithOrWithoutTheIndex) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  Start();
+  ASSERT_EQ(Upload(*LoginAs("carol"), c0, ""), "OK");
+  server->Stop();
+  const std::string seeded = root() + "/seeded", failed = root() + "/failed", log = root() + "/calls.txt";
+  fs::copy(serverRoot(), seeded, fs::copy_options::recursive);
+  auto restore = [&](const std::string& from) {
+    fs::remove_all(serverRoot());
+    fs::copy(from, serverRoot(), fs::copy_options::recursive);
+  };
+  auto launch = [&](std::map<std::string, std::string> more) {
+    more.insert({{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_SYNC", "1"}});
+    return tw::testing::ServerLaunch{{"--test-switches"}, 0, {}, more};
+  };
+  // alice's package through the submit job, as the client sends it.
+  auto submit = [&] {
+    const FilePart fn{"fn", "a.NDT", a1};
+    return LoginAs("alice")->Post("client/uploaddata.do",
+                                  {{"act", "upload"}, {"taskid", "t1"}, {"seenmd5", Md5(c0)}}, &fn);
+  };
+  Start(launch({{"TW_KILL_LOG", log}}));
+  ASSERT_EQ(ResultOf(submit()), "OK");
+  server->Stop();
+  std::vector<std::pair<int, std::string>> commit;
+  bool inUpload = false;
+  for (const auto& call : Calls(log)) {
+    inUpload = inUpload || call.second.find("/received/.") != std::string::npos;
+    if (inUpload && !call.second.starts_with("send") && !call.second.starts_with("receive") &&
+        !call.second.starts_with("connect"))
+      commit.push_back(call);
+  }
+  ASSERT_GE(commit.size(), 8u) << ReadFile(log);
+  int refused = 0;
+  bool flushedLog = false;
+  for (const auto& [n, call] : commit) {
+    SCOPED_TRACE("disk full at call " + std::to_string(n) + " " + call);
+    restore(seeded);
+    Start(launch({{"TW_FAIL_AT", std::to_string(n)}, {"TW_FAIL_ERROR", std::to_string(ENOSPC)}}));
+    const std::string reply = submit();
+    server->Stop();
+    fs::remove_all(failed);
+    fs::copy(serverRoot(), failed, fs::copy_options::recursive);
+    const bool ok = ResultOf(reply) == "OK", unsettled = reply.find("无法确定数据是否已经保存") != std::string::npos;
+    if (!ok) ++refused;
+    // The commit's flush of the index's log failed (the first of the upload; a later one copies
+    // the log back): the commit may be whole in the log, yet the server settles it and answers
+    // plainly.
+    if (call.starts_with("fsync") && call.ends_with("/index.db-wal") && !flushedLog) {
+      flushedLog = true;
+      EXPECT_NE(reply.find("服务器保存数据失败!"), std::string::npos) << MessageOf(reply);
+    }
+    for (const bool withIndex : {true, false}) {
+      SCOPED_TRACE(withIndex ? "with the index" : "without the index");
+      restore(failed);
+      if (!withIndex)
+        for (const char* file : {"index.db", "index.db-wal", "index.db-shm"}) fs::remove(serverRoot() + "/" + file);
+      Start();
+      const std::string u1 = Download(*LoginAs("alice"), "U1", true);
+      server->Stop();
+      EXPECT_NE(u1.find("1101,"), std::string::npos) << u1;
+      if (ok) {
+        EXPECT_NE(u1.find("1111,"), std::string::npos) << u1;
+      } else if (!unsettled) {
+        EXPECT_EQ(u1.find("1111,"), std::string::npos) << MessageOf(reply) << "\n" << u1;
+      }
+    }
+  }
+  EXPECT_GE(refused, 3);
+  EXPECT_TRUE(flushedLog);
 }
 
 }  // namespace

@@ -411,18 +411,20 @@ TEST_F(SubmitDataTest, APackageStoredBehindACutAnswerIsTheControlsOwnOnTheRetry)
 // The server takes the package, and the reply that would say so is lost, on the fresh connection
 // it was sent again on too: the person is told the outcome is unknown, whatever the page's text for
 // a failure, the package stays a back-up copy and nothing counts as submitted; the next
-// submission is not asked about the control's own package.
+// submission is not asked about the control's own package. A reply of the submit job lost once
+// the server took the package is settled by asking the server, which holds it.
 TEST_F(SubmitDataTest, AnUploadWhoseReplyIsLostIsToldItsOutcomeIsUnknown) {
   struct Case {
     const char* name;
     bool newProtocol;
     std::string command, path, drop;
+    bool asked;  // the server, asked afterwards, tells that it holds the package
   };
   // Each is lost on its kept-alive connection, sent again on a fresh one and lost there too.
   const Case cases[] = {
-      {"the single upload", false, ";url=client/uploaddata.jsp", "client/uploaddata.jsp", "drop=2"},
-      {"the submit job's upload", true, "", "client/uploaddata.do", "drop=2&dropact=upload"},
-      {"the submit job's end", true, "", "client/uploaddata.do", "drop=2&dropact=query"},
+      {"the single upload", false, ";url=client/uploaddata.jsp", "client/uploaddata.jsp", "drop=2", false},
+      {"the submit job's upload", true, "", "client/uploaddata.do", "drop=2&dropact=upload", false},
+      {"the submit job's end", true, "", "client/uploaddata.do", "drop=2&dropact=query", true},
   };
   const std::string unknown = "没有收到服务器的答复，无法确定数据是否已经上报。\r\n";
   int value = 20;
@@ -436,12 +438,18 @@ TEST_F(SubmitDataTest, AnUploadWhoseReplyIsLostIsToldItsOutcomeIsUnknown) {
     server->SetSwitch(k.path, k.drop);
     boxes.clear();
     answers = {win::IDOK};
-    EXPECT_EQ(control->doCommand2("SubmitData silent=true;failinfo=上报失败!" + k.command), "");
+    EXPECT_EQ(control->doCommand2("SubmitData silent=true;failinfo=上报失败!" + k.command), k.asked ? "OK" : "");
     server->SetSwitch(k.path, "clear=1");
+    EXPECT_EQ(Received().size(), before + 1);  // the server holds it
+    if (k.asked) {
+      // The job's end lost after the server took the package: the server, asked, holds it.
+      EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+      EXPECT_FALSE(c->Changed);
+      continue;
+    }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].starts_with(unknown)) << text::GbkToUtf8(boxes[0]);
     EXPECT_NE(boxes[0].find("为防止数据丢失，数据已经保存到本地，路径:"), std::string::npos) << text::GbkToUtf8(boxes[0]);
-    EXPECT_EQ(Received().size(), before + 1);  // the server holds it
     // Still to send (with the information table the submission adds).
     EXPECT_TRUE(std::includes(c->NeedSubmit.begin(), c->NeedSubmit.end(), needSubmit.begin(), needSubmit.end(),
                               c->NeedSubmit.key_comp()));
