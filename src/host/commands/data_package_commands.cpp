@@ -16,6 +16,7 @@
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
 #include "host/commands/seen_server_data.h"
+#include "host/commands/unit_standing.h"
 #include "host/commands/unit_package.h"
 #include "model/api/task_interfaces.h"
 #include "model/cell.h"
@@ -121,7 +122,10 @@ void KeepWhatThePackageWasBuiltOn(C& c, const std::string& bbq, const model::TBb
   if (SeenDataMark(bbq, unit.id, unit.type_, file) == c.ServerDataSeen) return;
   for (const C::TPackageUnit& loaded : c.PackageUnits)
     if (loaded.bbq == bbq && loaded.id == unit.id && loaded.type == unit.type_) {
-      c.ServerDataSeen = UnitDataMark(bbq, unit.id, unit.type_, builtOn);
+      // A copy made while its unit stood on nothing known leaves the base unknown: the submission
+      // then asks about whatever the server holds.
+      const std::string digest = builtOn == kBuiltOnUnknown ? "" : builtOn;
+      NoteSeen(c, bbq, unit.id, unit.type_, UnitDataMark(bbq, unit.id, unit.type_, digest), "");
       return;
     }
 }
