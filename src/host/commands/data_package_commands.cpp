@@ -123,9 +123,9 @@ void KeepWhatThePackageWasBuiltOn(C& c, const std::string& bbq, const model::TBb
   for (const C::TPackageUnit& loaded : c.PackageUnits)
     if (loaded.bbq == bbq && loaded.id == unit.id && loaded.type == unit.type_) {
       // A copy made while its unit stood on nothing known leaves the base unknown: the submission
-      // then asks about whatever the server holds.
-      const std::string digest = builtOn == kBuiltOnUnknown ? "" : builtOn;
-      NoteSeen(c, bbq, unit.id, unit.type_, UnitDataMark(bbq, unit.id, unit.type_, digest), "");
+      // then asks about whatever the server holds. The record on disk keeps what the last
+      // download or submission left (the copy names its base again when loaded again).
+      c.ServerDataSeen = UnitDataMark(bbq, unit.id, unit.type_, builtOn == kBuiltOnUnknown ? "" : builtOn);
       return;
     }
 }

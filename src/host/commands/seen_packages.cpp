@@ -3,6 +3,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -49,6 +51,39 @@ bool Holds(const std::string& local, const std::string& digest) {
   return text::AnsiSameText(core::MD5DigestToHex(read), digest);
 }
 
+// The copies this process found or wrote whole, by their size and time: keeping one again needs
+// no second reading while neither changed (a merge reads and checks it all the same).
+class TKnownWhole {
+ public:
+  bool Has(const std::string& local) {
+    std::lock_guard<std::mutex> lock(guard_);
+    const auto known = known_.find(local);
+    return known != known_.end() && known->second == Stamp(local);
+  }
+  void Add(const std::string& local) {
+    std::lock_guard<std::mutex> lock(guard_);
+    if (known_.size() > 256) known_.clear();
+    known_[local] = Stamp(local);
+  }
+  void Forget(const std::string& local) {
+    std::lock_guard<std::mutex> lock(guard_);
+    known_.erase(local);
+  }
+
+ private:
+  static std::pair<uintmax_t, fs::file_time_type> Stamp(const std::string& local) {
+    std::error_code ignored;
+    return {fs::file_size(local, ignored), fs::last_write_time(local, ignored)};
+  }
+  std::mutex guard_;
+  std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> known_;
+};
+
+TKnownWhole& KnownWhole() {
+  static TKnownWhole known;
+  return known;
+}
+
 // The digests the back-up copies in the upload list were built on: loaded again, each merges
 // against its base.
 void NamedByBackUpCopies(std::set<std::string>* digests) {
@@ -73,8 +108,10 @@ void LetGoOfUnnamed(const fs::path& folder, const std::string& kept, TUnitStandi
     if (name.ends_with(kCopyExtension)) {
       std::string digest = name.substr(0, name.size() - 4);
       for (char& ch : digest) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (named.count(digest) == 0 && named.count(name.substr(0, name.size() - 4)) == 0)
+      if (named.count(digest) == 0 && named.count(name.substr(0, name.size() - 4)) == 0) {
+        KnownWhole().Forget(entry.path().string());
         core::local::RemoveTree(entry.path().string());
+      }
     } else if (vcl::IsBesideFileOfEndedProcess(name)) {
       core::local::RemoveTree(entry.path().string());
     }
@@ -98,12 +135,17 @@ bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TU
   try {
     const std::string copy = text::LocalPath(CopyOf(digest));
     // A copy there that is not whole (a power cut before it reached the disk) is written again.
-    if (Holds(copy, digest)) return true;
+    if (KnownWhole().Has(copy)) return true;
+    if (Holds(copy, digest)) {
+      KnownWhole().Add(copy);
+      return true;
+    }
     const fs::path folder = fs::path(copy).parent_path();
     if (!core::local::MakeDirs(folder.string()) || !WriteCopy(packageFile, copy)) {
       core::GetLogger()->WriteEntry("看到的数据包没有保存到本地:" + packageFile);
       return false;
     }
+    KnownWhole().Add(copy);
     // Only a new copy can make the folder grow: then what nothing names goes.
     if (standing) LetGoOfUnnamed(folder, text::AnsiLowerCase(digest), *standing);
     return true;

@@ -305,9 +305,10 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
   // What went up is the unit's data on the server as far as this control knows.
   auto sent = [&] {
     const std::string& bbq = task.CurrentBbq, &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
-    NoteSeen(c, bbq, id, type, SeenDataMark(bbq, id, type, file), file);
+    // One write of the record: the pending sends settled with the new base.
     c.SentUnconfirmed.Settle(bbq, id, type);
-    c.Standing.Settle(c.TaskId, bbq, id, type);
+    c.Standing.Settle(c.TaskId, bbq, id, type, false);
+    NoteSeen(c, bbq, id, type, SeenDataMark(bbq, id, type, file), file);
   };
   if (!p.url.empty()) {
     c.Server().UploadData(c.TaskId, dataset, "plugin", p.submitTag, file, p.url, seen);

@@ -150,12 +150,13 @@ bool TUnitStanding::SetBase(const std::string& task, const std::string& bbq, con
   Load();
   const std::string key = Key(task, bbq, id, type);
   TUnit& unit = mine_[key];
-  if (!unit.bases.empty() && unit.bases.front() == digest) return true;
+  if (!unit.bases.empty() && unit.bases.front() == digest) return unsettled_.erase(key) == 0 || Write(key);
   // An unknown base is kept as such ("" first), the earlier ones after it.
   std::vector<std::string> bases{digest};
   for (const std::string& base : unit.bases)
     if (base != digest && !base.empty() && bases.size() < kBasesKept) bases.push_back(base);
   unit.bases = std::move(bases);
+  unsettled_.erase(key);
   return Write(key);
 }
 
@@ -176,13 +177,14 @@ bool TUnitStanding::IsPending(const std::string& task, const std::string& bbq, c
 }
 
 bool TUnitStanding::Settle(const std::string& task, const std::string& bbq, const std::string& id,
-                           const std::string& type) {
+                           const std::string& type, bool write) {
   Load();
   const std::string key = Key(task, bbq, id, type);
   const auto unit = mine_.find(key);
   if (unit == mine_.end() || unit->second.pending.empty()) return true;
   unit->second.pending.clear();
-  return Write(key);
+  if (!write) unsettled_.insert(key);
+  return !write || Write(key);
 }
 
 bool TUnitStanding::NamedDigests(std::set<std::string>* digests) {

@@ -34,8 +34,10 @@ class TUnitStanding {
                   const std::string& digest);
   bool IsPending(const std::string& task, const std::string& bbq, const std::string& id, const std::string& type,
                  const std::string& digest);
-  // The server confirmed a package of the unit: its earlier ones are settled.
-  bool Settle(const std::string& task, const std::string& bbq, const std::string& id, const std::string& type);
+  // The server confirmed a package of the unit: its earlier ones are settled (written now, or
+  // with the unit's next change when write is false).
+  bool Settle(const std::string& task, const std::string& bbq, const std::string& id, const std::string& type,
+              bool write = true);
 
   // Every digest the record on disk names (what any program sharing the folder stands on or
   // sent), with this program's own; false when the record does not read whole (nothing may then
@@ -58,6 +60,7 @@ class TUnitStanding {
 
   bool loaded_ = false;
   TRecord mine_;
+  std::set<std::string> unsettled_;  // settled in memory, the disk's record not yet
 };
 
 class TRpPlugInCommander;
