@@ -124,7 +124,9 @@ bool WriteCopy(const std::string& packageFile, const std::string& copy) {
   if (!in) return false;
   std::stringstream read;
   read << in.rdbuf();
-  return !in.bad() && WriteWhole(copy, read.str());
+  // The copy's name reaches the disk with the record's, written next in the same folder; one
+  // lost to a power cut before that leaves the base unknown, which a merge says.
+  return !in.bad() && WriteWhole(copy, read.str(), false);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::string RecordPath() { return text::LocalPath(SeenFolder() + "standing"); }
 
 std::string SeenFolder() { return core::GetPluginFolder() + "seen\\"; }
 
-bool WriteWhole(const std::string& localPath, const std::string& bytes) {
+bool WriteWhole(const std::string& localPath, const std::string& bytes, bool syncFolder) {
   vcl::TDiskCalls& disk = vcl::DiskCalls();
   // A temporary a killed write leaves is told by its tag and let go by a later start.
   const size_t slash = localPath.rfind('/') + 1;
@@ -67,7 +67,7 @@ bool WriteWhole(const std::string& localPath, const std::string& bytes) {
   whole = whole && vcl::SyncOpenFile(fd);
   const int error = errno;
   ::close(fd);
-  if (whole && disk.Rename(temp.c_str(), localPath.c_str(), 0) == 0) return vcl::SyncFolderOf(localPath);
+  if (whole && disk.Rename(temp.c_str(), localPath.c_str(), 0) == 0) return !syncFolder || vcl::SyncFolderOf(localPath);
   const int kept = whole ? errno : error;
   disk.Unlink(temp.c_str());
   errno = kept;

@@ -83,8 +83,8 @@ void NoteSeen(TRpPlugInCommander& c, const std::string& bbq, const std::string& 
 std::string SeenFolder();
 
 // Writes bytes to the file at a local path whole: a temporary beside it, synced, renamed over
-// it, the folder synced. False (errno kept) at the first call that fails; the file is then
-// either as before or whole.
-bool WriteWhole(const std::string& localPath, const std::string& bytes);
+// it, the folder synced (unless syncFolder is false: a later write in the folder syncs it). False
+// (errno kept) at the first call that fails; the file is then either as before or whole.
+bool WriteWhole(const std::string& localPath, const std::string& bytes, bool syncFolder = true);
 
 }  // namespace tw::host
