@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -175,6 +176,11 @@ void BM_TwoPeopleMerging(benchmark::State& state) {
   state.counters["seen_files_at_30"] = seenSettled;
   state.counters["seen_files_at_end"] = SeenFiles();
 }
-BENCHMARK(BM_TwoPeopleMerging)->Iterations(300)->Unit(benchmark::kMillisecond);
+// TW_MERGE_ROUNDS: fewer rounds, for a heap profile under a slow tool.
+int MergeRounds() {
+  const char* rounds = std::getenv("TW_MERGE_ROUNDS");
+  return rounds ? std::atoi(rounds) : 300;
+}
+BENCHMARK(BM_TwoPeopleMerging)->Iterations(MergeRounds())->Unit(benchmark::kMillisecond);
 
 }  // namespace
