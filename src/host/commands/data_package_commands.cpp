@@ -126,6 +126,10 @@ void KeepWhatThePackageWasBuiltOn(C& c, const std::string& bbq, const model::TBb
       // then asks about whatever the server holds. The record on disk keeps what the last
       // download or submission left (the copy names its base again when loaded again).
       c.ServerDataSeen = UnitDataMark(bbq, unit.id, unit.type_, builtOn == kBuiltOnUnknown ? "" : builtOn);
+      // The copy is this program's package: should the server hold it (its reply lost, or the
+      // program killed while it waited), that is her own doing, not another person's.
+      c.Standing.AddPending(c.TaskId, bbq, unit.id, unit.type_,
+                            SeenDigest(SeenDataMark(bbq, unit.id, unit.type_, file), bbq, unit.id, unit.type_));
       return;
     }
 }

@@ -183,15 +183,21 @@ void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
 
 // A package whose upload ended without an answer counts as this control's own should the
 // server hold it after all, beside the unit's others sent so.
-// The record on disk has it before the package goes (PendingOnDisk), so that a kill or a start
-// in between does not make it another person's.
+// The record on disk has it too (a package sent without a copy in the upload list is known by
+// the record alone after a start).
 void MarkSentUnconfirmed(C& c, model::TTask& task, const std::string& package) {
-  c.SentUnconfirmed.Add(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_,
-                        SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, package));
+  const std::string& bbq = task.CurrentBbq, &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
+  const std::string mark = SeenDataMark(bbq, id, type, package);
+  c.SentUnconfirmed.Add(bbq, id, type, mark);
+  c.Standing.AddPending(c.TaskId, bbq, id, type, SeenDigest(mark, bbq, id, type));
 }
 
-void PendingOnDisk(C& c, model::TTask& task, const std::string& package) {
+// A package going without a copy in the upload list is on the record before it goes, so that a
+// kill or a start in between does not make it another person's. One with a copy is known by the
+// copy: a start names it, and loaded again it goes on the record (KeepWhatThePackageWasBuiltOn).
+void PendingOnDisk(C& c, model::TTask& task, const std::string& package, bool listed) {
   const std::string& bbq = task.CurrentBbq, &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
+  if (listed) return;
   if (!c.Standing.AddPending(c.TaskId, bbq, id, type, SeenDigest(SeenDataMark(bbq, id, type, package), bbq, id, type)))
     core::GetLogger()->WriteEntry("待上报数据包的记录没有保存到本地:" + package);
 }
@@ -529,7 +535,7 @@ void Submit(C& c, const std::string& params) {
           progress.State("登陆服务器...");
           c.Server().Relogin();
         }
-        PendingOnDisk(c, task, file);
+        PendingOnDisk(c, task, file, pending.Failure().empty());
         UploadPackage(c, task, p, file, dataset);
         sent = true;
       } catch (const std::exception& e) {

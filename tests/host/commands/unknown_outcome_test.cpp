@@ -65,9 +65,9 @@ TEST_F(UnknownOutcomeTest, AnUploadStoredByAServerThatThenEndedIsToldItsOutcomeI
 }
 
 // A package whose reply was lost is the person's own, also after a start: her program submitted a
-// base, then a package the server stored before it ended. Started again, she opens the unit (the
-// start-up downloads her package) and loads the back-up copy she was told of (built on the base):
-// her submission goes without asking about "another person's data".
+// base, then a package the server stored before it ended. Started again, she opens the unit
+// without its data and loads the back-up copy she was told of (built on the base): her
+// submission goes without asking about "another person's data".
 TEST_F(UnknownOutcomeTest, APackageWhoseReplyWasLostIsHerOwnAfterAStart) {
   control->doCommand2("SetCellValue rpt=JB;cell=A1;value=1");
   answers = {2};
@@ -95,9 +95,9 @@ TEST_F(UnknownOutcomeTest, APackageWhoseReplyWasLostIsHerOwnAfterAStart) {
   c->Workspace()->CloseTask();
   StartServer("2026-12-13");
   auto again = NewControl();
-  ASSERT_EQ(LogInAndOpen(*again, ";loaddata=true"), "");
-  ASSERT_EQ(again->doCommand2("GetCellValue rpt=JB;cell=A1"), "5");
+  ASSERT_EQ(LogInAndOpen(*again, "", "InitPlugIn"), "");
   again->doCommand2("LoadDataPackage fn=" + copy);
+  ASSERT_EQ(again->doCommand2("GetCellValue rpt=JB;cell=A1"), "5");
   boxes.clear();
   answers = {4};
   EXPECT_EQ(again->doCommand2("SubmitData silent=true;submitReports=*"), "OK");
