@@ -107,6 +107,7 @@ struct TServerDataSince {
 // nothing counts as seen by time: whatever the server holds beyond the package seen comes.
 bool FetchServerDataSince(C& c, model::TTask& task, TServerDataSince& data) {
   if (!c.HasCommandMethod("LoadBbhDataToFile")) return false;
+  FlushStanding(c);
   // "Nothing came" is told by no file: the empty one reserving the name would pass for the
   // server's data were it left.
   if (!vcl::DeleteFile(data.file) && vcl::FileExists(data.file))
@@ -536,6 +537,7 @@ void Submit(C& c, const std::string& params) {
           c.Server().Relogin();
         }
         PendingOnDisk(c, task, file, pending.Failure().empty());
+        FlushStanding(c);
         UploadPackage(c, task, p, file, dataset);
         sent = true;
       } catch (const std::exception& e) {

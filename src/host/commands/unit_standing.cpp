@@ -115,12 +115,20 @@ void TUnitStanding::Load() {
   ReadDisk(&mine_);
 }
 
+TUnitStanding::~TUnitStanding() { Flush(); }
+
+bool TUnitStanding::Flush() { return unwritten_.empty() || Write(""); }
+
 bool TUnitStanding::Write(const std::string& key) {
   TRecord disk;
   ReadDisk(&disk);
-  const auto own = mine_.find(key);
-  if (own == mine_.end()) disk.erase(key);
-  else disk[key] = own->second;
+  std::set<std::string> keys = unwritten_;
+  if (!key.empty()) keys.insert(key);
+  for (const std::string& name : keys) {
+    const auto own = mine_.find(name);
+    if (own == mine_.end()) disk.erase(name);
+    else disk[name] = own->second;
+  }
   std::string text = kFirstLine;
   for (const auto& [name, unit] : disk) {
     std::string bases, pending;
@@ -132,10 +140,12 @@ bool TUnitStanding::Write(const std::string& key) {
   try {
     const std::string path = RecordPath();
     core::local::MakeDirs(path.substr(0, path.rfind('/')));
-    return WriteWhole(path, text);
+    if (!WriteWhole(path, text)) return false;
   } catch (const std::exception&) {
     return false;
   }
+  unwritten_.clear();
+  return true;
 }
 
 std::string TUnitStanding::Base(const std::string& task, const std::string& bbq, const std::string& id,
@@ -150,14 +160,14 @@ bool TUnitStanding::SetBase(const std::string& task, const std::string& bbq, con
   Load();
   const std::string key = Key(task, bbq, id, type);
   TUnit& unit = mine_[key];
-  if (!unit.bases.empty() && unit.bases.front() == digest) return unsettled_.erase(key) == 0 || Write(key);
+  if (!unit.bases.empty() && unit.bases.front() == digest) return true;
   // An unknown base is kept as such ("" first), the earlier ones after it.
   std::vector<std::string> bases{digest};
   for (const std::string& base : unit.bases)
     if (base != digest && !base.empty() && bases.size() < kBasesKept) bases.push_back(base);
   unit.bases = std::move(bases);
-  unsettled_.erase(key);
-  return Write(key);
+  unwritten_.insert(key);
+  return true;
 }
 
 bool TUnitStanding::AddPending(const std::string& task, const std::string& bbq, const std::string& id,
@@ -183,7 +193,7 @@ bool TUnitStanding::Settle(const std::string& task, const std::string& bbq, cons
   const auto unit = mine_.find(key);
   if (unit == mine_.end() || unit->second.pending.empty()) return true;
   unit->second.pending.clear();
-  if (!write) unsettled_.insert(key);
+  if (!write) unwritten_.insert(key);
   return !write || Write(key);
 }
 
@@ -200,6 +210,10 @@ bool TUnitStanding::NamedDigests(std::set<std::string>* digests) {
   return whole;
 }
 
+void FlushStanding(TRpPlugInCommander& c) {
+  if (!c.Standing.Flush()) core::GetLogger()->WriteEntry("单位与服务器数据的对应记录没有保存到本地");
+}
+
 std::string SeenBase(TRpPlugInCommander& c, const std::string& bbq, const std::string& id, const std::string& type) {
   const std::string seen = SeenDigest(c.ServerDataSeen, bbq, id, type);
   // A mark of the unit without a digest is an unknown base, not a call for the record's.
@@ -212,8 +226,7 @@ void NoteSeen(TRpPlugInCommander& c, const std::string& bbq, const std::string& 
   const std::string digest = SeenDigest(mark, bbq, id, type);
   c.ServerDataSeen = mark.empty() ? UnitDataMark(bbq, id, type, "") : mark;
   if (!digest.empty() && !packageFile.empty()) KeepSeenPackage(c.ServerDataSeen, packageFile, &c.Standing);
-  if (!c.Standing.SetBase(c.TaskId, bbq, id, type, digest))
-    core::GetLogger()->WriteEntry("单位与服务器数据的对应记录没有保存到本地:" + bbq + " " + id);
+  c.Standing.SetBase(c.TaskId, bbq, id, type, digest);
 }
 
 }  // namespace tw::host

@@ -24,10 +24,19 @@ class TUnitStanding {
   // The digest the unit's figures were built on in this program; "" when unknown.
   std::string Base(const std::string& task, const std::string& bbq, const std::string& id,
                    const std::string& type);
-  // The unit's figures now stand on digest ("": unknown). False when the record could not be
-  // written whole (this program still knows it; a later start does not).
+  TUnitStanding() = default;
+  // What was not yet written goes to the disk.
+  ~TUnitStanding();
+  TUnitStanding(const TUnitStanding&) = delete;
+  TUnitStanding& operator=(const TUnitStanding&) = delete;
+
+  // The unit's figures now stand on digest ("": unknown); the record on disk gets it with the
+  // next Flush, before any request that depends on it.
   bool SetBase(const std::string& task, const std::string& bbq, const std::string& id, const std::string& type,
                const std::string& digest);
+  // The units changed since the last write, written whole; false when the record could not be
+  // written (this program still knows them; a later start does not).
+  bool Flush();
   // A package of the unit goes to the server: should its answer be lost, the server's holding it
   // is this program's own doing, also after a start. Written before the package goes.
   bool AddPending(const std::string& task, const std::string& bbq, const std::string& id, const std::string& type,
@@ -55,12 +64,13 @@ class TUnitStanding {
   void Load();
   // Reads the record on disk into record; false when it is there but not whole.
   static bool ReadDisk(TRecord* record);
-  // The unit of key, as this program has it, into the disk's record, written whole.
+  // The unit of key and those not yet written, as this program has them, into the disk's record,
+  // written whole.
   bool Write(const std::string& key);
 
   bool loaded_ = false;
   TRecord mine_;
-  std::set<std::string> unsettled_;  // settled in memory, the disk's record not yet
+  std::set<std::string> unwritten_;  // changed in memory, the disk's record not yet
 };
 
 class TRpPlugInCommander;
@@ -75,9 +85,14 @@ std::string SeenBase(TRpPlugInCommander& c, const std::string& bbq, const std::s
 
 // The unit's figures now stand on the package of mark (a SeenDataMark of the unit; "" or a mark
 // without digest: unknown), packageFile holding it ("" when none is at hand): its copy is kept
-// first, then the record names it, so the record never names a copy not written.
+// first, then the record names it (on disk with the next FlushStanding), so the record never
+// names a copy not written.
 void NoteSeen(TRpPlugInCommander& c, const std::string& bbq, const std::string& id, const std::string& type,
               const std::string& mark, const std::string& packageFile);
+
+// Before a request to the server that depends on what the units stand on: the record written
+// whole (a failure is logged; the request still goes, this program knowing it).
+void FlushStanding(TRpPlugInCommander& c);
 
 // The folder of the base copies and the record ("…\plugin\seen\", a system path).
 std::string SeenFolder();

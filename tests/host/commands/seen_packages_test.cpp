@@ -173,6 +173,7 @@ TEST_F(SeenPackagesTest, AFaultAtAnyDiskCallOfKeepingABaseLeavesTheOldBaseTheNew
         ASSERT_EQ(running.Base("T", "202405--", "U1", "0"), Digest(old));
         KeepSeenPackage(next, nextFile, &running);
         running.SetBase("T", "202405--", "U1", "0", Digest(next));
+        running.Flush();
         if (at == 0) calls = disk.calls;
       }
       if (f.powerCut)
