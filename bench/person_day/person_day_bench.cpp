@@ -3,12 +3,17 @@
 // downloaded, a figure typed, everything calculated and audited, the lock information asked
 // for, the figures submitted and downloaded again. What the program keeps should follow what it
 // holds (the four pairs), not the rounds: the heap in use and the resident memory after the
-// first rounds, and what each later round adds to them.
+// first rounds, what each later round adds to them, and the files under the folder of the base
+// copies (plug-in folder "seen"). Two people merging: two programs of two accounts at one unit
+// and period, each typing and submitting in turn, each submission meeting the other's figures
+// and merging them (合并, the form confirmed) before it goes.
 //   build/bench/person_day/person_day_bench --benchmark_filter=PersonDay
+//   build/bench/person_day/person_day_bench --benchmark_filter=TwoPeopleMerging
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +21,8 @@
 
 #include "../generated_task.h"
 #include "core/logger.h"
+#include "host/commands/unit_standing.h"
+#include "platform/text/win_path.h"
 #include "host/control/library_start.h"
 #include "host/control/vostrel_plugin.h"
 #include "model/task/task.h"
@@ -38,6 +45,30 @@ double ResidentKiB() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
 }
 
+// The files under the folder of the base copies.
+double SeenFiles() {
+  std::error_code ignored;
+  double n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(text::LocalPath(tw::host::SeenFolder()), ignored)) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// A control logged in on the server as the account and opened at U1, 202405.
+std::unique_ptr<tw::host::TVostrelPlugin> Opened(const std::string& url, const std::string& account) {
+  auto control = std::make_unique<tw::host::TVostrelPlugin>();
+  control->doCommand2("setprogress null");
+  control->doCommand2("SetServerUrl serverurl=" + url);
+  control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=" + account + ";password=s3cret;btype=0");
+  control->doCommand2("InitUser serverurl=" + url + ";taskid=" + kRoadId +
+                      ";taskpublishdate=2026-12-13;bbq=202405--;userid=U1;btype=0;username=U1;upid=;"
+                      "loginInfo=\"id=" + account + ";pw=s3cret\"");
+  control->GetWorkspace()->GetTabset().SelectReport("JB");
+  return control;
+}
+
 // The server with the road task, account u1 and its units; the control logged in on it.
 struct Day {
   tw::bench::BenchRoot root;
@@ -54,14 +85,7 @@ struct Day {
     win::SetAnswerProvider([](win::Question&) { return 0; });
     tw::core::ReleaseLogger();
     tw::host::StartLibrary();
-    control = std::make_unique<tw::host::TVostrelPlugin>();
-    control->doCommand2("setprogress null");
-    control->doCommand2("SetServerUrl serverurl=" + server->url());
-    control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
-    control->doCommand2("InitUser serverurl=" + server->url() + ";taskid=" + kRoadId +
-                        ";taskpublishdate=2026-12-13;bbq=202405--;userid=U1;btype=0;username=U1;upid=;"
-                        "loginInfo=\"id=u1;pw=s3cret\"");
-    control->GetWorkspace()->GetTabset().SelectReport("JB");
+    control = Opened(server->url(), "u1");
   }
   ~Day() {
     if (control->GetWorkspace()) control->GetWorkspace()->CloseTask();
@@ -87,7 +111,7 @@ void BM_PersonDay(benchmark::State& state) {
   const int settle = 50;
   for (int i = 0; i < settle; ++i) day.Round();
   malloc_trim(0);
-  const double heapSettled = HeapKiB(), residentSettled = ResidentKiB();
+  const double heapSettled = HeapKiB(), residentSettled = ResidentKiB(), seenSettled = SeenFiles();
   for (auto _ : state) day.Round();
   malloc_trim(0);
   const double rounds = static_cast<double>(state.iterations());
@@ -95,7 +119,68 @@ void BM_PersonDay(benchmark::State& state) {
   state.counters["rss_KiB_at_50"] = residentSettled;
   state.counters["heap_B_per_round"] = (HeapKiB() - heapSettled) * 1024.0 / rounds;
   state.counters["rss_B_per_round"] = (ResidentKiB() - residentSettled) * 1024.0 / rounds;
+  state.counters["seen_files_at_50"] = seenSettled;
+  state.counters["seen_files_at_end"] = SeenFiles();
 }
 BENCHMARK(BM_PersonDay)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PersonDay)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+// Two people at U1, 202405: A (u1) and B (u2) type a figure each and submit in turn; each meets
+// the other's submission, merges it (合并, the form as it comes) and submits again.
+struct Merging {
+  tw::bench::BenchRoot root;
+  std::unique_ptr<tw::testing::ReportServerProcess> server;
+  std::unique_ptr<tw::host::TVostrelPlugin> a, b;
+  int round = 0;
+
+  Merging() {
+    const std::string serverRoot = root.path + "/server";
+    tw::testing::ReportServerProcess::Run({"--root", serverRoot, "--add-task", std::string(TW_FIXTURES_DIR) + "/road"});
+    for (const char* account : {"u1", "u2"}) {
+      tw::testing::ReportServerProcess::AddUser(serverRoot, account, "s3cret", account);
+      tw::testing::ReportServerProcess::GrantUnits(serverRoot, kRoadId, account, {"U1"});
+    }
+    server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot);
+    // 合并 to the question, 确定 to the form and to every message (all answer 1).
+    win::SetAnswerProvider([](win::Question&) { return 1; });
+    tw::core::ReleaseLogger();
+    tw::host::StartLibrary();
+    a = Opened(server->url(), "u1");
+    b = Opened(server->url(), "u2");
+  }
+  ~Merging() {
+    for (auto* on : {&a, &b})
+      if ((*on)->GetWorkspace()) (*on)->GetWorkspace()->CloseTask();
+  }
+  void Round() {
+    ++round;
+    for (auto [on, cell] : {std::pair{a.get(), "A1"}, std::pair{b.get(), "B1"}}) {
+      on->doCommand2(std::string("SetCellValue rpt=JB;cell=") + cell + ";value=" + std::to_string(round));
+      // The first submission merges what the other sent; the second goes.
+      if (on->doCommand2("SubmitData silent=true") != "OK") on->doCommand2("SubmitData silent=true");
+    }
+  }
+};
+
+void BM_TwoPeopleMerging(benchmark::State& state) {
+  Merging both;
+  const int settle = 30;
+  for (int i = 0; i < settle; ++i) both.Round();
+  malloc_trim(0);
+  const double heapSettled = HeapKiB(), seenSettled = SeenFiles();
+  for (auto _ : state) both.Round();
+  malloc_trim(0);
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["heap_KiB_at_30"] = heapSettled;
+  state.counters["heap_B_per_round"] = (HeapKiB() - heapSettled) * 1024.0 / rounds;
+  state.counters["seen_files_at_30"] = seenSettled;
+  state.counters["seen_files_at_end"] = SeenFiles();
+}
+// TW_MERGE_ROUNDS: fewer rounds, for a heap profile under a slow tool.
+int MergeRounds() {
+  const char* rounds = std::getenv("TW_MERGE_ROUNDS");
+  return rounds ? std::atoi(rounds) : 300;
+}
+BENCHMARK(BM_TwoPeopleMerging)->Iterations(MergeRounds())->Unit(benchmark::kMillisecond);
 
 }  // namespace

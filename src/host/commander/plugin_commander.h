@@ -14,6 +14,7 @@
 #include "core/ref.h"
 #include "host/commander/base_commander.h"
 #include "host/commander/unconfirmed_packages.h"
+#include "host/commands/unit_standing.h"
 #include "host/progress/plugin_progress.h"
 #include "model/defs/task_vocabulary.h"
 
@@ -178,6 +179,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // The packages whose upload failed, each unit's: the server may hold them all the same (their
   // answers lost), and then they are this control's own, not someone else's.
   TUnconfirmedPackages SentUnconfirmed;
+  // Where each unit stands with the server on disk: its base and the packages sent unanswered.
+  TUnitStanding Standing;
   // The back-up copy the last submission that did not go left its package in ("" for none).
   std::string KeptCopy;
   bool BorrowPreBbqXxbData = false;

@@ -16,6 +16,8 @@
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
 #include "host/commands/seen_server_data.h"
+#include "host/commands/unit_standing.h"
+#include "core/plugin_folder.h"
 #include "host/commands/unit_package.h"
 #include "model/api/task_interfaces.h"
 #include "model/cell.h"
@@ -113,6 +115,16 @@ void TellNotLoaded(C& c, view::TRpWorkSpace& ws, const std::vector<std::string>&
 // A package this control made (a back-up copy) names the server package its figures were built
 // on: loaded into the current unit, that package is what this control saw, so that a submission
 // asks about anything the server took since, whatever the start-up downloaded.
+// Whether the file is one of the upload list's back-up copies.
+bool IsBackUpCopy(const std::string& file) {
+  try {
+    const std::string list = text::LocalPath(core::GetPluginFolder() + "upload\\");
+    return text::LocalPath(file).starts_with(list);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 void KeepWhatThePackageWasBuiltOn(C& c, const std::string& bbq, const model::TBbh& unit, const std::string& file) {
   const std::string builtOn = BuiltOnPackage(file);
   if (builtOn.empty()) return;
@@ -121,7 +133,16 @@ void KeepWhatThePackageWasBuiltOn(C& c, const std::string& bbq, const model::TBb
   if (SeenDataMark(bbq, unit.id, unit.type_, file) == c.ServerDataSeen) return;
   for (const C::TPackageUnit& loaded : c.PackageUnits)
     if (loaded.bbq == bbq && loaded.id == unit.id && loaded.type == unit.type_) {
-      c.ServerDataSeen = UnitDataMark(bbq, unit.id, unit.type_, builtOn);
+      // A copy made while its unit stood on nothing known leaves the base unknown: the submission
+      // then asks about whatever the server holds. The record on disk keeps what the last
+      // download or submission left (the copy names its base again when loaded again).
+      c.ServerDataSeen = UnitDataMark(bbq, unit.id, unit.type_, builtOn == kBuiltOnUnknown ? "" : builtOn);
+      // A back-up copy of the upload list is this program's package: should the server hold it
+      // (its reply lost, or the program killed while it waited), that is her own doing, not
+      // another person's. A package downloaded (whose head names what its sender saw) is not.
+      if (IsBackUpCopy(file))
+        c.Standing.AddPending(c.TaskId, bbq, unit.id, unit.type_,
+                              SeenDigest(SeenDataMark(bbq, unit.id, unit.type_, file), bbq, unit.id, unit.type_));
       return;
     }
 }

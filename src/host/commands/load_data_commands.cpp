@@ -19,6 +19,7 @@
 #include "host/commands/seen_packages.h"
 #include "host/commands/seen_server_data.h"
 #include "host/commands/temp_file.h"
+#include "host/commands/unit_standing.h"
 #include "model/defs/dataset.h"
 #include "model/defs/report_period.h"
 #include "model/prop_text.h"
@@ -100,8 +101,7 @@ bool CachedDataServes(view::TRpWorkSpace& ws, model::TTask& task, const std::str
 void SetOpenTime(C& c, const std::string& bbq, const std::string& id, const std::string& type,
                  const std::string& packageFile) {
   c.OpenTime = kNothingSeen;
-  c.ServerDataSeen = packageFile.empty() ? "" : ServerDataMark(c, bbq, id, type, packageFile);
-  KeepSeenPackage(c.ServerDataSeen, packageFile);
+  NoteSeen(c, bbq, id, type, packageFile.empty() ? "" : ServerDataMark(c, bbq, id, type, packageFile), packageFile);
 }
 
 // After new data came: the need-submit list, the changed flag and the changed reports start
@@ -255,9 +255,9 @@ void cmdLoadData(C& c, const std::string& p) {
     DownloadUnitData(c, param, c.Progress());
   } catch (const std::exception& e) {
     if (core::IsCancel(e)) throw;
-    // No server data were seen here: whatever the server holds is newer than this unit's data.
+    // Nothing came, and the open unit keeps its figures: what they stand on stays as it was,
+    // and the next submission asks the server for whatever it holds beyond that.
     c.OpenTime = kNothingSeen;
-    c.ServerDataSeen.clear();
     progress.Hide();
     if (std::string(e.what()) != "null") ui::ShowInformation(e.what(), ws.Handle(), true);
     return;

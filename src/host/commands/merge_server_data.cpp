@@ -3,6 +3,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@
 #include "model/task/data/define_task_dataset.h"
 #include "model/task/task.h"
 #include "output/tools/combine_data_form.h"
+#include "output/tools/three_way_merge.h"
 #include "platform/text/gbk.h"
 #include "server/packages/plugin_package_loader.h"
+#include "ui/dialogs/message_boxes.h"
 #include "view/workspace/workspace.h"
 
 namespace tw::host {
@@ -83,15 +86,21 @@ bool MergeServerData(view::TRpWorkSpace& ws, const std::string& packageFile, con
   const std::string bbq = task.CurrentBbq, id = task.CurrentBbh.id, type = task.CurrentBbh.type_;
   std::map<std::string, std::string> figures;
   ReadApart(ws, packageFile, server, &local, &figures);
-  // Without the package seen (none was, or its copy is gone) the base holds nothing: every
-  // figure counts as added by the side that holds it.
-  if (!baseFile.empty()) {
+  // Without the package seen (its copy gone, torn, or never known) nobody can tell who changed
+  // what: the person is told so, and every difference is listed as changed by both.
+  bool baseKnown = !baseFile.empty();
+  if (baseKnown) {
     try {
       ReadApart(ws, baseFile, *base);
     } catch (const std::exception&) {
-      // A copy that cannot be read is no base either; the merge itself still goes.
       base = std::make_unique<model::TTaskDataSet>(task, true);
+      baseKnown = false;
     }
+  }
+  std::optional<output::TUnknownBase> unknown;
+  if (!baseKnown) {
+    unknown.emplace();
+    ui::ShowInformation(kUnknownMergeBase, ws.Handle());
   }
   // The local record sets go back to the current unit's row.
   task.SelectBbh(bbq, id, type);

@@ -12,7 +12,12 @@ class TRpWorkSpace;
 
 namespace tw::host {
 
-// Reads packageFile (the unit's server data) and baseFile (the package seen; "" for none) beside
+// What the person reads before the merge form when the package seen cannot be had.
+inline constexpr const char* kUnknownMergeBase =
+    "无法确定合并的基准数据(本机保存的上次看到的服务器数据已丢失或损坏)，无法判断哪些数据是其他人修改的。\r\n"
+    "下面列出服务器数据与本地数据的每一处不同，均标为[双方修改]，请逐项选择要采用服务器数据的项目。";
+
+// Reads packageFile (the unit's server data) and baseFile (the package seen; "": unknown) beside
 // the local data and shows the merge form; true when the user confirmed, the chosen values then
 // written into the local data, the reports whose figures now differ from the server's marked as
 // changed, the server's figure digests (UnitFigureDigests) given in serverFigures, and the views

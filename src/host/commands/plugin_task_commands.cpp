@@ -18,6 +18,7 @@
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
 #include "host/commands/seen_server_data.h"
+#include "host/commands/unit_standing.h"
 #include "model/cell.h"
 #include "model/defs/codes/code_dictionary.h"
 #include "model/defs/dataset.h"
@@ -100,10 +101,10 @@ void cmdSetXXbDataCopy(C& c, const std::string& p) {
 
 void cmdSetSubmitTag(C& c, const std::string& p) { c.SubmitTag = ParamOf(p, "submitTag"); }
 
-void cmdInitOpenTime(C& c, const std::string&) {
-  c.OpenTime.clear();
-  c.ServerDataSeen.clear();
-}
+// The page opens a unit or period afresh: the open time starts again, but what the figures held
+// stand on changes only when a download or a package replaces them (a download declined keeps
+// both).
+void cmdInitOpenTime(C& c, const std::string&) { c.OpenTime.clear(); }
 
 void cmdClearExpCache(C& c, const std::string& p) {
   model::TTask* task = c.Task();
@@ -205,8 +206,7 @@ void cmdAddBbh(C& c, const std::string& p) {
   // None of the unit's server data were seen: whatever the server holds is asked about before a
   // submission replaces it. What was seen of another unit stays its own (the mark names its unit).
   c.OpenTime = kNothingSeen;
-  if (!SeenDigest(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_).empty())
-    c.ServerDataSeen.clear();
+  NoteSeen(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, "", "");
 }
 
 // The current unit gets another id in every data report's rows; "true" on success, "false"

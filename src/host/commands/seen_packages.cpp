@@ -2,76 +2,178 @@
 
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <system_error>
 
-#include "core/datetime.h"
-#include "core/file_times.h"
 #include "core/local_files.h"
 #include "core/logger.h"
+#include "core/md5.h"
 #include "core/plugin_folder.h"
 #include "host/commands/seen_server_data.h"
+#include "host/commands/unit_standing.h"
+#include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/holder_tag.h"
 
 namespace tw::host {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto kUnusedFor = std::chrono::hours(24 * 30);
+constexpr const char* kCopyExtension = ".NDT";
+
+bool IsDigest(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
 
 // The digest ends a mark; a digest is hexadecimal, so it is a file name as it stands.
 std::string DigestOf(const std::string& mark) {
   const size_t tab = mark.rfind('\t');
   const std::string digest = tab == std::string::npos ? "" : mark.substr(tab + 1);
-  if (digest.empty() || digest.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return "";
-  return digest;
+  return IsDigest(digest) ? digest : "";
 }
 
 // The copy of a digest (a system path).
-std::string CopyOf(const std::string& digest) { return core::GetPluginFolder() + "seen\\" + digest + ".NDT"; }
+std::string CopyOf(const std::string& digest) { return SeenFolder() + digest + kCopyExtension; }
 
-void LetGoOfUnused(const fs::path& folder) {
+// Whether the file at the local path holds the package of the digest.
+bool Holds(const std::string& local, const std::string& digest) {
+  core::Md5Digest read;
+  try {
+    core::Md5OfFile(local, read);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return text::AnsiSameText(core::MD5DigestToHex(read), digest);
+}
+
+// The copies this process found or wrote whole, by their size and time: keeping one again needs
+// no second reading while neither changed (a merge reads and checks it all the same).
+class TKnownWhole {
+ public:
+  bool Has(const std::string& local) {
+    std::lock_guard<std::mutex> lock(guard_);
+    const auto known = known_.find(local);
+    return known != known_.end() && known->second == Stamp(local);
+  }
+  void Add(const std::string& local) {
+    std::lock_guard<std::mutex> lock(guard_);
+    if (known_.size() > 256) known_.clear();
+    known_[local] = Stamp(local);
+  }
+  void Forget(const std::string& local) {
+    std::lock_guard<std::mutex> lock(guard_);
+    known_.erase(local);
+  }
+
+ private:
+  static std::pair<uintmax_t, fs::file_time_type> Stamp(const std::string& local) {
+    std::error_code ignored;
+    return {fs::file_size(local, ignored), fs::last_write_time(local, ignored)};
+  }
+  std::mutex guard_;
+  std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> known_;
+};
+
+TKnownWhole& KnownWhole() {
+  static TKnownWhole known;
+  return known;
+}
+
+// The digests the back-up copies in the upload list were built on: loaded again, each merges
+// against its base.
+void NamedByBackUpCopies(std::set<std::string>* digests) {
   std::error_code ignored;
-  const auto oldest = fs::file_time_type::clock::now() - kUnusedFor;
-  for (const auto& entry : fs::directory_iterator(folder, ignored))
-    if (entry.last_write_time(ignored) < oldest) core::local::RemoveTree(entry.path().string());
+  const fs::path folder = text::LocalPath(core::GetPluginFolder() + "upload\\");
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    if (!entry.is_regular_file(ignored)) continue;
+    const std::string builtOn = BuiltOnPackage(text::SystemPath(entry.path().string()));
+    if (IsDigest(builtOn)) digests->insert(builtOn);
+  }
+}
+
+// The copies nothing names any more go, with the temporaries of writes a killed program left.
+void LetGoOfUnnamed(const fs::path& folder, const std::string& kept, TUnitStanding& standing) {
+  std::set<std::string> named{kept};
+  // A record that does not read whole names what it held no longer: nothing goes by it.
+  if (!standing.NamedDigests(&named)) return;
+  NamedByBackUpCopies(&named);
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(kCopyExtension)) {
+      std::string digest = name.substr(0, name.size() - 4);
+      for (char& ch : digest) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (named.count(digest) == 0 && named.count(name.substr(0, name.size() - 4)) == 0) {
+        KnownWhole().Forget(entry.path().string());
+        core::local::RemoveTree(entry.path().string());
+      }
+    } else if (vcl::IsBesideFileOfEndedProcess(name)) {
+      core::local::RemoveTree(entry.path().string());
+    }
+  }
+}
+
+// The package file written whole as the copy at the local path.
+bool WriteCopy(const std::string& packageFile, const std::string& copy) {
+  std::ifstream in(text::LocalPath(packageFile), std::ios::binary);
+  if (!in) return false;
+  std::stringstream read;
+  read << in.rdbuf();
+  // The copy's name reaches the disk with the record's, written next in the same folder; one
+  // lost to a power cut before that leaves the base unknown, which a merge says.
+  return !in.bad() && WriteWhole(copy, read.str(), false);
 }
 
 }  // namespace
 
-void KeepSeenPackage(const std::string& mark, const std::string& packageFile) {
+bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TUnitStanding* standing) {
   const std::string digest = DigestOf(mark);
-  if (digest.empty()) return;
+  if (digest.empty() || packageFile.empty()) return true;
   try {
     const std::string copy = text::LocalPath(CopyOf(digest));
-    if (core::local::Exists(copy)) {
-      // In use again: kept for another month.
-      core::SetFileModifyTime(CopyOf(digest), core::Now());
-      return;
+    // A copy there that is not whole (a power cut before it reached the disk) is written again.
+    if (KnownWhole().Has(copy)) return true;
+    if (Holds(copy, digest)) {
+      KnownWhole().Add(copy);
+      return true;
     }
     const fs::path folder = fs::path(copy).parent_path();
-    if (!core::local::MakeDirs(folder.string()) ||
-        !core::local::CopyFile(text::LocalPath(packageFile), copy, true)) {
+    if (!core::local::MakeDirs(folder.string()) || !WriteCopy(packageFile, copy)) {
       core::GetLogger()->WriteEntry("看到的数据包没有保存到本地:" + packageFile);
-      return;
+      return false;
     }
-    LetGoOfUnused(folder);
+    KnownWhole().Add(copy);
+    // Only a new copy can make the folder grow: then what nothing names goes.
+    if (standing) LetGoOfUnnamed(folder, text::AnsiLowerCase(digest), *standing);
+    return true;
   } catch (const std::exception&) {
-    // The folder cannot be had: a later merge goes without its base.
+    // The folder cannot be had: a later merge is told its base is unknown.
+    return false;
+  }
+}
+
+std::string SeenPackageFileOf(const std::string& digest) {
+  if (!IsDigest(digest)) return "";
+  try {
+    const std::string copy = CopyOf(digest);
+    if (Holds(text::LocalPath(copy), digest)) return copy;
+    if (core::local::Exists(text::LocalPath(copy)))
+      core::GetLogger()->WriteEntry("看到的数据包副本已损坏，不作合并基准:" + copy);
+    return "";
+  } catch (const std::exception&) {
+    return "";
   }
 }
 
 std::string SeenPackageFile(const std::string& mark, const std::string& bbq, const std::string& id,
                             const std::string& type) {
   if (SeenDigest(mark, bbq, id, type).empty()) return "";
-  const std::string digest = DigestOf(mark);
-  if (digest.empty()) return "";
-  try {
-    const std::string copy = CopyOf(digest);
-    return core::local::Exists(text::LocalPath(copy)) ? copy : "";
-  } catch (const std::exception&) {
-    return "";
-  }
+  return SeenPackageFileOf(DigestOf(mark));
 }
 
 }  // namespace tw::host

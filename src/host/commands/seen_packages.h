@@ -2,17 +2,28 @@
 // Copies of the unit packages a control saw on the server (downloaded, sent, or merged), kept in
 // the plug-in folder's "seen" sub-folder under the package's digest, so that a merge finds what
 // each side changed since, also after a restart. Programs sharing the folder share the copies: a
-// digest names one package whoever keeps it. Copies nobody used for a month are let go.
+// digest names one package whoever keeps it. A copy is written whole (synced before it takes its
+// name), checked against its digest whenever it is read, and kept while the record of where the
+// units stand (unit_standing.h) or a back-up copy in the upload list names it: the folder follows
+// the units and periods held, not the days.
 #include <string>
 
 namespace tw::host {
 
-// Keeps a copy of packageFile as the package of the seen mark (SeenDataMark, ServerDataMark).
-// Never raises: a copy that cannot be made only leaves a later merge without its base.
-void KeepSeenPackage(const std::string& mark, const std::string& packageFile);
+class TUnitStanding;
 
-// The kept copy of the package of the seen mark, when the mark is the unit's (bbq, id, type): a
-// package seen of another unit or period is no base of this one's. "" when there is none.
+// Keeps a copy of packageFile as the package of the seen mark (SeenDataMark, ServerDataMark), and
+// lets go of the copies nothing names any more (standing: the record; the mark's own digest is
+// always kept). Never raises: false when the copy could not be written whole (logged), a later
+// merge then being told its base is unknown.
+bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TUnitStanding* standing = nullptr);
+
+// The kept copy of the package of the digest, when it reads back as that digest; "" when there
+// is none or it is torn (a copy cut short is no base).
+std::string SeenPackageFileOf(const std::string& digest);
+
+// The same for a seen mark, when the mark is the unit's (bbq, id, type): a package seen of
+// another unit or period is no base of this one's.
 std::string SeenPackageFile(const std::string& mark, const std::string& bbq, const std::string& id,
                             const std::string& type);
 

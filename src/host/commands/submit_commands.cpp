@@ -14,6 +14,7 @@
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "core/key_value.h"
+#include "core/logger.h"
 #include "core/plugin_folder.h"
 #include "core/string_map.h"
 #include "core/date_text.h"
@@ -31,6 +32,7 @@
 #include "host/commands/seen_server_data.h"
 #include "host/commands/temp_file.h"
 #include "host/commands/unit_package.h"
+#include "host/commands/unit_standing.h"
 #include "model/task/measurement_units.h"
 #include "model/task/report_proxy.h"
 #include "model/api/task_interfaces.h"
@@ -110,9 +112,11 @@ struct TServerDataSince {
 };
 
 // Downloads the unit's data unless they are the package seen ("seenmd5"; a server that knows
-// only times answers by the open time); false when no open time asks for them.
+// only times answers by the open time). Without an open time (the page opened the unit afresh)
+// nothing counts as seen by time: whatever the server holds beyond the package seen comes.
 bool FetchServerDataSince(C& c, model::TTask& task, TServerDataSince& data) {
-  if (c.OpenTime.empty() || !c.HasCommandMethod("LoadBbhDataToFile")) return false;
+  if (!c.HasCommandMethod("LoadBbhDataToFile")) return false;
+  FlushStanding(c);
   // "Nothing came" is told by no file: the empty one reserving the name would pass for the
   // server's data were it left.
   if (!vcl::DeleteFile(data.file) && vcl::FileExists(data.file))
@@ -125,9 +129,8 @@ bool FetchServerDataSince(C& c, model::TTask& task, TServerDataSince& data) {
                        {"dataset", ""},
                        {"silent", "true"},
                        {"fn", data.file},
-                       {"date", c.OpenTime},
-                       {"seenmd5", SeenDigest(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id,
-                                              task.CurrentBbh.type_)}}));
+                       {"date", c.OpenTime.empty() ? kNothingSeen : c.OpenTime},
+                       {"seenmd5", SeenBase(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_)}}));
   data.mark = vcl::FileExists(data.file)
                   ? ServerDataMark(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.file)
                   : "";
@@ -142,22 +145,37 @@ void AskAboutServerData(C& c, view::TRpWorkSpace& ws, const TServerDataSince& da
       "在您填报数据期间已有其他人填报了该户数据，请选择合适的处理策略后再上报\x01\n"
       "合并：服务器数据与本地数据合并\r\n上报：直接上报覆盖覆盖服务器上数据\r\n取消：将终止上报",
       "合并处理", "", " 合并\r\n上报\r\n取消");
+  model::TTask& task = *ws.Task();
+  const std::string bbq = task.CurrentBbq, id = task.CurrentBbh.id, type = task.CurrentBbh.type_;
   if ((answer & 2) != 0) {
-    c.ServerDataSeen = data.mark;
-    KeepSeenPackage(data.mark, data.file);
+    NoteSeen(c, bbq, id, type, data.mark, data.file);
     return;
   }
   // Merged, the server's data count as seen (the next submission goes without the question) and
   // its figures as the server's: only what differs from them goes as this control's change.
   std::map<std::string, std::string> serverFigures;
-  model::TTask& task = *ws.Task();
-  const std::string base = SeenPackageFile(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
+  // A base whose copy is gone or torn is unknown: the merge says so and lists every difference.
+  const std::string base = SeenPackageFileOf(SeenBase(c, bbq, id, type));
   if ((answer & 1) != 0 && MergeServerData(ws, data.file, base, &serverFigures)) {
-    c.ServerDataSeen = data.mark;
-    KeepSeenPackage(data.mark, data.file);
-    c.AgreeFigures(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, nullptr, &serverFigures);
+    NoteSeen(c, bbq, id, type, data.mark, data.file);
+    c.AgreeFigures(bbq, id, type, nullptr, &serverFigures);
   }
   EndSilently();
+}
+
+// Whether the mark is of the package the unit's figures stand on.
+bool IsSeen(C& c, model::TTask& task, const std::string& mark) {
+  const std::string& bbq = task.CurrentBbq, &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
+  const std::string base = SeenBase(c, bbq, id, type);
+  return !base.empty() && text::AnsiSameText(SeenDigest(mark, bbq, id, type), base);
+}
+
+// Whether the mark is of a package this control sent without hearing the answer, in this run or
+// (the record on disk) before a start.
+bool IsOwnUnanswered(C& c, model::TTask& task, const std::string& mark) {
+  const std::string& bbq = task.CurrentBbq, &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
+  return c.SentUnconfirmed.Holds(bbq, id, type, mark) ||
+         c.Standing.IsPending(c.TaskId, bbq, id, type, SeenDigest(mark, bbq, id, type));
 }
 
 // The concurrent-change check: the unit's server data changed since the open time arrive in a
@@ -165,9 +183,9 @@ void AskAboutServerData(C& c, view::TRpWorkSpace& ws, const TServerDataSince& da
 // whose answer it never heard is its own.
 void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
   TServerDataSince data;
-  if (!FetchServerDataSince(c, task, data) || data.mark.empty() || data.mark == c.ServerDataSeen) return;
-  if (c.SentUnconfirmed.Holds(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.mark)) {
-    c.ServerDataSeen = data.mark;
+  if (!FetchServerDataSince(c, task, data) || data.mark.empty() || IsSeen(c, task, data.mark)) return;
+  if (IsOwnUnanswered(c, task, data.mark)) {
+    NoteSeen(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.mark, data.file);
     return;
   }
   AskAboutServerData(c, ws, data);
@@ -175,9 +193,25 @@ void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
 
 // A package whose upload ended without an answer counts as this control's own should the
 // server hold it after all, beside the unit's others sent so.
+// The record on disk has it too (a package sent without a copy in the upload list is known by
+// the record alone after a start).
 void MarkSentUnconfirmed(C& c, model::TTask& task, const std::string& package) {
-  c.SentUnconfirmed.Add(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_,
-                        SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, package));
+  const std::string& bbq = task.CurrentBbq, &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
+  const std::string mark = SeenDataMark(bbq, id, type, package);
+  c.SentUnconfirmed.Add(bbq, id, type, mark);
+  c.Standing.AddPending(c.TaskId, bbq, id, type, SeenDigest(mark, bbq, id, type));
+  // On disk before the person reads the outcome: a kill after it must not make it another's.
+  FlushStanding(c);
+}
+
+// A package going without a copy in the upload list is on the record before it goes, so that a
+// kill or a start in between does not make it another person's. One with a copy is known by the
+// copy: a start names it, and loaded again it goes on the record (KeepWhatThePackageWasBuiltOn).
+void PendingOnDisk(C& c, model::TTask& task, const std::string& package, bool listed) {
+  const std::string& bbq = task.CurrentBbq, &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
+  if (listed) return;
+  if (!c.Standing.AddPending(c.TaskId, bbq, id, type, SeenDigest(SeenDataMark(bbq, id, type, package), bbq, id, type)))
+    core::GetLogger()->WriteEntry("待上报数据包的记录没有保存到本地:" + package);
 }
 
 // After an upload that failed: when the server refused the package for data another user sent
@@ -194,9 +228,7 @@ bool SendAgainAfterFailure(C& c, view::TRpWorkSpace& ws, model::TTask& task, con
     // failure.
     return false;
   }
-  if (data.mark.empty() || data.mark == c.ServerDataSeen ||
-      c.SentUnconfirmed.Holds(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.mark))
-    return false;
+  if (data.mark.empty() || IsSeen(c, task, data.mark) || IsOwnUnanswered(c, task, data.mark)) return false;
   AskAboutServerData(c, ws, data);
   return true;
 }
@@ -281,9 +313,11 @@ bool SendWithoutCopy(const std::string& failure) {
 
 // What went up is the unit's data on the server as far as this control knows.
 void TakeAsSent(C& c, model::TTask& task, const std::string& file) {
-  c.ServerDataSeen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file);
-  c.SentUnconfirmed.Settle(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
-  KeepSeenPackage(c.ServerDataSeen, file);
+  const std::string& bbq = task.CurrentBbq, &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
+  // One write of the record: the pending sends settled with the new base.
+  c.SentUnconfirmed.Settle(bbq, id, type);
+  c.Standing.Settle(c.TaskId, bbq, id, type, false);
+  NoteSeen(c, bbq, id, type, SeenDataMark(bbq, id, type, file), file);
 }
 
 // An upload that raised after the server took its package (the submit job's polls failed or were
@@ -300,8 +334,8 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
   TShownProgressWindow shown(c, "正在提交数据...");
   shown.Window().ShowState("正在提交数据到服务器，请稍等...");
   // What the package was built on: the server refuses it over data this control has not seen.
-  const server::TSeenServerData seen{c.OpenTime, SeenDigest(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id,
-                                                            task.CurrentBbh.type_)};
+  const server::TSeenServerData seen{c.OpenTime,
+                                     SeenBase(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_)};
   core::Ref<core::IProgress> progress;
   if (c.Progress()) progress = core::Ref<core::IProgress>(c.Progress());
   if (!p.url.empty()) {
@@ -571,6 +605,8 @@ void Submit(C& c, const std::string& params) {
           progress.State("登陆服务器...");
           c.Server().Relogin();
         }
+        PendingOnDisk(c, task, file, pending.Failure().empty());
+        FlushStanding(c);
         UploadPackage(c, task, p, file, dataset, &taken);
         sent = true;
       } catch (const std::exception& e) {

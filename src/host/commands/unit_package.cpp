@@ -6,6 +6,7 @@
 #include "core/work_folders.h"
 #include "host/commander/plugin_commander.h"
 #include "host/commands/seen_server_data.h"
+#include "host/commands/unit_standing.h"
 #include "model/api/task_interfaces.h"
 #include "model/task/task.h"
 #include "platform/vcl/file_utils.h"
@@ -35,11 +36,13 @@ void MakeUnitPackage(TRpPlugInCommander& c, const std::string& file, const TUnit
     };
   }
   // What the package was built on goes with it, into any copy of it.
-  const std::string seen = SeenDigest(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
-  if (!seen.empty())
-    maker.OnHead = [&seen](server::TRpMakeDataPackage&, std::string* text) {
-      *text += std::string(kBuiltOnKey) + "=" + seen + "\r\n";
-    };
+  // A package of figures built on nothing known says so: loaded again, it does not pass for one
+  // built on whatever the program saw since.
+  std::string seen = SeenBase(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
+  if (seen.empty()) seen = kBuiltOnUnknown;
+  maker.OnHead = [&seen](server::TRpMakeDataPackage&, std::string* text) {
+    *text += std::string(kBuiltOnKey) + "=" + seen + "\r\n";
+  };
   maker.SaveToFile(file);
   maker.GetSeparateCellFiles(separateFiles);
 }

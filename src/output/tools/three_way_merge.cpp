@@ -13,8 +13,16 @@
 
 namespace tw::output {
 
+namespace {
+thread_local bool g_baseUnknown = false;
+}  // namespace
+
+TUnknownBase::TUnknownBase() : was_(g_baseUnknown) { g_baseUnknown = true; }
+TUnknownBase::~TUnknownBase() { g_baseUnknown = was_; }
+
 TChangedBy WhoChanged(const std::string& base, const std::string& local, const std::string& server) {
   if (local == server) return TChangedBy::kNeither;
+  if (g_baseUnknown) return TChangedBy::kBoth;
   const bool localChanged = local != base, serverChanged = server != base;
   if (localChanged && serverChanged) return TChangedBy::kBoth;
   return localChanged ? TChangedBy::kLocal : TChangedBy::kServer;

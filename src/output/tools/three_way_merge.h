@@ -20,8 +20,21 @@ namespace tw::output {
 enum class TChangedBy { kNeither, kLocal, kServer, kBoth };
 
 // Who changed a value since the base: a side whose value left the base changed it; where both
-// now agree, neither differs from the other and nothing is to merge.
+// now agree, neither differs from the other and nothing is to merge. While a TUnknownBase lives
+// on the thread, every difference is changed by both: a base nobody can name is never guessed.
 TChangedBy WhoChanged(const std::string& base, const std::string& local, const std::string& server);
+
+// The merge of the thread has no base it can trust (its copy gone or torn) for the scope.
+class TUnknownBase {
+ public:
+  TUnknownBase();
+  ~TUnknownBase();
+  TUnknownBase(const TUnknownBase&) = delete;
+  TUnknownBase& operator=(const TUnknownBase&) = delete;
+
+ private:
+  bool was_;
+};
 
 // The mark a merge form's line ends with ("" for neither).
 std::string ChangedByMark(TChangedBy by);

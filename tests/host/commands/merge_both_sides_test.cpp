@@ -8,15 +8,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/folder_funcs.h"
+#include "host/commands/merge_server_data.h"
+#include "host/commands/seen_packages.h"
+#include "host/commands/seen_server_data.h"
 #include "host/commands/server_fixture.h"
+#include "host/commands/unit_standing.h"
 #include "model/defs/dataset.h"
 #include "model/task/report_proxy.h"
 #include "core/file_funcs.h"
@@ -25,6 +31,7 @@
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "platform/win/picture.h"
+#include "support/disk_stand_in.h"
 #include "ui/trees/check_tree_view.h"
 #include "ui/trees/tree_functions.h"
 
@@ -151,6 +158,19 @@ class MergeBothSidesTest : public TaskOnServerTest, public ::testing::WithParamI
     EXPECT_EQ(boxes[1], output::kCombineTemplate);
   }
 
+  // The copy of the package B's figures stand on (a local path).
+  std::string BBaseCopy() {
+    const std::string copy = SeenPackageFile(Of(*b)->ServerDataSeen, "202405--", "U1", "0");
+    EXPECT_NE(copy, "");
+    return text::LocalPath(copy);
+  }
+  // A and B close the task, as the case's end.
+  void BothClose() {
+    for (auto* on : {&a, &b}) Of(**on)->Workspace()->CloseTask();
+    a.reset();
+    b.reset();
+  }
+
   std::unique_ptr<TVostrelPlugin> a, b, reader;
   bool seeded = false;
   // The base: the edits that make it, whether it is calculated, and its figures.
@@ -206,9 +226,10 @@ TEST_P(MergeBothSidesTest, AMergeKeepsWhatEachSideChanged) {
   }
 }
 
-// B's submission fails with the server down and its copy is kept; the server back, A submits 91.
-// B's program starts again (the start-up downloads A's package) and loads the copy: its submission
-// asks about A's package, and 合并 keeps both.
+// B's submission fails with the server down and its copy is kept; B is away for more than a
+// reporting period (every base copy untouched since); the server back, A submits 91. B's program
+// starts again (the start-up downloads A's package) and loads the copy: its submission asks about
+// A's package, and 合并 keeps both, against the base the copy names, kept for it whatever its age.
 TEST_P(MergeBothSidesTest, ABackUpCopyLoadedAfterARestartAsksAboutWhatCameMeanwhile) {
   ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
   ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
@@ -225,6 +246,9 @@ TEST_P(MergeBothSidesTest, ABackUpCopyLoadedAfterARestartAsksAboutWhatCameMeanwh
   for (auto* on : {&a, &b}) Of(**on)->Workspace()->CloseTask();
   a = NewControl();
   ASSERT_EQ(LogInAndOpen(*a, ";loaddata=true"), "");
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::directory_iterator(text::LocalPath(SeenFolder())))
+    fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 45));
   ASSERT_NO_FATAL_FAILURE(Apply(*a, "JB.A1=91"));
   ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
 
@@ -263,7 +287,8 @@ TEST_P(MergeBothSidesTest, ASecondMergeStartsFromThePackageThisPersonSent) {
 }
 
 // B saw U1's package and then adds U2, which A fills and submits meanwhile. B's merge in U2 has no
-// base there (what B saw was U1's): it goes without another unit's package, and keeps both sides.
+// base there (what B saw was U1's): it goes without another unit's package, says its base is
+// unknown, and keeps both sides.
 TEST_P(MergeBothSidesTest, AMergeInAnotherUnitGoesWithoutTheBaseSeenOfTheFirst) {
   ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
   for (auto* on : {&a, &b})
@@ -271,7 +296,11 @@ TEST_P(MergeBothSidesTest, AMergeInAnotherUnitGoesWithoutTheBaseSeenOfTheFirst) 
   for (const char* edit : {"JB.A1=91", "JB.B1=5"}) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
   ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
   ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
-  ASSERT_NO_FATAL_FAILURE(BMerges());
+  boxes.clear();
+  answers = {1, win::IDOK, win::IDOK};
+  EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "");
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[1], kUnknownMergeBase);
   EXPECT_EQ(Figures(*b), "A1=91 B1=7 D1= |");
   boxes.clear();
   EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
@@ -517,6 +546,131 @@ TEST_P(MergeCalculatedTest, AMergedMonthIsCalculatedAndRowsPairByWhatTheyHold) {
     a.reset();
     b.reset();
   }
+}
+
+// A submits 91; B's base is then gone or torn. B's merge says in words that its base is unknown
+// and lists every difference as changed by both, B's side kept where B has a figure: nothing is
+// taken as only the server's change on a guess.
+TEST_P(MergeBothSidesTest, ABaseGoneOrTornIsToldAndEveryDifferenceIsListedAsChangedByBoth) {
+  namespace fs = std::filesystem;
+  // B downloads the base again on a disk whose writes under "seen" fail.
+  auto downloadOnAFailingDisk = [&](int error) {
+    fs::remove_all(text::LocalPath(SeenFolder()));
+    tw::testing::DiskStandIn disk("/seen");
+    disk.writeError = error;
+    ASSERT_EQ(b->doCommand2("loadData bbq=202405--;userid=U1;btype=0"), "");
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  } cases[] = {
+      {"the seen folder emptied by a clean-up", [&] { fs::remove_all(text::LocalPath(SeenFolder())); }},
+      {"the base copy cut to half its bytes", [&] { fs::resize_file(BBaseCopy(), fs::file_size(BBaseCopy()) / 2); }},
+      {"a power cut after the download (the copy renamed, its bytes never synced)",
+       [&] { fs::resize_file(BBaseCopy(), 0); }},
+      {"EIO while writing the copy", [&] { downloadOnAFailingDisk(EIO); }},
+      {"ENOSPC while writing the copy", [&] { downloadOnAFailingDisk(ENOSPC); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+    ASSERT_NO_FATAL_FAILURE(k.damage());
+    ASSERT_NO_FATAL_FAILURE(Apply(*a, "JB.A1=91"));
+    ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+    ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+    boxes.clear();
+    answers = {1, win::IDOK, win::IDOK};
+    EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "");
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[1], kUnknownMergeBase) << text::GbkToUtf8(boxes[1]);
+    EXPECT_EQ(boxes[2], output::kCombineTemplate);
+    // A1 is listed as changed by both, B's 85 kept unless B ticks A's 91.
+    EXPECT_EQ(Figures(*b), "A1=85 B1=7 D1=d3 | 0301=5");
+    BothClose();
+  }
+}
+
+// A submits 91 while B's figures stand on the base; B then takes a road that changes nothing:
+// a failed download (another period the server has nothing of, before anything was typed), or
+// the page opening the unit or another period afresh (InitOpenTime) with 否 to the download. B's
+// submission still asks, and 合并 keeps A's 91 beside B's 7 as the base says.
+TEST_P(MergeBothSidesTest, ARoadThatChangesNothingKeepsWhatWasSeen) {
+  struct Case {
+    const char* name;
+    bool typedFirst;
+    std::vector<std::string> road;
+    std::vector<int> answers;
+  } cases[] = {
+      {"a failed download before anything was typed", false, {"loadData bbq=202406--;userid=U1;btype=0"}, {win::IDOK}},
+      {"the same unit opened afresh, 否 to the download", true,
+       {"InitOpenTime", "loadData bbq=202405--;userid=U1;btype=0"}, {win::IDNO}},
+      {"another period opened afresh, 否 to the download", true,
+       {"InitOpenTime", "loadData bbq=202406--;userid=U1;btype=0"}, {win::IDNO}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+    ASSERT_NO_FATAL_FAILURE(Apply(*a, "JB.A1=91"));
+    ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+    if (k.typedFirst) ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+    answers = k.answers;
+    for (const std::string& command : k.road) b->doCommand2(command);
+    ASSERT_EQ(Figures(*b), k.typedFirst ? "A1=85 B1=7 D1=d3 | 0301=5" : kBase);
+    if (!k.typedFirst) ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+    ASSERT_NO_FATAL_FAILURE(BMerges());
+    EXPECT_EQ(Figures(*b), "A1=91 B1=7 D1=d3 | 0301=5");
+    boxes.clear();
+    EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+    EXPECT_EQ(ServerFigures(), "A1=91 B1=7 D1=d3 | 0301=5");
+    BothClose();
+  }
+}
+
+// B types into U2 while the server has nothing of it, and the submission fails (server down): the
+// back-up copy is built on nothing. A fills U2 and submits. B's program starts again, downloads
+// A's U2 and loads the copy: the submission asks, and the merge (its base unknown, said so) keeps
+// A's figures where B has none.
+TEST_P(MergeBothSidesTest, ABackUpCopyBuiltOnNothingLeavesItsBaseUnknown) {
+  ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+  const std::string u2 = "AddBbh bbq=202405--;userid=U2;btype=0;username=二号单位;upid=";
+  ASSERT_EQ(b->doCommand2(u2), "");
+  ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+  server->Stop();
+  boxes.clear();
+  answers = {win::IDOK};
+  EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "");
+  ASSERT_FALSE(boxes.empty());
+  const std::string said = "数据已经保存到本地，路径:";
+  const size_t at = boxes.back().find(said);
+  ASSERT_NE(at, std::string::npos) << text::GbkToUtf8(boxes.back());
+  const std::string copy = boxes.back().substr(at + said.size());
+
+  StartServer("2026-12-13");
+  BothClose();
+  a = NewControl();
+  ASSERT_EQ(LogInAndOpen(*a, ";loaddata=true"), "");
+  ASSERT_EQ(a->doCommand2(u2), "");
+  for (const char* edit : {"JB.A1=91", "JB.D1=d9"}) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
+  answers = {2};
+  ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+
+  b = NewControl();
+  ASSERT_EQ(LogInAndOpen(*b, ";loaddata=true", "InitUser", BAccount()), "");
+  ASSERT_EQ(b->doCommand2("loadData bbq=202405--;userid=U2;btype=0"), "");
+  ASSERT_EQ(Value("A1", Of(*b)), "91");
+  boxes.clear();
+  b->doCommand2("LoadDataPackage fn=" + copy);
+  ASSERT_EQ(Value("B1", Of(*b)), "7");
+  boxes.clear();
+  answers = {1, win::IDOK, win::IDOK};
+  EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "");
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[1], kUnknownMergeBase) << text::GbkToUtf8(boxes[1]);
+  EXPECT_EQ(Figures(*b), "A1=91 B1=7 D1=d9 |");
+  boxes.clear();
+  EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_EQ(a->doCommand2("loadData bbq=202405--;userid=U2;btype=0"), "");
+  EXPECT_EQ(Figures(*a), "A1=91 B1=7 D1=d9 |");
 }
 
 }  // namespace

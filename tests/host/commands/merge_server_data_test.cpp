@@ -40,12 +40,14 @@ class MergeServerDataTest : public OpenTaskTest {
 };
 
 TEST_F(MergeServerDataTest, OkTakesTheTickedServerValuesOnly) {
+  // Without a base the person is told so first, and every difference counts as changed by both.
   // Ticked by default: the cell empty here and filled there (A1); B1 differs and stays. The
   // information table, whose fields are not named after its cells, is listed too.
-  answers = {win::IDOK};
+  answers = {win::IDOK, win::IDOK};
   EXPECT_TRUE(MergeServerData(*ws, package));
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], output::kCombineTemplate);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], kUnknownMergeBase);
+  EXPECT_EQ(boxes[1], output::kCombineTemplate);
   EXPECT_EQ(Stored("JB", "A1"), "10");
   EXPECT_EQ(Stored("JB", "B1"), "7");
   EXPECT_EQ(Run("GetCellValue rpt=JB;cell=A1"), "10");
@@ -54,7 +56,7 @@ TEST_F(MergeServerDataTest, OkTakesTheTickedServerValuesOnly) {
 }
 
 TEST_F(MergeServerDataTest, CancelOrABadPackageLeavesTheLocalDataAsItWas) {
-  answers = {win::IDCANCEL};
+  answers = {win::IDOK, win::IDCANCEL};
   EXPECT_FALSE(MergeServerData(*ws, package));
   EXPECT_EQ(Stored("JB", "A1"), "");
   EXPECT_EQ(Stored("JB", "B1"), "7");

@@ -1,16 +1,24 @@
-// The copies of the packages a control saw: kept under the package's digest, found again by the
-// seen mark (also by another program sharing the folder), and let go after a month unused.
+// The copies of the packages a control saw: kept whole under the package's digest, found again by
+// the seen mark (also by another program sharing the folder) only while they read back as that
+// digest, and let go when neither the record of where the units stand nor a back-up copy names
+// them. The record itself is written whole: an error, a kill or a power cut at any of its disk
+// calls leaves the old record or the new one, never a base that names a torn copy.
 #include "host/commands/seen_packages.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "core/file_funcs.h"
 #include "core/plugin_folder.h"
 #include "host/commands/seen_server_data.h"
+#include "host/commands/unit_standing.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/disk_calls.h"
+#include "server/packages/data_package_format.h"
 #include "support/temp_root.h"
 
 namespace tw::host::testing {
@@ -27,13 +35,20 @@ class SeenPackagesTest : public tw::testing::TempRootTest {
     *mark = SeenDataMark("202405--", "U1", "0", file);
     return file;
   }
+  static std::string Digest(const std::string& mark) { return mark.substr(mark.rfind('\t') + 1); }
+  static size_t CopiesKept() {
+    size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(text::LocalPath(SeenFolder())))
+      n += entry.path().extension() == ".NDT";
+    return n;
+  }
 };
 
-TEST_F(SeenPackagesTest, ACopyIsFoundByItsMarkAndLetGoAfterAMonthUnused) {
-  std::string first, second;
+TEST_F(SeenPackagesTest, ACopyIsFoundByItsMarkOnlyWhileItReadsBackWhole) {
+  std::string first;
   const std::string package = Package("a.NDT", "first package", &first);
   EXPECT_EQ(SeenPackageFile(first, "202405--", "U1", "0"), "");
-  KeepSeenPackage(first, package);
+  EXPECT_TRUE(KeepSeenPackage(first, package));
   const std::string copy = SeenPackageFile(first, "202405--", "U1", "0");
   ASSERT_NE(copy, "");
   EXPECT_EQ(core::file2str(text::LocalPath(copy)), "first package");
@@ -48,11 +63,133 @@ TEST_F(SeenPackagesTest, ACopyIsFoundByItsMarkAndLetGoAfterAMonthUnused) {
   EXPECT_EQ(SeenPackageFile("", "202405--", "U1", "0"), "");
   EXPECT_EQ(SeenPackageFile("202405--\tU1\t0\t../x", "202405--", "U1", "0"), "");
 
-  // A month unused: the next copy kept lets it go.
-  fs::last_write_time(text::LocalPath(copy), fs::file_time_type::clock::now() - std::chrono::hours(24 * 31));
-  KeepSeenPackage(second, Package("b.NDT", "second package", &second));
-  EXPECT_EQ(SeenPackageFile(first, "202405--", "U1", "0"), "");
-  EXPECT_NE(SeenPackageFile(second, "202405--", "U1", "0"), "");
+  // Cut to half its bytes, or emptied (written and renamed, never synced, then a power cut): no
+  // base. Kept again, it is written whole.
+  for (const std::string torn : {"first p", ""}) {
+    core::str2file(torn, text::LocalPath(copy));
+    EXPECT_EQ(SeenPackageFile(first, "202405--", "U1", "0"), "");
+    const std::string again = Package("a.NDT", "first package", &first);
+    EXPECT_TRUE(KeepSeenPackage(first, again));
+    EXPECT_EQ(SeenPackageFile(first, "202405--", "U1", "0"), copy);
+  }
+}
+
+// A copy goes when nothing names it, whatever its age; the copy a unit, an earlier base of the
+// unit, a pending send or a back-up copy names stays. Over many rounds the folder stays flat.
+TEST_F(SeenPackagesTest, ACopyIsKeptWhileSomethingNamesItAndTheFolderStaysFlat) {
+  TUnitStanding standing;
+  std::string held, backedUp, sent;
+  // The back-up copy in the upload list names its base before anything else is kept.
+  const std::string backedUpFile = Package("b.NDT", "a back-up copy's base", &backedUp);
+  fs::create_directories(text::LocalPath(core::GetPluginFolder() + "upload"));
+  core::str2file("<head>\r\nID=" + std::string(server::kDataPackageId) + "\r\nversion=" +
+                     std::string(server::kDataPackageVersion) + "\r\nseenmd5=" + Digest(backedUp) + "\r\n</head>\r\n",
+                 text::LocalPath(core::GetPluginFolder() + "upload\\2024-05-01_U1.NDT"));
+  std::string file = Package("h.NDT", "held by U2", &held);
+  KeepSeenPackage(held, file, &standing);
+  ASSERT_TRUE(standing.SetBase("T", "202405--", "U2", "0", Digest(held)));
+  KeepSeenPackage(backedUp, backedUpFile, &standing);
+  file = Package("s.NDT", "sent unanswered", &sent);
+  KeepSeenPackage(sent, file, &standing);
+  ASSERT_TRUE(standing.AddPending("T", "202405--", "U3", "0", Digest(sent)));
+  for (const std::string& mark : {held, backedUp, sent})
+    fs::last_write_time(text::LocalPath(SeenPackageFile(mark, "202405--", "U1", "0")),
+                        fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+  size_t after3 = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::string mark;
+    const std::string roundFile = Package("r.NDT", "round " + std::to_string(round), &mark);
+    KeepSeenPackage(mark, roundFile, &standing);
+    ASSERT_TRUE(standing.SetBase("T", "202405--", "U1", "0", Digest(mark)));
+    if (round == 3) after3 = CopiesKept();
+    if (round > 3) ASSERT_EQ(CopiesKept(), after3) << round;
+  }
+  for (const std::string& mark : {held, backedUp, sent}) EXPECT_NE(SeenPackageFileOf(Digest(mark)), "");
+  // U1's last bases stay for programs of the account still on them (and the newest, kept before
+  // the record names it, beside them until the next copy); older ones went.
+  EXPECT_EQ(after3, 3u + 4u);
+}
+
+// Fails the Nth disk call on the seen folder (open, write, sync, rename, removal) and, for a kill,
+// every call after it: the disk then holds what the calls before it left.
+class FailingSeenDisk : public vcl::TDiskCalls {
+ public:
+  FailingSeenDisk(int at, int error, bool killed) : at_(at), error_(error), killed_(killed), scope_(*this) {}
+  int calls = 0;
+  int Open(const char* path, int flags, mode_t mode) override {
+    if (!On(path, (flags & O_ACCMODE) != O_RDONLY)) return TDiskCalls::Open(path, flags, mode);
+    return Fails() ? -1 : TDiskCalls::Open(path, flags, mode);
+  }
+  ssize_t Write(int fd, const void* bytes, size_t size) override {
+    return Fails() ? -1 : TDiskCalls::Write(fd, bytes, size);
+  }
+  int Sync(int fd) override { return Fails() ? -1 : TDiskCalls::Sync(fd); }
+  int Rename(const char* from, const char* to, unsigned flags) override {
+    return On(to, true) && Fails() ? -1 : TDiskCalls::Rename(from, to, flags);
+  }
+  int Unlink(const char* path) override { return On(path, true) && Fails() ? -1 : TDiskCalls::Unlink(path); }
+
+ private:
+  static bool On(const std::string& path, bool writing) { return writing && path.find("/seen") != std::string::npos; }
+  bool Fails() {
+    ++calls;
+    if (calls == at_ || (killed_ && calls > at_ && at_ > 0)) {
+      errno = error_;
+      return true;
+    }
+    return false;
+  }
+  int at_, error_;
+  bool killed_;
+  vcl::TDiskCallsScope scope_;
+};
+
+// Keeping a new base (its copy, then the record) with EIO, ENOSPC or a kill at each disk call, or
+// a power cut after it (what was written and renamed but never synced lost: the new files emptied):
+// a start after it finds the unit on the old base or the new one, its copy whole, or finds the
+// base unknown; never a base whose copy does not read back as it.
+TEST_F(SeenPackagesTest, AFaultAtAnyDiskCallOfKeepingABaseLeavesTheOldBaseTheNewOneOrUnknown) {
+  std::string old, next;
+  const std::string oldFile = Package("o.NDT", "the old base", &old), nextFile = Package("n.NDT", "the new base", &next);
+  struct Fault {
+    const char* name;
+    int error;
+    bool killed, powerCut;
+  } faults[] = {{"EIO", EIO, false, false}, {"ENOSPC", ENOSPC, false, false}, {"kill", EIO, true, false},
+                {"kill, then a power cut", EIO, true, true}};
+  int calls = 0;
+  for (int at = 0; at == 0 || at <= calls; ++at)
+    for (const Fault& f : faults) {
+      SCOPED_TRACE(std::string(f.name) + " at call " + std::to_string(at));
+      fs::remove_all(text::LocalPath(SeenFolder()));
+      {
+        TUnitStanding before;
+        KeepSeenPackage(old, oldFile, &before);
+        ASSERT_TRUE(before.SetBase("T", "202405--", "U1", "0", Digest(old)));
+      }
+      {
+        FailingSeenDisk disk(at, f.error, f.killed);
+        TUnitStanding running;
+        ASSERT_EQ(running.Base("T", "202405--", "U1", "0"), Digest(old));
+        KeepSeenPackage(next, nextFile, &running);
+        running.SetBase("T", "202405--", "U1", "0", Digest(next));
+        running.Flush();
+        if (at == 0) calls = disk.calls;
+      }
+      if (f.powerCut)
+        for (const auto& entry : fs::directory_iterator(text::LocalPath(SeenFolder())))
+          if (entry.path().filename() != Digest(old) + ".NDT") fs::resize_file(entry.path(), 0);
+      TUnitStanding started;
+      const std::string base = started.Base("T", "202405--", "U1", "0");
+      EXPECT_TRUE(base.empty() || base == Digest(old) || base == Digest(next)) << base;
+      if (!base.empty() && !SeenPackageFileOf(base).empty())
+        EXPECT_EQ(core::file2str(text::LocalPath(SeenPackageFileOf(base))), base == Digest(old) ? "the old base" : "the new base");
+      if (at == 0 && !f.powerCut) {
+        EXPECT_EQ(base, Digest(next));
+        EXPECT_NE(SeenPackageFileOf(base), "");
+      }
+    }
+  EXPECT_GE(calls, 8);
 }
 
 }  // namespace

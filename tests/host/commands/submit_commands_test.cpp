@@ -22,6 +22,7 @@
 #include "core/key_value.h"
 #include "core/plugin_folder.h"
 #include "core/work_folders.h"
+#include "host/commands/merge_server_data.h"
 #include "host/commands/server_fixture.h"
 #include "model/api/task_interfaces.h"
 #include "model/task/task.h"
@@ -62,8 +63,10 @@ class SubmitDataTest : public TaskOnServerTest {
   }
   // The server holds the unit's data (A1). Control A opens the unit, B loads it, fills B1 and
   // submits; then A fills D1 and submits. A is asked (it never saw B's data), merges, and
-  // submits; a third control finds every value.
+  // submits; a third control finds every value. A that opened the unit without its data is told
+  // that its merge has no known base before the form.
   void SubmitsOverAnotherOnesSubmission(const std::string& startUp, const std::string& extra) {
+    const bool baseKnown = extra.find("loaddata=true") != std::string::npos;
     control->doCommand2("SetCellValue rpt=JB;cell=A1;value=1");
     ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
     std::unique_ptr<TVostrelPlugin> a = NewControl(), b = NewControl(), third = NewControl();
@@ -76,9 +79,11 @@ class SubmitDataTest : public TaskOnServerTest {
     a->doCommand2("SetCellValue rpt=JB;cell=D1;value=x5");
     boxes.clear();
     answers = {1, win::IDOK};  // 合并, then OK in the merge form
+    if (!baseKnown) answers = {1, win::IDOK, win::IDOK};
     EXPECT_EQ(a->doCommand2("SubmitData silent=true"), "");
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], output::kCombineTemplate);
+    ASSERT_EQ(boxes.size(), baseKnown ? 2u : 3u);
+    if (!baseKnown) EXPECT_EQ(boxes[1], kUnknownMergeBase);
+    EXPECT_EQ(boxes.back(), output::kCombineTemplate);
     EXPECT_EQ(Value("B1", first), "4");
     boxes.clear();
     EXPECT_EQ(a->doCommand2("SubmitData silent=true"), "OK");

@@ -64,5 +64,46 @@ TEST_F(UnknownOutcomeTest, AnUploadStoredByAServerThatThenEndedIsToldItsOutcomeI
   EXPECT_TRUE(control->needSubmit());
 }
 
+// A package whose reply was lost is the person's own, also after a start: her program submitted a
+// base, then a package the server stored before it ended. Started again, she opens the unit
+// without its data and loads the back-up copy she was told of (built on the base): her
+// submission goes without asking about "another person's data".
+TEST_F(UnknownOutcomeTest, APackageWhoseReplyWasLostIsHerOwnAfterAStart) {
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=1");
+  answers = {2};
+  ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=5");
+  StartServerThatStopsBeforeItsReplyToAnUpload();
+  c->NewTransferProtocol = true;
+  std::atomic<bool> submitted{false};
+  std::thread ending([&] {
+    while (!submitted && ServerState() != "T") std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!submitted) kill(server->pid(), SIGKILL);
+  });
+  boxes.clear();
+  answers = {win::IDOK};
+  control->doCommand2("SubmitData silent=true");
+  submitted = true;
+  ending.join();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string said = "数据已经保存到本地，路径:";
+  const size_t at = boxes[0].find(said);
+  ASSERT_NE(at, std::string::npos) << text::GbkToUtf8(boxes[0]);
+  const std::string copy = boxes[0].substr(at + said.size());
+
+  // The program ends; the server comes back with her package stored.
+  c->Workspace()->CloseTask();
+  StartServer("2026-12-13");
+  auto again = NewControl();
+  ASSERT_EQ(LogInAndOpen(*again, "", "InitPlugIn"), "");
+  again->doCommand2("LoadDataPackage fn=" + copy);
+  ASSERT_EQ(again->doCommand2("GetCellValue rpt=JB;cell=A1"), "5");
+  boxes.clear();
+  answers = {4};
+  EXPECT_EQ(again->doCommand2("SubmitData silent=true;submitReports=*"), "OK");
+  EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+  static_cast<TStepCommander*>(again->Commander())->Workspace()->CloseTask();
+}
+
 }  // namespace
 }  // namespace tw::host::testing

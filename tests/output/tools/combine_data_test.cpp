@@ -12,6 +12,7 @@
 #include "model/task/rights/bbh_permission.h"
 #include "model/task/task.h"
 #include "output/tools/combine_data_form.h"
+#include "output/tools/three_way_merge.h"
 #include "platform/win/win.h"
 #include "support/dialog_keys.h"
 #include "support/temp_root.h"
@@ -110,6 +111,35 @@ TEST_F(CombineDataTest, NodesTicksAndOkWritesTheTicked) {
   for (const std::string& n : nodes) EXPECT_FALSE(n.starts_with("  C1(")) << n;
   EXPECT_EQ(Local("A1"), "12");
   EXPECT_EQ(Local("D1"), "5");
+}
+
+// A base nobody can name (its copy gone or torn): every difference is marked as changed by both,
+// the server's side ticked only for a figure this side left empty; nothing passes for one side's
+// change on a guess.
+TEST_F(CombineDataTest, AnUnknownBaseListsEveryDifferenceAsChangedByBoth) {
+  model::TTaskDataSet base(task, true);
+  local->FindDataset("JB")->SetStringByName("D1", "x");
+  std::vector<std::string> nodes;
+  Script({[&](HWND d) {
+    nodes = Nodes(d);
+    return IDOK;
+  }});
+  {
+    TUnknownBase unknown;
+    EXPECT_TRUE(ShowCombineDataDialog(task, *server, *local, &base));
+  }
+  auto line = [&](const std::string& cell) {
+    for (const std::string& n : nodes)
+      if (n.starts_with("  " + cell + "(")) return n.substr(n.find("): ") + 3);
+    return std::string();
+  };
+  EXPECT_EQ(line("A1"), "本地空  <-  服务器12  [双方修改] [x]");
+  EXPECT_EQ(line("B1"), "本地30  <-  服务器30 [ ]");
+  EXPECT_EQ(line("C1"), "本地5  <-  服务器7  [双方修改] [ ]");
+  EXPECT_EQ(line("D1"), "本地x  <-  服务器空  [双方修改] [ ]");
+  EXPECT_EQ(Local("C1"), "5");
+  EXPECT_EQ(Local("D1"), "x");
+  EXPECT_EQ(WhoChanged("1", "2", "1"), TChangedBy::kLocal);
 }
 
 // Given the base (the package this user saw), each line ends with who changed the cell since,
