@@ -254,7 +254,12 @@ void cmdLoadData(C& c, const std::string& p) {
   try {
     DownloadUnitData(c, param, c.Progress());
   } catch (const std::exception& e) {
-    if (core::IsCancel(e)) throw;
+    if (core::IsCancel(e)) {
+      // The person who cancelled it hears that the figures did not come.
+      progress.Hide();
+      if (tell && !c.Silent) ui::ShowInformation("下载已取消!", ws.Handle());
+      throw;
+    }
     // No server data were seen here: whatever the server holds is newer than this unit's data.
     c.OpenTime = kNothingSeen;
     c.ServerDataSeen.clear();

@@ -1,6 +1,8 @@
 #include "platform/win/input.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/win/back_end.h"
 #include "platform/win/constants.h"
@@ -25,6 +27,7 @@ struct LastPress {
   HWND hwnd = nullptr;
   MouseButton button = MouseButton::Left;
   uint64_t time = 0;
+  bool displayTime = false;  // the time is the display's (an X event's), not the program's clock
   POINT at;
   bool valid = false;
 };
@@ -125,7 +128,7 @@ void InjectMouseMove(int screenX, int screenY, HWND top) {
 
 void InjectMouseLeave() { MouseNowOver(nullptr); }
 
-void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top) {
+void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top, std::optional<uint32_t> madeAt) {
   UINT message = DownMessage(button);
   HWND target = RouteMouse(screenX, screenY, message, top);
   SetKey(VirtualKeyOf(button), true);
@@ -133,12 +136,17 @@ void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top) {
     t_lastPress.valid = false;
     return;
   }
-  uint64_t now = GetTickCount64();
+  // A press is judged by when it was made: presses held while the program worked are handed
+  // over back to back, yet two made 1.5 s apart are two clicks. Times of the display's clock
+  // wrap at 32 bits; times of two clocks are not compared.
+  const bool displayTime = madeAt.has_value();
+  const uint64_t now = displayTime ? *madeAt : GetTickCount64();
+  const uint64_t since = displayTime ? static_cast<uint32_t>(now - t_lastPress.time) : now - t_lastPress.time;
   bool dbl = false;
   WNDCLASS wc;
   if (GetClassInfo(ModuleInstance(), GetClassNameString(target).c_str(), &wc) &&
       (wc.style & CS_DBLCLKS) && t_lastPress.valid && t_lastPress.hwnd == target &&
-      t_lastPress.button == button && now - t_lastPress.time <= GetDoubleClickTime() &&
+      t_lastPress.button == button && t_lastPress.displayTime == displayTime && since <= GetDoubleClickTime() &&
       std::abs(t_lastPress.at.x - screenX) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
       std::abs(t_lastPress.at.y - screenY) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2)
     dbl = true;
@@ -146,7 +154,7 @@ void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top) {
     t_lastPress.valid = false;
     message = message + 2;  // the double-click message follows the up message
   } else {
-    t_lastPress = LastPress{target, button, now, POINT{screenX, screenY}, true};
+    t_lastPress = LastPress{target, button, now, displayTime, POINT{screenX, screenY}, true};
   }
   PostMouse(target, message, screenX, screenY);
 }
