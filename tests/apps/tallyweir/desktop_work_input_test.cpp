@@ -270,5 +270,38 @@ TEST_F(DesktopUnitTreeWorkTest, ACancelledOpeningSaysSoAndTheTreeMarksTheUnitSti
   Shot("unit_opening_cancelled_tree");
 }
 
+// The program started by commands that name the unit's group but not the registered unit (as a
+// host page may): the tree shows the account's units under an unnamed root, the group among
+// them. 文件 → 打开单位, then Down, Right, Down, Down and Return 0.6 s apart: the tree shows the
+// open company inside its group, opened, as when started with the registered unit, and the keys
+// go on from there to the other company, which opens.
+TEST_F(DesktopUnitTreeWorkTest, TheTreeOfAProgramStartedWithoutItsRegisteredUnitShowsTheOpenUnitInItsGroup) {
+  setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
+  const std::string file = root() + "/start.txt";
+  std::ofstream(file) << "@showCoolbar true\nSetServerUrl serverurl=" << server_->url() << "\nLoginTask taskid="
+                      << kSampleTaskId << ";userid=u1;password=s3cret;btype=0\nInitPlugIn serverurl=" << server_->url()
+                      << ";taskid=" << kSampleTaskId << ";taskpublishdate=" << SamplePublishDate(serverRoot_)
+                      << ";bbq=202412--;userid=U1;btype=0;upid=G01;username=" << text::GbkToUtf8("东方机械有限公司") << "\n";
+  host_ = std::make_unique<XProgram>(std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--commands", file}, xvfb_.Display());
+  const std::string main = Window(kCompanyTitle);
+  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+  FindReportWindow(main);
+  Click({20, 10});  // 文件
+  Keys({"o"});      // 打开单位
+  // The unnamed root, the group, and the company and the other one inside it.
+  constexpr Spot kRoot{80, 65}, kGroup{110, 85}, kCompany{123, 105}, kOther{123, 125};
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kGroup, 60) > 40 && DarkAround(kOther, 50) > 40; }, 10))
+      << "the group shows opened";
+  EXPECT_TRUE(WaitFor([&] { return Marked(kCompany); }, 10)) << "the tree marks the open company";
+  Shot("tree_without_registered_unit");
+  Run({"xdotool", "key", "--delay", "600", "Down", "Right", "Down", "Down", "Return"});
+  const bool opened = WaitFor([&] { return Shows(kOtherTitle) || Shows(kGroupTitle); });
+  Shot("tree_without_registered_unit_keys");
+  ASSERT_TRUE(opened) << "a unit opens";
+  EXPECT_TRUE(Shows(kOtherTitle)) << "Return opened the group, not the other company";
+  EXPECT_FALSE(Shows(kGroupTitle));
+  EXPECT_FALSE(Marked(kRoot));
+}
+
 }  // namespace
 }  // namespace tw::testing::work_input
