@@ -32,6 +32,7 @@ struct LastPress {
   bool valid = false;
 };
 thread_local LastPress t_lastPress;
+thread_local std::optional<uint32_t> t_lastMadeAt;  // when the last press handed over was made
 thread_local HWND t_mouseOver = nullptr;  // the window the mouse last moved over
 
 // The mouse is over another window now (0: none of ours): the one it left hears of it, so that
@@ -139,6 +140,7 @@ void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top, std
   // A press is judged by when it was made: presses held while the program worked are handed
   // over back to back, yet two made 1.5 s apart are two clicks. Times of the display's clock
   // wrap at 32 bits; times of two clocks are not compared.
+  t_lastMadeAt = madeAt;
   const bool displayTime = madeAt.has_value();
   const uint64_t now = displayTime ? *madeAt : GetTickCount64();
   const uint64_t since = displayTime ? static_cast<uint32_t>(now - t_lastPress.time) : now - t_lastPress.time;
@@ -158,6 +160,8 @@ void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top, std
   }
   PostMouse(target, message, screenX, screenY);
 }
+
+std::optional<uint32_t> LastPressMadeAt() { return t_lastMadeAt; }
 
 void InjectMouseUp(MouseButton button, int screenX, int screenY, HWND top) {
   HWND target = RouteMouse(screenX, screenY, UpMessage(button), top);

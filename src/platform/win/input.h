@@ -26,6 +26,8 @@ void InjectMouseLeave();
 // late (held while the program worked) counts from when it was made; none: now.
 void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top = nullptr,
                      std::optional<uint32_t> madeAt = std::nullopt);
+// When the last press handed over was made (the display's clock), if the display told.
+std::optional<uint32_t> LastPressMadeAt();
 void InjectMouseUp(MouseButton button, int screenX, int screenY, HWND top = nullptr);
 // A release no window takes (it came while a modal window ran): the button is up all the same.
 void NoteButtonReleased(MouseButton button);
