@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exception.h"
 #include "core/key_value.h"
 #include "core/text_loader.h"
 #include "host/commander/plugin_commander.h"
@@ -48,8 +49,12 @@ void TRpPlugInCommander::OpenListedUnit(const model::TBbh& unit) {
   } catch (const std::exception& e) {
     // A server that cannot tell whether it holds the unit's data may hold them: opened empty,
     // the unit would show figures not its own and could submit them over the server's. The
-    // open unit stays, and the person hears why.
-    if (!Silent) ui::ShowInformation(e.what(), Workspace()->Handle(), true);
+    // open unit stays, and the person hears why (a cancel they made, in words).
+    if (Silent) return;
+    if (core::IsCancel(e))
+      ui::ShowInformation("打开单位已取消!", Workspace()->Handle());
+    else
+      ui::ShowInformation(e.what(), Workspace()->Handle(), true);
     return;
   }
   // Run as the page runs them (no menu behind them): opening a unit is no download to report.

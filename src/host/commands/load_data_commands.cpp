@@ -254,7 +254,12 @@ void cmdLoadData(C& c, const std::string& p) {
   try {
     DownloadUnitData(c, param, c.Progress());
   } catch (const std::exception& e) {
-    if (core::IsCancel(e)) throw;
+    if (core::IsCancel(e)) {
+      // The person who cancelled it hears that the figures did not come.
+      progress.Hide();
+      if (tell && !c.Silent) ui::ShowInformation("下载已取消!", ws.Handle());
+      throw;
+    }
     // Nothing came, and the open unit keeps its figures: what they stand on stays as it was,
     // and the next submission asks the server for whatever it holds beyond that.
     c.OpenTime = kNothingSeen;

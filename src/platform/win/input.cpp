@@ -1,6 +1,8 @@
 #include "platform/win/input.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/win/back_end.h"
 #include "platform/win/constants.h"
@@ -25,10 +27,12 @@ struct LastPress {
   HWND hwnd = nullptr;
   MouseButton button = MouseButton::Left;
   uint64_t time = 0;
+  bool displayTime = false;  // the time is the display's (an X event's), not the program's clock
   POINT at;
   bool valid = false;
 };
 thread_local LastPress t_lastPress;
+thread_local std::optional<uint32_t> t_lastMadeAt;  // when the last press handed over was made
 thread_local HWND t_mouseOver = nullptr;  // the window the mouse last moved over
 
 // The mouse is over another window now (0: none of ours): the one it left hears of it, so that
@@ -125,7 +129,7 @@ void InjectMouseMove(int screenX, int screenY, HWND top) {
 
 void InjectMouseLeave() { MouseNowOver(nullptr); }
 
-void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top) {
+void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top, std::optional<uint32_t> madeAt) {
   UINT message = DownMessage(button);
   HWND target = RouteMouse(screenX, screenY, message, top);
   SetKey(VirtualKeyOf(button), true);
@@ -133,12 +137,18 @@ void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top) {
     t_lastPress.valid = false;
     return;
   }
-  uint64_t now = GetTickCount64();
+  // A press is judged by when it was made: presses held while the program worked are handed
+  // over back to back, yet two made 1.5 s apart are two clicks. Times of the display's clock
+  // wrap at 32 bits; times of two clocks are not compared.
+  t_lastMadeAt = madeAt;
+  const bool displayTime = madeAt.has_value();
+  const uint64_t now = displayTime ? *madeAt : GetTickCount64();
+  const uint64_t since = displayTime ? static_cast<uint32_t>(now - t_lastPress.time) : now - t_lastPress.time;
   bool dbl = false;
   WNDCLASS wc;
   if (GetClassInfo(ModuleInstance(), GetClassNameString(target).c_str(), &wc) &&
       (wc.style & CS_DBLCLKS) && t_lastPress.valid && t_lastPress.hwnd == target &&
-      t_lastPress.button == button && now - t_lastPress.time <= GetDoubleClickTime() &&
+      t_lastPress.button == button && t_lastPress.displayTime == displayTime && since <= GetDoubleClickTime() &&
       std::abs(t_lastPress.at.x - screenX) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
       std::abs(t_lastPress.at.y - screenY) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2)
     dbl = true;
@@ -146,10 +156,12 @@ void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top) {
     t_lastPress.valid = false;
     message = message + 2;  // the double-click message follows the up message
   } else {
-    t_lastPress = LastPress{target, button, now, POINT{screenX, screenY}, true};
+    t_lastPress = LastPress{target, button, now, displayTime, POINT{screenX, screenY}, true};
   }
   PostMouse(target, message, screenX, screenY);
 }
+
+std::optional<uint32_t> LastPressMadeAt() { return t_lastMadeAt; }
 
 void InjectMouseUp(MouseButton button, int screenX, int screenY, HWND top) {
   HWND target = RouteMouse(screenX, screenY, UpMessage(button), top);

@@ -3,6 +3,8 @@
 // to the window under it (or the capture window) with WM_NCHITTEST and WM_SETCURSOR first, then
 // a posted mouse message in client coordinates; keys go to the focus window. Pump the queue
 // (PumpMessages) to deliver what was posted.
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/win/types.h"
@@ -19,8 +21,13 @@ void InjectMouseMove(int screenX, int screenY, HWND top = nullptr);
 // it last moved over is told WM_MOUSELEAVE.
 void InjectMouseLeave();
 // A press that follows one of the same button within the double-click time and distance on
-// a window whose class has CS_DBLCLKS comes as the double-click message.
-void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top = nullptr);
+// a window whose class has CS_DBLCLKS comes as the double-click message. madeAt: when the press
+// was made, in ms of the display's clock (an X event's time stamp), so that a press handed over
+// late (held while the program worked) counts from when it was made; none: now.
+void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top = nullptr,
+                     std::optional<uint32_t> madeAt = std::nullopt);
+// When the last press handed over was made (the display's clock), if the display told.
+std::optional<uint32_t> LastPressMadeAt();
 void InjectMouseUp(MouseButton button, int screenX, int screenY, HWND top = nullptr);
 // A release no window takes (it came while a modal window ran): the button is up all the same.
 void NoteButtonReleased(MouseButton button);

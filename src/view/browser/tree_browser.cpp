@@ -245,8 +245,12 @@ bool TRpTreeBrowser::LocateBbh(const std::string& id, const std::string& type_) 
   core::Ref<model::IBbhBrowser> walk = task->Xxb()->GetBbhBrowser(task->CurrentBbq);
   std::string at = id, atType = type_;
   while (at != regId) {
-    if (!walk->Seek(at, atType)) return false;
-    const std::string parent = walk->GetBbh().upid;
+    // A group the task holds nothing of is known by the unit list the server gave for the
+    // account (the tree shows it): the program started without the registered unit has it.
+    std::string parent;
+    if (walk->Seek(at, atType)) parent = walk->GetBbh().upid;
+    else if (const model::TBbh* listed = NodeBbh(FindNode(at, atType))) parent = listed->upid;
+    else return false;
     if (parent.empty() && !regId.empty()) return false;
     if (!seen.insert(parent).second) return false;
     chain.push_back(parent);
@@ -260,7 +264,8 @@ bool TRpTreeBrowser::LocateBbh(const std::string& id, const std::string& type_) 
     ui::HTreeItem node = nullptr;
     for (ui::HTreeItem n = level; n; n = NextSibling(n)) {
       const model::TBbh* b = NodeBbh(n);
-      if (b && b->id == *it && b->type_ == "9") {
+      // The registered unit at the root is whatever type it registered as.
+      if (b && b->id == *it && (b->type_ == "9" || n == root)) {
         node = n;
         break;
       }

@@ -141,7 +141,7 @@ TEST_F(DesktopServerWaitTest, ASubmissionToAServerThatNeverAnswersShowsTheProgre
 }
 
 // The same wait on another road: the unit's data downloaded from the tool bar, after 是 to the
-// question about the typed figure. 取消 ends it without a word, and the typed figure stays.
+// question about the typed figure. 取消 ends it, a box says so, and the typed figure stays.
 TEST_F(DesktopServerWaitTest, ADownloadFromAServerThatNeverAnswersIsCancelled) {
   const Spot number = OpenAndType();
   // The typed number as it shows at either phase of the caret that blinks in the row.
@@ -156,7 +156,12 @@ TEST_F(DesktopServerWaitTest, ADownloadFromAServerThatNeverAnswersIsCancelled) {
   EXPECT_TRUE(Gone("^请确定$"));
   CancelTheWait();
   EXPECT_TRUE(NoWorkWindowWithin(10)) << "取消 ends the wait";
-  EXPECT_EQ(Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^(错误|信息)$")}), "");
+  const std::string box = Window("^信息$");
+  ASSERT_FALSE(box.empty()) << "the cancel says so";
+  Keys({"ctrl+c"});
+  EXPECT_TRUE(WaitFor([&] { return Clipboard() == text::GbkToUtf8("下载已取消!"); }, 10)) << Clipboard();
+  Keys({"Return"});
+  EXPECT_TRUE(Gone("^信息$"));
   EXPECT_TRUE(ShowsAsOneOf(number, typed)) << "the typed number stays";
   HoldServer(false);
 }

@@ -437,10 +437,10 @@ UINT RunPopupMenuWindow(HMENU menu, POINT at, HWND owner) {
   CloseBelow(t, 0);
   if (t.passedOn.message) PostMessage(t.passedOn.hwnd, t.passedOn.message, t.passedOn.wParam, t.passedOn.lParam);
   // The click that dismissed the menu also clicks what it was made on (a cell, another button;
-  // the button that opened the menu knows a press on it then closes the menu).
+  // the button that opened the menu knows a press on it then closes the menu), as made when it was.
   if (t.dismissedBy)
     InjectMouseDown(t.dismissedBy == WM_LBUTTONDOWN ? MouseButton::Left : MouseButton::Right, t.dismissedAt.x,
-                    t.dismissedAt.y);
+                    t.dismissedAt.y, nullptr, LastPressMadeAt());
   return t.done ? t.chosen : 0;
 }
 

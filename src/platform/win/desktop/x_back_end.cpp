@@ -571,15 +571,19 @@ bool XBackEnd::CancelsWork(const XEvent& event) {
 }
 
 std::deque<XBackEnd::Waiting>::iterator XBackEnd::NextToHandle() {
+  bool typed = false;  // a key waits before this one: what follows it is aimed where it is
   for (auto it = waiting_.begin(); it != waiting_.end();) {
     const bool wasHeld = it->held && !it->duringWork;
     if (!WaitsForWork(*it)) return it;
     // Escape typed during the work is the work's, wherever the focus is (not one held from
-    // before it).
-    if (!wasHeld && CancelsWork(it->event))
+    // before it), unless it follows keys typed meanwhile: then it is aimed where they are (an
+    // editor's cancel of the figure typed), in their order. Its release goes with its press.
+    if (!wasHeld && !typed && CancelsWork(it->event)) {
       it = waiting_.erase(it);
-    else
-      ++it;
+      continue;
+    }
+    typed = typed || it->event.type == KeyPress;
+    ++it;
   }
   return waiting_.end();
 }
@@ -686,7 +690,7 @@ void XBackEnd::OnButton(Shown& s, XButtonEvent& event, bool press) {
   }
   if (event.button > Button3) return;
   if (press)
-    InjectMouseDown(ButtonOf(event.button), p.x, p.y, s.hwnd);
+    InjectMouseDown(ButtonOf(event.button), p.x, p.y, s.hwnd, static_cast<uint32_t>(event.time));
   else
     InjectMouseUp(ButtonOf(event.button), p.x, p.y, s.hwnd);
 }
