@@ -606,16 +606,46 @@ std::optional<Account> Store::CheckPassword(const std::string& id, const std::st
   return Account{id, (*m)["name"], (*m)["title"], (*m)["department"], (*m)["tp"], salt + ":" + hash};
 }
 
-// Tasks are read from their folders at every use: one published while the server runs is
-// offered at once.
 std::vector<TaskEntry> Store::Tasks() {
-  std::vector<TaskEntry> tasks;
-  std::error_code error;
-  for (fs::directory_iterator it(fs::path(root_) / "tasks", error), end; !error && it != end; it.increment(error)) {
-    const std::string id = it->path().filename().string();
-    if (HasTask(id)) tasks.push_back({id, ParseLines(ReadFile(it->path() / "task.txt"))});
+  const fs::path folder = fs::path(root_) / "tasks";
+  // What tells a file, or a folder, changed: where it lies and when it was written last (a task
+  // is written anew under a fresh name and renamed into place).
+  const auto stampOf = [](const fs::path& path) -> std::optional<FileStamp> {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+                     S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1};
+  };
+  std::lock_guard<std::mutex> lock(tasksMutex_);
+  // A task added or taken away changes the folder: only then is its listing read again.
+  const std::optional<FileStamp> now = stampOf(folder);
+  if (now != tasksFolder_ || !now) {
+    std::map<std::string, KnownTask> listed;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      const std::string id = it->path().filename().string();
+      if (!IsSafeName(id)) continue;
+      auto known = tasks_.find(id);
+      listed[id] = known == tasks_.end() ? KnownTask{} : std::move(known->second);
+    }
+    tasks_ = std::move(listed);
+    tasksFolder_ = error ? std::nullopt : now;
   }
-  std::sort(tasks.begin(), tasks.end(), [](const TaskEntry& a, const TaskEntry& b) { return a.id < b.id; });
+  // A task's file written anew (published again, or published into a folder that was there) is
+  // read again; the others are answered as they were read.
+  std::vector<TaskEntry> tasks;
+  tasks.reserve(tasks_.size());
+  for (auto& [id, task] : tasks_) {
+    const fs::path file = folder / id / "task.txt";
+    std::optional<FileStamp> stamp = stampOf(file);
+    if (stamp && stamp->size < 0) stamp.reset();  // no file
+    if (stamp != task.stamp) {
+      task.fields = stamp ? ParseLines(ReadFile(file)) : std::map<std::string, std::string>();
+      task.stamp = stamp;
+    }
+    if (task.stamp) tasks.push_back({id, task.fields});
+  }
   return tasks;
 }
 

@@ -104,6 +104,8 @@ class Store {
   // The account's credential as its file holds it now; "" when there is no such account.
   // Throws std::runtime_error when its file cannot be read (as do the other account reads).
   std::string Credential(const std::string& id);
+  // The published tasks, by id. A task published while the server runs is offered at once: the
+  // folder's listing is read again when the folder changed, a task's file when it changed.
   std::vector<TaskEntry> Tasks();
   bool HasTask(const std::string& taskId);
   // The task package's bytes; nothing when the task or its package is missing.
@@ -254,6 +256,20 @@ class Store {
   };
   std::mutex accountsMutex_;
   std::map<std::string, KnownCredential> credentials_;
+  // The tasks as last read: the identity of tasks/ then, and by each name in it the identity
+  // of its task.txt (none when it had none) with its fields.
+  struct FileStamp {
+    unsigned long long device = 0, inode = 0;
+    long long changed = 0, size = -1;
+    bool operator==(const FileStamp&) const = default;
+  };
+  struct KnownTask {
+    std::optional<FileStamp> stamp;
+    std::map<std::string, std::string> fields;
+  };
+  std::mutex tasksMutex_;
+  std::optional<FileStamp> tasksFolder_;
+  std::map<std::string, KnownTask> tasks_;
   // The highest upload number a file in received/ had at start, or an upload took since: a
   // number is never given twice, not even one whose row's commit failed.
   long long lastNumberOnDisk_ = 0;
