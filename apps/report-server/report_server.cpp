@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "connection_guard.h"
+#include "core/exception.h"
 #include "head_request.h"
 #include "latest_figures.h"
 #include "leftovers.h"
+#include "package_head.h"
 #include "package_records.h"
 #include "package_reports.h"
 #include "platform/zip/zip_archive.h"
@@ -31,6 +33,7 @@
 #include "qset.h"
 #include "random_ids.h"
 #include "server/packages/data_package_format.h"
+#include "server/packages/latest_reports.h"
 #include "server_clock.h"
 #include "server_files.h"
 #include "shared_files.h"
@@ -1176,6 +1179,15 @@ void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) 
     Answer(res, Reply("FAIL", "找不到舍位平衡进程:" + id));
     return;
   }
+  // A query answers only a task the account has a unit in (the balanced file is chosen by the
+  // task it names), the run going on for a query that names one.
+  const std::string task = Field(req, "taskid");
+  if (ReachedUnits(*session, task).empty()) {
+    std::fprintf(stderr, "%s account %s refused the balance of the task %s\n", NowText().c_str(),
+                 OneLine(session->userId).c_str(), OneLine(task).c_str());
+    Answer(res, Reply("FAIL", "无权访问任务:" + task));
+    return;
+  }
   // The run ends with this answer, whichever it is (balanced, cancelled, failed): its file goes,
   // the answer is kept for the run (ended outright when none could be made).
   struct EndRun {
@@ -1205,7 +1217,7 @@ void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) 
   const std::string item = "<dbcItem bbq=" + attr("bbq") + " bbh=" + attr("bbh") + " btype=" + attr("btype") +
                            " taskid=" + attr("taskid") + ">\r\n";
   end.reply = Reply("OK", "status=OK",
-                    "<dbc>\r\n" + item + "<ndtdata>\r\n" + ReadFile(own ? balanced : sent) +
+                    "<dbc>\r\n" + item + "<ndtdata>\r\n" + ReachedRecords(*session, task, ReadFile(own ? balanced : sent)) +
                         "\r\n</ndtdata>\r\n</dbcItem>\r\n</dbc>\r\n");
   Answer(res, end.reply);
 }
@@ -1520,6 +1532,24 @@ Reaches ReportServer::ReachesOf(const Session& session, const std::string& task)
   auto reached = std::make_shared<std::set<std::string>>();
   for (const std::string& unit : ReachedUnits(session, task)) reached->insert(unit);
   return [reached](const std::string& unit) { return unit.empty() || reached->count(unit) > 0; };
+}
+
+std::string ReportServer::ReachedRecords(const Session& session, const std::string& task, const std::string& package) {
+  // Judged as a download is: the records of units the account does not reach are left out.
+  try {
+    tw::server::TLatestReports judged(options_.maxMergedBytes);
+    judged.KeepUnits(ReachesOf(session, task));
+    judged.Add(package);
+    if (!judged.UnitsLeftOut()) return package;
+    // Built by the server, it names no stored package as the unit's latest.
+    const std::string kept = judged.Finish({});
+    return WithoutServerKeys(kept).value_or(kept);
+  } catch (const tw::core::Exception& e) {
+    if (std::string_view(e.what()) == tw::server::kMergedTooLargeMessage) throw Refusal(e.what());
+  }
+  // Bytes the gathering does not read go out whole only when every unit they carry is reached.
+  CheckPackageReach(session, task, package);
+  return package;
 }
 
 Figures ReportServer::AnsweredFigures(const std::string& path, const std::string& identity, const Reaches& reaches) {
