@@ -751,16 +751,22 @@ bool Store::SaveCellFile(const std::string& taskId, const std::string& report,
   return true;
 }
 
-std::string FileHead(const std::string& path) {
+std::string FileHead(const std::string& path, bool* closed) {
   std::ifstream in(path, std::ios::binary);
   std::string head;
+  if (closed) *closed = false;
   // Read on until the head's closing line is in, as far as a head may go.
-  for (size_t want = kPackageHeadBytes; in && head.find("\n</head>") == std::string::npos && head.size() <= kLongestPackageHead;
-       want = head.size()) {
+  for (size_t want = kPackageHeadBytes; in && head.size() <= kLongestPackageHead; want = head.size()) {
     const size_t had = head.size();
     head.resize(had + want);
     in.read(head.data() + had, static_cast<std::streamsize>(want));
     head.resize(had + static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    if (const std::optional<size_t> end = PackageHeadEnd(head, !in)) {
+      if (*end == 0) return head;  // no head
+      head.resize(*end);
+      if (closed) *closed = true;
+      return head;
+    }
   }
   return head;
 }
@@ -814,12 +820,22 @@ std::string Store::ReceiveFile(const std::string& kind, const std::string& taskI
     return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(bytes), Md5OfBytes(bytes), std::nullopt, seen,
                 taken, path);
   }
-  // Larger than any package a download gathers from: kept and answered as it is.
-  const std::string head = FileHead(path);
-  if (kind == "data" && WithoutServerKeys(head)) throw std::runtime_error("a head key of the server in a package too large to rewrite");
-  drop.handed = true;
-  return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(head), Md5OfFile(path), std::nullopt, seen, taken,
-              path);
+  // Larger than any package a download gathers from: its head is read as a loader reads it (the
+  // file streamed, never held whole), and the file is kept as it is, or without the server's
+  // head keys, written anew.
+  bool closed = false;
+  const std::string head = FileHead(path, &closed);
+  if (kind == "data" && !closed && PackageHeadEnd(head, true) != 0u) throw std::runtime_error("a package head past its bound");
+  std::optional<std::string> stripped = kind == "data" ? WithoutServerKeys(head) : std::nullopt;
+  if (!stripped) {
+    drop.handed = true;
+    return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(head), Md5OfFile(path), std::nullopt, seen,
+                taken, path);
+  }
+  const fs::path written = WriteFileBesideFrom(fs::path(root_) / "received" / (IsSafeName(fileName) ? fileName : "upload"),
+                                               *stripped, path, head.size());
+  return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(*stripped), Md5OfFile(written), std::nullopt,
+              seen, taken, written);
 }
 
 std::string Store::Keep(const std::string& kind, const std::string& taskId,

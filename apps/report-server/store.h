@@ -278,9 +278,12 @@ class Store {
   std::map<const char*, sqlite3_stmt*> prepared_;
 };
 
-// The first bytes of a file, as many as its package head takes (read on until its "</head>"
-// line, at most about kLongestPackageHead); "" when it cannot be read.
-std::string FileHead(const std::string& path);
+// The first bytes of a file through its package head, read as PackageHeadKeys reads a head
+// (PackageHeadEnd): the bytes up to and with its "</head>" line, read a block at a time and
+// never the rest of the file; *closed (when given) says whether that line came. A head not
+// closed gives what was read: all of a smaller file, about kLongestPackageHead of a larger one.
+// "" when it cannot be read.
+std::string FileHead(const std::string& path, bool* closed = nullptr);
 
 // The identity of a package's bytes: their MD5, in lower-case hex.
 std::string Md5OfBytes(std::string_view bytes);
