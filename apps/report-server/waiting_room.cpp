@@ -289,14 +289,21 @@ void WaitingRoom::KeepBounds(const std::string& key) {
   const bool account = IsAccount(key);
   const std::string name = account ? key.substr(1) : key;
   // The key's own: a stranger's connections by their address, an account's by the account. An
-  // account's reply going out never makes room for its own next request.
+  // account's reply going out goes only for another of its own replies (it asked for more than
+  // its bound at once), never when it is the only one.
+  const auto ownReplies = [&] {
+    if (!account) return true;
+    size_t replies = 0;
+    for (const Connection* c : all_) replies += c->countedKey == key && c->rank == Cost(Connection::Stage::kReply);
+    return replies > 1;
+  };
   while (countOf(account ? ofOwner_ : strangersAt_, name) > settings_.perAddress) {
-    Connection* c = Least([&](const std::string& k) { return k == key; }, !account);
+    Connection* c = Least([&](const std::string& k) { return k == key; }, ownReplies());
     if (!c) break;
     Doom(c);
   }
   while (countOf(bytesBy_, key) > settings_.perOwnerBytes) {
-    Connection* c = Largest([&](const std::string& k) { return k == key; }, !account);
+    Connection* c = Largest([&](const std::string& k) { return k == key; }, ownReplies());
     if (!c) break;
     Doom(c);
   }
@@ -333,11 +340,23 @@ Connection* WaitingRoom::Heaviest(bool bytes) const {
   struct Pass {
     bool accounts, replies;
   };
+  // The stranger's connection that came in last is heard (it may be an account's login) even
+  // while accounts hold every connection: an older one of strangers goes before it, else one of
+  // an account.
+  const Connection* newcomer = nullptr;
+  for (const Connection* c : all_)
+    if (!newcomer || c->order > newcomer->order) newcomer = c;
+  if (newcomer && IsAccount(newcomer->countedKey)) newcomer = nullptr;
+  spared_ = newcomer;
+  struct Unspare {
+    const Connection*& spared;
+    ~Unspare() { spared = nullptr; }
+  } unspare{spared_};
   for (const Pass pass : {Pass{false, false}, Pass{false, true}, Pass{true, false}}) {
     std::unordered_map<std::string, size_t> held;
     size_t most = 0;
     for (const Connection* c : all_)
-      if (IsAccount(c->countedKey) == pass.accounts && MayGo(*c, pass.replies))
+      if (IsAccount(c->countedKey) == pass.accounts && MayGo(*c, pass.replies) && c != spared_)
         most = std::max(most, held[c->countedKey] += bytes ? c->counted : 1);
     if (held.empty()) continue;
     const auto among = [&](const std::string& key) {
@@ -355,7 +374,7 @@ Connection* WaitingRoom::Heaviest(bool bytes) const {
 Connection* WaitingRoom::HeldLongest(const std::function<bool(const std::string& key)>& among, bool replies) const {
   Connection *oldest = nullptr, *closing = nullptr;
   for (Connection* c : all_)
-    if (MayGo(*c, replies) && among(c->countedKey)) {
+    if (MayGo(*c, replies) && c != spared_ && among(c->countedKey)) {
       if (!oldest || c->order < oldest->order) oldest = c;
       if (c->rank == Cost(Connection::Stage::kLinger) && (!closing || c->order < closing->order)) closing = c;
     }
@@ -371,14 +390,14 @@ Connection* WaitingRoom::Largest(const std::function<bool(const std::string& key
     return a->counted != b->counted ? a->counted > b->counted : a->order < b->order;
   };
   for (Connection* c : all_)
-    if (MayGo(*c, replies) && among(c->countedKey) && (!largest || before(c, largest))) largest = c;
+    if (MayGo(*c, replies) && c != spared_ && among(c->countedKey) && (!largest || before(c, largest))) largest = c;
   return largest;
 }
 
 Connection* WaitingRoom::Least(const std::function<bool(const std::string& key)>& among, bool replies) const {
   Connection* least = nullptr;
   for (Connection* c : all_)
-    if (MayGo(*c, replies) && among(c->countedKey) && (!least || CostsLess(c, least))) least = c;
+    if (MayGo(*c, replies) && c != spared_ && among(c->countedKey) && (!least || CostsLess(c, least))) least = c;
   return least;
 }
 

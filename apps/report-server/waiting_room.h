@@ -176,6 +176,8 @@ class WaitingRoom {
   std::unordered_map<std::string, size_t> strangersAt_, ofOwner_, bytesBy_, inFlight_;
   std::unordered_map<std::string, std::deque<Connection*>> queued_;
   size_t bytes_ = 0, strangers_ = 0;
+  // While a total bound picks what goes: the stranger's connection that came in last, spared.
+  mutable const Connection* spared_ = nullptr;
 };
 
 }  // namespace report_server
