@@ -830,17 +830,18 @@ void ReportServer::ListTask(const httplib::Request& req, httplib::Response& res)
   }
   std::string guid = Field(req, "guid"), major = Field(req, "majorVersion");
   std::string payload;
-  for (const TaskEntry& task : store_->Tasks()) {
+  const std::shared_ptr<const std::vector<TaskEntry>> tasks = store_->Tasks();
+  for (const TaskEntry& task : *tasks) {
     auto value = [&](const char* key) {
       auto it = task.fields.find(key);
       return it == task.fields.end() ? std::string() : it->second;
     };
     if (!guid.empty() && value("guid") != guid) continue;
     if (!major.empty() && value("majorVersion") != major) continue;
-    payload += "<task>\r\nid=" + task.id + "\r\n";
+    payload.append("<task>\r\nid=").append(task.id).append("\r\n");
     for (const auto& [key, v] : task.fields)
-      if (key != "id") payload += key + "=" + v + "\r\n";
-    payload += "</task>\r\n";
+      if (key != "id") payload.append(key).append("=").append(v).append("\r\n");
+    payload.append("</task>\r\n");
   }
   Answer(res, Reply("OK", {}, payload));
 }

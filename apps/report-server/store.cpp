@@ -2,7 +2,9 @@
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -606,20 +608,28 @@ std::optional<Account> Store::CheckPassword(const std::string& id, const std::st
   return Account{id, (*m)["name"], (*m)["title"], (*m)["department"], (*m)["tp"], salt + ":" + hash};
 }
 
-std::vector<TaskEntry> Store::Tasks() {
+std::shared_ptr<const std::vector<TaskEntry>> Store::Tasks() {
   const fs::path folder = fs::path(root_) / "tasks";
   // What tells a file, or a folder, changed: where it lies and when it was written last (a task
-  // is written anew under a fresh name and renamed into place).
-  const auto stampOf = [](const fs::path& path) -> std::optional<FileStamp> {
+  // is written anew under a fresh name and renamed into place). Looked up from the folder.
+  const auto stampOf = [](int at, const char* path) -> std::optional<FileStamp> {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (fstatat(at, path, &st, 0) != 0) return std::nullopt;
     return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
                      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
                      S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1};
   };
   std::lock_guard<std::mutex> lock(tasksMutex_);
+  const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct Close {
+    int fd;
+    ~Close() {
+      if (fd >= 0) close(fd);
+    }
+  } closeFolder{at};
   // A task added or taken away changes the folder: only then is its listing read again.
-  const std::optional<FileStamp> now = stampOf(folder);
+  const std::optional<FileStamp> now = at < 0 ? std::nullopt : stampOf(at, ".");
+  bool changed = !tasksList_;
   if (now != tasksFolder_ || !now) {
     std::map<std::string, KnownTask> listed;
     std::error_code error;
@@ -631,22 +641,28 @@ std::vector<TaskEntry> Store::Tasks() {
     }
     tasks_ = std::move(listed);
     tasksFolder_ = error ? std::nullopt : now;
+    changed = true;
   }
   // A task's file written anew (published again, or published into a folder that was there) is
   // read again; the others are answered as they were read.
-  std::vector<TaskEntry> tasks;
-  tasks.reserve(tasks_.size());
+  std::string path;
   for (auto& [id, task] : tasks_) {
-    const fs::path file = folder / id / "task.txt";
-    std::optional<FileStamp> stamp = stampOf(file);
+    path.assign(id).append("/task.txt");
+    std::optional<FileStamp> stamp = at < 0 ? std::nullopt : stampOf(at, path.c_str());
     if (stamp && stamp->size < 0) stamp.reset();  // no file
-    if (stamp != task.stamp) {
-      task.fields = stamp ? ParseLines(ReadFile(file)) : std::map<std::string, std::string>();
-      task.stamp = stamp;
-    }
-    if (task.stamp) tasks.push_back({id, task.fields});
+    if (stamp == task.stamp) continue;
+    task.fields = stamp ? ParseLines(ReadFile(folder / path)) : std::map<std::string, std::string>();
+    task.stamp = stamp;
+    changed = true;
   }
-  return tasks;
+  if (changed) {
+    auto list = std::make_shared<std::vector<TaskEntry>>();
+    list->reserve(tasks_.size());
+    for (const auto& [id, task] : tasks_)
+      if (task.stamp) list->push_back({id, task.fields});
+    tasksList_ = std::move(list);
+  }
+  return tasksList_;
 }
 
 bool Store::HasTask(const std::string& taskId) {

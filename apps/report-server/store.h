@@ -106,7 +106,7 @@ class Store {
   std::string Credential(const std::string& id);
   // The published tasks, by id. A task published while the server runs is offered at once: the
   // folder's listing is read again when the folder changed, a task's file when it changed.
-  std::vector<TaskEntry> Tasks();
+  std::shared_ptr<const std::vector<TaskEntry>> Tasks();
   bool HasTask(const std::string& taskId);
   // The task package's bytes; nothing when the task or its package is missing.
   std::optional<std::string> TaskPackage(const std::string& taskId);
@@ -270,6 +270,7 @@ class Store {
   std::mutex tasksMutex_;
   std::optional<FileStamp> tasksFolder_;
   std::map<std::string, KnownTask> tasks_;
+  std::shared_ptr<const std::vector<TaskEntry>> tasksList_;  // what the last call answered
   // The highest upload number a file in received/ had at start, or an upload took since: a
   // number is never given twice, not even one whose row's commit failed.
   long long lastNumberOnDisk_ = 0;

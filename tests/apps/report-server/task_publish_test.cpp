@@ -31,7 +31,7 @@ TEST_F(TaskPublishTest, ATaskFolderIsPackedAndListed) {
   EXPECT_EQ(outcome.out, "task " + id + " published\n");
   Store store(serverRoot());
   ASSERT_TRUE(store.HasTask(id));
-  for (const TaskEntry& task : store.Tasks())
+  for (const TaskEntry& task : *store.Tasks())
     if (task.id == id) {
       EXPECT_EQ(task.fields.at("guid"), "{5D1F0B7A-0000-4000-8000-000000000029}");
       EXPECT_EQ(task.fields.at("majorVersion"), "2");
