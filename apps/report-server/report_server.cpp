@@ -1144,7 +1144,8 @@ void ReportServer::QsData(const httplib::Request& req, httplib::Response& res) {
 
 // The rounding balance of a unit, its messages in lines: "getdata" keeps the uploaded package ("ndtData") under a new
 // process id; "query" answers a balance package holding the balanced data package of the unit
-// (balance/<taskid>.NDT under the root when there is one, else the package as sent);
+// (balance/<taskid>.NDT under the root when there is one, else the package as sent), only for a
+// task the account has a unit in and without the records of units it does not reach;
 // "cancel=true" ends the process.
 void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) {
   std::optional<Session> session = FindSession(req);

@@ -12,17 +12,19 @@
 // all; the bytes held (requests gathered, replies' own bytes not sent yet, what a TLS
 // conversation keeps) per address or account and in all; the time a head may take, and the time
 // a body or a reply may go without progress; the requests of one address or account answered at
-// once (the rest wait whole). Past an address's or account's bound one of its own goes; past a
-// total bound strangers give way before any account (a crowd of addresses holding one each never
-// makes an account the one holding the most), and of them the address or account holding the
-// most of what may go; of holders holding as much, the one held longest gives one up (a
-// newcomer's only connection is never the first to go). A bound refuses or sheds only what has
-// not started: a reply already going out to an account is never closed to make room (a
-// stranger's goes only once nothing else of strangers is left). Among a holder's own, the one
-// whose loss costs least goes first: a closing connection, then one still waiting for its
-// request (a handshake, a head or a body), then a kept-alive one between requests, then one
-// waiting its turn; the one that came in first among equals, so that a client that comes with
-// its request at once is heard. Past a byte bound the connection holding the most goes.
+// once (the rest wait whole). Past an address's or account's bound one of its own goes (an
+// account's reply going out only for another of its own replies); past a total bound strangers
+// give way before any account (a crowd of addresses holding one each never makes an account the
+// one holding the most), the stranger's connection that came in last spared (it may be a login
+// while accounts hold every connection), and of them the address or account holding the most of
+// what may go; of holders holding as much, the one held longest gives one up. A total bound
+// refuses or sheds only what has not started: a reply already going out to an account is never
+// closed to make room (a stranger's goes only once nothing else of strangers is left). Among a
+// holder's own, the one whose loss costs least goes first: a closing connection, then one still
+// waiting for its request (a handshake, a head or a body), then a kept-alive one between
+// requests, then one waiting its turn; the one that came in first among equals, so that a client
+// that comes with its request at once is heard. Past a byte bound the connection holding the
+// most goes.
 #include <sys/types.h>
 
 #include <atomic>
