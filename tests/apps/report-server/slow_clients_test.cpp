@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <linux/sockios.h>
 #include <openssl/bio.h>
 #include <sys/ioctl.h>
@@ -311,19 +312,33 @@ TEST_P(CrowdedBoundsTest, StrangersHoldingOneEachNeverCloseAnAccountsUpload) {
                            package + "\r\n--b--\r\n";
   RawConnection upload(server->port(), "127.0.0.200", context_.get());
   ASSERT_TRUE(upload.ok());
+  // The upload's head is the server's before the crowd comes (it answers "go on"): the connection
+  // counts as the account's.
   ASSERT_TRUE(upload.Send("POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
                           login.substr(cookie, login.find(';', cookie) - cookie) +
-                          "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 4096)));
+                          "\r\nExpect: 100-continue\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n"));
+  const std::string goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+  ASSERT_EQ(upload.Read(goOn.size()), goOn);
+  ASSERT_TRUE(upload.Send(body.substr(0, 4096)));
   const int strangers = kConnections + 16;
   for (int i = 0; i < strangers; ++i) {
     auto c = std::make_unique<RawConnection>(server->port(), "127.0.6." + std::to_string(1 + i), context_.get());
     if (c->ok()) c->Send("GET /client/needrelogin.jsp HTTP/1.1\r\nX-Slow: ");
     held_.push_back(std::move(c));
   }
-  // The last stranger's head is in once the connections that had to go have gone: the first
-  // strangers' (an account's, before).
-  for (int i = 0; i < 16; ++i) held_[static_cast<size_t>(i)]->Read(1);
+  // Every stranger's head is in once as many connections as had to go have gone (strangers'
+  // here; the account's upload among them, before): each gone one is readable (its end).
+  const int toGo = strangers + 2 - kConnections - 1;  // the kept login's may be one of them
+  for (int waited = 0; waited < 10000; waited += 20) {
+    int gone = 0;
+    for (const std::unique_ptr<RawConnection>& c : held_) {
+      pollfd p{c->fd(), POLLIN | POLLRDHUP, 0};
+      gone += poll(&p, 1, 0) == 1;
+    }
+    if (gone >= toGo) break;
+    usleep(20000);
+  }
   ASSERT_TRUE(upload.Send(body.substr(4096)));
   const std::string reply = upload.ReadReply();
   EXPECT_EQ(ResultOf(reply), "OK") << reply;
