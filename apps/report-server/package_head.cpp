@@ -54,6 +54,20 @@ std::string PackageHeadKeys(std::string_view bytes) {
   return keys;
 }
 
+std::optional<size_t> PackageHeadEnd(std::string_view bytes, bool ended) {
+  size_t end = 0;
+  bool closed = false;
+  if (!EachHeadLine(bytes, [](size_t, size_t, size_t) {}, &end, &closed)) {
+    // Its first line may be still coming.
+    if (!ended && bytes.find('\n') == std::string_view::npos && std::string_view("<head>\r").starts_with(bytes))
+      return std::nullopt;
+    return 0;
+  }
+  // A closing line the bytes end in may go on ("</head>=x" is a key line).
+  if (!closed || (!ended && end == bytes.size() && bytes.back() != '\n')) return std::nullopt;
+  return end;
+}
+
 std::string HeadKey(const std::string& keys, std::string_view name) {
   std::string value;
   tw::core::loadValue(keys, name, &value);

@@ -19,6 +19,11 @@ inline constexpr size_t kLongestPackageHead = 1 << 20;
 // The key lines of the head, read whole, each ended by CR LF (a head never closed is taken as
 // far as the bytes go); "" when the bytes open no head.
 std::string PackageHeadKeys(std::string_view bytes);
+// Where the bytes after the head start in the first bytes of a package (the byte after its
+// "</head>" line, read as PackageHeadKeys reads it); 0 when they open no head; nothing when no
+// closing line ends within them (more bytes may still close it or go on with its last line,
+// unless ended says there are no more).
+std::optional<size_t> PackageHeadEnd(std::string_view bytes, bool ended);
 // The value of a key of those lines; "" when there is none.
 std::string HeadKey(const std::string& keys, std::string_view name);
 // The unit ("userid") the head names; "" when it names none.

@@ -13,6 +13,7 @@
 #include "core/text_loader.h"
 #include "core/zlib_stream.h"
 #include "server/packages/data_package_format.h"
+#include "package_head.h"
 #include "store.h"
 
 namespace report_server {
@@ -69,15 +70,14 @@ class RecordLines {
 // within the first limit bytes; 0 when the package opens no head block, npos when it closes none
 // there.
 size_t HeadEnd(std::string_view package, size_t limit) {
-  if (!package.starts_with("<head>\n") && !package.starts_with("<head>\r\n")) return 0;
-  for (size_t at = package.find("\n</head>"); at != std::string_view::npos && at < limit;
-       at = package.find("\n</head>", at + 1)) {
-    size_t end = at + 8;
-    if (end < package.size() && package[end] == '\r') ++end;
-    if (end == package.size()) return end;
-    if (package[end] == '\n') return end + 1;
-  }
-  return std::string_view::npos;
+  // Read as every other reading of the server reads a head (PackageHeadEnd): a key line such as
+  // "</head>=x" does not close it.
+  const std::optional<size_t> end = PackageHeadEnd(package, true);
+  if (!end) return std::string_view::npos;
+  if (*end == 0) return 0;
+  // Where its closing line starts: "</head>" and its line end.
+  const size_t closing = package.rfind("\n</head>", *end - 1);
+  return closing != std::string_view::npos && closing < limit ? *end : std::string_view::npos;
 }
 
 // The next piece of a package's bytes, empty at its end; valid until the next call.

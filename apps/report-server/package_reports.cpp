@@ -22,16 +22,7 @@ namespace {
 
 // Whether the bytes hold the whole head: they open no head block, or its "</head>" line ends
 // within them.
-bool HeadWithin(std::string_view bytes) {
-  if (bytes.size() < 8 && std::string_view("<head>\r\n").starts_with(bytes)) return false;
-  if (!bytes.starts_with("<head>\n") && !bytes.starts_with("<head>\r\n")) return true;
-  for (size_t at = bytes.find("\n</head>"); at != std::string_view::npos; at = bytes.find("\n</head>", at + 1)) {
-    size_t end = at + 8;
-    if (end < bytes.size() && bytes[end] == '\r') ++end;
-    if (end < bytes.size() && bytes[end] == '\n') return true;
-  }
-  return false;
-}
+bool HeadWithin(std::string_view bytes) { return PackageHeadEnd(bytes, false).has_value(); }
 
 // Inflates the compressed body a piece at a time, as far as its structure reaches.
 std::optional<std::vector<std::string>> InflatedStructure(std::string_view body, bool whole, bool* more) {

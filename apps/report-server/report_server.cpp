@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "connection_guard.h"
+#include "core/exception.h"
 #include "head_request.h"
 #include "latest_figures.h"
 #include "leftovers.h"
+#include "package_head.h"
 #include "package_records.h"
 #include "package_reports.h"
 #include "platform/zip/zip_archive.h"
@@ -31,6 +33,7 @@
 #include "qset.h"
 #include "random_ids.h"
 #include "server/packages/data_package_format.h"
+#include "server/packages/latest_reports.h"
 #include "server_clock.h"
 #include "server_files.h"
 #include "shared_files.h"
@@ -829,17 +832,18 @@ void ReportServer::ListTask(const httplib::Request& req, httplib::Response& res)
   }
   std::string guid = Field(req, "guid"), major = Field(req, "majorVersion");
   std::string payload;
-  for (const TaskEntry& task : store_->Tasks()) {
+  const std::shared_ptr<const std::vector<TaskEntry>> tasks = store_->Tasks();
+  for (const TaskEntry& task : *tasks) {
     auto value = [&](const char* key) {
       auto it = task.fields.find(key);
       return it == task.fields.end() ? std::string() : it->second;
     };
     if (!guid.empty() && value("guid") != guid) continue;
     if (!major.empty() && value("majorVersion") != major) continue;
-    payload += "<task>\r\nid=" + task.id + "\r\n";
+    payload.append("<task>\r\nid=").append(task.id).append("\r\n");
     for (const auto& [key, v] : task.fields)
-      if (key != "id") payload += key + "=" + v + "\r\n";
-    payload += "</task>\r\n";
+      if (key != "id") payload.append(key).append("=").append(v).append("\r\n");
+    payload.append("</task>\r\n");
   }
   Answer(res, Reply("OK", {}, payload));
 }
@@ -1146,7 +1150,8 @@ void ReportServer::QsData(const httplib::Request& req, httplib::Response& res) {
 
 // The rounding balance of a unit, its messages in lines: "getdata" keeps the uploaded package ("ndtData") under a new
 // process id; "query" answers a balance package holding the balanced data package of the unit
-// (balance/<taskid>.NDT under the root when there is one, else the package as sent);
+// (balance/<taskid>.NDT under the root when there is one, else the package as sent), only for a
+// task the account has a unit in and without the records of units it does not reach;
 // "cancel=true" ends the process.
 void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) {
   std::optional<Session> session = FindSession(req);
@@ -1182,6 +1187,15 @@ void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) 
     Answer(res, Reply("FAIL", "找不到舍位平衡进程:" + id));
     return;
   }
+  // A query answers only a task the account has a unit in (the balanced file is chosen by the
+  // task it names), the run going on for a query that names one.
+  const std::string task = Field(req, "taskid");
+  if (ReachedUnits(*session, task).empty()) {
+    std::fprintf(stderr, "%s account %s refused the balance of the task %s\n", NowText().c_str(),
+                 OneLine(session->userId).c_str(), OneLine(task).c_str());
+    Answer(res, Reply("FAIL", "无权访问任务:" + task));
+    return;
+  }
   // The run ends with this answer, whichever it is (balanced, cancelled, failed): its file goes,
   // the answer is kept for the run (ended outright when none could be made).
   struct EndRun {
@@ -1211,7 +1225,7 @@ void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) 
   const std::string item = "<dbcItem bbq=" + attr("bbq") + " bbh=" + attr("bbh") + " btype=" + attr("btype") +
                            " taskid=" + attr("taskid") + ">\r\n";
   end.reply = Reply("OK", "status=OK",
-                    "<dbc>\r\n" + item + "<ndtdata>\r\n" + ReadFile(own ? balanced : sent) +
+                    "<dbc>\r\n" + item + "<ndtdata>\r\n" + ReachedRecords(*session, task, ReadFile(own ? balanced : sent)) +
                         "\r\n</ndtdata>\r\n</dbcItem>\r\n</dbc>\r\n");
   Answer(res, end.reply);
 }
@@ -1530,6 +1544,24 @@ Reaches ReportServer::ReachesOf(const Session& session, const std::string& task)
   auto reached = std::make_shared<std::set<std::string>>();
   for (const std::string& unit : ReachedUnits(session, task)) reached->insert(unit);
   return [reached](const std::string& unit) { return unit.empty() || reached->count(unit) > 0; };
+}
+
+std::string ReportServer::ReachedRecords(const Session& session, const std::string& task, const std::string& package) {
+  // Judged as a download is: the records of units the account does not reach are left out.
+  try {
+    tw::server::TLatestReports judged(options_.maxMergedBytes);
+    judged.KeepUnits(ReachesOf(session, task));
+    judged.Add(package);
+    if (!judged.UnitsLeftOut()) return package;
+    // Built by the server, it names no stored package as the unit's latest.
+    const std::string kept = judged.Finish({});
+    return WithoutServerKeys(kept).value_or(kept);
+  } catch (const tw::core::Exception& e) {
+    if (std::string_view(e.what()) == tw::server::kMergedTooLargeMessage) throw Refusal(e.what());
+  }
+  // Bytes the gathering does not read go out whole only when every unit they carry is reached.
+  CheckPackageReach(session, task, package);
+  return package;
 }
 
 Figures ReportServer::AnsweredFigures(const std::string& path, const std::string& identity, const Reaches& reaches) {

@@ -195,6 +195,9 @@ class ReportServer {
   std::optional<AskedFile> GatheredPackage(const httplib::Request& req, const Session& session);
   // Whether the session's account reaches a unit of the task.
   Reaches ReachesOf(const Session& session, const std::string& task);
+  // The package without the records of units the account does not reach in the task (as a
+  // download answers them); Refusal when it cannot be judged and carries such a unit.
+  std::string ReachedRecords(const Session& session, const std::string& task, const std::string& package);
   // LatestFigures, a report that cannot be gathered refused with the text that names it.
   Figures AnsweredFigures(const std::string& path, const std::string& identity, const Reaches& reaches);
   void UploadCellFile(const httplib::Request&, httplib::Response&);

@@ -129,6 +129,20 @@ fs::path WriteFileBeside(const fs::path& path, std::string_view bytes) {
   return WriteHidden(path, true, [&](const auto& put) { put(bytes.data(), bytes.size()); });
 }
 
+fs::path WriteFileBesideFrom(const fs::path& path, std::string_view first, const fs::path& source, uintmax_t offset) {
+  return WriteHidden(path, true, [&](const auto& put) {
+    put(first.data(), first.size());
+    std::ifstream in(source, std::ios::binary);
+    if (!in || !in.seekg(static_cast<std::streamoff>(offset))) throw std::runtime_error("cannot read " + source.string());
+    std::vector<char> buffer(1 << 20);
+    while (in) {
+      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      if (in.gcount() > 0) put(buffer.data(), static_cast<size_t>(in.gcount()));
+    }
+    if (!in.eof()) throw std::runtime_error("cannot read " + source.string());
+  });
+}
+
 void WriteFileAtomicUnsynced(const fs::path& path, const std::string& bytes) {
   WriteBeside(path, false, [&](const auto& put) { put(bytes.data(), bytes.size()); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file reads and writes of the report server's folder.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ void WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes
 // for the caller to rename (and remove when it does not); answers its path. Fails as
 // WriteFileAtomic does.
 std::filesystem::path WriteFileBeside(const std::filesystem::path& path, std::string_view bytes);
+// The bytes, then those of the file source from offset on (streamed, never held whole), written
+// as WriteFileBeside writes; an unreadable source fails the same way.
+std::filesystem::path WriteFileBesideFrom(const std::filesystem::path& path, std::string_view first,
+                                          const std::filesystem::path& source, uintmax_t offset);
 // WriteFileAtomic without waiting for the disk: for transient files (parts of an upload) whose
 // loss in a crash only makes the client send them again.
 void WriteFileAtomicUnsynced(const std::filesystem::path& path, const std::string& bytes);

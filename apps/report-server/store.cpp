@@ -2,7 +2,9 @@
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -629,17 +631,61 @@ std::optional<Account> Store::CheckPassword(const std::string& id, const std::st
   return Account{id, (*m)["name"], (*m)["title"], (*m)["department"], (*m)["tp"], salt + ":" + hash};
 }
 
-// Tasks are read from their folders at every use: one published while the server runs is
-// offered at once.
-std::vector<TaskEntry> Store::Tasks() {
-  std::vector<TaskEntry> tasks;
-  std::error_code error;
-  for (fs::directory_iterator it(fs::path(root_) / "tasks", error), end; !error && it != end; it.increment(error)) {
-    const std::string id = it->path().filename().string();
-    if (HasTask(id)) tasks.push_back({id, ParseLines(ReadFile(it->path() / "task.txt"))});
+std::shared_ptr<const std::vector<TaskEntry>> Store::Tasks() {
+  const fs::path folder = fs::path(root_) / "tasks";
+  // What tells a file, or a folder, changed: where it lies and when it was written last (a task
+  // is written anew under a fresh name and renamed into place). Looked up from the folder.
+  const auto stampOf = [](int at, const char* path) -> std::optional<FileStamp> {
+    struct stat st {};
+    if (fstatat(at, path, &st, 0) != 0) return std::nullopt;
+    return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+                     S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1};
+  };
+  std::lock_guard<std::mutex> lock(tasksMutex_);
+  const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct Close {
+    int fd;
+    ~Close() {
+      if (fd >= 0) close(fd);
+    }
+  } closeFolder{at};
+  // A task added or taken away changes the folder: only then is its listing read again.
+  const std::optional<FileStamp> now = at < 0 ? std::nullopt : stampOf(at, ".");
+  bool changed = !tasksList_;
+  if (now != tasksFolder_ || !now) {
+    std::map<std::string, KnownTask> listed;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      const std::string id = it->path().filename().string();
+      if (!IsSafeName(id)) continue;
+      auto known = tasks_.find(id);
+      listed[id] = known == tasks_.end() ? KnownTask{} : std::move(known->second);
+    }
+    tasks_ = std::move(listed);
+    tasksFolder_ = error ? std::nullopt : now;
+    changed = true;
   }
-  std::sort(tasks.begin(), tasks.end(), [](const TaskEntry& a, const TaskEntry& b) { return a.id < b.id; });
-  return tasks;
+  // A task's file written anew (published again, or published into a folder that was there) is
+  // read again; the others are answered as they were read.
+  std::string path;
+  for (auto& [id, task] : tasks_) {
+    path.assign(id).append("/task.txt");
+    std::optional<FileStamp> stamp = at < 0 ? std::nullopt : stampOf(at, path.c_str());
+    if (stamp && stamp->size < 0) stamp.reset();  // no file
+    if (stamp == task.stamp) continue;
+    task.fields = stamp ? ParseLines(ReadFile(folder / path)) : std::map<std::string, std::string>();
+    task.stamp = stamp;
+    changed = true;
+  }
+  if (changed) {
+    auto list = std::make_shared<std::vector<TaskEntry>>();
+    list->reserve(tasks_.size());
+    for (const auto& [id, task] : tasks_)
+      if (task.stamp) list->push_back({id, task.fields});
+    tasksList_ = std::move(list);
+  }
+  return tasksList_;
 }
 
 bool Store::HasTask(const std::string& taskId) {
@@ -744,16 +790,22 @@ bool Store::SaveCellFile(const std::string& taskId, const std::string& report,
   return true;
 }
 
-std::string FileHead(const std::string& path) {
+std::string FileHead(const std::string& path, bool* closed) {
   std::ifstream in(path, std::ios::binary);
   std::string head;
+  if (closed) *closed = false;
   // Read on until the head's closing line is in, as far as a head may go.
-  for (size_t want = kPackageHeadBytes; in && head.find("\n</head>") == std::string::npos && head.size() <= kLongestPackageHead;
-       want = head.size()) {
+  for (size_t want = kPackageHeadBytes; in && head.size() <= kLongestPackageHead; want = head.size()) {
     const size_t had = head.size();
     head.resize(had + want);
     in.read(head.data() + had, static_cast<std::streamsize>(want));
     head.resize(had + static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    if (const std::optional<size_t> end = PackageHeadEnd(head, !in)) {
+      if (*end == 0) return head;  // no head
+      head.resize(*end);
+      if (closed) *closed = true;
+      return head;
+    }
   }
   return head;
 }
@@ -807,12 +859,22 @@ std::string Store::ReceiveFile(const std::string& kind, const std::string& taskI
     return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(bytes), Md5OfBytes(bytes), std::nullopt, seen,
                 taken, path);
   }
-  // Larger than any package a download gathers from: kept and answered as it is.
-  const std::string head = FileHead(path);
-  if (kind == "data" && WithoutServerKeys(head)) throw std::runtime_error("a head key of the server in a package too large to rewrite");
-  drop.handed = true;
-  return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(head), Md5OfFile(path), std::nullopt, seen, taken,
-              path);
+  // Larger than any package a download gathers from: its head is read as a loader reads it (the
+  // file streamed, never held whole), and the file is kept as it is, or without the server's
+  // head keys, written anew.
+  bool closed = false;
+  const std::string head = FileHead(path, &closed);
+  if (kind == "data" && !closed && PackageHeadEnd(head, true) != 0u) throw std::runtime_error("a package head past its bound");
+  std::optional<std::string> stripped = kind == "data" ? WithoutServerKeys(head) : std::nullopt;
+  if (!stripped) {
+    drop.handed = true;
+    return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(head), Md5OfFile(path), std::nullopt, seen,
+                taken, path);
+  }
+  const fs::path written = WriteFileBesideFrom(fs::path(root_) / "received" / (IsSafeName(fileName) ? fileName : "upload"),
+                                               *stripped, path, head.size());
+  return Keep(kind, taskId, dataset, userId, fileName, PackageHeadKeys(*stripped), Md5OfFile(written), std::nullopt,
+              seen, taken, written);
 }
 
 std::string Store::Keep(const std::string& kind, const std::string& taskId,

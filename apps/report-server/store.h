@@ -110,7 +110,9 @@ class Store {
   // The account's credential as its file holds it now; "" when there is no such account.
   // Throws std::runtime_error when its file cannot be read (as do the other account reads).
   std::string Credential(const std::string& id);
-  std::vector<TaskEntry> Tasks();
+  // The published tasks, by id. A task published while the server runs is offered at once: the
+  // folder's listing is read again when the folder changed, a task's file when it changed.
+  std::shared_ptr<const std::vector<TaskEntry>> Tasks();
   bool HasTask(const std::string& taskId);
   // The task package's bytes; nothing when the task or its package is missing.
   std::optional<std::string> TaskPackage(const std::string& taskId);
@@ -266,6 +268,21 @@ class Store {
   };
   std::mutex accountsMutex_;
   std::map<std::string, KnownCredential> credentials_;
+  // The tasks as last read: the identity of tasks/ then, and by each name in it the identity
+  // of its task.txt (none when it had none) with its fields.
+  struct FileStamp {
+    unsigned long long device = 0, inode = 0;
+    long long changed = 0, size = -1;
+    bool operator==(const FileStamp&) const = default;
+  };
+  struct KnownTask {
+    std::optional<FileStamp> stamp;
+    std::map<std::string, std::string> fields;
+  };
+  std::mutex tasksMutex_;
+  std::optional<FileStamp> tasksFolder_;
+  std::map<std::string, KnownTask> tasks_;
+  std::shared_ptr<const std::vector<TaskEntry>> tasksList_;  // what the last call answered
   // The highest upload number a file in received/ had at start, or an upload took since: a
   // number is never given twice, not even one whose row's commit failed.
   long long lastNumberOnDisk_ = 0;
@@ -274,9 +291,12 @@ class Store {
   std::map<const char*, sqlite3_stmt*> prepared_;
 };
 
-// The first bytes of a file, as many as its package head takes (read on until its "</head>"
-// line, at most about kLongestPackageHead); "" when it cannot be read.
-std::string FileHead(const std::string& path);
+// The first bytes of a file through its package head, read as PackageHeadKeys reads a head
+// (PackageHeadEnd): the bytes up to and with its "</head>" line, read a block at a time and
+// never the rest of the file; *closed (when given) says whether that line came. A head not
+// closed gives what was read: all of a smaller file, about kLongestPackageHead of a larger one.
+// "" when it cannot be read.
+std::string FileHead(const std::string& path, bool* closed = nullptr);
 
 // The identity of a package's bytes: their MD5, in lower-case hex.
 std::string Md5OfBytes(std::string_view bytes);

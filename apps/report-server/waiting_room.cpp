@@ -288,14 +288,22 @@ void WaitingRoom::KeepBounds(const std::string& key) {
   };
   const bool account = IsAccount(key);
   const std::string name = account ? key.substr(1) : key;
-  // The key's own: a stranger's connections by their address, an account's by the account.
+  // The key's own: a stranger's connections by their address, an account's by the account. An
+  // account's reply going out goes only for another of its own replies (it asked for more than
+  // its bound at once), never when it is the only one.
+  const auto ownReplies = [&] {
+    if (!account) return true;
+    size_t replies = 0;
+    for (const Connection* c : all_) replies += c->countedKey == key && c->rank == Cost(Connection::Stage::kReply);
+    return replies > 1;
+  };
   while (countOf(account ? ofOwner_ : strangersAt_, name) > settings_.perAddress) {
-    Connection* c = Least([&](const std::string& k) { return k == key; });
+    Connection* c = Least([&](const std::string& k) { return k == key; }, ownReplies());
     if (!c) break;
     Doom(c);
   }
   while (countOf(bytesBy_, key) > settings_.perOwnerBytes) {
-    Connection* c = Largest([&](const std::string& k) { return k == key; });
+    Connection* c = Largest([&](const std::string& k) { return k == key; }, ownReplies());
     if (!c) break;
     Doom(c);
   }
@@ -312,30 +320,50 @@ void WaitingRoom::KeepBounds(const std::string& key) {
   }
 }
 
-// No group of addresses or accounts takes a whole bound, and a fresh connection of someone
-// holding little never pays for those holding much: of the two groups, strangers and accounts,
-// the one holding more of the bound (strangers on a tie) gives up a connection, from its address
-// or account holding the most of it; among equals, for a count the one whose loss costs least
-// and came first, for bytes the one holding the most.
+namespace {
+
+// Whether a bound may close the connection: never one with an answering thread, and a reply
+// going out only where replies is given (a stranger's, once nothing else of strangers is left).
+bool MayGo(const Connection& c, bool replies) {
+  return c.rank < Cost(replies ? Connection::Stage::kServing : Connection::Stage::kReply);
+}
+
+}  // namespace
+
+// Past a total bound what has not started goes first, and strangers before any account: a crowd
+// of addresses holding one each never makes an account "the one holding the most", and a reply
+// already going out to an account is never closed to make room. Strangers' connections that have
+// not started go first, then strangers' replies, then accounts' connections that have not
+// started; within each, the address or account holding the most of what may go gives one up: for
+// a count the one whose loss costs least and came first, for bytes the one holding the most.
 Connection* WaitingRoom::Heaviest(bool bytes) const {
-  const auto heldBy = [&](const std::string& key) {
-    const std::unordered_map<std::string, size_t>& counts = bytes ? bytesBy_ : IsAccount(key) ? ofOwner_ : strangersAt_;
-    const auto it = counts.find(bytes || !IsAccount(key) ? key : key.substr(1));
-    return it == counts.end() ? size_t{0} : it->second;
+  struct Pass {
+    bool accounts, replies;
   };
-  size_t accountsHold = all_.size() - strangers_, strangersHold = strangers_;
-  if (bytes) {
-    accountsHold = strangersHold = 0;
-    for (const auto& [key, n] : bytesBy_) (IsAccount(key) ? accountsHold : strangersHold) += n;
-  }
-  const bool accountsFirst = accountsHold > strangersHold;
-  for (const bool accounts : {accountsFirst, !accountsFirst}) {
+  // The stranger's connection that came in last is heard (it may be an account's login) even
+  // while accounts hold every connection: an older one of strangers goes before it, else one of
+  // an account.
+  const Connection* newcomer = nullptr;
+  for (const Connection* c : all_)
+    if (!newcomer || c->order > newcomer->order) newcomer = c;
+  if (newcomer && IsAccount(newcomer->countedKey)) newcomer = nullptr;
+  spared_ = newcomer;
+  struct Unspare {
+    const Connection*& spared;
+    ~Unspare() { spared = nullptr; }
+  } unspare{spared_};
+  for (const Pass pass : {Pass{false, false}, Pass{false, true}, Pass{true, false}}) {
+    std::unordered_map<std::string, size_t> held;
     size_t most = 0;
     for (const Connection* c : all_)
-      if (IsAccount(c->countedKey) == accounts && c->rank < Cost(Connection::Stage::kServing))
-        most = std::max(most, heldBy(c->countedKey));
-    const auto among = [&](const std::string& key) { return IsAccount(key) == accounts && heldBy(key) == most; };
-    if (Connection* c = bytes ? Largest(among) : HeldLongest(among)) return c;
+      if (IsAccount(c->countedKey) == pass.accounts && MayGo(*c, pass.replies) && c != spared_)
+        most = std::max(most, held[c->countedKey] += bytes ? c->counted : 1);
+    if (held.empty()) continue;
+    const auto among = [&](const std::string& key) {
+      const auto it = held.find(key);
+      return it != held.end() && it->second == most;
+    };
+    if (Connection* c = bytes ? Largest(among, pass.replies) : HeldLongest(among, pass.replies)) return c;
   }
   return nullptr;
 }
@@ -343,33 +371,33 @@ Connection* WaitingRoom::Heaviest(bool bytes) const {
 // Of the holders holding as much, the one holding a connection longest gives up the one whose
 // loss costs it least (a closing one of any of them first): among strangers holding one each, a
 // newcomer's only connection would otherwise go before another's next request.
-Connection* WaitingRoom::HeldLongest(const std::function<bool(const std::string& key)>& among) const {
+Connection* WaitingRoom::HeldLongest(const std::function<bool(const std::string& key)>& among, bool replies) const {
   Connection *oldest = nullptr, *closing = nullptr;
   for (Connection* c : all_)
-    if (c->rank < Cost(Connection::Stage::kServing) && among(c->countedKey)) {
+    if (MayGo(*c, replies) && c != spared_ && among(c->countedKey)) {
       if (!oldest || c->order < oldest->order) oldest = c;
       if (c->rank == Cost(Connection::Stage::kLinger) && (!closing || c->order < closing->order)) closing = c;
     }
   if (closing) return closing;
-  return oldest ? Least([key = oldest->countedKey](const std::string& k) { return k == key; }) : nullptr;
+  return oldest ? Least([key = oldest->countedKey](const std::string& k) { return k == key; }, replies) : nullptr;
 }
 
-// Bytes are freed where they are held: the connection that holds the most goes (a reply its
-// client reads slowest, or not at all), the one that came first among equals.
-Connection* WaitingRoom::Largest(const std::function<bool(const std::string& key)>& among) const {
+// Bytes are freed where they are held: the connection that holds the most goes (a stranger's
+// reply its client reads slowest, or not at all), the one that came first among equals.
+Connection* WaitingRoom::Largest(const std::function<bool(const std::string& key)>& among, bool replies) const {
   Connection* largest = nullptr;
   const auto before = [&](const Connection* a, const Connection* b) {
     return a->counted != b->counted ? a->counted > b->counted : a->order < b->order;
   };
   for (Connection* c : all_)
-    if (c->rank < Cost(Connection::Stage::kServing) && among(c->countedKey) && (!largest || before(c, largest))) largest = c;
+    if (MayGo(*c, replies) && c != spared_ && among(c->countedKey) && (!largest || before(c, largest))) largest = c;
   return largest;
 }
 
-Connection* WaitingRoom::Least(const std::function<bool(const std::string& key)>& among) const {
+Connection* WaitingRoom::Least(const std::function<bool(const std::string& key)>& among, bool replies) const {
   Connection* least = nullptr;
   for (Connection* c : all_)
-    if (c->rank < Cost(Connection::Stage::kServing) && among(c->countedKey) && (!least || CostsLess(c, least))) least = c;
+    if (MayGo(*c, replies) && c != spared_ && among(c->countedKey) && (!least || CostsLess(c, least))) least = c;
   return least;
 }
 

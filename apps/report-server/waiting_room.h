@@ -12,15 +12,19 @@
 // all; the bytes held (requests gathered, replies' own bytes not sent yet, what a TLS
 // conversation keeps) per address or account and in all; the time a head may take, and the time
 // a body or a reply may go without progress; the requests of one address or account answered at
-// once (the rest wait whole). Past an address's or account's bound one of its own goes; past a
-// total bound one of the address or account holding the most, within the group (strangers or
-// accounts) holding more of it: no group takes a whole bound from the other, nor from someone
-// holding little; of holders holding as much, the one held longest gives one up (a newcomer's
-// only connection is never the first to go). Among a holder's own, the one whose loss costs
-// least goes first: a closing connection, then one still waiting for its request (a handshake, a
-// head or a body), then a kept-alive one between requests, then one waiting its turn, and a
-// reply going out last; the one that came in first among equals, so that a client that comes
-// with its request at once is heard. Past a byte bound the connection holding the most goes.
+// once (the rest wait whole). Past an address's or account's bound one of its own goes (an
+// account's reply going out only for another of its own replies); past a total bound strangers
+// give way before any account (a crowd of addresses holding one each never makes an account the
+// one holding the most), the stranger's connection that came in last spared (it may be a login
+// while accounts hold every connection), and of them the address or account holding the most of
+// what may go; of holders holding as much, the one held longest gives one up. A total bound
+// refuses or sheds only what has not started: a reply already going out to an account is never
+// closed to make room (a stranger's goes only once nothing else of strangers is left). Among a
+// holder's own, the one whose loss costs least goes first: a closing connection, then one still
+// waiting for its request (a handshake, a head or a body), then a kept-alive one between
+// requests, then one waiting its turn; the one that came in first among equals, so that a client
+// that comes with its request at once is heard. Past a byte bound the connection holding the
+// most goes.
 #include <sys/types.h>
 
 #include <atomic>
@@ -149,13 +153,14 @@ class WaitingRoom {
   void KeepBounds(const std::string& key);
   void Doom(Connection* c);
   // The connection to close among those the test picks (by where they are counted): for a
-  // count, the one whose loss costs least; for bytes, the one holding the most.
-  Connection* Least(const std::function<bool(const std::string& key)>& among) const;
-  Connection* Largest(const std::function<bool(const std::string& key)>& among) const;
+  // count, the one whose loss costs least; for bytes, the one holding the most. A reply going out
+  // is among them only when replies is given.
+  Connection* Least(const std::function<bool(const std::string& key)>& among, bool replies) const;
+  Connection* Largest(const std::function<bool(const std::string& key)>& among, bool replies) const;
   // The connection to close past a total bound (of bytes, or of the count).
   Connection* Heaviest(bool bytes) const;
   // Of the holders the test picks, a count's connection to close (see the definition).
-  Connection* HeldLongest(const std::function<bool(const std::string& key)>& among) const;
+  Connection* HeldLongest(const std::function<bool(const std::string& key)>& among, bool replies) const;
   // Whether the connection may take a thread now (its key's count raised); otherwise it is
   // queued behind the others of its key.
   bool TakeTurn(Connection* c);
@@ -173,6 +178,8 @@ class WaitingRoom {
   std::unordered_map<std::string, size_t> strangersAt_, ofOwner_, bytesBy_, inFlight_;
   std::unordered_map<std::string, std::deque<Connection*>> queued_;
   size_t bytes_ = 0, strangers_ = 0;
+  // While a total bound picks what goes: the stranger's connection that came in last, spared.
+  mutable const Connection* spared_ = nullptr;
 };
 
 }  // namespace report_server

@@ -1,8 +1,12 @@
 // What keeping a package costs the report server, for several builds of the server side by side
 // in one run (rounds interleaved, medians): one judged upload of a 1 MB compressed package (the
 // server's CPU time and the wall time, its root on the disk and on tmpfs), judged uploads per
-// second from 1, 8 and 32 clients, and a start without an index over many packages of one unit.
+// second from 1, 8 and 32 clients, a start without an index over many packages of one unit
+// ("starts"), a package of 70 MB sent in parts of 5 MB, joined and taken by the submit job (the
+// server's CPU and its peak memory; "joined"), small requests on a kept connection ("small") and
+// the task list with 1,000 tasks published ("tasks").
 //   TW_BENCH_SERVERS="old=/path/tallyweir-server,new=/path/tallyweir-server" TW_BENCH_STARTS=10000,30000
+//   TW_BENCH_PARTS=upload,clients,starts,joined,small,tasks (the first three when not given)
 //     build/bench/report_server/report_server_keeping_bench
 // Without TW_BENCH_SERVERS the server of this build is measured alone. Loopback only; every
 // measure is bounded by its count of uploads or packages.
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "apps/report-server/http_client.h"
+#include "cell_files.h"
 #include "support/md5_hex.h"
 
 namespace {
@@ -118,6 +123,13 @@ class Server {
     waitpid(pid_, &status, 0);
   }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  // A figure of the server's /proc status, in KiB (VmHWM: its peak resident memory).
+  long KiB(const std::string& field) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+  }
   double StartSeconds() const { return startSeconds_; }
   // The CPU seconds the server has used.
   double CpuSeconds() const {
@@ -266,6 +278,97 @@ void Clients(const std::vector<Build>& builds, const fs::path& base) {
   }
 }
 
+// A package of 70 MB (more than the server reads whole) sent in parts of 5 MB, joined and taken by
+// the submit job: the server's CPU for the whole road and for the take alone, and its peak
+// resident memory, each round on a fresh server.
+void Joined(const std::vector<Build>& builds, const fs::path& base) {
+  std::string package = "<head>\r\nID={8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}\r\nversion=3.0\r\nformat=txt\r\nguid=G-1\r\n"
+                        "majorVersion=1\r\nuserid=U1\r\nbbq=202601\r\nbbhcount=1\r\n</head>\r\n<data>\r\n"
+                        "<user id=U1 name=U1 bbq=202601 type=0>\r\n<report name=ZGRS type=planar>\r\n";
+  const std::string row = "123456.78,42,\"item 4711\",0,0,123456.78,42,\"item 4711\",0,0,\r\n";
+  package.reserve(70u << 20);
+  while (package.size() < (70u << 20)) package += row;
+  package += "</report>\r\n</user>\r\n</data>\r\n";
+  constexpr int kParts = 14;
+  const size_t size = (package.size() + kParts - 1) / kParts;
+  std::map<std::string, std::vector<double>> road, take, peak;
+  for (int round = 0; round < 3; ++round)
+    for (const Build& b : builds) {
+      const fs::path root = base / ("tw-keeping-" + b.name);
+      MakeRoot(b.program, root);
+      {
+        Server server(b.program, root.string());
+        HttpClient client(server.Url());
+        client.Post("client/logintask.jsp", {{"id", "u1"}, {"pw", "secret"}, {"taskid", "t1"}});
+        const std::string guid = "{41111111-2222-3333-4444-5555555555" + std::to_string(10 + round) + "}";
+        const double cpu0 = server.CpuSeconds();
+        for (int i = 0; i < kParts; ++i) {
+          const size_t begin = i * size;
+          const FilePart part{"fn", "part",
+                              report_server::PartFile(guid, i, kParts, package, begin, std::min(size, package.size() - begin))};
+          client.Post("client/uploadfile.do", {{"act", "upload"}, {"guid", guid}, {"index", std::to_string(i)},
+                                               {"total", std::to_string(kParts)}, {"totalsize", std::to_string(package.size())}},
+                      &part);
+        }
+        const std::string joined = client.Post("client/uploadfile.do", {{"act", "query"}, {"guid", guid}});
+        const double cpu1 = server.CpuSeconds();
+        const std::string reply =
+            client.Post("client/uploaddata.do", {{"act", "upload"}, {"taskid", "t1"}, {"pkgguid", guid}});
+        if (joined.find("COMBINED") == std::string::npos || reply.find("status=OK") == std::string::npos)
+          std::fprintf(stderr, "%s: the joined upload failed: %s\n", b.name.c_str(), reply.substr(0, 200).c_str());
+        const double cpu2 = server.CpuSeconds();
+        road[b.name].push_back((cpu2 - cpu0) * 1000);
+        take[b.name].push_back((cpu2 - cpu1) * 1000);
+        peak[b.name].push_back(static_cast<double>(server.KiB("VmHWM")) / 1024);
+      }
+      fs::remove_all(root);
+    }
+  for (const Build& b : builds)
+    std::printf("a joined 70 MB upload, %-10s server CPU %7.1f ms (the take %7.1f ms)  peak memory %6.1f MB\n",
+                b.name.c_str(), Median(road[b.name]), Median(take[b.name]), Median(peak[b.name]));
+}
+
+// Requests of one kept connection, each round the mean of many: a small answer (needrelogin) and
+// the task list with 1,000 tasks published.
+void Requests(const std::vector<Build>& builds, const fs::path& base, bool tasks) {
+  const int perRound = tasks ? 200 : 2000;
+  std::map<std::string, std::vector<double>> wall, cpu;
+  std::vector<std::unique_ptr<Server>> servers;
+  std::vector<std::unique_ptr<HttpClient>> clients;
+  for (const Build& b : builds) {
+    const fs::path root = base / ("tw-keeping-" + b.name);
+    MakeRoot(b.program, root);
+    for (int t = 0; tasks && t < 1000; ++t) {
+      const std::string id = "task" + std::to_string(1000 + t);
+      fs::create_directories(root / "tasks" / id);
+      std::ofstream(root / "tasks" / id / "task.txt", std::ios::binary)
+          << "caption=Task " << t << "\r\nguid=G-" << t << "\r\nmajorVersion=1\r\nminorVersion=3\r\n"
+          << "BbqType=1\r\npublishDate=2026-12-01 10:00:00.000\r\n";
+    }
+    servers.push_back(std::make_unique<Server>(b.program, root.string()));
+    clients.push_back(std::make_unique<HttpClient>(servers.back()->Url()));
+    clients.back()->Post("client/logintask.jsp", {{"id", "u1"}, {"pw", "secret"}, {"taskid", "t1"}});
+  }
+  for (int round = 0; round < kRounds; ++round)
+    for (size_t i = 0; i < builds.size(); ++i) {
+      const double cpu0 = servers[i]->CpuSeconds(), t0 = Now();
+      for (int k = 0; k < perRound; ++k) {
+        const std::string reply = tasks ? clients[i]->Post("client/listtask.jsp", {})
+                                        : clients[i]->Post("client/needrelogin.jsp", {});
+        if (tasks && reply.find("id=task1999\r\n") == std::string::npos)
+          std::fprintf(stderr, "%s: the task list lacks a task\n", builds[i].name.c_str());
+      }
+      wall[builds[i].name].push_back((Now() - t0) / perRound * 1e6);
+      cpu[builds[i].name].push_back((servers[i]->CpuSeconds() - cpu0) / perRound * 1e6);
+    }
+  for (const Build& b : builds)
+    std::printf("%-28s %-10s wall %8.1f us  server CPU %8.1f us\n", tasks ? "the task list, 1,000 tasks," : "a small request, kept,",
+                b.name.c_str(), Median(wall[b.name]), Median(cpu[b.name]));
+  clients.clear();
+  servers.clear();
+  for (const Build& b : builds) fs::remove_all(base / ("tw-keeping-" + b.name));
+}
+
 // A start without an index over packages of one unit, each with its receipt.
 void Starts(const std::vector<Build>& builds, const fs::path& base, long count, int rounds) {
   const fs::path root = base / "tw-keeping-start";
@@ -305,6 +408,9 @@ int main() {
     if (fs::is_directory(memory)) OneUpload(builds, memory, "tmpfs");
   }
   if (parts.find("clients") != std::string::npos) Clients(builds, disk);
+  if (parts.find("joined") != std::string::npos) Joined(builds, disk);
+  if (parts.find("small") != std::string::npos) Requests(builds, disk, false);
+  if (parts.find("tasks") != std::string::npos) Requests(builds, disk, true);
   if (parts.find("starts") != std::string::npos) {
     const char* given = std::getenv("TW_BENCH_STARTS");
     std::string counts = given ? given : "10000";

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <linux/sockios.h>
 #include <openssl/bio.h>
 #include <sys/ioctl.h>
@@ -77,6 +78,17 @@ class RawConnection {
   bool Send(const std::string& bytes) {
     if (ssl_) return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
     return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // At least so many bytes of what comes (fewer when the connection ends first).
+  std::string Read(size_t count) {
+    std::string got;
+    char buffer[16384];
+    while (got.size() < count) {
+      const int n = ssl_ ? SSL_read(ssl_, buffer, sizeof buffer) : static_cast<int>(recv(fd_, buffer, sizeof buffer, 0));
+      if (n <= 0) break;
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
   }
   // One whole reply (head, and the body its length states); what came when the connection ended.
   std::string ReadReply() {
@@ -279,6 +291,59 @@ class CrowdedBoundsTest : public SlowClientsTest {
 INSTANTIATE_TEST_SUITE_P(Plain, CrowdedBoundsTest, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(Tls, CrowdedBoundsTest, ::testing::Values(true));
 
+// Strangers from many addresses, each holding one slow head, come in past the bound of all
+// connections while an account holds its kept login and an upload whose body is still coming:
+// strangers give way first, and the account's upload is taken whole.
+TEST_P(CrowdedBoundsTest, StrangersHoldingOneEachNeverCloseAnAccountsUpload) {
+  RawConnection kept(server->port(), "127.0.0.200", context_.get());
+  ASSERT_TRUE(kept.ok());
+  const std::string form = "id=u2&pw=secret2&taskid=t1";
+  ASSERT_TRUE(kept.Send("POST /client/logintask.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                        std::to_string(form.size()) + "\r\n\r\n" + form));
+  const std::string login = kept.ReadReply();
+  ASSERT_EQ(ResultOf(login), "OK") << login;
+  const size_t cookie = login.find("TWSESSIONID=");
+  ASSERT_NE(cookie, std::string::npos);
+  const std::string package = "<head>\r\nuserid=U2\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=U2>\r\n" +
+                              Figures(16 << 10) + "</user>\r\n</data>\r\n";
+  const std::string body = "--b\r\nContent-Disposition: form-data; name=\"taskid\"\r\n\r\nt1\r\n"
+                           "--b\r\nContent-Disposition: form-data; name=\"pkg\"; filename=\"U2.NDT\"\r\n\r\n" +
+                           package + "\r\n--b--\r\n";
+  RawConnection upload(server->port(), "127.0.0.200", context_.get());
+  ASSERT_TRUE(upload.ok());
+  // The upload's head is the server's before the crowd comes (it answers "go on"): the connection
+  // counts as the account's.
+  ASSERT_TRUE(upload.Send("POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
+                          login.substr(cookie, login.find(';', cookie) - cookie) +
+                          "\r\nExpect: 100-continue\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n"));
+  const std::string goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+  ASSERT_EQ(upload.Read(goOn.size()), goOn);
+  ASSERT_TRUE(upload.Send(body.substr(0, 4096)));
+  const int strangers = kConnections + 16;
+  for (int i = 0; i < strangers; ++i) {
+    auto c = std::make_unique<RawConnection>(server->port(), "127.0.6." + std::to_string(1 + i), context_.get());
+    if (c->ok()) c->Send("GET /client/needrelogin.jsp HTTP/1.1\r\nX-Slow: ");
+    held_.push_back(std::move(c));
+  }
+  // Every stranger's head is in once as many connections as had to go have gone (strangers'
+  // here; the account's upload among them, before): each gone one is readable (its end).
+  const int toGo = strangers + 2 - kConnections - 1;  // the kept login's may be one of them
+  for (int waited = 0; waited < 10000; waited += 20) {
+    int gone = 0;
+    for (const std::unique_ptr<RawConnection>& c : held_) {
+      pollfd p{c->fd(), POLLIN | POLLRDHUP, 0};
+      gone += poll(&p, 1, 0) == 1;
+    }
+    if (gone >= toGo) break;
+    usleep(20000);
+  }
+  ASSERT_TRUE(upload.Send(body.substr(4096)));
+  const std::string reply = upload.ReadReply();
+  EXPECT_EQ(ResultOf(reply), "OK") << reply;
+}
+
 TEST_P(CrowdedBoundsTest, StrangersAnsweredOnceLeaveRoomForAFreshLogin) {
   for (int i = 0; i < kConnections; ++i) {
     auto c = std::make_unique<RawConnection>(server->port(), "127.0.4." + std::to_string(1 + i), context_.get());
@@ -452,6 +517,43 @@ TEST_P(AccountLoadsTest, AccountsHoldingEveryByteLeaveRoomForAnotherAccountsUplo
   }
   auto client = Client("127.0.0.200");
   EXPECT_EQ(LogInAndUpload(*client, 1u << 20), "OK OK");
+}
+
+// An account's download going out is never what the bound of all bytes closes to make room:
+// three other accounts each holding slow uploads (less than the download each) and strangers'
+// heads from several addresses come in while it is read slowly, and it arrives whole.
+TEST_P(AccountLoadsTest, ADownloadGoingOutOutlastsOtherAccountsUploadsAndStrangersHeads) {
+  constexpr size_t kDownloadBytes = 12u << 20;
+  std::string large;
+  for (size_t i = 0; i < kDownloadBytes; i += 4096) large.append(4096, static_cast<char>('a' + i / 4096 % 26));
+  WriteLocal("server/tasks/t1/package", large);
+  auto owner = Client("127.0.0.200");
+  ASSERT_EQ(ResultOf(owner->Post("client/logintask.jsp", {{"id", "u2"}, {"pw", "secret2"}, {"taskid", "t1"}})), "OK");
+  RawConnection download(server->port(), "127.0.0.201", context_.get());
+  ASSERT_TRUE(download.ok());
+  ASSERT_TRUE(download.Send("GET /client/downloadtask.jsp?taskid=t1 HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
+                            owner->Cookies() + "\r\n\r\n"));
+  std::string got = download.Read(64u << 10);
+  ASSERT_TRUE(AnsweredAll("GET /client/downloadtask.jsp", 1));
+  int at = 0;
+  for (const std::string id : {"u3", "u4", "u5"}) {
+    tw::testing::ReportServerProcess::AddUser(serverRoot(), id, "pw-" + id, id);
+    auto other = Client("127.0.0.100");
+    ASSERT_EQ(ResultOf(other->Post("client/logintask.jsp", {{"id", id}, {"pw", "pw-" + id}, {"taskid", "t1"}})), "OK");
+    const std::string upload = "POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
+                               other->Cookies() + "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+                               std::to_string(16u << 20) + "\r\n\r\n" + std::string(5u << 19, '-');
+    Load(4, [&](int) { return "127.0.5." + std::to_string(++at); }, upload);
+  }
+  std::string head = "GET /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  for (int line = 0; line < 9; ++line) head += "X-Pad" + std::to_string(line) + ": " + std::string(7000, 'p') + "\r\n";
+  Load(40, [](int i) { return "127.0.7." + std::to_string(1 + i % 8); }, head);
+  const size_t end = got.find("\r\n\r\n"), length = got.find("Content-Length: ");
+  ASSERT_TRUE(end != std::string::npos && length < end) << got.substr(0, 200);
+  const size_t stated = std::stoul(got.substr(length + 16));
+  ASSERT_GE(stated, kDownloadBytes);
+  got += download.Read(end + 4 + stated - got.size());
+  EXPECT_EQ(got.size() - end - 4, stated);
 }
 
 // A second server on a port another one listens on does not start: it says which port it

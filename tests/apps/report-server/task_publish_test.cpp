@@ -1,5 +1,7 @@
 // Publishing a task folder: the server lists it and hands out a package that unpacks to the
 // folder's files.
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -29,7 +31,7 @@ TEST_F(TaskPublishTest, ATaskFolderIsPackedAndListed) {
   EXPECT_EQ(outcome.out, "task " + id + " published\n");
   Store store(serverRoot());
   ASSERT_TRUE(store.HasTask(id));
-  for (const TaskEntry& task : store.Tasks())
+  for (const TaskEntry& task : *store.Tasks())
     if (task.id == id) {
       EXPECT_EQ(task.fields.at("guid"), "{5D1F0B7A-0000-4000-8000-000000000029}");
       EXPECT_EQ(task.fields.at("majorVersion"), "2");
@@ -63,6 +65,42 @@ TEST_F(TaskPublishTest, ATaskPublishedWhileTheServerRunsIsOfferedAtOnce) {
     EXPECT_EQ(ResultOf(reply), "OK");
     EXPECT_NE(reply.find(package), std::string::npos);
   }
+}
+
+// The list answers the tasks as they are on the disk at each ask, whatever changed between
+// asks: a task published again, a task's file written into a folder listed before without one,
+// and a task taken away.
+TEST_F(TaskPublishTest, TheTaskListFollowsEveryChangeOfTheTasks) {
+  Start();
+  auto client = NewClient();
+  ASSERT_EQ(ResultOf(Login(*client)), "OK");
+  auto list = [&] { return client->Post("client/listtask.jsp", {}); };
+  const std::string id = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
+  auto publish = [&] {
+    auto outcome = ReportServerProcess::Run({"--root", serverRoot(), "--add-task", std::string(TW_FIXTURES_DIR) + "/task29"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  };
+  auto field = [](const std::string& listed, const std::string& key) {
+    const size_t at = listed.find("\r\n" + key + "=");
+    return at == std::string::npos ? std::string() : listed.substr(at + key.size() + 3, listed.find("\r\n", at + 2) - at - key.size() - 3);
+  };
+  publish();
+  const std::string first = list();
+  ASSERT_NE(first.find("id=" + id + "\r\n"), std::string::npos) << first;
+  const std::string stamp = field(first, "publishDate");
+  ASSERT_FALSE(stamp.empty()) << first;
+  usleep(5000);
+  publish();
+  EXPECT_NE(field(list(), "publishDate"), stamp);
+  fs::create_directories(serverRoot() + "/tasks/t9");
+  EXPECT_EQ(list().find("id=t9\r\n"), std::string::npos);
+  WriteLocal("server/tasks/t9/task.txt", "caption=Later\r\nguid=G-9\r\nmajorVersion=1\r\n");
+  EXPECT_NE(list().find("id=t9\r\ncaption=Later\r\n"), std::string::npos) << list();
+  WriteLocal("server/tasks/t9/task.txt", "caption=Renamed\r\nguid=G-9\r\nmajorVersion=1\r\n");
+  EXPECT_NE(list().find("id=t9\r\ncaption=Renamed\r\n"), std::string::npos) << list();
+  fs::remove_all(serverRoot() + "/tasks/t9");
+  EXPECT_EQ(list().find("id=t9"), std::string::npos);
+  EXPECT_NE(list().find("id=" + id + "\r\n"), std::string::npos);
 }
 
 TEST_F(TaskPublishTest, AFolderWithoutATaskIsRefused) {
