@@ -70,7 +70,7 @@ TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache) : 
     model::TReport* report = proxy ? proxy->Report() : nullptr;
     model::IDataset* rows = proxy ? proxy->Dataset().get() : nullptr;
     if (!report || !rows) continue;
-    Reader reader{rows, dynamic_cast<model::TMemTabDataSet*>(rows), text::AnsiUpperCase(proxy->RptName), -1, false, {}};
+    Reader reader{rows, dynamic_cast<model::TMemTabDataSet*>(rows), text::AnsiUpperCase(proxy->RptName), -1, false, {}, {}};
     core::Ref<model::IMetaData> meta = rows->GetMetaData();
     model::TFieldInfo info;
     // A list's rows carry a sum mark.
