@@ -817,10 +817,29 @@ TEST_F(SubmissionCrashTest, OfTwoProgramsSubmittingTheSameUnitAtOnceTheLaterIsAs
 // A failed upload (the server answers 500) whose program is killed after its copy went into the
 // upload list and before its message: the next start names the copy as it names one left in
 // "sending", the copy holds the figures, the record of the unit names its package as this
-// program's own, and the start after it names nothing more.
-class SubmissionKilledBeforeItsMessageTest : public SubmissionCrashTest {};
+// program's own, and the start after it names nothing more. The upload list on this machine's
+// disk, or on an exFAT disk (the copy in the list is then a file of its own, not a second name).
+class SubmissionKilledBeforeItsMessageTest : public SubmissionCrashTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // The list of a program's folder on the disk tried.
+  void PlaceList(const std::string& home) {
+    if (!GetParam()) return;
+    lists_.push_back(std::make_unique<tw::testing::ExfatDisk>(home + kUpload, 16));
+    failure_ = lists_.back()->failure();
+  }
+  void TearDown() override {
+    while (!lists_.empty()) lists_.pop_back();
+    SubmissionCrashTest::TearDown();
+  }
+  std::string failure_;
 
-TEST_F(SubmissionKilledBeforeItsMessageTest, TheNextStartNamesTheCopy) {
+ private:
+  std::vector<std::unique_ptr<tw::testing::ExfatDisk>> lists_;
+};
+INSTANTIATE_TEST_SUITE_P(Disks, SubmissionKilledBeforeItsMessageTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Exfat" : "System"; });
+
+TEST_P(SubmissionKilledBeforeItsMessageTest, TheNextStartNamesTheCopy) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the preloaded library would come before the address checker's";
 #endif
@@ -830,7 +849,10 @@ TEST_F(SubmissionKilledBeforeItsMessageTest, TheNextStartNamesTheCopy) {
                         "SubmitData silent=true"});
   };
   // Where to kill: the line printed first after the copy got its name in the list.
-  const std::string count = root() + "/count", log = root() + "/count-calls.txt";
+  const std::string count = root() + "/count", log = root() + "/count-calls.txt", home = root() + "/unsaid";
+  PlaceList(count);
+  PlaceList(home);
+  if (!failure_.empty()) GTEST_SKIP() << failure_;
   {
     ProgramRun run(count, lines("96"),
                    {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_OUTPUT", "1"},
@@ -845,7 +867,6 @@ TEST_F(SubmissionKilledBeforeItsMessageTest, TheNextStartNamesTheCopy) {
   }
   ASSERT_GT(at, 0) << ReadAll(log);
 
-  const std::string home = root() + "/unsaid";
   {
     ProgramRun run(home, lines("97"),
                    {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_OUTPUT", "1"},
@@ -855,7 +876,7 @@ TEST_F(SubmissionKilledBeforeItsMessageTest, TheNextStartNamesTheCopy) {
   }
   std::vector<std::string> inList;
   for (const auto& e : fs::directory_iterator(home + kUpload))
-    if (e.is_regular_file()) inList.push_back(e.path().string());
+    if (e.is_regular_file() && e.path().extension() == ".NDT") inList.push_back(e.path().string());
   ASSERT_EQ(inList.size(), 1u) << "the copy is in the list";
 
   server->SetSwitch("client/uploaddata.jsp", "clear=1");
