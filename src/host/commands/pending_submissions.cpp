@@ -114,9 +114,11 @@ void TPendingSubmission::Settle(const std::string& tail) {
 std::string TPendingSubmission::Failed() {
   try {
     if (copy_->Held()) {
-      const std::string placed = PlaceUnderFreeName(name_, [this](const std::string& to) { return copy_->MoveTo(to); });
-      copy_->Release();
+      // The name in "sending" stays, held, until the user was told (Told): a program that ends
+      // before leaves the copy there, and the next start names it.
+      const std::string placed = PlaceUnderFreeName(name_, [this](const std::string& to) { return copy_->AddName(to); });
       if (!placed.empty()) return placed;
+      copy_->Release();
     }
     // No copy in the list: one made now from the package.
     if (!vcl::FileExists(package_)) return "";
@@ -125,6 +127,12 @@ std::string TPendingSubmission::Failed() {
   } catch (const std::exception&) {
     return "";
   }
+}
+
+void TPendingSubmission::Told() {
+  // A name that cannot go leaves the copy to be named again at the next start: never lost.
+  if (copy_->Held()) copy_->Remove();
+  copy_->Release();
 }
 
 TReclaimedSubmissions::TReclaimedSubmissions() {

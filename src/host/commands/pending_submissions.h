@@ -2,7 +2,9 @@
 // The list of submissions still to send: the plug-in folder's "upload" sub-folder. A
 // submission's package is copied into its "sending" sub-folder before anything of it goes to the
 // server, and removed when the server confirms it; after a failure the program hears it becomes
-// a back-up copy in "upload" under the name the user is told. While its program lives the copy
+// a back-up copy in "upload" under the name the user is told, and leaves "sending" only once the
+// user was told (a program that ends in between leaves it in both, one file: the next start names
+// it as any copy left in "sending"). While its program lives the copy
 // in "sending" is held (a lock the system lets go when the program ends), so a copy there that
 // nobody holds was left by a program that ended during its submission: a start moves it beside
 // the back-up copies and names it to the user, unless its name (or its emptied bytes) says that
@@ -37,8 +39,12 @@ class TPendingSubmission {
   void Dropped();
   // The submission failed: the copy becomes a back-up copy under its name, or under the name
   // with "(2)", "(3)" … before the extension when another copy has it (made now from the
-  // package when the list has none); answers its path, "" when there is none.
+  // package when the list has none); answers its path, "" when there is none. It keeps its
+  // name in "sending", held, until Told.
   std::string Failed();
+  // The user has been told where the back-up copy is: it leaves "sending". Until then (the
+  // program ending first) every start names it.
+  void Told();
 
  private:
   // The copy leaves the list; one that cannot go gets the tail on its name.

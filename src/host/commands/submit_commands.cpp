@@ -584,6 +584,7 @@ void Submit(C& c, const std::string& params) {
                               : "\r\n为防止数据丢失，数据已经保存到本地，路径:" + text::ShownPath(copy);
       progress.Hide();
       ui::ShowErrorText(message);
+      pending.Told();
     };
     try {
       CheckConcurrentChange(c, ws, task);

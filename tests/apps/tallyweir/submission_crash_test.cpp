@@ -22,6 +22,7 @@
 #include "apps/tallyweir/program_run.h"
 #include "apps/tallyweir/sample_server.h"
 #include "core/key_value.h"
+#include "core/md5.h"
 #include "platform/text/encoding.h"
 #include "support/exfat_disk.h"
 #include "support/report_server_process.h"
@@ -811,6 +812,94 @@ TEST_F(SubmissionCrashTest, OfTwoProgramsSubmittingTheSameUnitAtOnceTheLaterIsAs
     EXPECT_EQ(question, 1) << outputs;
     EXPECT_EQ(Received(), before + 1);
   }
+}
+
+// A failed upload (the server answers 500) whose program is killed after its copy went into the
+// upload list and before its message: the next start names the copy as it names one left in
+// "sending", the copy holds the figures, the record of the unit names its package as this
+// program's own, and the start after it names nothing more. The upload list on this machine's
+// disk, or on an exFAT disk (the copy in the list is then a file of its own, not a second name).
+class SubmissionKilledBeforeItsMessageTest : public SubmissionCrashTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // The list of a program's folder on the disk tried.
+  void PlaceList(const std::string& home) {
+    if (!GetParam()) return;
+    lists_.push_back(std::make_unique<tw::testing::ExfatDisk>(home + kUpload, 16));
+    failure_ = lists_.back()->failure();
+  }
+  void TearDown() override {
+    while (!lists_.empty()) lists_.pop_back();
+    SubmissionCrashTest::TearDown();
+  }
+  std::string failure_;
+
+ private:
+  std::vector<std::unique_ptr<tw::testing::ExfatDisk>> lists_;
+};
+INSTANTIATE_TEST_SUITE_P(Disks, SubmissionKilledBeforeItsMessageTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Exfat" : "System"; });
+
+TEST_P(SubmissionKilledBeforeItsMessageTest, TheNextStartNamesTheCopy) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  server->SetSwitch("client/uploaddata.jsp", "status=500");
+  auto lines = [&](const std::string& value) {
+    return Start(true, {"SetCellValue rpt=JB;cell=A1;value=" + value, "makeDataPackage fn=c:\\nofolder\\arm.NDT",
+                        "SubmitData silent=true"});
+  };
+  // Where to kill: the line printed first after the copy got its name in the list.
+  const std::string count = root() + "/count", log = root() + "/count-calls.txt", home = root() + "/unsaid";
+  PlaceList(count);
+  PlaceList(home);
+  if (!failure_.empty()) GTEST_SKIP() << failure_;
+  {
+    ProgramRun run(count, lines("96"),
+                   {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_OUTPUT", "1"},
+                    {"TW_KILL_LOG", log}});
+    ASSERT_FALSE(run.Killed());
+    ASSERT_EQ(NamedCopies(run.Output()).size(), 1u);
+  }
+  int named = 0, at = 0;
+  for (const Call& call : CallsOf(log)) {
+    if (OnShownFileIn(call, count + kUpload) && (call.what == "rename" || call.what == "link")) named = call.number;
+    if (named && !at && call.what == "output") at = call.number;
+  }
+  ASSERT_GT(at, 0) << ReadAll(log);
+
+  {
+    ProgramRun run(home, lines("97"),
+                   {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_OUTPUT", "1"},
+                    {"TW_KILL_AT", std::to_string(at)}});
+    ASSERT_TRUE(run.Killed());
+    EXPECT_TRUE(NamedCopies(run.Output()).empty()) << "killed after its message";
+  }
+  std::vector<std::string> inList;
+  for (const auto& e : fs::directory_iterator(home + kUpload))
+    if (e.is_regular_file() && e.path().extension() == ".NDT") inList.push_back(e.path().string());
+  ASSERT_EQ(inList.size(), 1u) << "the copy is in the list";
+
+  server->SetSwitch("client/uploaddata.jsp", "clear=1");
+  ProgramRun next(home, Start(false, {}));
+  ASSERT_FALSE(next.Killed());
+  const std::vector<std::string> told = NamedCopies(next.Output());
+  ASSERT_EQ(told.size(), 1u) << "the start names the copy";
+  bool asAfterAKill = false;
+  for (const std::string& line : next.Output())
+    asAfterAKill = asAfterAKill || line.find(U("上次上报数据时程序意外终止")) != std::string::npos;
+  EXPECT_TRUE(asAfterAKill);
+  EXPECT_EQ(fs::path(told[0]).filename(), fs::path(inList[0]).filename());
+  // Should the server hold it after all, the next submission takes it as this program's own.
+  core::Md5Digest digest;
+  core::Md5OfText(ReadAll(inList[0]), digest);
+  EXPECT_NE(ReadAll(home + "/c/temp/brelkin/plugin/seen/standing").find(core::MD5DigestToHex(digest)),
+            std::string::npos);
+  EXPECT_EQ(ValuesOf(home, server->url(), told), std::vector<std::string>{"97"});
+
+  ProgramRun after(home, Start(false, {}));
+  ASSERT_FALSE(after.Killed());
+  EXPECT_TRUE(NamedCopies(after.Output()).empty()) << "named again once told";
+  EXPECT_EQ(Listed(home), 0);
 }
 
 }  // namespace
