@@ -1,13 +1,14 @@
 #include "host/commands/seen_packages.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <system_error>
+#include <tuple>
 
 #include "core/local_files.h"
 #include "core/logger.h"
@@ -17,6 +18,7 @@
 #include "host/commands/unit_standing.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/file_io.h"
 #include "platform/vcl/holder_tag.h"
 
 namespace tw::host {
@@ -71,12 +73,14 @@ class TKnownWhole {
   }
 
  private:
-  static std::pair<uintmax_t, fs::file_time_type> Stamp(const std::string& local) {
-    std::error_code ignored;
-    return {fs::file_size(local, ignored), fs::last_write_time(local, ignored)};
+  // Size and change time: a copy rewritten or cut since it was checked reads as unknown.
+  static std::tuple<off_t, time_t, long> Stamp(const std::string& local) {
+    struct stat st {};
+    if (::stat(local.c_str(), &st) != 0) return {-1, 0, 0};
+    return {st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   }
   std::mutex guard_;
-  std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> known_;
+  std::map<std::string, std::tuple<off_t, time_t, long>> known_;
 };
 
 TKnownWhole& KnownWhole() {
@@ -120,13 +124,11 @@ void LetGoOfUnnamed(const fs::path& folder, const std::string& kept, TUnitStandi
 
 // The package file written whole as the copy at the local path.
 bool WriteCopy(const std::string& packageFile, const std::string& copy) {
-  std::ifstream in(text::LocalPath(packageFile), std::ios::binary);
-  if (!in) return false;
-  std::stringstream read;
-  read << in.rdbuf();
+  std::string bytes;
+  if (!vcl::TryReadFileBytes(packageFile, &bytes)) return false;
   // The copy's name reaches the disk with the record's, written next in the same folder; one
   // lost to a power cut before that leaves the base unknown, which a merge says.
-  return !in.bad() && WriteWhole(copy, read.str(), false);
+  return WriteWhole(copy, bytes, false);
 }
 
 }  // namespace

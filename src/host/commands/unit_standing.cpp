@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <exception>
-#include <fstream>
-#include <sstream>
 
 #include "core/local_files.h"
 #include "core/logger.h"
@@ -19,6 +17,7 @@
 #include "platform/text/win_path.h"
 #include "platform/vcl/disk_calls.h"
 #include "platform/vcl/disk_sync.h"
+#include "platform/vcl/file_io.h"
 #include "platform/vcl/holder_tag.h"
 
 namespace tw::host {
@@ -88,11 +87,8 @@ bool TUnitStanding::ReadDisk(TRecord* record) {
     return false;
   }
   if (::access(path.c_str(), F_OK) != 0) return errno == ENOENT;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream read;
-  read << in.rdbuf();
-  const std::string text = read.str();
+  std::string text;
+  if (!vcl::TryReadFileBytes(text::SystemPath(path), &text)) return false;
   const size_t last = text.rfind(kLastLine);
   if (!text.starts_with(kFirstLine) || last == std::string::npos || text.back() != '\n' ||
       text.substr(last + 4, text.size() - last - 5) != Md5Hex(text.substr(0, last)))

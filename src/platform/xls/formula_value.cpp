@@ -339,16 +339,8 @@ constexpr uint8_t kAttrChoose = 0x04, kAttrSum = 0x10;
 
 // An error constant of the tokens as the producers show it.
 const char* ErrorShown(uint8_t code) {
-  switch (code) {
-    case 0x00: return "#NULL!";
-    case 0x07: return "#DIV/0!";
-    case 0x0F: return "#VALUE!";
-    case 0x17: return "#REF!";
-    case 0x1D: return "#NAME?";
-    case 0x24: return "#NUM!";
-    case 0x2A: return "#N/A";
-  }
-  return "";
+  const char* text = ErrorCodeText(code);
+  return text ? text : "";
 }
 
 // A comparison (<, <=, =, >=, >, <> in the tokens' order), as a condition of IF(A1>0, …) picks
@@ -829,6 +821,19 @@ std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool
 
 FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources) {
   return Evaluator(tokens, at, sources).Run();
+}
+
+const char* ErrorCodeText(uint8_t code) {
+  switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+  }
+  return nullptr;
 }
 
 }  // namespace xls

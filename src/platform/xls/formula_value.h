@@ -3,6 +3,7 @@
 // where it is made only of texts joined, constants and cells of its own sheet. It serves to
 // catch a stored result that cannot be the formula's (a writer that did not calculate the book
 // stores 0 for every text) and to give the text in its place where it can be worked out.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -103,5 +104,9 @@ std::string FormulaText(std::string_view tokens, const FormulaCell& at, const st
 // The value of a formula from its parsed tokens (reverse Polish, as a FORMULA record holds them);
 // kUnknown for a token not understood here.
 FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources);
+
+// An error code of the file (a cell's or a formula's constant) as the producers show it; nullptr
+// for a code they do not have.
+const char* ErrorCodeText(uint8_t code);
 
 }  // namespace xls

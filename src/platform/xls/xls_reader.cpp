@@ -43,20 +43,6 @@ constexpr size_t kMaxStreamBytes = size_t{1} << 28;
 // How deep formulas referring to formulas are followed to work out a text.
 constexpr int kMaxFormulaDepth = 256;
 
-const char* ErrorText(uint8_t code) {
-  switch (code) {
-    case 0x00: return "#NULL!";
-    case 0x07: return "#DIV/0!";
-    case 0x0F: return "#VALUE!";
-    case 0x17: return "#REF!";
-    case 0x1D: return "#NAME?";
-    case 0x24: return "#NUM!";
-    case 0x2A: return "#N/A";
-  }
-  return nullptr;
-}
-
-
 double RkValue(uint32_t rk) {
   double value;
   if ((rk & 0x02) != 0) {
@@ -269,7 +255,7 @@ class XlsReader {
       at.sheet->SetFormat(at.row, at.col, book_.BooleanFormat(at.sheet->At(at.row, at.col)->format));
       return;
     }
-    const char* text = ErrorText(value);
+    const char* text = ErrorCodeText(value);
     if (text == nullptr) throw BiffError("错误值未知 " + std::to_string(value));
     PutError(at, text);
   }

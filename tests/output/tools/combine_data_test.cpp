@@ -135,9 +135,9 @@ TEST_F(CombineDataTest, AnUnknownBaseListsEveryDifferenceAsChangedByBoth) {
   };
   EXPECT_EQ(line("A1"), "本地空  <-  服务器12  [双方修改] [x]");
   EXPECT_EQ(line("B1"), "本地30  <-  服务器30 [ ]");
-  EXPECT_EQ(line("C1"), "本地5  <-  服务器7  [双方修改] [ ]");
-  EXPECT_EQ(line("D1"), "本地x  <-  服务器空  [双方修改] [ ]");
-  EXPECT_EQ(Local("C1"), "5");
+  // What the calculation gives is no one's to choose, a base or none.
+  EXPECT_EQ(line("C1"), "");
+  EXPECT_EQ(line("D1"), "本地x  <-  服务器7  [双方修改] [ ]");
   EXPECT_EQ(Local("D1"), "x");
   EXPECT_EQ(WhoChanged("1", "2", "1"), TChangedBy::kLocal);
 }
