@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -120,20 +121,25 @@ TEST_F(UnknownOutcomeTest, APackageWhoseReplyWasLostIsHerOwnAfterAStart) {
   static_cast<TStepCommander*>(again->Commander())->Workspace()->CloseTask();
 }
 
-// The server's disk goes bad from the flush of its index's log at an upload's commit: the
-// commit may stand at a start and cannot be written over, so the server answers that it cannot
-// tell whether it saved the package, and a start serves it. By the submit job or the upload
-// page, the person reads that the outcome is unknown (whatever the page's text for a failure),
-// the copy stays, and once the server is back her next submission takes its package as hers.
+// The server's disk goes bad while it stores an upload, from the flush of its index's log at the
+// commit (which may stand at a start and cannot be written over) or from the flush of the
+// receipts' folder before it (the package under its name cannot be removed again): either way a
+// start serves the package, so the server answers that it cannot tell whether it saved it. By
+// the submit job or the upload page, the person reads that the outcome is unknown (whatever the
+// page's text for a failure), the copy stays, and once the server is back her next submission
+// takes its package as hers.
 TEST_F(UnknownOutcomeTest, AnUploadTheServerMayHaveSavedIsToldItsOutcomeIsUnknown) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the preloaded library would come before the address checker's";
 #endif
   struct Road {
     const char* name;
-    const char* params;  // added to the submission's
+    const char* params;   // added to the submission's
+    const char* flushed;  // the end of the path of the flush from which the disk fails
   };
-  const Road roads[] = {{"the submit job", ""}, {"the upload page", ";url=client/uploaddata.jsp"}};
+  const Road roads[] = {{"the submit job, the index's log", "", "/index.db-wal"},
+                        {"the upload page, the index's log", ";url=client/uploaddata.jsp", "/index.db-wal"},
+                        {"the submit job, the receipts' folder", "", "/receipts"}};
   c->NewTransferProtocol = true;
   int value = 10;
   for (const Road& road : roads) {
@@ -152,10 +158,18 @@ TEST_F(UnknownOutcomeTest, AnUploadTheServerMayHaveSavedIsToldItsOutcomeIsUnknow
       int n = 0;
       std::string what, path;
       fields >> n >> what >> path;
-      if (what == "fsync" && path.ends_with("/index.db-wal")) failFrom = n;
+      if (what == "fsync" && path.ends_with(road.flushed)) failFrom = n;
     }
     ASSERT_GT(failFrom, 0) << log;
 
+    // The packages under their names, which a start indexes.
+    const auto received = [&] {
+      size_t n = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(serverRoot + "/received"))
+        n += !entry.path().filename().string().starts_with(".");
+      return n;
+    };
+    const size_t before = received();
     StartServerAgain({{"TW_KILL_ARM", "/received/"}, {"TW_KILL_SYNC", "1"}, {"TW_FAIL_FROM", std::to_string(failFrom)}});
     control->doCommand2("SetCellValue rpt=JB;cell=A1;value=" + std::to_string(++value));
     boxes.clear();
@@ -167,6 +181,7 @@ TEST_F(UnknownOutcomeTest, AnUploadTheServerMayHaveSavedIsToldItsOutcomeIsUnknow
     EXPECT_NE(boxes[0].find("为防止数据丢失，数据已经保存到本地，路径:"), std::string::npos) << text::GbkToUtf8(boxes[0]);
     EXPECT_TRUE(control->needSubmit());
     kill(server->pid(), SIGKILL);
+    EXPECT_EQ(received(), before + 1);
 
     // Back on a sound disk, the server serves her package: it is hers.
     StartServerAgain();
