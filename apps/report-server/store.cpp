@@ -948,10 +948,19 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   // The receipt comes first: a package under its name can always be indexed again as it was.
   // Both names are on the disk before the row is written.
   const fs::path receipt = fs::path(root_) / "receipts" / (seq + ".txt");
-  // Until the commit is asked for, a failure leaves no row that may stand: nothing is kept.
+  // Until the commit is asked for, a failure leaves no row that may stand: nothing is kept. A
+  // package that cannot be taken away again stays under its name, and a start indexes it: the
+  // upload is then answered as one the server may hold.
   auto unkeep = [&] {
-    std::error_code ignored;
-    if (moved) fs::remove(file, ignored);
+    std::error_code stays, ignored;
+    if (moved) fs::remove(file, stays);
+    try {
+      if (moved && !stays) SyncFolder(file.parent_path());
+    } catch (const std::exception&) {
+      stays = std::make_error_code(std::errc::io_error);
+    }
+    // The package staying, so does its receipt: a start indexes it as it was.
+    if (stays) throw UnsettledUpload("index: " + relative + " could not be taken back; its file stays");
     if (receiptMoved) fs::remove(receipt, ignored);
   };
   try {

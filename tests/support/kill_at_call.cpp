@@ -16,7 +16,7 @@
 //                 so that what a power cut would undo can be found under the file's later names
 //   TW_FAIL_FROM  N: from the Nth call on, in place of a kill, every call that changes a file fails
 //                 as on a disk gone bad (each write, sync, truncation, rename, link and removal,
-//                 and each open for writing); the standard output and error go on
+//                 remove() too, and each open for writing); the standard output and error go on
 //   TW_FAIL_AT    N: only the Nth call fails so (the calls after it go on)
 //   TW_FAIL_OPENS "0": opens for writing go on (only what they would write fails)
 //   TW_FAIL_ERROR  the error those calls fail with (a number; unset: EIO)
@@ -352,6 +352,14 @@ int unlink(const char* path) {
   KeepRemoved(Count("unlink", path), AT_FDCWD, path);
   if (Fails()) return -1;
   return Real<UnlinkFn>("unlink")(path);
+}
+
+// The standard library removes a file through remove(), whose own unlink is not seen above: it
+// fails as a removal does once the disk failed for good (TW_FAIL_FROM), and is not counted, so
+// that the numbers of the other calls stay.
+int remove(const char* path) {
+  if (failing && Fails()) return -1;
+  return Real<UnlinkFn>("remove")(path);
 }
 
 int unlinkat(int dir, const char* path, int flags) {

@@ -8,6 +8,7 @@
 #include <exception>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/exception.h"
@@ -66,6 +67,9 @@ constexpr const char* kTakenOutcomeUnknown = "数据已经发送到服务器，�
 constexpr const char* kCancelOutcomeUnknown = "数据已经发送到服务器，无法确定上报是否已取消。";
 // What the person reads when she cancelled once the server had taken the package, which it holds.
 constexpr const char* kTooLateToCancel = "服务器已经收到并保存了数据，上报无法取消。";
+// What the server's failure says when its storing failed and what it wrote could not be taken
+// back: a start may serve the package, so the outcome is unknown, never "not done".
+constexpr std::string_view kMayBeSaved = "无法确定数据是否已经保存";
 
 // The command's parameters with their defaults.
 struct TSubmitParams {
@@ -632,6 +636,14 @@ void Submit(C& c, const std::string& params) {
                                       : kTakenOutcomeUnknown + std::string("\r\n") + e.what());
             return;
           }
+        }
+        // The server answered that it may hold the package (what it wrote could not be taken
+        // back): neither a failure nor a cancel, and the package is this control's own should it
+        // serve it.
+        if (std::string_view(e.what()).find(kMayBeSaved) != std::string_view::npos) {
+          MarkSentUnconfirmed(c, task, file);
+          fail(e, kTakenOutcomeUnknown + std::string("\r\n") + e.what());
+          return;
         }
         // The user stopped it (before the server took the package, or the server holds none of
         // it): no further call to the server.

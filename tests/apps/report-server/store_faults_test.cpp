@@ -250,5 +250,44 @@ TEST_F(StoreFaultsTest, AnUploadAnsweredNotSavedIsNeverServedAfterAStartWithOrWi
   EXPECT_TRUE(flushedLog);
 }
 
+// The disk gone bad from the flush of the receipts' folder on, before the commit: the commit
+// fails, and the package, moved under its name, cannot be removed again, so a start serves it.
+// The upload is answered as one the server may have saved, never plainly as not saved.
+TEST_F(StoreFaultsTest, AnUploadWhosePackageCannotBeRemovedAgainIsAnsweredAsPerhapsSaved) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  Start();
+  ASSERT_EQ(Upload(*LoginAs("carol"), c0, ""), "OK");
+  server->Stop();
+  const std::string seeded = root() + "/seeded", log = root() + "/calls.txt";
+  fs::copy(serverRoot(), seeded, fs::copy_options::recursive);
+  auto launch = [&](std::map<std::string, std::string> more) {
+    more.insert({{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_SYNC", "1"}});
+    return tw::testing::ServerLaunch{{"--test-switches"}, 0, {}, more};
+  };
+  Start(launch({{"TW_KILL_LOG", log}}));
+  ASSERT_EQ(Upload(*LoginAs("alice"), a1, Md5(c0)), "OK");
+  server->Stop();
+  int failFrom = 0;
+  bool inUpload = false;
+  for (const auto& [n, call] : Calls(log)) {
+    inUpload = inUpload || call.find("/received/.") != std::string::npos;
+    if (inUpload && !failFrom && call.starts_with("fsync") && call.ends_with("/receipts")) failFrom = n;
+  }
+  ASSERT_GT(failFrom, 0) << ReadFile(log);
+  fs::remove_all(serverRoot());
+  fs::copy(seeded, serverRoot(), fs::copy_options::recursive);
+  Start(launch({{"TW_FAIL_FROM", std::to_string(failFrom)}, {"TW_FAIL_ERROR", std::to_string(EIO)}}));
+  const FilePart pkg{"pkg", "a.NDT", a1};
+  const std::string reply = LoginAs("alice")->Post("client/uploaddata.jsp", {{"taskid", "t1"}, {"seenmd5", Md5(c0)}}, &pkg);
+  kill(server->pid(), SIGKILL);
+  server->Stop();
+  EXPECT_NE(ResultOf(reply), "OK");
+  EXPECT_NE(MessageOf(reply).find("无法确定数据是否已经保存"), std::string::npos) << MessageOf(reply);
+  Start();
+  EXPECT_NE(Download(*LoginAs("alice"), "U1", true).find("1111,"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace report_server::testing

@@ -7,8 +7,11 @@
 #include <signal.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +34,19 @@ class UnknownOutcomeTest : public TaskOnServerTest {
     server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot, launch);
     control->doCommand2("SetServerUrl serverurl=" + server->url());
     control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
+  }
+  // The server started again where it was, on its port, the preloaded library given the
+  // environment (none: a plain start); it remembers no login.
+  void StartServerAgain(const std::map<std::string, std::string>& preload = {}) {
+    const int port = server->port();
+    server.reset();
+    tw::testing::ServerLaunch launch;
+    launch.arguments = {"--test-switches", "--port", std::to_string(port)};
+    if (!preload.empty()) {
+      launch.environment = preload;
+      launch.environment["LD_PRELOAD"] = TW_KILL_AT_CALL;
+    }
+    server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot, launch);
   }
   // The server's process state letter ('T' once it stopped itself).
   std::string ServerState() const {
@@ -103,6 +119,77 @@ TEST_F(UnknownOutcomeTest, APackageWhoseReplyWasLostIsHerOwnAfterAStart) {
   EXPECT_EQ(again->doCommand2("SubmitData silent=true;submitReports=*"), "OK");
   EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
   static_cast<TStepCommander*>(again->Commander())->Workspace()->CloseTask();
+}
+
+// The server's disk goes bad while it stores an upload, from the flush of its index's log at the
+// commit (which may stand at a start and cannot be written over) or from the flush of the
+// receipts' folder before it (the package under its name cannot be removed again): either way a
+// start serves the package, so the server answers that it cannot tell whether it saved it. By
+// the submit job or the upload page, the person reads that the outcome is unknown (whatever the
+// page's text for a failure), the copy stays, and once the server is back her next submission
+// takes its package as hers.
+TEST_F(UnknownOutcomeTest, AnUploadTheServerMayHaveSavedIsToldItsOutcomeIsUnknown) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  struct Road {
+    const char* name;
+    const char* params;   // added to the submission's
+    const char* flushed;  // the end of the path of the flush from which the disk fails
+  };
+  const Road roads[] = {{"the submit job, the index's log", "", "/index.db-wal"},
+                        {"the upload page, the index's log", ";url=client/uploaddata.jsp", "/index.db-wal"},
+                        {"the submit job, the receipts' folder", "", "/receipts"}};
+  c->NewTransferProtocol = true;
+  int value = 10;
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    // The calls of a submission, counted from the package's first write into received/.
+    const std::string log = root() + "/calls-" + std::to_string(value) + ".txt";
+    StartServerAgain({{"TW_KILL_ARM", "/received/"}, {"TW_KILL_SYNC", "1"}, {"TW_KILL_LOG", log}});
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=" + std::to_string(++value));
+    answers = {win::IDOK};
+    ASSERT_EQ(control->doCommand2(std::string("SubmitData silent=true") + road.params), "OK");
+    server->Stop();
+    int failFrom = 0;
+    std::ifstream calls(log);
+    for (std::string line; !failFrom && std::getline(calls, line);) {
+      std::istringstream fields(line);
+      int n = 0;
+      std::string what, path;
+      fields >> n >> what >> path;
+      if (what == "fsync" && path.ends_with(road.flushed)) failFrom = n;
+    }
+    ASSERT_GT(failFrom, 0) << log;
+
+    // The packages under their names, which a start indexes.
+    const auto received = [&] {
+      size_t n = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(serverRoot + "/received"))
+        n += !entry.path().filename().string().starts_with(".");
+      return n;
+    };
+    const size_t before = received();
+    StartServerAgain({{"TW_KILL_ARM", "/received/"}, {"TW_KILL_SYNC", "1"}, {"TW_FAIL_FROM", std::to_string(failFrom)}});
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=" + std::to_string(++value));
+    boxes.clear();
+    answers = {win::IDOK};
+    EXPECT_EQ(control->doCommand2(std::string("SubmitData silent=true;failinfo=上报失败!") + road.params), "");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].starts_with("数据已经发送到服务器，但无法确定服务器是否已保存数据。\r\n")) << text::GbkToUtf8(boxes[0]);
+    EXPECT_NE(boxes[0].find("无法确定数据是否已经保存"), std::string::npos) << text::GbkToUtf8(boxes[0]);
+    EXPECT_NE(boxes[0].find("为防止数据丢失，数据已经保存到本地，路径:"), std::string::npos) << text::GbkToUtf8(boxes[0]);
+    EXPECT_TRUE(control->needSubmit());
+    kill(server->pid(), SIGKILL);
+    EXPECT_EQ(received(), before + 1);
+
+    // Back on a sound disk, the server serves her package: it is hers.
+    StartServerAgain();
+    boxes.clear();
+    answers = {win::IDOK};
+    EXPECT_EQ(control->doCommand2(std::string("SubmitData silent=true") + road.params), "OK");
+    EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+  }
 }
 
 }  // namespace
