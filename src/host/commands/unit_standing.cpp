@@ -213,7 +213,7 @@ void FlushStanding(TRpPlugInCommander& c) {
 std::string SeenBase(TRpPlugInCommander& c, const std::string& bbq, const std::string& id, const std::string& type) {
   const std::string seen = SeenDigest(c.ServerDataSeen, bbq, id, type);
   // A mark of the unit without a digest is an unknown base, not a call for the record's.
-  if (!seen.empty() || !c.ServerDataSeen.empty() && c.ServerDataSeen == UnitDataMark(bbq, id, type, "")) return seen;
+  if (!seen.empty() || (!c.ServerDataSeen.empty() && c.ServerDataSeen == UnitDataMark(bbq, id, type, ""))) return seen;
   return c.Standing.Base(c.TaskId, bbq, id, type);
 }
 

@@ -188,13 +188,15 @@ TEST_F(HostProgramTest, TheDemoRoadAgainstTheReportServer) {
   std::vector<std::string> boxes;
   for (size_t i = static_cast<size_t>(std::max(again, 0)); i < output.size(); ++i)
     if (output[i].rfind("box: ", 0) == 0) boxes.push_back(output[i]);
-  ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(output);
+  // This machine never saw what the server holds: it says it cannot tell who changed what.
+  ASSERT_EQ(boxes.size(), 3u) << ::testing::PrintToString(output);
   EXPECT_TRUE(boxes[0].starts_with(U("box: Dialog [合并处理] "))) << boxes[0];
   for (const char* shown : {"在您填报数据期间已有其他人填报了该户数据", "合并", "上报", "取消"})
     EXPECT_NE(boxes[0].find(U(shown)), std::string::npos) << shown << " in " << boxes[0];
   EXPECT_EQ(boxes[0].find('#'), std::string::npos) << "an icon's resource is no text: " << boxes[0];
-  EXPECT_TRUE(boxes[1].starts_with(U("box: TFRMCOMEBINEDATA [数据合并] "))) << boxes[1];
-  EXPECT_GT(boxes[1].size(), U("box: TFRMCOMEBINEDATA [数据合并] ").size()) << boxes[1];
+  EXPECT_NE(boxes[1].find(U("无法确定合并的基准数据")), std::string::npos) << boxes[1];
+  EXPECT_TRUE(boxes[2].starts_with(U("box: TFRMCOMEBINEDATA [数据合并] "))) << boxes[2];
+  EXPECT_GT(boxes[2].size(), U("box: TFRMCOMEBINEDATA [数据合并] ").size()) << boxes[2];
 }
 
 // A command file imports the workbook it names as the host's answer to the open dialog (the
