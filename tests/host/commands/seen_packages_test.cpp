@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/file_funcs.h"
@@ -108,6 +109,32 @@ TEST_F(SeenPackagesTest, ACopyIsKeptWhileSomethingNamesItAndTheFolderStaysFlat) 
   // U1's last bases stay for programs of the account still on them (and the newest, kept before
   // the record names it, beside them until the next copy); older ones went.
   EXPECT_EQ(after3, 3u + 4u);
+}
+
+// Two programs of the account share the folder. The first went through older packages of U1 and
+// writes its view of the unit last (at its close), after the second wrote the base it stands on:
+// that base stays named, and a third program keeping a new copy does not let it go.
+TEST_F(SeenPackagesTest, AProgramWritingItsOlderViewOfAUnitLeavesTheBaseAnotherStandsOn) {
+  auto first = std::make_unique<TUnitStanding>();
+  for (int k = 0; k < 3; ++k) {
+    std::string mark;
+    const std::string file = Package("o.NDT", "older " + std::to_string(k), &mark);
+    KeepSeenPackage(mark, file, first.get());
+    ASSERT_TRUE(first->SetBase("T", "202405--", "U1", "0", Digest(mark)));
+  }
+  TUnitStanding second;
+  std::string current;
+  std::string file = Package("c.NDT", "the second's base", &current);
+  KeepSeenPackage(current, file, &second);
+  ASSERT_TRUE(second.SetBase("T", "202405--", "U1", "0", Digest(current)));
+  ASSERT_TRUE(second.Flush());
+  first.reset();
+  TUnitStanding third;
+  std::string next;
+  file = Package("n.NDT", "the third's base", &next);
+  KeepSeenPackage(next, file, &third);
+  ASSERT_TRUE(third.SetBase("T", "202405--", "U1", "0", Digest(next)));
+  EXPECT_NE(SeenPackageFileOf(Digest(current)), "");
 }
 
 // Fails the Nth disk call on the seen folder (open, write, sync, rename, removal) and, for a kill,
