@@ -75,6 +75,33 @@ TEST_F(SeenPackagesTest, ACopyIsFoundByItsMarkOnlyWhileItReadsBackWhole) {
   }
 }
 
+// The server's answer gathered from several packages names the latest of them in its head: its
+// copy is the base of that package's digest while it reads back whole, and before a copy of the
+// package itself (which may hold some reports only).
+TEST_F(SeenPackagesTest, AGatheredAnswerIsTheBaseOfThePackageItNamesWhileWhole) {
+  std::string latest;
+  const std::string latestFile = Package("l.NDT", "the latest package, one report", &latest);
+  KeepSeenPackage(latest, latestFile);
+  const std::string gathered = "<head>\r\nID=" + std::string(server::kDataPackageId) + "\r\nversion=" +
+                               std::string(server::kDataPackageVersion) + "\r\n" + server::kLatestPackageKey + "=" +
+                               Digest(latest) + "\r\n</head>\r\nevery report";
+  std::string own;
+  const std::string file = Package("g.NDT", gathered, &own);
+  ASSERT_NE(Digest(own), Digest(latest));
+  EXPECT_TRUE(KeepSeenPackage(latest, file));
+  const std::string copy = SeenPackageFileOf(Digest(latest));
+  ASSERT_NE(copy, "");
+  EXPECT_EQ(core::file2str(text::LocalPath(copy)), gathered);
+  // Cut short, it is no base: the package's own copy is.
+  core::str2file(gathered.substr(0, gathered.size() / 2), text::LocalPath(copy));
+  const std::string fallback = SeenPackageFileOf(Digest(latest));
+  ASSERT_NE(fallback, "");
+  EXPECT_EQ(core::file2str(text::LocalPath(fallback)), "the latest package, one report");
+  // Kept again, it is written whole.
+  EXPECT_TRUE(KeepSeenPackage(latest, Package("g.NDT", gathered, &own)));
+  EXPECT_EQ(SeenPackageFileOf(Digest(latest)), copy);
+}
+
 // A copy goes when nothing names it, whatever its age; the copy a unit, an earlier base of the
 // unit, a pending send or a back-up copy names stays. Over many rounds the folder stays flat.
 TEST_F(SeenPackagesTest, ACopyIsKeptWhileSomethingNamesItAndTheFolderStaysFlat) {
