@@ -309,8 +309,11 @@ TEST_P(MergeBothSidesTest, ABaseTheServerGatheredFromSeveralPackagesStaysKnown) 
   ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
   ASSERT_NO_FATAL_FAILURE(BMerges());
   EXPECT_EQ(Figures(*b), "A1=85 B1=7 D1=d9 | 0301=5");
+  // B's 7 is not yet submitted; once it went, nothing is.
+  EXPECT_TRUE(b->needSubmit());
   boxes.clear();
   EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_FALSE(b->needSubmit());
   EXPECT_EQ(ServerFigures(), "A1=85 B1=7 D1=d9 | 0301=5");
 }
 
