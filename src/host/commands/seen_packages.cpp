@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -42,15 +43,45 @@ std::string DigestOf(const std::string& mark) {
 // The copy of a digest (a system path).
 std::string CopyOf(const std::string& digest) { return SeenFolder() + digest + kCopyExtension; }
 
-// Whether the file at the local path holds the package of the digest.
-bool Holds(const std::string& local, const std::string& digest) {
+// The copy of the server's answer it gathered from the unit's stored packages (the latest of
+// which it names by digest): its bytes are not that package's, so the copy's name carries their
+// own digest too, which tells a whole copy from a torn one.
+std::string GatheredCopyOf(const std::string& digest, const std::string& own) {
+  return SeenFolder() + digest + "." + own + kCopyExtension;
+}
+
+// The digest of the file at the local path; "" when it cannot be read.
+std::string FileDigest(const std::string& local) {
   core::Md5Digest read;
   try {
     core::Md5OfFile(local, read);
   } catch (const std::exception&) {
-    return false;
+    return "";
   }
-  return text::AnsiSameText(core::MD5DigestToHex(read), digest);
+  return core::MD5DigestToHex(read);
+}
+
+// Whether the file at the local path holds the package of the digest.
+bool Holds(const std::string& local, const std::string& digest) {
+  const std::string read = FileDigest(local);
+  return !read.empty() && text::AnsiSameText(read, digest);
+}
+
+// A whole gathered copy of the digest's package in the folder (a system path), "" when none.
+std::string GatheredCopy(const std::string& digest) {
+  std::error_code ignored;
+  const fs::path folder = text::LocalPath(SeenFolder());
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(kCopyExtension) || name.size() <= digest.size() + 1 + 4 ||
+        name[digest.size()] != '.' || !text::AnsiSameText(name.substr(0, digest.size()), digest))
+      continue;
+    const std::string own = name.substr(digest.size() + 1, name.size() - digest.size() - 1 - 4);
+    if (!IsDigest(own)) continue;
+    if (Holds(entry.path().string(), own)) return SeenFolder() + name;
+    core::GetLogger()->WriteEntry("看到的数据包副本已损坏，不作合并基准:" + SeenFolder() + name);
+  }
+  return "";
 }
 
 // The copies this process found or wrote whole, by their size and time: keeping one again needs
@@ -110,9 +141,10 @@ void LetGoOfUnnamed(const fs::path& folder, const std::string& kept, TUnitStandi
   for (const auto& entry : fs::directory_iterator(folder, ignored)) {
     const std::string name = entry.path().filename().string();
     if (name.ends_with(kCopyExtension)) {
-      std::string digest = name.substr(0, name.size() - 4);
+      // A gathered copy goes by the digest its name starts with.
+      std::string digest = name.substr(0, std::min(name.size() - 4, name.find('.')));
       for (char& ch : digest) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (named.count(digest) == 0 && named.count(name.substr(0, name.size() - 4)) == 0) {
+      if (named.count(digest) == 0 && named.count(name.substr(0, digest.size())) == 0) {
         KnownWhole().Forget(entry.path().string());
         core::local::RemoveTree(entry.path().string());
       }
@@ -137,10 +169,21 @@ bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TU
   const std::string digest = DigestOf(mark);
   if (digest.empty() || packageFile.empty()) return true;
   try {
-    const std::string copy = text::LocalPath(CopyOf(digest));
+    // An answer the server gathered names the package it stands for in its head (a package as
+    // sent never does): its copy is kept under both digests.
+    std::string own = digest;
+    std::string copy = text::LocalPath(CopyOf(digest));
+    if (text::AnsiSameText(NamedStoredPackage(packageFile), digest)) {
+      own = FileDigest(text::LocalPath(packageFile));
+      if (own.empty()) {
+        core::GetLogger()->WriteEntry("看到的数据包没有保存到本地:" + packageFile);
+        return false;
+      }
+      copy = text::LocalPath(GatheredCopyOf(digest, own));
+    }
     // A copy there that is not whole (a power cut before it reached the disk) is written again.
     if (KnownWhole().Has(copy)) return true;
-    if (Holds(copy, digest)) {
+    if (Holds(copy, own)) {
       KnownWhole().Add(copy);
       return true;
     }
@@ -162,6 +205,10 @@ bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TU
 std::string SeenPackageFileOf(const std::string& digest) {
   if (!IsDigest(digest)) return "";
   try {
+    // The server's gathered answer first: it holds every report the unit's figures stood on,
+    // where the package it names may hold only those its sender sent.
+    const std::string gathered = GatheredCopy(digest);
+    if (!gathered.empty()) return gathered;
     const std::string copy = CopyOf(digest);
     if (Holds(text::LocalPath(copy), digest)) return copy;
     if (core::local::Exists(text::LocalPath(copy)))

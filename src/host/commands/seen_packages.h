@@ -2,10 +2,12 @@
 // Copies of the unit packages a control saw on the server (downloaded, sent, or merged), kept in
 // the plug-in folder's "seen" sub-folder under the package's digest, so that a merge finds what
 // each side changed since, also after a restart. Programs sharing the folder share the copies: a
-// digest names one package whoever keeps it. A copy is written whole (synced before it takes its
-// name), checked against its digest whenever it is read, and kept while the record of where the
-// units stand (unit_standing.h) or a back-up copy in the upload list names it: the folder follows
-// the units and periods held, not the days.
+// digest names one package whoever keeps it. The server's answer gathered from several stored
+// packages (its head naming the latest of them) is kept under that digest and its own, and is
+// the base of that digest before the package itself (which may hold only some reports). A copy
+// is written whole (synced before it takes its name), checked against its digest whenever it is
+// read, and kept while the record of where the units stand (unit_standing.h) or a back-up copy in
+// the upload list names it: the folder follows the units and periods held, not the days.
 #include <string>
 
 namespace tw::host {

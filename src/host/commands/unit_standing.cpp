@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 
@@ -122,8 +123,21 @@ bool TUnitStanding::Write(const std::string& key) {
   if (!key.empty()) keys.insert(key);
   for (const std::string& name : keys) {
     const auto own = mine_.find(name);
-    if (own == mine_.end()) disk.erase(name);
-    else disk[name] = own->second;
+    if (own == mine_.end()) {
+      disk.erase(name);
+      continue;
+    }
+    // The base the unit's last writer stands on stays named: that program (or another of the
+    // account that saw what it saw) may still merge against it, however long ago this one
+    // changed the unit.
+    TUnit unit = own->second;
+    const auto theirs = disk.find(name);
+    if (theirs != disk.end())
+      for (const std::string& base : theirs->second.bases)
+        if (!base.empty() && std::find(unit.bases.begin(), unit.bases.end(), base) == unit.bases.end() &&
+            (unit.bases.size() < kBasesKept || base == theirs->second.bases.front()))
+          unit.bases.push_back(base);
+    disk[name] = std::move(unit);
   }
   std::string text = kFirstLine;
   for (const auto& [name, unit] : disk) {

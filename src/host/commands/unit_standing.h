@@ -10,8 +10,8 @@
 // it named is unknown, never guessed.
 //
 // Programs sharing the folder share the record: each writes only the units it changed, and each
-// unit keeps its last few bases, so a base another program of the account still stands on is
-// not let go under it.
+// unit keeps its last few bases and the one its last writer stands on, so a base another program
+// of the account still stands on is not let go under it.
 #include <map>
 #include <set>
 #include <string>

@@ -286,6 +286,37 @@ TEST_P(MergeBothSidesTest, ASecondMergeStartsFromThePackageThisPersonSent) {
   EXPECT_EQ(Figures(*b), held);
 }
 
+// A's page sends JB alone again (its 上报 of one report) from another computer; B opens the unit
+// since, the server answering the unit's latest figures gathered from A's package and the one
+// before. A changes D1 and submits. B's merge stands on what B downloaded: A's D1 is only the
+// server's change and taken, and B is not told that the base is lost.
+TEST_P(MergeBothSidesTest, ABaseTheServerGatheredFromSeveralPackagesStaysKnown) {
+  namespace fs = std::filesystem;
+  ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+  ASSERT_EQ(a->doCommand2("SubmitData silent=true;submitReports=JB"), "OK");
+  // A's computer is not B's: A's copy of its own package is not in B's folder.
+  const std::string sent = SeenDigest(Of(*a)->ServerDataSeen, "202405--", "U1", "0");
+  ASSERT_NE(sent, "");
+  fs::remove(text::LocalPath(SeenFolder() + sent + ".NDT"));
+  Of(*b)->Workspace()->CloseTask();
+  b = NewControl();
+  ASSERT_EQ(LogInAndOpen(*b, ";loaddata=true", "InitUser", BAccount()), "");
+  ASSERT_EQ(Figures(*b), kBase);
+  // What B stands on is A's package, as the server names it (its answer was gathered).
+  ASSERT_EQ(SeenDigest(Of(*b)->ServerDataSeen, "202405--", "U1", "0"), sent);
+  ASSERT_NO_FATAL_FAILURE(Apply(*a, "JB.D1=d9"));
+  ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+  ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+  ASSERT_NO_FATAL_FAILURE(BMerges());
+  EXPECT_EQ(Figures(*b), "A1=85 B1=7 D1=d9 | 0301=5");
+  // B's 7 is not yet submitted; once it went, nothing is.
+  EXPECT_TRUE(b->needSubmit());
+  boxes.clear();
+  EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_FALSE(b->needSubmit());
+  EXPECT_EQ(ServerFigures(), "A1=85 B1=7 D1=d9 | 0301=5");
+}
+
 // B saw U1's package and then adds U2, which A fills and submits meanwhile. B's merge in U2 has no
 // base there (what B saw was U1's): it goes without another unit's package, says its base is
 // unknown, and keeps both sides.

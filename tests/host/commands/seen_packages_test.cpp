@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/file_funcs.h"
@@ -74,6 +75,33 @@ TEST_F(SeenPackagesTest, ACopyIsFoundByItsMarkOnlyWhileItReadsBackWhole) {
   }
 }
 
+// The server's answer gathered from several packages names the latest of them in its head: its
+// copy is the base of that package's digest while it reads back whole, and before a copy of the
+// package itself (which may hold some reports only).
+TEST_F(SeenPackagesTest, AGatheredAnswerIsTheBaseOfThePackageItNamesWhileWhole) {
+  std::string latest;
+  const std::string latestFile = Package("l.NDT", "the latest package, one report", &latest);
+  KeepSeenPackage(latest, latestFile);
+  const std::string gathered = "<head>\r\nID=" + std::string(server::kDataPackageId) + "\r\nversion=" +
+                               std::string(server::kDataPackageVersion) + "\r\n" + server::kLatestPackageKey + "=" +
+                               Digest(latest) + "\r\n</head>\r\nevery report";
+  std::string own;
+  const std::string file = Package("g.NDT", gathered, &own);
+  ASSERT_NE(Digest(own), Digest(latest));
+  EXPECT_TRUE(KeepSeenPackage(latest, file));
+  const std::string copy = SeenPackageFileOf(Digest(latest));
+  ASSERT_NE(copy, "");
+  EXPECT_EQ(core::file2str(text::LocalPath(copy)), gathered);
+  // Cut short, it is no base: the package's own copy is.
+  core::str2file(gathered.substr(0, gathered.size() / 2), text::LocalPath(copy));
+  const std::string fallback = SeenPackageFileOf(Digest(latest));
+  ASSERT_NE(fallback, "");
+  EXPECT_EQ(core::file2str(text::LocalPath(fallback)), "the latest package, one report");
+  // Kept again, it is written whole.
+  EXPECT_TRUE(KeepSeenPackage(latest, Package("g.NDT", gathered, &own)));
+  EXPECT_EQ(SeenPackageFileOf(Digest(latest)), copy);
+}
+
 // A copy goes when nothing names it, whatever its age; the copy a unit, an earlier base of the
 // unit, a pending send or a back-up copy names stays. Over many rounds the folder stays flat.
 TEST_F(SeenPackagesTest, ACopyIsKeptWhileSomethingNamesItAndTheFolderStaysFlat) {
@@ -108,6 +136,32 @@ TEST_F(SeenPackagesTest, ACopyIsKeptWhileSomethingNamesItAndTheFolderStaysFlat) 
   // U1's last bases stay for programs of the account still on them (and the newest, kept before
   // the record names it, beside them until the next copy); older ones went.
   EXPECT_EQ(after3, 3u + 4u);
+}
+
+// Two programs of the account share the folder. The first went through older packages of U1 and
+// writes its view of the unit last (at its close), after the second wrote the base it stands on:
+// that base stays named, and a third program keeping a new copy does not let it go.
+TEST_F(SeenPackagesTest, AProgramWritingItsOlderViewOfAUnitLeavesTheBaseAnotherStandsOn) {
+  auto first = std::make_unique<TUnitStanding>();
+  for (int k = 0; k < 3; ++k) {
+    std::string mark;
+    const std::string file = Package("o.NDT", "older " + std::to_string(k), &mark);
+    KeepSeenPackage(mark, file, first.get());
+    ASSERT_TRUE(first->SetBase("T", "202405--", "U1", "0", Digest(mark)));
+  }
+  TUnitStanding second;
+  std::string current;
+  std::string file = Package("c.NDT", "the second's base", &current);
+  KeepSeenPackage(current, file, &second);
+  ASSERT_TRUE(second.SetBase("T", "202405--", "U1", "0", Digest(current)));
+  ASSERT_TRUE(second.Flush());
+  first.reset();
+  TUnitStanding third;
+  std::string next;
+  file = Package("n.NDT", "the third's base", &next);
+  KeepSeenPackage(next, file, &third);
+  ASSERT_TRUE(third.SetBase("T", "202405--", "U1", "0", Digest(next)));
+  EXPECT_NE(SeenPackageFileOf(Digest(current)), "");
 }
 
 // Fails the Nth disk call on the seen folder (open, write, sync, rename, removal) and, for a kill,
