@@ -170,6 +170,28 @@ class MergeBothSidesTest : public TaskOnServerTest, public ::testing::WithParamI
     a.reset();
     b.reset();
   }
+  // A makes its edits, calculates where the task computes, and submits: the server holds A's figures.
+  void ASubmits(const std::vector<std::string>& edits) {
+    for (const std::string& edit : edits) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
+    if (calculated) a->doCommand2("CalculateAll");
+    ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+    ASSERT_EQ(ServerFigures(), Figures(*a));
+  }
+  // B makes its edits and calculates where the task computes.
+  void BEdits(const std::vector<std::string>& edits) {
+    for (const std::string& edit : edits) ASSERT_NO_FATAL_FAILURE(Apply(*b, edit));
+    if (calculated) b->doCommand2("CalculateAll");
+  }
+  // B's merged figures go without a word: the server, and A after a download, hold them.
+  void BSubmitsAndAllHold(const std::string& held) {
+    boxes.clear();
+    EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+    EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+
+    EXPECT_EQ(ServerFigures(), held);
+    EXPECT_EQ(a->doCommand2("loadData bbq=202405--;userid=U1;btype=0"), "");
+    EXPECT_EQ(Figures(*a), held);
+  }
 
   std::unique_ptr<TVostrelPlugin> a, b, reader;
   bool seeded = false;
@@ -206,23 +228,13 @@ TEST_P(MergeBothSidesTest, AMergeKeepsWhatEachSideChanged) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
-    for (const std::string& edit : k.byA) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
-    ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
-    ASSERT_EQ(ServerFigures(), Figures(*a));
-    for (const std::string& edit : k.byB) ASSERT_NO_FATAL_FAILURE(Apply(*b, edit));
+    ASSERT_NO_FATAL_FAILURE(ASubmits(k.byA));
+    ASSERT_NO_FATAL_FAILURE(BEdits(k.byB));
     ASSERT_NO_FATAL_FAILURE(BMerges());
     EXPECT_EQ(Figures(*b), k.held);
     EXPECT_EQ(Goes(*b), k.goes);
-    boxes.clear();
-    EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
-    EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
-
-    EXPECT_EQ(ServerFigures(), k.held);
-    EXPECT_EQ(a->doCommand2("loadData bbq=202405--;userid=U1;btype=0"), "");
-    EXPECT_EQ(Figures(*a), k.held);
-    for (auto* on : {&a, &b}) Of(**on)->Workspace()->CloseTask();
-    a.reset();
-    b.reset();
+    BSubmitsAndAllHold(k.held);
+    BothClose();
   }
 }
 
@@ -393,9 +405,7 @@ TEST_P(MergeBothSidesTest, AClosingWindowKeepsTheFiguresWhoseSubmissionDidNotGo)
     }
     EXPECT_EQ(Figures(*b), k.bHolds);
     EXPECT_EQ(ServerFigures(), k.serverHolds);
-    for (auto* on : {&a, &b}) Of(**on)->Workspace()->CloseTask();
-    a.reset();
-    b.reset();
+    BothClose();
   }
 }
 
@@ -553,12 +563,8 @@ TEST_P(MergeCalculatedTest, AMergedMonthIsCalculatedAndRowsPairByWhatTheyHold) {
     static const char* const pictures[] = {"merge_form_fixed_report", "merge_form_list", "", "merge_form_list_unsure"};
     picture = pictures[&k - cases];
     ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
-    for (const std::string& edit : k.byA) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
-    a->doCommand2("CalculateAll");
-    ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
-    ASSERT_EQ(ServerFigures(), Figures(*a));
-    for (const std::string& edit : k.byB) ASSERT_NO_FATAL_FAILURE(Apply(*b, edit));
-    b->doCommand2("CalculateAll");
+    ASSERT_NO_FATAL_FAILURE(ASubmits(k.byA));
+    ASSERT_NO_FATAL_FAILURE(BEdits(k.byB));
     form.clear();
     ASSERT_NO_FATAL_FAILURE(BMerges());
     EXPECT_EQ(Changes(), k.changes);
@@ -566,16 +572,8 @@ TEST_P(MergeCalculatedTest, AMergedMonthIsCalculatedAndRowsPairByWhatTheyHold) {
     EXPECT_EQ(Figures(*b), k.held);
     // The audit finds the merged month as after B's own calculation: its totals hold.
     EXPECT_EQ(b->doCommand2("AuditAllReport"), "true");
-    boxes.clear();
-    EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
-    EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
-
-    EXPECT_EQ(ServerFigures(), k.held);
-    EXPECT_EQ(a->doCommand2("loadData bbq=202405--;userid=U1;btype=0"), "");
-    EXPECT_EQ(Figures(*a), k.held);
-    for (auto* on : {&a, &b}) Of(**on)->Workspace()->CloseTask();
-    a.reset();
-    b.reset();
+    BSubmitsAndAllHold(k.held);
+    BothClose();
   }
 }
 
