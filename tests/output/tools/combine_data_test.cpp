@@ -73,6 +73,19 @@ class CombineDataTest : public tw::testing::TempRootTest {
     }
     return lines;
   }
+  // A cell's line after its caption ("本地… <-  服务器… [x]"); empty where the cell is not listed.
+  static std::string Line(const std::vector<std::string>& nodes, const std::string& cell) {
+    for (const std::string& n : nodes)
+      if (n.starts_with("  " + cell + "(")) return n.substr(n.find("): ") + 3);
+    return std::string();
+  }
+  // The form, once shown, leaves its nodes in `nodes` and is confirmed.
+  void KeepNodesAndConfirm(std::vector<std::string>& nodes) {
+    Script({[&nodes](HWND d) {
+      nodes = Nodes(d);
+      return IDOK;
+    }});
+  }
   void Script(std::vector<std::function<int(HWND)>> rounds) {
     SetAnswerProvider([this, rounds](Question& q) {
       if (q.kind == "MessageBox") {
@@ -95,10 +108,7 @@ class CombineDataTest : public tw::testing::TempRootTest {
 
 TEST_F(CombineDataTest, NodesTicksAndOkWritesTheTicked) {
   std::vector<std::string> nodes;
-  Script({[&](HWND d) {
-    nodes = Nodes(d);
-    return IDOK;
-  }});
+  KeepNodesAndConfirm(nodes);
   EXPECT_TRUE(ShowCombineDataDialog(task, *server, *local));
   ASSERT_GE(nodes.size(), 4u);
   EXPECT_EQ(nodes[0].substr(0, 2), "JB");
@@ -120,19 +130,12 @@ TEST_F(CombineDataTest, AnUnknownBaseListsEveryDifferenceAsChangedByBoth) {
   model::TTaskDataSet base(task, true);
   local->FindDataset("JB")->SetStringByName("D1", "x");
   std::vector<std::string> nodes;
-  Script({[&](HWND d) {
-    nodes = Nodes(d);
-    return IDOK;
-  }});
+  KeepNodesAndConfirm(nodes);
   {
     TUnknownBase unknown;
     EXPECT_TRUE(ShowCombineDataDialog(task, *server, *local, &base));
   }
-  auto line = [&](const std::string& cell) {
-    for (const std::string& n : nodes)
-      if (n.starts_with("  " + cell + "(")) return n.substr(n.find("): ") + 3);
-    return std::string();
-  };
+  auto line = [&](const std::string& cell) { return Line(nodes, cell); };
   EXPECT_EQ(line("A1"), "本地空  <-  服务器12  [双方修改] [x]");
   EXPECT_EQ(line("B1"), "本地30  <-  服务器30 [ ]");
   // What the calculation gives is no one's to choose, a base or none.
@@ -149,16 +152,9 @@ TEST_F(CombineDataTest, WithTheBaseEachLineSaysWhoChangedItAndTheServersChangesA
   Fill(base, "JB", {{"A1", "9"}, {"B1", "30"}, {"C1", "39"}, {"D1", "5"}});
   local->FindDataset("JB")->SetStringByName("B1", "31");
   std::vector<std::string> nodes;
-  Script({[&](HWND d) {
-    nodes = Nodes(d);
-    return IDOK;
-  }});
+  KeepNodesAndConfirm(nodes);
   EXPECT_TRUE(ShowCombineDataDialog(task, *server, *local, &base));
-  auto line = [&](const std::string& cell) {
-    for (const std::string& n : nodes)
-      if (n.starts_with("  " + cell + "(")) return n.substr(n.find("): ") + 3);
-    return std::string();
-  };
+  auto line = [&](const std::string& cell) { return Line(nodes, cell); };
   EXPECT_EQ(line("A1"), "本地空  <-  服务器12  [双方修改] [x]");
   EXPECT_EQ(line("B1"), "本地31  <-  服务器30  [本地修改] [ ]");
   EXPECT_EQ(line("C1"), "");
