@@ -35,6 +35,23 @@ class UnknownOutcomeTest : public TaskOnServerTest {
     control->doCommand2("SetServerUrl serverurl=" + server->url());
     control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
   }
+  // The control's submission (the given command, 确定 to what it tells) goes to a server that
+  // stops with the upload stored and is then ended as a crash ends it. Returns the command's result.
+  std::string SubmitToAServerThatEndsBeforeItsReply(const std::string& command) {
+    StartServerThatStopsBeforeItsReplyToAnUpload();
+    c->NewTransferProtocol = true;
+    std::atomic<bool> submitted{false};
+    std::thread ending([&] {
+      while (!submitted && ServerState() != "T") std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!submitted) kill(server->pid(), SIGKILL);
+    });
+    boxes.clear();
+    answers = {win::IDOK};
+    const std::string result = control->doCommand2(command);
+    submitted = true;
+    ending.join();
+    return result;
+  }
   // The server started again where it was, on its port, the preloaded library given the
   // environment (none: a plain start); it remembers no login.
   void StartServerAgain(const std::map<std::string, std::string>& preload = {}) {
@@ -59,21 +76,7 @@ class UnknownOutcomeTest : public TaskOnServerTest {
 
 TEST_F(UnknownOutcomeTest, AnUploadStoredByAServerThatThenEndedIsToldItsOutcomeIsUnknown) {
   control->doCommand2("SetCellValue rpt=JB;cell=A1;value=5");
-  StartServerThatStopsBeforeItsReplyToAnUpload();
-  c->NewTransferProtocol = true;
-  // Stopped with the upload stored, the server is ended as a crash ends it.
-  std::atomic<bool> submitted{false};
-  std::thread ending([&] {
-    while (!submitted && ServerState() != "T") std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!submitted) kill(server->pid(), SIGKILL);
-  });
-  boxes.clear();
-  answers = {win::IDOK};
-  const std::string result =
-      control->doCommand2("SubmitData silent=true;failinfo=上报失败!");
-  submitted = true;
-  ending.join();
-  EXPECT_EQ(result, "");
+  EXPECT_EQ(SubmitToAServerThatEndsBeforeItsReply("SubmitData silent=true;failinfo=上报失败!"), "");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(boxes[0].starts_with("没有收到服务器的答复，无法确定数据是否已经上报。\r\n")) << text::GbkToUtf8(boxes[0]);
   EXPECT_NE(boxes[0].find("为防止数据丢失，数据已经保存到本地，路径:"), std::string::npos) << text::GbkToUtf8(boxes[0]);
@@ -89,18 +92,7 @@ TEST_F(UnknownOutcomeTest, APackageWhoseReplyWasLostIsHerOwnAfterAStart) {
   answers = {2};
   ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
   control->doCommand2("SetCellValue rpt=JB;cell=A1;value=5");
-  StartServerThatStopsBeforeItsReplyToAnUpload();
-  c->NewTransferProtocol = true;
-  std::atomic<bool> submitted{false};
-  std::thread ending([&] {
-    while (!submitted && ServerState() != "T") std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!submitted) kill(server->pid(), SIGKILL);
-  });
-  boxes.clear();
-  answers = {win::IDOK};
-  control->doCommand2("SubmitData silent=true");
-  submitted = true;
-  ending.join();
+  SubmitToAServerThatEndsBeforeItsReply("SubmitData silent=true");
   ASSERT_EQ(boxes.size(), 1u);
   const std::string said = "数据已经保存到本地，路径:";
   const size_t at = boxes[0].find(said);
