@@ -93,6 +93,19 @@ class StoreFaultsTest : public ReportServerTest {
     Download(*bob, "U2", true);
     return {a, b};
   }
+  // The launch with the library that logs the server's calls and fails or ends one of them, as
+  // the given environment says; the calls synced.
+  static tw::testing::ServerLaunch Preloaded(std::map<std::string, std::string> more) {
+    more.insert({{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_SYNC", "1"}});
+    return tw::testing::ServerLaunch{{"--test-switches"}, 0, {}, more};
+  }
+  // carol's package stored, the server stopped and its folder kept at `seeded` to start from again.
+  void SeedCarolsPackage(const std::string& seeded) {
+    Start();
+    ASSERT_EQ(Upload(*LoginAs("carol"), c0, ""), "OK");
+    server->Stop();
+    fs::copy(serverRoot(), seeded, fs::copy_options::recursive);
+  }
 
   // carol's package under U1 carries U2's records as well.
   const std::string c0 = Head("U1", "txt") + Body({{"U1", {Info("One"), Balance("1101")}}, {"U2", {Info("Two"), Balance("2202")}}});
@@ -118,13 +131,8 @@ TEST_F(StoreFaultsTest, NoOKWithoutThePackageServedNoRowWithoutItsFileNoUnitUnre
     fs::remove_all(serverRoot());
     fs::copy(seeded, serverRoot(), fs::copy_options::recursive);
   };
-  const std::map<std::string, std::string> preload{{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_SYNC", "1"}};
-  auto launch = [&](std::map<std::string, std::string> more) {
-    more.insert(preload.begin(), preload.end());
-    return tw::testing::ServerLaunch{{"--test-switches"}, 0, {}, more};
-  };
   // The calls of the submissions, counted from the start.
-  Start(launch({{"TW_KILL_LOG", log}}));
+  Start(Preloaded({{"TW_KILL_LOG", log}}));
   ASSERT_EQ(Submissions(), std::make_pair(true, true));
   kill(server->pid(), SIGKILL);
   server->Stop();
@@ -148,7 +156,7 @@ TEST_F(StoreFaultsTest, NoOKWithoutThePackageServedNoRowWithoutItsFileNoUnitUnre
       restore();
       std::map<std::string, std::string> fault{{mode.variable, std::to_string(call->first)}};
       if (mode.error) fault["TW_FAIL_ERROR"] = std::to_string(mode.error);
-      Start(launch(fault));
+      Start(Preloaded(fault));
       const auto [a, b] = Submissions();
       kill(server->pid(), SIGKILL);
       server->Stop();
@@ -180,18 +188,11 @@ TEST_F(StoreFaultsTest, AnUploadAnsweredNotSavedIsNeverServedAfterAStartWithOrWi
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the preloaded library would come before the address checker's";
 #endif
-  Start();
-  ASSERT_EQ(Upload(*LoginAs("carol"), c0, ""), "OK");
-  server->Stop();
   const std::string seeded = root() + "/seeded", failed = root() + "/failed", log = root() + "/calls.txt";
-  fs::copy(serverRoot(), seeded, fs::copy_options::recursive);
+  ASSERT_NO_FATAL_FAILURE(SeedCarolsPackage(seeded));
   auto restore = [&](const std::string& from) {
     fs::remove_all(serverRoot());
     fs::copy(from, serverRoot(), fs::copy_options::recursive);
-  };
-  auto launch = [&](std::map<std::string, std::string> more) {
-    more.insert({{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_SYNC", "1"}});
-    return tw::testing::ServerLaunch{{"--test-switches"}, 0, {}, more};
   };
   // alice's package through the submit job, as the client sends it.
   auto submit = [&] {
@@ -199,7 +200,7 @@ TEST_F(StoreFaultsTest, AnUploadAnsweredNotSavedIsNeverServedAfterAStartWithOrWi
     return LoginAs("alice")->Post("client/uploaddata.do",
                                   {{"act", "upload"}, {"taskid", "t1"}, {"seenmd5", Md5(c0)}}, &fn);
   };
-  Start(launch({{"TW_KILL_LOG", log}}));
+  Start(Preloaded({{"TW_KILL_LOG", log}}));
   ASSERT_EQ(ResultOf(submit()), "OK");
   server->Stop();
   std::vector<std::pair<int, std::string>> commit;
@@ -216,7 +217,7 @@ TEST_F(StoreFaultsTest, AnUploadAnsweredNotSavedIsNeverServedAfterAStartWithOrWi
   for (const auto& [n, call] : commit) {
     SCOPED_TRACE("disk full at call " + std::to_string(n) + " " + call);
     restore(seeded);
-    Start(launch({{"TW_FAIL_AT", std::to_string(n)}, {"TW_FAIL_ERROR", std::to_string(ENOSPC)}}));
+    Start(Preloaded({{"TW_FAIL_AT", std::to_string(n)}, {"TW_FAIL_ERROR", std::to_string(ENOSPC)}}));
     const std::string reply = submit();
     server->Stop();
     fs::remove_all(failed);
@@ -257,16 +258,9 @@ TEST_F(StoreFaultsTest, AnUploadWhosePackageCannotBeRemovedAgainIsAnsweredAsPerh
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the preloaded library would come before the address checker's";
 #endif
-  Start();
-  ASSERT_EQ(Upload(*LoginAs("carol"), c0, ""), "OK");
-  server->Stop();
   const std::string seeded = root() + "/seeded", log = root() + "/calls.txt";
-  fs::copy(serverRoot(), seeded, fs::copy_options::recursive);
-  auto launch = [&](std::map<std::string, std::string> more) {
-    more.insert({{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_SYNC", "1"}});
-    return tw::testing::ServerLaunch{{"--test-switches"}, 0, {}, more};
-  };
-  Start(launch({{"TW_KILL_LOG", log}}));
+  ASSERT_NO_FATAL_FAILURE(SeedCarolsPackage(seeded));
+  Start(Preloaded({{"TW_KILL_LOG", log}}));
   ASSERT_EQ(Upload(*LoginAs("alice"), a1, Md5(c0)), "OK");
   server->Stop();
   int failFrom = 0;
@@ -278,7 +272,7 @@ TEST_F(StoreFaultsTest, AnUploadWhosePackageCannotBeRemovedAgainIsAnsweredAsPerh
   ASSERT_GT(failFrom, 0) << ReadFile(log);
   fs::remove_all(serverRoot());
   fs::copy(seeded, serverRoot(), fs::copy_options::recursive);
-  Start(launch({{"TW_FAIL_FROM", std::to_string(failFrom)}, {"TW_FAIL_ERROR", std::to_string(EIO)}}));
+  Start(Preloaded({{"TW_FAIL_FROM", std::to_string(failFrom)}, {"TW_FAIL_ERROR", std::to_string(EIO)}}));
   const FilePart pkg{"pkg", "a.NDT", a1};
   const std::string reply = LoginAs("alice")->Post("client/uploaddata.jsp", {{"taskid", "t1"}, {"seenmd5", Md5(c0)}}, &pkg);
   kill(server->pid(), SIGKILL);
