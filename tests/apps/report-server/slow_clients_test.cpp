@@ -176,6 +176,20 @@ class SlowClientsTest : public ReportServerTest, public ::testing::WithParamInte
                            Figures(figures) + "</user>\r\n</data>\r\n"};
     return login + " " + ResultOf(client.Post("client/uploaddata.jsp", {{"taskid", "t1"}}, &pkg));
   }
+  // u2 logs in on the raw connection, which stays open: its session's cookie
+  // ("TWSESSIONID=…") is left in `session`.
+  static void LogInOn(RawConnection& on, std::string& session) {
+    ASSERT_TRUE(on.ok());
+    const std::string form = "id=u2&pw=secret2&taskid=t1";
+    ASSERT_TRUE(on.Send("POST /client/logintask.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                        std::to_string(form.size()) + "\r\n\r\n" + form));
+    const std::string login = on.ReadReply();
+    ASSERT_EQ(ResultOf(login), "OK") << login;
+    const size_t cookie = login.find("TWSESSIONID=");
+    ASSERT_NE(cookie, std::string::npos);
+    session = login.substr(cookie, login.find(';', cookie) - cookie);
+  }
   // Whether the server's log has count lines of the request line's start, waiting for them
   // at most 20 seconds.
   bool AnsweredAll(const std::string& start, int count) const {
@@ -258,17 +272,9 @@ TEST_P(SlowClientsTest, ABodyWithoutTheSessionItsPathNeedsIsRefusedUnread) {
 TEST_P(SlowClientsTest, SlowHeadsAtAnAccountsAddressLeaveItsKeptConnectionOpen) {
   const Options defaults;
   RawConnection kept(server->port(), "127.0.0.1", context_.get());
-  ASSERT_TRUE(kept.ok());
-  const std::string form = "id=u2&pw=secret2&taskid=t1";
-  ASSERT_TRUE(kept.Send("POST /client/logintask.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                        std::to_string(form.size()) + "\r\n\r\n" + form));
-  const std::string login = kept.ReadReply();
-  ASSERT_EQ(ResultOf(login), "OK") << login;
-  const size_t cookie = login.find("TWSESSIONID=");
-  ASSERT_NE(cookie, std::string::npos);
-  const std::string next = "GET /client/getlogininfo.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
-                           login.substr(cookie, login.find(';', cookie) - cookie) + "\r\n\r\n";
+  std::string session;
+  ASSERT_NO_FATAL_FAILURE(LogInOn(kept, session));
+  const std::string next = "GET /client/getlogininfo.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + session + "\r\n\r\n";
   ASSERT_TRUE(kept.Send(next.substr(0, 20)));
   Hold(static_cast<int>(defaults.connectionsPerAddress) + 44, "GET /client/needrelogin.jsp HTTP/1.1\r\nX-Slow: ",
        "127.0.0.1");
@@ -296,15 +302,8 @@ INSTANTIATE_TEST_SUITE_P(Tls, CrowdedBoundsTest, ::testing::Values(true));
 // strangers give way first, and the account's upload is taken whole.
 TEST_P(CrowdedBoundsTest, StrangersHoldingOneEachNeverCloseAnAccountsUpload) {
   RawConnection kept(server->port(), "127.0.0.200", context_.get());
-  ASSERT_TRUE(kept.ok());
-  const std::string form = "id=u2&pw=secret2&taskid=t1";
-  ASSERT_TRUE(kept.Send("POST /client/logintask.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                        std::to_string(form.size()) + "\r\n\r\n" + form));
-  const std::string login = kept.ReadReply();
-  ASSERT_EQ(ResultOf(login), "OK") << login;
-  const size_t cookie = login.find("TWSESSIONID=");
-  ASSERT_NE(cookie, std::string::npos);
+  std::string session;
+  ASSERT_NO_FATAL_FAILURE(LogInOn(kept, session));
   const std::string package = "<head>\r\nuserid=U2\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=U2>\r\n" +
                               Figures(16 << 10) + "</user>\r\n</data>\r\n";
   const std::string body = "--b\r\nContent-Disposition: form-data; name=\"taskid\"\r\n\r\nt1\r\n"
@@ -314,8 +313,7 @@ TEST_P(CrowdedBoundsTest, StrangersHoldingOneEachNeverCloseAnAccountsUpload) {
   ASSERT_TRUE(upload.ok());
   // The upload's head is the server's before the crowd comes (it answers "go on"): the connection
   // counts as the account's.
-  ASSERT_TRUE(upload.Send("POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
-                          login.substr(cookie, login.find(';', cookie) - cookie) +
+  ASSERT_TRUE(upload.Send("POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + session +
                           "\r\nExpect: 100-continue\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
                           std::to_string(body.size()) + "\r\n\r\n"));
   const std::string goOn = "HTTP/1.1 100 Continue\r\n\r\n";
