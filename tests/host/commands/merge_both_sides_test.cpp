@@ -157,6 +157,15 @@ class MergeBothSidesTest : public TaskOnServerTest, public ::testing::WithParamI
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1], output::kCombineTemplate);
   }
+  // The same with B's base unknown: the question, the notice that says so, and the form.
+  void BMergesWithTheBaseUnknown() {
+    boxes.clear();
+    answers = {1, win::IDOK, win::IDOK};
+    EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "");
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[1], kUnknownMergeBase) << text::GbkToUtf8(boxes[1]);
+    EXPECT_EQ(boxes[2], output::kCombineTemplate);
+  }
 
   // The copy of the package B's figures stand on (a local path).
   std::string BBaseCopy() {
@@ -339,11 +348,7 @@ TEST_P(MergeBothSidesTest, AMergeInAnotherUnitGoesWithoutTheBaseSeenOfTheFirst) 
   for (const char* edit : {"JB.A1=91", "JB.B1=5"}) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
   ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
   ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
-  boxes.clear();
-  answers = {1, win::IDOK, win::IDOK};
-  EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "");
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[1], kUnknownMergeBase);
+  ASSERT_NO_FATAL_FAILURE(BMergesWithTheBaseUnknown());
   EXPECT_EQ(Figures(*b), "A1=91 B1=7 D1= |");
   boxes.clear();
   EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
@@ -607,12 +612,7 @@ TEST_P(MergeBothSidesTest, ABaseGoneOrTornIsToldAndEveryDifferenceIsListedAsChan
     ASSERT_NO_FATAL_FAILURE(Apply(*a, "JB.A1=91"));
     ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
     ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
-    boxes.clear();
-    answers = {1, win::IDOK, win::IDOK};
-    EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "");
-    ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[1], kUnknownMergeBase) << text::GbkToUtf8(boxes[1]);
-    EXPECT_EQ(boxes[2], output::kCombineTemplate);
+    ASSERT_NO_FATAL_FAILURE(BMergesWithTheBaseUnknown());
     // A1 is listed as changed by both, B's 85 kept unless B ticks A's 91.
     EXPECT_EQ(Figures(*b), "A1=85 B1=7 D1=d3 | 0301=5");
     BothClose();
@@ -690,11 +690,7 @@ TEST_P(MergeBothSidesTest, ABackUpCopyBuiltOnNothingLeavesItsBaseUnknown) {
   boxes.clear();
   b->doCommand2("LoadDataPackage fn=" + copy);
   ASSERT_EQ(Value("B1", Of(*b)), "7");
-  boxes.clear();
-  answers = {1, win::IDOK, win::IDOK};
-  EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "");
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[1], kUnknownMergeBase) << text::GbkToUtf8(boxes[1]);
+  ASSERT_NO_FATAL_FAILURE(BMergesWithTheBaseUnknown());
   EXPECT_EQ(Figures(*b), "A1=91 B1=7 D1=d9 |");
   boxes.clear();
   EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
