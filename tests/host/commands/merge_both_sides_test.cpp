@@ -641,11 +641,15 @@ TEST_P(MergeBothSidesTest, ARoadThatChangesNothingKeepsWhatWasSeen) {
     ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
     ASSERT_NO_FATAL_FAILURE(Apply(*a, "JB.A1=91"));
     ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
-    if (k.typedFirst) ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+    if (k.typedFirst) {
+      ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+    }
     answers = k.answers;
     for (const std::string& command : k.road) b->doCommand2(command);
     ASSERT_EQ(Figures(*b), k.typedFirst ? "A1=85 B1=7 D1=d3 | 0301=5" : kBase);
-    if (!k.typedFirst) ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+    if (!k.typedFirst) {
+      ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+    }
     ASSERT_NO_FATAL_FAILURE(BMerges());
     EXPECT_EQ(Figures(*b), "A1=91 B1=7 D1=d3 | 0301=5");
     boxes.clear();
