@@ -8,6 +8,7 @@
 #include "model/report/report.h"
 #include "model/task/rights/bbh_permission.h"
 #include "model/task/rights/lock_processor.h"
+#include "model/task/rights/typed_cells.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
@@ -34,9 +35,7 @@ class TCellScriptEvent : public IScriptEvent {
 
 bool TTask::IsSummaryUnit() const { return CurrentBbh.type_ == "9"; }
 
-bool TTask::CanUpdateSummaryData() {
-  return SummaryEdit || Options_->getBool("canUpdateHzUserData", false);
-}
+bool TTask::CanUpdateSummaryData() { return SummaryDataUpdatable(*this); }
 
 bool TTask::IsSummedCellOfSummaryUnit(const TReport& report, const TDataCell& cell) {
   if (!IsSummaryUnit()) return false;
@@ -45,10 +44,26 @@ bool TTask::IsSummedCellOfSummaryUnit(const TReport& report, const TDataCell& ce
 }
 
 void TTask::IsCellFormulaEnabled(const TReport& report, const TDataCell& cell, bool& enabled) {
-  if (!IsSummaryUnit()) return;
-  TReportProxy* proxy = FindReportProxy(report.Name);
-  enabled = enabled && (CanUpdateSummaryData() || (proxy && !proxy->IsAutoSum) ||
-                        !cell.IsAutoSum());
+  enabled = enabled && IsFormulaEnabledAt(*this, report, cell, CurrentBbh.type_);
+}
+
+bool HasUnconditionalFormula(const TDataCell& cell) {
+  const TCellExp* exp = cell.CellExp();
+  return exp && !exp->Exp.Zz().empty() && exp->Cond().Zz.empty();
+}
+
+bool SummaryDataUpdatable(TTask& task) {
+  return task.SummaryEdit || task.Options().getBool("canUpdateHzUserData", false);
+}
+
+bool IsFormulaEnabledAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType) {
+  if (unitType != "9") return true;
+  TReportProxy* proxy = task.FindReportProxy(report.Name);
+  return SummaryDataUpdatable(task) || (proxy && !proxy->IsAutoSum) || !cell.IsAutoSum();
+}
+
+bool IsTypedCellAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType) {
+  return !HasUnconditionalFormula(cell) || !IsFormulaEnabledAt(task, report, cell, unitType);
 }
 
 bool TTask::EvalCellEditCondition(const std::string& reportName, const std::string& cellName) {

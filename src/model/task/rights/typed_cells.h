@@ -1,0 +1,26 @@
+#pragma once
+// Which data cells hold what a person gives them at a unit rather than what a formula gives:
+// one judgement for every reader of a unit's figures (the merge form, "not yet submitted").
+#include <string>
+
+namespace tw::model {
+
+class TDataCell;
+class TReport;
+class TTask;
+
+// A formula always fills the cell: one without a condition. A default value alone, or a formula
+// under a condition (which may be false), leaves the cell to the person.
+bool HasUnconditionalFormula(const TDataCell& cell);
+
+// Summary units may change summed data ("canUpdateHzUserData" or the summary-edit switch).
+bool SummaryDataUpdatable(TTask& task);
+
+// Whether the cell's formula gives its value at a unit of the type: a summary unit ("9") keeps
+// its summed cells of a summed report to itself unless summary data may be updated.
+bool IsFormulaEnabledAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType);
+
+// Whether the cell is the unit's own to fill at a unit of the type: no formula fills it there.
+bool IsTypedCellAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType);
+
+}  // namespace tw::model
