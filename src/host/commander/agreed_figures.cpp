@@ -80,25 +80,26 @@ TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache) : 
     // cells, a second reader serves the summary units, so that no figure is judged twice.
     bool summaryDiffers = false;
     for (const model::TDataCell* cell : cells)
-      summaryDiffers = summaryDiffers || (cell && model::IsTypedCellAt(task, *report, *cell, kSummaryType) !=
-                                                      model::IsTypedCellAt(task, *report, *cell, kOtherType));
+      summaryDiffers = summaryDiffers || (cell && model::IsTypedCellAt(task, proxy, *cell, kSummaryType) !=
+                                                      model::IsTypedCellAt(task, proxy, *cell, kOtherType));
     if (summaryDiffers) {
       reader.units = 0;
-      readers_.push_back(ReaderOf(task, *report, meta, reader));
+      readers_.push_back(ReaderOf(task, *proxy, *report, meta, reader));
       reader.units = 1;
     }
-    readers_.push_back(ReaderOf(task, *report, meta, std::move(reader)));
+    readers_.push_back(ReaderOf(task, *proxy, *report, meta, std::move(reader)));
   }
 }
 
-TFigureReaders::Reader TFigureReaders::ReaderOf(model::TTask& task, const model::TReport& report,
-                                                const core::Ref<model::IMetaData>& meta, Reader reader) {
+TFigureReaders::Reader TFigureReaders::ReaderOf(model::TTask& task, const model::TReportProxy& proxy,
+                                                const model::TReport& report, const core::Ref<model::IMetaData>& meta,
+                                                Reader reader) {
   model::TFieldInfo info;
   const std::string& type = reader.units == 1 ? kSummaryType : kOtherType;
   const auto& cells = report.DataCells();
   reader.fields.reserve(cells.size());
   for (const model::TDataCell* cell : cells) {
-    if (!cell || !model::IsTypedCellAt(task, report, *cell, type) || cell->GetDbFieldName().empty()) continue;
+    if (!cell || !model::IsTypedCellAt(task, &proxy, *cell, type) || cell->GetDbFieldName().empty()) continue;
     // A field the rows lack is read by its name, as the rows answer for it.
     const bool found = meta && meta->getFieldInfoByName(cell->GetDbFieldName(), &info);
     Field& field = reader.fields.emplace_back();

@@ -17,6 +17,7 @@ namespace tw::model {
 class IDataset;
 class IMetaData;
 class TReport;
+class TReportProxy;
 class TMemTabDataSet;
 class TTask;
 }
@@ -76,8 +77,8 @@ class TFigureReaders {
     bool Serves(bool summary) const { return units < 0 || units == (summary ? 1 : 0); }
   };
   // The reader's fields: the report's cells a person fills at the units it serves.
-  static Reader ReaderOf(model::TTask& task, const model::TReport& report, const core::Ref<model::IMetaData>& meta,
-                         Reader reader);
+  static Reader ReaderOf(model::TTask& task, const model::TReportProxy& proxy, const model::TReport& report,
+                         const core::Ref<model::IMetaData>& meta, Reader reader);
   std::string Digest(Reader& reader, const std::string& key);
   std::string CachedDigest(Reader& reader, const std::string& key);
   model::TTask& task_;

@@ -56,10 +56,20 @@ bool SummaryDataUpdatable(TTask& task) {
   return task.SummaryEdit || task.Options().getBool("canUpdateHzUserData", false);
 }
 
+namespace {
+
+bool FormulaEnabledAt(TTask& task, const TReportProxy* proxy, const TDataCell& cell, const std::string& unitType) {
+  return unitType != "9" || (proxy && !proxy->IsAutoSum) || !cell.IsAutoSum() || SummaryDataUpdatable(task);
+}
+
+}  // namespace
+
 bool IsFormulaEnabledAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType) {
-  if (unitType != "9") return true;
-  TReportProxy* proxy = task.FindReportProxy(report.Name);
-  return SummaryDataUpdatable(task) || (proxy && !proxy->IsAutoSum) || !cell.IsAutoSum();
+  return unitType != "9" || FormulaEnabledAt(task, task.FindReportProxy(report.Name), cell, unitType);
+}
+
+bool IsTypedCellAt(TTask& task, const TReportProxy* proxy, const TDataCell& cell, const std::string& unitType) {
+  return !HasUnconditionalFormula(cell) || !FormulaEnabledAt(task, proxy, cell, unitType);
 }
 
 bool IsTypedCellAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType) {

@@ -7,6 +7,7 @@ namespace tw::model {
 
 class TDataCell;
 class TReport;
+class TReportProxy;
 class TTask;
 
 // A formula always fills the cell: one without a condition. A default value alone, or a formula
@@ -22,5 +23,7 @@ bool IsFormulaEnabledAt(TTask& task, const TReport& report, const TDataCell& cel
 
 // Whether the cell is the unit's own to fill at a unit of the type: no formula fills it there.
 bool IsTypedCellAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType);
+// The same with the report's proxy found (nullptr: none), for a reader of many cells.
+bool IsTypedCellAt(TTask& task, const TReportProxy* proxy, const TDataCell& cell, const std::string& unitType);
 
 }  // namespace tw::model
