@@ -75,14 +75,9 @@ TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache) : 
     // A list's rows carry a sum mark.
     reader.list = meta && meta->getFieldInfoByName("ISHJ", &info);
     if (reader.list) reader.sumMark = info.index;
-    const auto& cells = report->DataCells();
     // A summary unit may fill cells whose formulas fill them elsewhere: where the report has such
     // cells, a second reader serves the summary units, so that no figure is judged twice.
-    bool summaryDiffers = false;
-    for (const model::TDataCell* cell : cells)
-      summaryDiffers = summaryDiffers || (cell && model::IsTypedCellAt(task, proxy, *cell, kSummaryType) !=
-                                                      model::IsTypedCellAt(task, proxy, *cell, kOtherType));
-    if (summaryDiffers) {
+    if (model::SummaryUnitsTypeMore(task, *proxy, *report)) {
       reader.units = 0;
       readers_.push_back(ReaderOf(task, *proxy, *report, meta, reader));
       reader.units = 1;

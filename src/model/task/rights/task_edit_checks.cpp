@@ -76,6 +76,15 @@ bool IsTypedCellAt(TTask& task, const TReport& report, const TDataCell& cell, co
   return !HasUnconditionalFormula(cell) || !IsFormulaEnabledAt(task, report, cell, unitType);
 }
 
+bool SummaryUnitsTypeMore(TTask& task, const TReportProxy& proxy, const TReport& report) {
+  static const std::string summary = "9", other = "0";
+  // Nothing is switched off in a report the summary does not sum, nor where summed data may change.
+  if (!proxy.IsAutoSum || SummaryDataUpdatable(task)) return false;
+  for (const TDataCell* cell : report.DataCells())
+    if (cell && IsTypedCellAt(task, &proxy, *cell, summary) != IsTypedCellAt(task, &proxy, *cell, other)) return true;
+  return false;
+}
+
 bool TTask::EvalCellEditCondition(const std::string& reportName, const std::string& cellName) {
   return CellConditionGivesFalse(VisibilityFormulas.cellEditHz, reportName, cellName);
 }

@@ -26,4 +26,7 @@ bool IsTypedCellAt(TTask& task, const TReport& report, const TDataCell& cell, co
 // The same with the report's proxy found (nullptr: none), for a reader of many cells.
 bool IsTypedCellAt(TTask& task, const TReportProxy* proxy, const TDataCell& cell, const std::string& unitType);
 
+// Whether a summary unit fills a cell of the report that other units' formulas fill.
+bool SummaryUnitsTypeMore(TTask& task, const TReportProxy& proxy, const TReport& report);
+
 }  // namespace tw::model
