@@ -47,29 +47,16 @@ void TTask::IsCellFormulaEnabled(const TReport& report, const TDataCell& cell, b
   enabled = enabled && IsFormulaEnabledAt(*this, report, cell, CurrentBbh.type_);
 }
 
-bool HasUnconditionalFormula(const TDataCell& cell) {
-  const TCellExp* exp = cell.CellExp();
-  return exp && !exp->Exp.Zz().empty() && exp->Cond().Zz.empty();
-}
-
 bool SummaryDataUpdatable(TTask& task) {
   return task.SummaryEdit || task.Options().getBool("canUpdateHzUserData", false);
 }
-
-namespace {
 
 bool FormulaEnabledAt(TTask& task, const TReportProxy* proxy, const TDataCell& cell, const std::string& unitType) {
   return unitType != "9" || (proxy && !proxy->IsAutoSum) || !cell.IsAutoSum() || SummaryDataUpdatable(task);
 }
 
-}  // namespace
-
 bool IsFormulaEnabledAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType) {
   return unitType != "9" || FormulaEnabledAt(task, task.FindReportProxy(report.Name), cell, unitType);
-}
-
-bool IsTypedCellAt(TTask& task, const TReportProxy* proxy, const TDataCell& cell, const std::string& unitType) {
-  return !HasUnconditionalFormula(cell) || !FormulaEnabledAt(task, proxy, cell, unitType);
 }
 
 bool IsTypedCellAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType) {
