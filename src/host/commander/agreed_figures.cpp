@@ -10,6 +10,7 @@
 #include "model/defs/dataset.h"
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
+#include "model/task/rights/typed_cells.h"
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
 #include "platform/vcl/file_utils.h"
@@ -22,12 +23,10 @@ namespace tw::host {
 
 namespace {
 
-// A cell takes what a person types unless a formula always fills it: a default value or a
-// formula under a condition leaves it open (the condition may be false).
-bool Typeable(const model::TDataCell& cell) {
-  const model::TCellExp* exp = cell.CellExp();
-  return !exp || exp->Exp.Zz().empty() || !exp->Cond().Zz.empty();
-}
+// A summary unit's type, and one of any other unit: the cells a person fills differ only there.
+const std::string kSummaryType = "9", kOtherType = "0";
+
+bool IsSummaryType(const std::string& type) { return type == kSummaryType; }
 
 std::string_view TrimmedSpaces(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -76,25 +75,40 @@ TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache) : 
     // A list's rows carry a sum mark.
     reader.list = meta && meta->getFieldInfoByName("ISHJ", &info);
     if (reader.list) reader.sumMark = info.index;
-    const auto& cells = report->DataCells();
-    reader.fields.reserve(cells.size());
-    for (const model::TDataCell* cell : cells) {
-      if (!cell || !Typeable(*cell) || cell->GetDbFieldName().empty()) continue;
-      // A field the rows lack is read by its name, as the rows answer for it.
-      const bool found = meta && meta->getFieldInfoByName(cell->GetDbFieldName(), &info);
-      Field& field = reader.fields.emplace_back();
-      field.index = found ? info.index : -1;
-      if (!found) field.name = cell->GetDbFieldName();
-      field.number = found && (info.type == 'N' || info.type == 'I');
-      if (!cell->IsFileCell()) continue;
-      if (auto* file = dynamic_cast<const model::TFileCellImpl*>(cell->Holder())) {
-        field.file = true;
-        const std::string& detail = file->Attr().detailField;
-        if (!detail.empty() && meta && meta->getFieldInfoByName(detail, &info)) field.detail = info.index;
-      }
+    // A summary unit may fill cells whose formulas fill them elsewhere: where the report has such
+    // cells, a second reader serves the summary units, so that no figure is judged twice.
+    if (model::SummaryUnitsTypeMore(task, *proxy, *report)) {
+      reader.units = 0;
+      readers_.push_back(ReaderOf(task, *proxy, *report, meta, reader));
+      reader.units = 1;
     }
-    readers_.push_back(std::move(reader));
+    readers_.push_back(ReaderOf(task, *proxy, *report, meta, std::move(reader)));
   }
+}
+
+TFigureReaders::Reader TFigureReaders::ReaderOf(model::TTask& task, const model::TReportProxy& proxy,
+                                                const model::TReport& report, const core::Ref<model::IMetaData>& meta,
+                                                Reader reader) {
+  model::TFieldInfo info;
+  const std::string& type = reader.units == 1 ? kSummaryType : kOtherType;
+  const auto& cells = report.DataCells();
+  reader.fields.reserve(cells.size());
+  for (const model::TDataCell* cell : cells) {
+    if (!cell || !model::IsTypedCellAt(task, &proxy, *cell, type) || cell->GetDbFieldName().empty()) continue;
+    // A field the rows lack is read by its name, as the rows answer for it.
+    const bool found = meta && meta->getFieldInfoByName(cell->GetDbFieldName(), &info);
+    Field& field = reader.fields.emplace_back();
+    field.index = found ? info.index : -1;
+    if (!found) field.name = cell->GetDbFieldName();
+    field.number = found && (info.type == 'N' || info.type == 'I');
+    if (!cell->IsFileCell()) continue;
+    if (auto* file = dynamic_cast<const model::TFileCellImpl*>(cell->Holder())) {
+      field.file = true;
+      const std::string& detail = file->Attr().detailField;
+      if (!detail.empty() && meta && meta->getFieldInfoByName(detail, &info)) field.detail = info.index;
+    }
+  }
+  return reader;
 }
 
 std::string TFigureReaders::Digest(Reader& reader, const std::string& key) {
@@ -166,7 +180,10 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
   preparedUnits_.clear();
   preparedUnits_.reserve(units.size());
   std::string name;  // the cache's name of a report's unit, one room for all
+  std::vector<char> summary;  // of each unit
+  summary.reserve(units.size());
   for (const TFiguresUnit& unit : units) {
+    summary.push_back(IsSummaryType(unit.type));
     keys.push_back(task_.MakeBbhKey(unit.bbq, unit.id, unit.type));
     preparedUnits_.emplace(keys.back(), keys.size() - 1);
   }
@@ -192,6 +209,7 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
     records.clear();
     const int at = rows.GetRecNo();
     for (size_t k = 0; k < keys.size(); ++k) {
+      if (!reader.Serves(summary[k])) continue;
       const std::string& key = keys[k];
       const uint64_t stamp = rows.KeyChangeStamp(key);
       if (stamp == 0) continue;
@@ -252,7 +270,9 @@ std::map<std::string, std::string> TFigureReaders::Digests(const std::string& bb
   std::map<std::string, std::string> digests;
   const std::string key = task_.MakeBbhKey(bbq, id, type);
   const auto prepared = preparedUnits_.find(key);
+  const bool summary = IsSummaryType(type);
   for (Reader& reader : readers_) {
+    if (!reader.Serves(summary)) continue;
     const std::string* kept = prepared != preparedUnits_.end() && prepared->second < reader.prepared.size()
                                   ? reader.prepared[prepared->second]
                                   : nullptr;

@@ -11,8 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/ref.h"
+
 namespace tw::model {
 class IDataset;
+class IMetaData;
+class TReport;
+class TReportProxy;
 class TMemTabDataSet;
 class TTask;
 }
@@ -67,7 +72,13 @@ class TFigureReaders {
     // What Prepare found of each unit (by its place in preparedUnits_): the kept digest, nullptr
     // when the unit is to be read as CachedDigest reads it.
     std::vector<const std::string*> prepared;
+    // The units it reads: -1 every unit, 0 all but summary units, 1 summary units.
+    int units = -1;
+    bool Serves(bool summary) const { return units < 0 || units == (summary ? 1 : 0); }
   };
+  // The reader's fields: the report's cells a person fills at the units it serves.
+  static Reader ReaderOf(model::TTask& task, const model::TReportProxy& proxy, const model::TReport& report,
+                         const core::Ref<model::IMetaData>& meta, Reader reader);
   std::string Digest(Reader& reader, const std::string& key);
   std::string CachedDigest(Reader& reader, const std::string& key);
   model::TTask& task_;
@@ -78,10 +89,12 @@ class TFigureReaders {
 };
 
 // The digest of each data report's figures of the unit (upper-cased report name; a report
-// holding no row of the unit is left out). Every figure a person can type is one: a cell with a
-// default value or a formula under a condition too (the condition may be false), a picture or
-// attachment by its local copy's bytes. A formula that always holds is none, nor the row
-// bookkeeping (audit marks, tags, submission date). The record sets keep their current rows.
+// holding no row of the unit is left out). Every figure a person can type is one, as the merge
+// form judges it (model::IsTypedCellAt): a cell with a default value or a formula under a
+// condition too (the condition may be false), a summary unit's summed cell whose formula is
+// switched off there, a picture or attachment by its local copy's bytes. A formula that always
+// holds is none, nor the row bookkeeping (audit marks, tags, submission date). The record sets
+// keep their current rows.
 std::map<std::string, std::string> UnitFigureDigests(model::TTask& task, const std::string& bbq,
                                                      const std::string& id, const std::string& type);
 

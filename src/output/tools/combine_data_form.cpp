@@ -10,6 +10,7 @@
 #include "model/report/report.h"
 #include "model/task/data/define_task_dataset.h"
 #include "model/task/rights/bbh_permission.h"
+#include "model/task/rights/typed_cells.h"
 #include "model/task/task.h"
 #include "output/tools/three_way_merge.h"
 #include "output/tools/tool_templates.h"
@@ -167,10 +168,7 @@ class TFrmComeBineData : public ui::TModalDlg {
 
   // A cell the task's calculation fills for this unit (a summary unit may type its summed cells).
   bool Computed(model::TReport& report, model::TDataCell& cell) {
-    if (!IsComputedCell(cell)) return false;
-    bool enabled = true;
-    task_.IsCellFormulaEnabled(report, cell, enabled);
-    return enabled;
+    return !model::IsTypedCellAt(task_, report, cell, task_.CurrentBbh.type_);
   }
 
   // The unit's rows of a list that differ between local and server, one node each under the

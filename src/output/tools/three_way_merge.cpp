@@ -10,6 +10,7 @@
 #include "model/report/data_report.h"
 #include "model/report/report.h"
 #include "model/task/data/report_dataset_def.h"
+#include "model/task/rights/typed_cells.h"
 
 namespace tw::output {
 
@@ -46,10 +47,7 @@ bool ServerSideByDefault(TChangedBy by, bool localEmpty, bool serverEmpty) {
   return by == TChangedBy::kServer || (by == TChangedBy::kBoth && localEmpty && !serverEmpty);
 }
 
-bool IsComputedCell(const model::TDataCell& cell) {
-  const model::TCellExp* exp = cell.CellExp();
-  return exp && !exp->Exp.Zz().empty() && exp->Cond().Zz.empty();
-}
+bool IsComputedCell(const model::TDataCell& cell) { return model::HasUnconditionalFormula(cell); }
 
 std::string UnsureMark(bool unsure) { return unsure ? "  [无法确定对应行]" : ""; }
 

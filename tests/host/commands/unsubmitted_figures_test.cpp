@@ -532,6 +532,37 @@ TEST_F(UnsubmittedFiguresTest, AFigureInARowThatTookAPlaceADownloadLeftIsUnsubmi
   }
 }
 
+// A summary unit keeps its summed cells to itself: C1's formula does not fill it there, so a
+// figure written into it is the unit's own. U7 (a summary unit) and U3 submitted and judged (the
+// digests kept), 9 written into U7's C1 as a script writes it, U3 shown: needSubmit and closing
+// see it.
+TEST_F(UnsubmittedFiguresTest, AFigureInASummaryUnitsSummedCellIsUnsubmitted) {
+  Run("AddBbh bbq=202405--;userid=U7;btype=9;username=U7;upid=");
+  ASSERT_EQ(c->Task()->CurrentBbh.type_, "9");
+  Run("SetCellValue rpt=JB;cell=A1;value=87");
+  ASSERT_EQ(Run("SubmitData silent=true"), "OK") << (boxes.empty() ? "" : text::GbkToUtf8(boxes.front()));
+  Run("AddBbh bbq=202405--;userid=U3;btype=0;username=U3;upid=");
+  Run("SetCellValue rpt=JB;cell=A1;value=33");
+  ASSERT_EQ(Run("SubmitData silent=true"), "OK");
+  boxes.clear();
+  EXPECT_FALSE(control->needSubmit());
+  const auto pick = [this](const std::string& id, const std::string& type) {
+    model::TTask& task = *c->Task();
+    bool accepted = false;
+    c->Workspace()->OnBrowserUnitChange(task.CurrentBbh.id, task.CurrentBbh.type_, id, type, accepted);
+    ASSERT_EQ(task.CurrentBbh.id, id);
+  };
+  ASSERT_NO_FATAL_FAILURE(pick("U7", "9"));
+  Run("SetCellValue rpt=JB;cell=C1;value=9;force=true");
+  EXPECT_EQ(Run("GetCellValue rpt=JB;cell=C1"), "9");
+  ASSERT_NO_FATAL_FAILURE(pick("U3", "0"));
+  EXPECT_TRUE(control->needSubmit());
+  boxes.clear();
+  answers = {win::IDCANCEL};
+  EXPECT_FALSE(control->canClose());
+  EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
+}
+
 // The road whose JB has cells that take what is typed though they have an expression: B1 a
 // default value, C1 its sum under a condition that does not hold (A1 > 1000).
 class OpenCellsTest : public UnsubmittedFiguresTest {

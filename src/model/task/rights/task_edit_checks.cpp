@@ -8,6 +8,7 @@
 #include "model/report/report.h"
 #include "model/task/rights/bbh_permission.h"
 #include "model/task/rights/lock_processor.h"
+#include "model/task/rights/typed_cells.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
@@ -34,9 +35,7 @@ class TCellScriptEvent : public IScriptEvent {
 
 bool TTask::IsSummaryUnit() const { return CurrentBbh.type_ == "9"; }
 
-bool TTask::CanUpdateSummaryData() {
-  return SummaryEdit || Options_->getBool("canUpdateHzUserData", false);
-}
+bool TTask::CanUpdateSummaryData() { return SummaryDataUpdatable(*this); }
 
 bool TTask::IsSummedCellOfSummaryUnit(const TReport& report, const TDataCell& cell) {
   if (!IsSummaryUnit()) return false;
@@ -45,10 +44,32 @@ bool TTask::IsSummedCellOfSummaryUnit(const TReport& report, const TDataCell& ce
 }
 
 void TTask::IsCellFormulaEnabled(const TReport& report, const TDataCell& cell, bool& enabled) {
-  if (!IsSummaryUnit()) return;
-  TReportProxy* proxy = FindReportProxy(report.Name);
-  enabled = enabled && (CanUpdateSummaryData() || (proxy && !proxy->IsAutoSum) ||
-                        !cell.IsAutoSum());
+  enabled = enabled && IsFormulaEnabledAt(*this, report, cell, CurrentBbh.type_);
+}
+
+bool SummaryDataUpdatable(TTask& task) {
+  return task.SummaryEdit || task.Options().getBool("canUpdateHzUserData", false);
+}
+
+bool FormulaEnabledAt(TTask& task, const TReportProxy* proxy, const TDataCell& cell, const std::string& unitType) {
+  return unitType != "9" || (proxy && !proxy->IsAutoSum) || !cell.IsAutoSum() || SummaryDataUpdatable(task);
+}
+
+bool IsFormulaEnabledAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType) {
+  return unitType != "9" || FormulaEnabledAt(task, task.FindReportProxy(report.Name), cell, unitType);
+}
+
+bool IsTypedCellAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType) {
+  return !HasUnconditionalFormula(cell) || !IsFormulaEnabledAt(task, report, cell, unitType);
+}
+
+bool SummaryUnitsTypeMore(TTask& task, const TReportProxy& proxy, const TReport& report) {
+  static const std::string summary = "9", other = "0";
+  // Nothing is switched off in a report the summary does not sum, nor where summed data may change.
+  if (!proxy.IsAutoSum || SummaryDataUpdatable(task)) return false;
+  for (const TDataCell* cell : report.DataCells())
+    if (cell && IsTypedCellAt(task, &proxy, *cell, summary) != IsTypedCellAt(task, &proxy, *cell, other)) return true;
+  return false;
 }
 
 bool TTask::EvalCellEditCondition(const std::string& reportName, const std::string& cellName) {
