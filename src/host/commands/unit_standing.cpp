@@ -15,6 +15,7 @@
 #include "host/commands/seen_server_data.h"
 #include "core/plugin_folder.h"
 #include "core/work_folders.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/disk_calls.h"
 #include "platform/vcl/disk_sync.h"
@@ -51,6 +52,10 @@ std::string RecordPath() { return text::LocalPath(SeenFolder() + "standing"); }
 std::string SeenFolder() { return core::GetPluginFolder() + "seen\\"; }
 
 bool WriteWhole(const std::string& localPath, const std::string& bytes, bool syncFolder) {
+  if (!reach::MayWrite(localPath)) {
+    errno = EACCES;
+    return false;
+  }
   vcl::TDiskCalls& disk = vcl::DiskCalls();
   // A temporary a killed write leaves is told by its tag and let go by a later start.
   const size_t slash = localPath.rfind('/') + 1;

@@ -130,7 +130,9 @@ TEST_F(SeenPackagesTest, ACopyIsKeptWhileSomethingNamesItAndTheFolderStaysFlat) 
     KeepSeenPackage(mark, roundFile, &standing);
     ASSERT_TRUE(standing.SetBase("T", "202405--", "U1", "0", Digest(mark)));
     if (round == 3) after3 = CopiesKept();
-    if (round > 3) ASSERT_EQ(CopiesKept(), after3) << round;
+    if (round > 3) {
+      ASSERT_EQ(CopiesKept(), after3) << round;
+    }
   }
   for (const std::string& mark : {held, backedUp, sent}) EXPECT_NE(SeenPackageFileOf(Digest(mark)), "");
   // U1's last bases stay for programs of the account still on them (and the newest, kept before
@@ -236,8 +238,9 @@ TEST_F(SeenPackagesTest, AFaultAtAnyDiskCallOfKeepingABaseLeavesTheOldBaseTheNew
       TUnitStanding started;
       const std::string base = started.Base("T", "202405--", "U1", "0");
       EXPECT_TRUE(base.empty() || base == Digest(old) || base == Digest(next)) << base;
-      if (!base.empty() && !SeenPackageFileOf(base).empty())
+      if (!base.empty() && !SeenPackageFileOf(base).empty()) {
         EXPECT_EQ(core::file2str(text::LocalPath(SeenPackageFileOf(base))), base == Digest(old) ? "the old base" : "the new base");
+      }
       if (at == 0 && !f.powerCut) {
         EXPECT_EQ(base, Digest(next));
         EXPECT_NE(SeenPackageFileOf(base), "");

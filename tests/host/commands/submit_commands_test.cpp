@@ -82,7 +82,9 @@ class SubmitDataTest : public TaskOnServerTest {
     if (!baseKnown) answers = {1, win::IDOK, win::IDOK};
     EXPECT_EQ(a->doCommand2("SubmitData silent=true"), "");
     ASSERT_EQ(boxes.size(), baseKnown ? 2u : 3u);
-    if (!baseKnown) EXPECT_EQ(boxes[1], kUnknownMergeBase);
+    if (!baseKnown) {
+      EXPECT_EQ(boxes[1], kUnknownMergeBase);
+    }
     EXPECT_EQ(boxes.back(), output::kCombineTemplate);
     EXPECT_EQ(Value("B1", first), "4");
     boxes.clear();
