@@ -41,6 +41,11 @@ std::string file2str(std::string_view fileName) {
 
 std::string LoadFileText(std::string_view fileName) { return file2str(fileName); }
 
+void WriteWholeFile(std::string_view fileName, const std::function<void(vcl::TFileStream&)>& write) {
+  if (IsOwnTempFile(fileName)) vcl::WriteFileBesideUnsynced(fileName, write);
+  else vcl::WriteFileBesideWith(fileName, write);
+}
+
 void str2file(std::string_view text, std::string_view fileName) {
   try {
     vcl::WriteFileBytes(fileName, text);

@@ -2,8 +2,13 @@
 // Whole-file texts, backups, and file-name tests and repairs. Every name is a system path (GBK,
 // Windows form) reached through the path mapping.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+namespace vcl {
+class TFileStream;
+}
 
 namespace tw::core {
 
@@ -16,6 +21,12 @@ std::string LoadFileText(std::string_view fileName);
 void str2file(std::string_view text, std::string_view fileName);
 // The same as str2file: the old file is replaced, never deleted first.
 void SaveTextFile(std::string_view text, std::string_view fileName);
+
+// Writes the whole file through write: into a new file beside it, renamed into place once
+// complete (a failure leaves the old file and passes on). Its bytes and its name reach the disk
+// first, except for a temporary file of this process (IsOwnTempFile), which nothing reads after
+// a crash.
+void WriteWholeFile(std::string_view fileName, const std::function<void(vcl::TFileStream&)>& write);
 
 // When the file exists: copies it to backupName (default: the file name + "~.bak"), replacing
 // an older backup, and answers the backup name; raises "can not create file :" + backup name

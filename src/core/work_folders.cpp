@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -131,10 +134,53 @@ bool CanCreateInFolder(std::string_view folder) {
   return answer;
 }
 
+namespace {
+
+// What a folder judged fit was: another folder in its place (removed and made again, or put
+// there), or one whose owner or permissions changed since, is judged again.
+struct FolderIdentity {
+  dev_t device;
+  ino_t inode;
+  mode_t mode;
+  uid_t owner;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+bool IdentityOf(const std::string& local, FolderIdentity* identity) {
+  struct stat st;
+  if (::stat(local.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  *identity = {st.st_dev, st.st_ino, st.st_mode, st.st_uid};
+  return true;
+}
+
+// The folders judged fit in this process, by local path.
+std::mutex judgedGuard;
+std::map<std::string, FolderIdentity>& Judged() {
+  static std::map<std::string, FolderIdentity> judged;
+  return judged;
+}
+
+}  // namespace
+
+bool FolderFit(std::string_view folder) {
+  const std::string local = text::LocalPath(vcl::ExcludeTrailingPathDelimiter(folder));
+  FolderIdentity now;
+  if (IdentityOf(local, &now)) {
+    std::lock_guard<std::mutex> lock(judgedGuard);
+    auto judged = Judged().find(local);
+    if (judged != Judged().end() && judged->second == now) return true;
+  }
+  const bool fit = CanCreateInFolder(folder);
+  std::lock_guard<std::mutex> lock(judgedGuard);
+  if (fit && IdentityOf(local, &now)) Judged()[local] = now;
+  else Judged().erase(local);
+  return fit;
+}
+
 std::string GetBaseWorkFolder() {
   try {
     std::string folder = text::ProgramTempFolder() + "brelkin\\";
-    if (CanCreateInFolder(folder)) return folder;
+    if (FolderFit(folder)) return folder;
   } catch (const std::exception&) {
   }
   throw Exception("不能创建临时文件!");
@@ -146,7 +192,7 @@ std::string GetTempWorkFolder() {
   if (std::string own = text::GuardTempFolder(); !own.empty()) return own;
   try {
     std::string folder = GetBaseWorkFolder() + "temp\\";
-    if (CanCreateInFolder(folder)) return folder;
+    if (FolderFit(folder)) return folder;
   } catch (const std::exception&) {
   }
   throw Exception("不能创建临时文件!");
@@ -172,6 +218,22 @@ std::string getTempFileName(std::string_view extension) {
     if (!PathTaken(name) && CreateExclusive(name)) return name;
   }
   throw Exception(folder + "下的临时文件过多！");
+}
+
+bool IsOwnTempFile(std::string_view fileName) {
+  auto folderOf = [](const std::string& local) { return local.substr(0, local.rfind('/') + 1); };
+  const std::string local = text::LocalPath(fileName);
+  const std::string folder = folderOf(local);
+  const std::string temp = folderOf(text::LocalPath(text::ProgramTempFolder() + "x"));
+  const std::string tasks = folderOf(text::LocalPath(text::ProgramTempFolder() + kTaskTempFolders + "\\x"));
+  if (folder != temp && !folder.starts_with(tasks)) return false;
+  const std::string_view name = std::string_view(local).substr(folder.size());
+  const std::string_view stem = name.substr(0, name.find('.'));
+  const std::string own = "-" + std::to_string(::getpid());
+  if (stem.size() != 8 + own.size() || stem.substr(8) != own) return false;
+  for (char c : stem.substr(0, 8))
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
 }
 
 std::string NewTempFileName(std::string_view) { return getTempFileName(".tmp"); }

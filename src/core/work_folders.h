@@ -25,11 +25,19 @@ std::string GetUnitFilesFolder();
 std::string GetTaskTempFolders();
 // Whether a folder can be created in folder (the probe is removed again).
 bool CanCreateInFolder(std::string_view folder);
+// CanCreateInFolder, judged once per folder in the process: a folder that passed is not probed
+// again while the same folder (device and inode, owner and permissions) stands at its path; one
+// removed, replaced or changed since is judged again (and made again where it can be).
+bool FolderFit(std::string_view folder);
 
 // A new file in getTempPath with the extension, created empty and exclusively so that the
 // name is reserved (8 hex digits, "-", the process id, the extension); raises
 // "%s下的临时文件过多！" (the folder) after 20000 names in use.
 std::string getTempFileName(std::string_view extension = ".tmp");
+// True for a file getTempFileName handed to this process (in the program's temporary folder or
+// a task's below it, "<8 hex digits>-<this process id><extension>"): the next start removes it
+// unread, so what it holds never outlives a crash of this process.
+bool IsOwnTempFile(std::string_view fileName);
 // Removes what processes that were killed while writing left behind: the half-written files
 // beside their targets anywhere under the root folder, and their temporary files (named by
 // getTempFileName) in the temporary folder. Files of running processes stay. Answers

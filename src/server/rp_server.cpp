@@ -172,7 +172,7 @@ void TRpServer::SavePayload(vcl::TMemoryStream& reply, const TServerResult& resu
   std::string folder = vcl::ExtractFilePath(targetFile);
   if (!folder.empty()) core::ForceDir(folder);
   // Written beside and renamed: a failed download keeps the previous file and leaves no cut one.
-  vcl::WriteFileBesideWith(targetFile, [&](vcl::TFileStream& file) {
+  core::WriteWholeFile(targetFile, [&](vcl::TFileStream& file) {
     if (result.IsZip()) {
       core::TZDecompressionStream inflater(reply, maxInflatedBytes_);
       char block[65536];

@@ -222,7 +222,8 @@ class TRpServer {
   // Sends and parses on the given session, stream and parser.
   void SendOn(THttpSession& session, vcl::TMemoryStream& reply, TServerResult& result,
               std::string_view url);
-  // The payload (from the parse position) into a file, inflated when zipped.
+  // The payload (from the parse position) into a file, inflated when zipped, written whole
+  // (core::WriteWholeFile).
   void SavePayload(vcl::TMemoryStream& reply, const TServerResult& result,
                    std::string_view targetFile) const;
   std::string PayloadText(vcl::TMemoryStream& reply) const;

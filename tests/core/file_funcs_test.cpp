@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -15,7 +17,10 @@
 #include "core/work_folders.h"
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/file_stream.h"
+#include "platform/vcl/file_utils.h"
 #include "platform/vcl/string_list.h"
+#include "support/disk_stand_in.h"
 #include "support/gbk_print.h"
 #include "support/temp_root.h"
 
@@ -215,6 +220,53 @@ TEST_F(FileFuncsTest, TemporaryNamesAreCreatedExclusively) {
   ASSERT_EQ(stat((root() + "/c/temp").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u);  // private to the user
   EXPECT_EQ(NewTempFileName("ignored").substr(NewTempFileName().size() - 4), ".tmp");
+}
+
+// A whole file reaches the disk (its bytes, then its name) before it counts as written, unless it
+// is a temporary file of this process, which the next start removes unread. Either is written
+// whole, beside its name and renamed into place: a write that fails leaves it as it was.
+TEST_F(FileFuncsTest, AWholeFileIsSyncedUnlessItIsATemporaryFileOfThisProcess) {
+  ForceDir("c:\\pk");
+  const std::string own = "-" + std::to_string(::getpid());
+  struct Case {
+    std::string file;
+    bool synced;
+  };
+  const Case cases[] = {
+      {getTempFileName(".NDT"), false},
+      {GetTaskTempFolders() + "t1\\0123abcd" + own + ".tmp", false},
+      {"c:\\pk\\package.NDT", true},
+      // In the temporary folder, but no name this process was handed.
+      {"c:\\temp\\package.NDT", true},
+      {"c:\\temp\\0123abcd-1.NDT", true},
+      {"c:\\temp\\0123abcd" + own + "0.NDT", true},
+  };
+  const std::string bytes = std::string(300000, 'x') + "end";
+  const auto write = [&bytes](vcl::TFileStream& out) {
+    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ForceDir(vcl::ExtractFilePath(c.file));
+    tw::testing::DiskStandIn disk(root());
+    WriteWholeFile(c.file, write);
+    EXPECT_EQ(file2str(c.file), bytes);
+    EXPECT_EQ(disk.fileSyncs.load(), c.synced ? 1 : 0);
+    EXPECT_EQ(disk.folderSyncs.load(), c.synced ? 1 : 0);
+    const std::filesystem::path folder = std::filesystem::path(text::LocalPath(c.file)).parent_path();
+    const auto entries = [&folder] {
+      return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+    };
+    const auto before = entries();
+    EXPECT_THROW(WriteWholeFile(c.file,
+                                [](vcl::TFileStream& out) {
+                                  out.WriteBuffer("cut", 3);
+                                  throw std::runtime_error("failed");
+                                }),
+                 std::runtime_error);
+    EXPECT_EQ(file2str(c.file), bytes);
+    EXPECT_EQ(entries(), before);
+  }
 }
 
 TEST_F(FileFuncsTest, UniqueNamesAndWorkFolders) {

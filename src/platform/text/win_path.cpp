@@ -267,10 +267,14 @@ std::string TempFolder() {
 
 std::string ProgramTempFolder() {
   // "C:\temp\" under the root: the root is the user's own, and the folder is made private.
+  // Made when missing: one look answers for the folder that is there.
   std::string drive = RootFolder() + "/c";
-  mkdir(RootFolder().c_str(), 0700);
-  mkdir(drive.c_str(), 0700);
-  mkdir((drive + "/temp").c_str(), 0700);
+  struct stat st;
+  if (::stat((drive + "/temp").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    mkdir(RootFolder().c_str(), 0700);
+    mkdir(drive.c_str(), 0700);
+    mkdir((drive + "/temp").c_str(), 0700);
+  }
   return "C:\\temp\\";
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/exception.h"
+#include "core/file_funcs.h"
 #include "core/file_zip.h"
 #include "core/iterator.h"
 #include "core/key_value.h"
@@ -65,17 +66,7 @@ TRpMakeDataPackage::~TRpMakeDataPackage() = default;
 
 void TRpMakeDataPackage::SaveToFile(const std::string& fileName) {
   StructureOnly = IsStructureFileName(fileName);
-  std::string tempName;
-  std::unique_ptr<vcl::TFileStream> file = vcl::CreateFileBeside(fileName, &tempName);
-  try {
-    SaveToStream(*file);
-    file.reset();
-    vcl::CommitFileBeside(tempName, fileName);
-  } catch (...) {
-    file.reset();
-    vcl::DiscardFileBeside(tempName);
-    throw;
-  }
+  core::WriteWholeFile(fileName, [this](vcl::TFileStream& file) { SaveToStream(file); });
 }
 
 void TRpMakeDataPackage::SaveToStream(vcl::TStream& stream) {

@@ -49,8 +49,9 @@ class TRpMakeDataPackage {
   virtual ~TRpMakeDataPackage();
 
   // Writes the package into a new file beside fileName and renames it over fileName when
-  // complete; a failure or cancel leaves an older file as it was. A name ending in ".SDT"
-  // writes the wholly compressed structure file.
+  // complete (core::WriteWholeFile: on the disk before it counts as written, unless it is a
+  // temporary file of this process); a failure or cancel leaves an older file as it was. A name
+  // ending in ".SDT" writes the wholly compressed structure file.
   void SaveToFile(const std::string& fileName);
   // Writes the package into the stream; raises "没有数据被打包!" when no unit was written.
   void SaveToStream(vcl::TStream& stream);

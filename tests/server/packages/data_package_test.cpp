@@ -9,6 +9,7 @@
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "core/string_map.h"
+#include "core/work_folders.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
@@ -17,6 +18,7 @@
 #include "server/packages/data_package_maker.h"
 #include "server/packages/fake_task.h"
 #include "server/packages/plugin_package_loader.h"
+#include "support/disk_stand_in.h"
 #include "support/raised_message.h"
 #include "support/temp_root.h"
 
@@ -95,6 +97,24 @@ TEST_F(DataPackageTest, APackageLoadsIntoAFreshTaskWithTheSameValues) {
     EXPECT_EQ(ReadLocal("c/dst/data/temp/my plan.doc"), kAttachment) << file;
     EXPECT_EQ(target->Report("A").contextCells["ATT"]->getProperty("cellfilelength"),
               std::to_string(kAttachment.size()));
+    vcl::DeleteFile("c:\\dst\\data\\temp\\my plan.doc");
+  }
+}
+
+// A package made into a temporary file of the program (one it sends, then removes) is written whole
+// without waiting for the disk: the next start removes such a file unread. One made into any other
+// file reaches the disk, bytes and name, before it counts as made.
+TEST_F(DataPackageTest, APackageIsWholeAndOnTheDiskUnlessItIsATemporaryFileOfTheProgram) {
+  for (const auto& [file, synced] : {std::pair{core::getTempFileName(".tmp"), false},
+                                     std::pair{std::string("c:\\pk\\kept.NDT"), true}}) {
+    SCOPED_TRACE(file);
+    target = MakeFixtureTask("c:\\dst", false);
+    tw::testing::DiskStandIn disk(root());
+    Make(file, {kUnit1, kUnit2});
+    EXPECT_EQ(disk.fileSyncs.load(), synced ? 1 : 0);
+    EXPECT_EQ(disk.folderSyncs.load(), synced ? 1 : 0);
+    Load(file);
+    EXPECT_EQ(Values(*target), Values(*source));
     vcl::DeleteFile("c:\\dst\\data\\temp\\my plan.doc");
   }
 }

@@ -12,10 +12,12 @@
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "core/string_map.h"
+#include "core/work_folders.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/new_upload_data.h"
 #include "server/rp_server.h"
 #include "server/server_fixture.h"
+#include "support/disk_stand_in.h"
 #include "support/pair_forms.h"
 #include "support/raised_message.h"
 
@@ -46,7 +48,7 @@ class NewDownloadDataTest : public ServerTest {
     job.PollPauseMs = 1;
     ASSERT_TRUE(job.Upload(nullptr));
   }
-  std::unique_ptr<TNewDownloadData> Job() {
+  std::unique_ptr<TNewDownloadData> Job(const std::string& target = "c:\\dl\\unit.NDT") {
     TDownLoadDataParam param;
     param.taskid = "t1";
     param.userid = "0101";
@@ -55,7 +57,7 @@ class NewDownloadDataTest : public ServerTest {
     param.fn = "c:\\elsewhere.NDT";
     core::TStringMap request("\r\n", "=");
     DownloadParamToMap(param, &request);
-    auto job = std::make_unique<TNewDownloadData>(*client, request, "", "c:\\datapkg", "c:\\dl\\unit.NDT", "t1");
+    auto job = std::make_unique<TNewDownloadData>(*client, request, "", "c:\\datapkg", target, "t1");
     job->PollPauseMs = 1;
     job->MaxPollRounds = 3;
     return job;
@@ -87,6 +89,25 @@ TEST_P(NewDownloadDataFormsTest, ASubmittedPackageComesBackWholeOrInParts) {
     Job()->Download(nullptr);
     EXPECT_EQ(core::file2str("c:\\dl\\unit.NDT"), package);
     EXPECT_FALSE(vcl::FileExists("c:\\elsewhere.NDT"));
+  }
+}
+
+// The server's reply saved into a temporary file of the program (read, then removed) is whole
+// without waiting for the disk: the next start removes such a file unread. Saved into any other
+// file, it reaches the disk, bytes and name, before the download counts as done.
+TEST_F(NewDownloadDataTest, AReplyIsSavedWholeAndOnTheDiskUnlessIntoATemporaryFileOfTheProgram) {
+  const std::string package = Package(300);
+  Submit(package);
+  Switch("status=404");
+  for (const auto& [file, synced] : {std::pair{core::getTempFileName(".NDT"), false},
+                                     std::pair{std::string("c:\\dl\\kept.NDT"), true}}) {
+    SCOPED_TRACE(file);
+    vcl::DeleteFile(file);
+    tw::testing::DiskStandIn disk(root() + "/c/");
+    Job(file)->Download(nullptr);
+    EXPECT_EQ(core::file2str(file), package);
+    EXPECT_EQ(disk.fileSyncs.load(), synced ? 1 : 0);
+    EXPECT_EQ(disk.folderSyncs.load(), synced ? 1 : 0);
   }
 }
 
