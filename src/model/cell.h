@@ -290,6 +290,9 @@ class TDataCellImpl {
   std::unique_ptr<TDataCellImpl> Clone() const;
   virtual void SetDataLen(int len) { DataLen_ = len; }
   virtual void SetDecLen(int) {}
+  // Whether the number shows its thousands grouped ("1,234,567"), as the display and an export
+  // both show it.
+  virtual bool Havesprt() const { return false; }
   virtual bool AsBoolean() const { return false; }
   virtual long double AsFloat() const { return 0; }
   virtual int AsInteger() const { return 0; }
@@ -465,6 +468,8 @@ class TDataCell : public TCell {
     return !HasAffixes() && Holder_ && Holder_->HoldsNumberText(number);
   }
   bool IsNullAllowed() const;
+  // The holder shows its number's thousands grouped (false without a holder).
+  bool Havesprt() const { return Holder_ && Holder_->Havesprt(); }
   // The box of the first registered kind that accepts the holder, made on first use on the
   // desktop window; none when no kind does (remembered, not searched again).
   ui::IFormatedBox* GetFormatedBox();

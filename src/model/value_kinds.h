@@ -82,7 +82,7 @@ class TFltCell : public TDataCellImpl {
   void SetPropText(std::string& text) override;
   bool TakeProps(const THolderKeys& keys) override;
   void GetPropText(std::string& text) const override;
-  bool Havesprt() const { return Havesprt_; }
+  bool Havesprt() const override { return Havesprt_; }
   // Decimals shown: the task's rule for the owner cell, else the holder's own.
   int ShownDecimals() const;
 
@@ -129,7 +129,7 @@ class TIntCell : public TDataCellImpl {
   void SetPropText(std::string& text) override;
   bool TakeProps(const THolderKeys& keys) override;
   void GetPropText(std::string& text) const override;
-  bool Havesprt() const { return Havesprt_; }
+  bool Havesprt() const override { return Havesprt_; }
 
  protected:
   std::unique_ptr<TDataCellImpl> NewInstance() const override;

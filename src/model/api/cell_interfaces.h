@@ -60,7 +60,8 @@ class ICell : public virtual core::IInterface {
   virtual void setProperty(const std::string& nm, const std::string& value) = 0;
   // -1 when absent, empty or not a number.
   virtual int getPropertyInt(const std::string& nm) = 0;
-  // "kiloseparator" (any case) reads a data cell's "Havesprt"; false when empty; default false.
+  // "kiloseparator" (any case): whether a data cell shows its thousands grouped, as its display
+  // does (an integer without the key does); other names: false when empty; default false.
   virtual bool getPropertyBool(const std::string& nm) = 0;
 };
 

@@ -181,13 +181,12 @@ int TRpCellWraper::getPropertyInt(const std::string& nm) {
 }
 
 bool TRpCellWraper::getPropertyBool(const std::string& nm) {
-  std::string value;
+  // The separator is what the cell shows: an integer without the key shows it grouped.
   if (text::AnsiSameText(nm, "kiloseparator")) {
     TDataCell* data = Data();
-    value = data ? data->GetPropValue("Havesprt") : std::string();
-  } else {
-    value = ContextProp(nm);
+    return data != nullptr && data->Havesprt();
   }
+  const std::string value = ContextProp(nm);
   // A number reads as True when it is not zero ("-3" too), any other text by its word.
   long double number = 0;
   if (core::TryParseFloat(value, &number)) return number != 0;

@@ -25,6 +25,7 @@
 #include "output/excel/excel_script_text.h"
 #include "output/excel/export_formats.h"
 #include "platform/text/gbk.h"
+#include "platform/xls/gbk_cell_text.h"
 #include "platform/xls/number_formats.h"
 #include "ui/dialogs/choice_box.h"
 #include "ui/dialogs/message_boxes.h"
@@ -332,6 +333,18 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
     return false;
   }
   if (note == xls::CellNote::kReplacedChars) log(kCharsReplaced, "该EXCEL表元的文字含有GBK编码以外的字符，已替换为\"?\"");
+  // A number goes into a text cell as its format shows it; one its format cannot be shown by
+  // here is not taken in another form: the cell keeps its own, and the log says why.
+  const char type = cell.getDataType();
+  if (source != nullptr && source->kind == xls::Cell::Kind::kNumber && type != 'D' && type != 'I' && type != 'N') {
+    std::string format = book_.GetFormat(source->format).numberFormat, why;
+    if (!xls::ShownNumber(source->number, format, &why)) {
+      std::replace(format.begin(), format.end(), xls::kForeignFormatChar, '?');
+      LogError(place.sheet, place.cell, place.row, place.column, xls::GeneralNumberText(source->number), kFormatNotShown,
+               "该EXCEL表元的数值格式\"" + format + "\"无法按原样显示为文字(" + why + ")，报表表元保留原值");
+      return false;
+    }
+  }
   const std::string group = cell.getProperty("code");
   if (!group.empty() && !value.empty()) {
     value = CodeFromText(cell, group, -1, TrimText(value));

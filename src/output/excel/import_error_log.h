@@ -20,6 +20,7 @@ enum ImportErrorKind : uint8_t {
   kNotANumber,
   kTextCut,
   kSheetUnclear,
+  kFormatNotShown,
 };
 
 struct TImportExcelErrorItem {

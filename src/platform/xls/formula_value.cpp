@@ -98,10 +98,13 @@ FormulaValue Error(const char* shown) {
 
 bool IsError(const FormulaValue& v) { return v.known && v.kind == Kind::kError; }
 
-// The first of the values that is an error, if any: a function reading an error gives it.
+// The first of the values that is an error, if any: a function reading an error gives it. None
+// where a value before it is not known (it may be another error, which would come first).
 const FormulaValue* FirstError(Args args) {
-  for (const FormulaValue& v : args)
+  for (const FormulaValue& v : args) {
     if (IsError(v)) return &v;
+    if (!v.known) return nullptr;
+  }
   return nullptr;
 }
 
@@ -126,7 +129,7 @@ std::optional<std::string> JoinedText(const FormulaValue& v) {
     case Kind::kNumber:
       if (v.number == std::floor(v.number) && std::fabs(v.number) < 1e15) {
         char digits[32];
-        std::snprintf(digits, sizeof digits, "%.0f", v.number);
+        std::snprintf(digits, sizeof digits, "%.0f", v.number + 0.0);  // -0 joins as 0
         return std::string(digits);
       }
       return std::nullopt;
@@ -394,6 +397,8 @@ constexpr size_t OperandBytes(uint8_t base) {
   return kNotRead;
 }
 
+bool HasRelativeReference(std::string_view tokens);
+
 // Evaluations of formulas that refer to formulas run inside one another: each keeps its operands
 // on one stack per thread, above those of the evaluation it serves, so no evaluation allocates.
 class Evaluator {
@@ -522,19 +527,24 @@ class Evaluator {
       function.text = name.name;
       return function;
     }
-    // A name is worked out once for each sheet that uses it. One that comes back to itself has
-    // no value the producers agree on (Excel leaves 0 and warns, LibreOffice shows an error),
-    // nor has one nested too deep to work out here.
+    // A name is worked out once for each sheet that uses it, one with a relative reference
+    // (数据!$D1) for each cell, whose row and column it moves with. One that comes back to
+    // itself has no value the producers agree on (Excel leaves 0 and warns, LibreOffice shows
+    // an error), nor has one nested too deep to work out here.
     constexpr int kMaxNameDepth = 64;
-    auto [value, first] = context_.sources.nameValues.try_emplace({number, at_.sheet});
+    const bool relative = HasRelativeReference(name.tokens);
+    const auto key = std::make_tuple(static_cast<int>(number), at_.sheet, relative ? at_.row : -1, relative ? at_.col : -1);
+    auto [value, first] = context_.sources.nameValues.try_emplace(key);
     if (!first) return value->second ? *value->second : Unknown(Kind::kUnknown);
     if (nameDepth_ >= kMaxNameDepth) {
       context_.sources.nameValues.erase(value);
       return Unknown(Kind::kUnknown);
     }
+    // A name's relative references are offsets from the cell that uses it.
     FormulaValue result =
-        Evaluator(name.tokens, FormulaCell{at_.sheet, at_.row, at_.col, false}, context_.sources, nameDepth_ + 1).Run();
-    context_.sources.nameValues[{number, at_.sheet}] = result;
+        Evaluator(name.tokens, FormulaCell{at_.sheet, at_.row, at_.col, true}, context_.sources, nameDepth_ + 1).Run();
+    if (relative) context_.sources.nameValues.erase(key);
+    else context_.sources.nameValues[key] = result;
     return result;
   }
 
@@ -583,6 +593,27 @@ std::optional<size_t> OperandBytes(std::string_view tokens, size_t at, uint8_t b
   else return std::nullopt;
   if (size > left) return std::nullopt;
   return size;
+}
+
+// Whether the tokens hold a reference whose row or column is relative (to the cell they are
+// worked out for); tokens not read here count as holding one.
+bool HasRelativeReference(std::string_view tokens) {
+  for (size_t at = 0; at < tokens.size();) {
+    const uint8_t token = static_cast<uint8_t>(tokens[at]);
+    const uint8_t base = token >= 0x20 ? static_cast<uint8_t>((token & 0x1F) | 0x20) : token;
+    const std::optional<size_t> size = OperandBytes(tokens, at, base);
+    if (!size) return true;
+    // The column fields, which carry the relative marks, after the sheet and the row fields.
+    std::vector<size_t> columns;
+    if (base == kRef || base == kRefN) columns = {at + 3};
+    if (base == kRef3d) columns = {at + 5};
+    if (base == kArea || base == kAreaN) columns = {at + 5, at + 7};
+    if (base == kArea3d) columns = {at + 7, at + 9};
+    for (size_t col : columns)
+      if ((LittleU16(tokens, col) & 0xC000) != 0) return true;
+    at += 1 + *size;
+  }
+  return false;
 }
 
 // The names of the functions a formula's text shows, by their number in the tokens.
@@ -784,6 +815,7 @@ FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int 
       }
       return KnownText(cell->text, cell->note == CellNote::kReplacedChars);
     case Cell::Kind::kNumber: {
+      if (mark == CellMark::kStoredZero) return Unknown(Kind::kNumber);
       const bool boolean = book.GetFormat(cell->format).numberFormat == kBooleanNumberFormat;
       return KnownNumber(boolean ? Kind::kBool : Kind::kNumber, cell->number);
     }
@@ -794,29 +826,58 @@ FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int 
   return mark == CellMark::kEmptyText ? KnownText("", false) : Known(Kind::kEmpty);
 }
 
+void LookupIndexes::Read(Line& line, int from, int to, const std::function<FormulaValue(int)>& at) {
+  auto put = [](std::vector<int>& places, int place) {
+    places.insert(std::upper_bound(places.begin(), places.end(), place), place);
+  };
+  for (int place = from; place <= to; ++place) {
+    const FormulaValue v = at(place);
+    if (!v.known) put(line.unknown, place);
+    else if (const std::optional<std::string> value = MatchKey(v)) put(line.places[*value], place);
+  }
+}
+
 std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,
                                        const CellValueLookup& cell) {
   const std::optional<std::string> wanted = MatchKey(key);
   if (!wanted) return std::nullopt;
-  // An area of the formula's own sheet is told apart by that sheet.
-  const auto id = std::make_tuple(area.sheetRef, area.sheetRef < 0 ? sheet : 0, area.firstRow, area.firstCol,
-                                  vertical ? area.lastRow : area.lastCol, vertical);
-  auto found = places_.find(id);
-  if (found == places_.end()) {
-    Places places;
-    const int from = vertical ? area.firstRow : area.firstCol, to = vertical ? area.lastRow : area.lastCol;
-    for (int at = from; at <= to; ++at) {
-      const FormulaValue v = vertical ? cell(area.sheetRef, at, area.firstCol) : cell(area.sheetRef, area.firstRow, at);
-      places.whole &= v.known;
-      // The first place of a value is where it is found.
-      if (const std::optional<std::string> value = MatchKey(v)) places.first.emplace(*value, at);
-    }
-    found = places_.emplace(id, std::move(places)).first;
+  // A line of the formula's own sheet is told apart by that sheet.
+  const int across = vertical ? area.firstCol : area.firstRow;
+  Line& line = lines_[std::make_tuple(area.sheetRef, area.sheetRef < 0 ? sheet : 0, across, vertical)];
+  const int from = vertical ? area.firstRow : area.firstCol, to = vertical ? area.lastRow : area.lastCol;
+  const std::function<FormulaValue(int)> at = [&](int place) {
+    return vertical ? cell(area.sheetRef, place, across) : cell(area.sheetRef, across, place);
+  };
+  // A line met again while its cells are read (a formula among them looking a key up in it)
+  // gives nothing known.
+  if (line.reading) return std::nullopt;
+  // The places of the area not read yet, between the runs read before, which the area's run
+  // then joins.
+  std::vector<std::pair<int, int>> gaps;
+  int next = from, joinedFrom = from, joinedTo = to;
+  auto run = line.read.upper_bound(from);
+  if (run != line.read.begin() && std::prev(run)->second >= from - 1) --run;
+  while (run != line.read.end() && run->first <= to + 1) {
+    if (run->first > next) gaps.emplace_back(next, run->first - 1);
+    next = std::max(next, run->second + 1);
+    joinedFrom = std::min(joinedFrom, run->first);
+    joinedTo = std::max(joinedTo, run->second);
+    run = line.read.erase(run);
   }
-  const Places& places = found->second;
-  const auto place = places.first.find(*wanted);
-  if (place != places.first.end()) return place->second;
-  return places.whole ? std::optional<int>(-1) : std::nullopt;
+  if (next <= to) gaps.emplace_back(next, to);
+  line.read.emplace(joinedFrom, joinedTo);
+  line.reading = true;
+  for (const auto& [first, last] : gaps) Read(line, first, last, at);
+  line.reading = false;
+  // The first place of the key in the area, unless a value not known comes before it.
+  std::optional<int> found;
+  if (const auto places = line.places.find(*wanted); places != line.places.end()) {
+    const auto first = std::lower_bound(places->second.begin(), places->second.end(), from);
+    if (first != places->second.end() && *first <= to) found = *first;
+  }
+  const auto unknown = std::lower_bound(line.unknown.begin(), line.unknown.end(), from);
+  if (unknown != line.unknown.end() && *unknown <= found.value_or(to)) return std::nullopt;
+  return found.value_or(-1);
 }
 
 FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources) {

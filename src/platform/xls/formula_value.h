@@ -38,8 +38,10 @@ struct FormulaValue {
 bool MayStandForText(std::string_view tokens, double stored);
 
 // What the reader knows of a cell beyond the sheet: an empty cell that is a formula's empty
-// text (an empty cell that is none is 0 to a number), a text that is an error value.
-enum class CellMark { kNone, kEmptyText, kError };
+// text (an empty cell that is none is 0 to a number), a text that is an error value, a number
+// formula's stored 0 (what a writer that did not calculate the book stores for every result:
+// a number not known to the formulas that read it).
+enum class CellMark { kNone, kEmptyText, kError, kStoredZero };
 
 // The value a cell of a sheet read gives a formula that refers to it.
 FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col, CellMark mark = CellMark::kNone);
@@ -60,21 +62,26 @@ struct FormulaCell {
   bool shared = false;
 };
 
-// The first place of each value along the first column (row) of the areas exact lookups search:
-// each area is read once however many formulas look a key up in it.
+// The places of each value along the columns (rows) whose cells exact lookups search: a line is
+// read once, however many formulas look a key up in it and however their areas start and end
+// (a formula filled down whose area starts at its own row reads one more cell, not a new area).
 class LookupIndexes {
  public:
   // The row (column) of the area where the key is first found, for a formula on that sheet; -1
-  // where it is not there for sure, nothing where a cell of the area's value is not known.
+  // where it is not there for sure, nothing where a cell of the area before it is not known.
   std::optional<int> Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,
                           const CellValueLookup& cell);
 
  private:
-  struct Places {
-    std::unordered_map<std::string, int> first;  // by each value's key
-    bool whole = true;                           // every cell's value is known
+  struct Line {
+    std::map<int, int> read;                                     // runs of places read: first to last
+    std::unordered_map<std::string, std::vector<int>> places;  // by each value's key, ascending
+    std::vector<int> unknown;                                  // places of values not known, ascending
+    bool reading = false;                                      // its cells are being read
   };
-  std::map<std::tuple<int, int, int, int, int, bool>, Places> places_;
+  // Reads the places [from, to] of the line into it.
+  static void Read(Line& line, int from, int to, const std::function<FormulaValue(int)>& at);
+  std::map<std::tuple<int, int, int, bool>, Line> lines_;
 };
 
 // A name the book defines: its text and the tokens it stands for.
@@ -88,9 +95,10 @@ struct FormulaSources {
   CellValueLookup cell;
   std::vector<DefinedName> names;  // by their number in the tokens, less one
   LookupIndexes indexes;
-  // The value of each name by the sheet it is worked out for: a name is worked out once; one
-  // under way when met again uses itself.
-  std::map<std::pair<int, int>, std::optional<FormulaValue>> nameValues;
+  // The value of each name by the sheet it is worked out for (and the row and column, for a
+  // name with a relative reference; else -1): a name is worked out once; one under way when met
+  // again uses itself.
+  std::map<std::tuple<int, int, int, int>, std::optional<FormulaValue>> nameValues;
   // The bytes of text the book's formulas may still build: counted before each text is made,
   // so that a small book cannot take gigabytes; past it a text is not worked out.
   size_t textBudget = size_t{64} << 20;

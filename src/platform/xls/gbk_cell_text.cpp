@@ -16,7 +16,41 @@ GbkCellText Checked(const Source& source, std::string text) {
   return {std::move(text), after > before};
 }
 
+// The characters of a text one by one (the pieces of source that make each), each converted
+// alone: one GBK cannot hold is kForeignFormatChar.
+template <typename Source, typename Convert, typename Length>
+std::string MarkedForeign(const Source& source, const Convert& convert, const Length& length) {
+  std::string out;
+  for (size_t i = 0; i < source.size();) {
+    const size_t n = std::min(length(source, i), source.size() - i);
+    const auto piece = source.substr(i, n);
+    const std::string gbk = convert(piece);
+    out += gbk == "?" && !(n == 1 && piece[0] == '?') ? std::string(1, kForeignFormatChar) : gbk;
+    i += n;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string GbkFormatOfUtf8(std::string_view utf8) {
+  GbkCellText whole = GbkOfUtf8(utf8);
+  if (!whole.replaced) return std::move(whole.text);
+  return MarkedForeign(utf8, [](std::string_view piece) { return text::Utf8ToGbk(piece); },
+                       [](std::string_view s, size_t i) -> size_t {
+                         const unsigned char lead = static_cast<unsigned char>(s[i]);
+                         return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+                       });
+}
+
+std::string GbkFormatOfWide(std::u16string_view wide) {
+  GbkCellText whole = GbkOfWide(wide);
+  if (!whole.replaced) return std::move(whole.text);
+  return MarkedForeign(wide, [](std::u16string_view piece) { return GbkOfWide(piece).replaced ? std::string("?") : text::WideToGbk(piece); },
+                       [](std::u16string_view s, size_t i) -> size_t {
+                         return s[i] >= 0xD800 && s[i] < 0xDC00 && i + 1 < s.size() ? 2 : 1;
+                       });
+}
 
 GbkCellText GbkOfUtf8(std::string_view utf8) { return Checked(utf8, text::Utf8ToGbk(utf8)); }
 

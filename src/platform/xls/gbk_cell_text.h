@@ -14,4 +14,10 @@ struct GbkCellText {
 GbkCellText GbkOfUtf8(std::string_view utf8);
 GbkCellText GbkOfWide(std::u16string_view wide);
 
+// A number format's code as GBK, each character GBK cannot hold (the yen sign "¥") written as
+// kForeignFormatChar: never a digit place "?", never dropped.
+inline constexpr char kForeignFormatChar = '\x01';
+std::string GbkFormatOfUtf8(std::string_view utf8);
+std::string GbkFormatOfWide(std::u16string_view wide);
+
 }  // namespace xls

@@ -261,6 +261,18 @@ std::string FormatSerial(double serial, std::string_view numberFormat) {
     const long long millis = std::llround(serial * 86400000.0);
     units = millis >= 0 ? millis / 1000 : -((-millis + 999) / 1000);
   }
+  // A date with its time shows the next day at midnight where the time rounded to what shows of
+  // it makes a whole day (2024-12-01 23:59:59.9 is 2024-12-02 00:00:00).
+  bool date = false, time = false;
+  for (const Piece& p : pieces) {
+    date = date || p.kind == 'y' || p.kind == 'm' || p.kind == 'd' || p.kind == 'q';
+    time = time || p.kind == 'h' || p.kind == 'M' || p.kind == 's' || p.kind == 'f';
+  }
+  if (date && time && !elapsed) {
+    const double day = std::floor(serial);
+    if (std::llround((serial - day) * static_cast<double>(perDay)) >= perDay)
+      units = (static_cast<long long>(day) + 1) * perDay;
+  }
   const long long days = units >= 0 ? units / perDay : -((-units + perDay - 1) / perDay);
   const long long inDay = units - days * perDay;
   const long long seconds = inDay / scale, fraction = inDay % scale;

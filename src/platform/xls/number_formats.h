@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,13 +45,17 @@ std::string GeneralNumberText(double value);
 
 // A number as its format (GBK) shows it: a date or time as FormatSerial; else digit
 // placeholders 0 # ?, decimals, group commas and commas that divide by a thousand, percent,
-// E+ / E- notation, quoted and "\"-escaped texts, "_x" as a blank, "*x" left out, "General",
-// and sections for positive;negative;zero numbers (a minus before a negative number that the
-// only section shows as not zero). Bracketed colours are passed over, "[$text-locale]" shows
-// its text. Formats it does not show (fractions, conditions, "@" and other letters) give the
-// general text: a format never fails.
-// A format longer than kLongestNumberFormat also gives the general text.
+// E+ / E- notation, fractions ("# ?/?", "?/8"), quoted and "\"-escaped texts, "_x" as a blank,
+// "*x" left out, "General", "[DBNum2]" (Chinese capital digits of a whole number), and sections
+// for positive;negative;zero numbers (a minus before a negative number that the only section
+// shows as not zero) or under conditions ("[>100]"). Bracketed colours are passed over,
+// "[$text-locale]" shows its text. Nothing for what it does not show as the producers do ("@" and
+// other letters, a fraction of 0, a character GBK cannot hold, a format longer than
+// kLongestNumberFormat): *why (when given) then says why.
 constexpr size_t kLongestNumberFormat = 255;
+std::optional<std::string> ShownNumber(double value, std::string_view numberFormat, std::string* why);
+
+// ShownNumber, or the general text where it gives nothing: a format never fails.
 std::string FormatNumber(double value, std::string_view numberFormat);
 
 }  // namespace xls

@@ -1,14 +1,17 @@
 // Numbers as their number format shows them: digit placeholders, decimals, group and scaling
-// commas, percent, scientific notation, literal texts and the sections for positive, negative
-// and zero numbers. What this does not show (fractions, conditions, Chinese numerals) shows the
-// number in the general way rather than wrongly.
+// commas, percent, scientific notation, fractions, Chinese capital digits, literal texts, the
+// sections for positive, negative and zero numbers and sections under conditions. What this does
+// not show is said, with why, rather than shown wrongly.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/xls/gbk_cell_text.h"
 #include "platform/xls/number_formats.h"
 
 namespace xls {
@@ -312,26 +315,186 @@ std::string ShowInSection(const Section& s, double value, bool* zero) {
   return Fill(s, d, exponent);
 }
 
-// The sections of a format (split at ";" outside quotes and escapes); empty when a section
-// holds a condition such as "[>100]", which this does not show.
-std::vector<std::string_view> Sections(std::string_view format) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
+// A section of a format, its condition ("[>100]") taken out of its text.
+struct RawSection {
+  std::string text;
+  std::string op;  // "" for none; "<", "<=", ">", ">=", "=", "<>"
+  double bound = 0;
+};
+
+// The sections of a format (split at ";" outside quotes and escapes); empty for a condition that
+// cannot be read.
+std::vector<RawSection> Sections(std::string_view format) {
+  std::vector<RawSection> out(1);
   for (size_t i = 0; i < format.size(); i += FormatCharLength(format, i)) {
     const char c = format[i];
     if (c == '"') {
       const size_t end = format.find('"', i + 1);
-      i = end == std::string_view::npos ? format.size() - 1 : end;
-    } else if ((c == '\\' || c == '_' || c == '*') && i + 1 < format.size()) {
-      ++i;
-    } else if (c == '[' && i + 1 < format.size() && std::strchr("<>=", format[i + 1]) != nullptr) {
-      return {};
-    } else if (c == ';') {
-      out.push_back(format.substr(start, i - start));
-      start = i + 1;
+      const size_t stop = end == std::string_view::npos ? format.size() : end + 1;
+      out.back().text.append(format.substr(i, stop - i));
+      i = stop - 1;
+      continue;
+    }
+    if ((c == '\\' || c == '_' || c == '*') && i + 1 < format.size()) {
+      out.back().text.append(format.substr(i, 1 + FormatCharLength(format, i + 1)));
+      ++i;  // the loop's step passes the escaped character whole
+      continue;
+    }
+    if (c == '[' && i + 1 < format.size() && std::strchr("<>=", format[i + 1]) != nullptr) {
+      const size_t end = format.find(']', i);
+      if (end == std::string_view::npos || !out.back().op.empty()) return {};
+      std::string_view inner = format.substr(i + 1, end - i - 1);
+      const size_t ops = inner.find_first_not_of("<>=");
+      out.back().op = std::string(inner.substr(0, ops));
+      const std::string bound(inner.substr(ops == std::string_view::npos ? inner.size() : ops));
+      char* stop = nullptr;
+      out.back().bound = std::strtod(bound.c_str(), &stop);
+      static const char* const kOps[] = {"<", "<=", ">", ">=", "=", "<>"};
+      if (bound.empty() || *stop != '\0' ||
+          std::none_of(std::begin(kOps), std::end(kOps), [&](const char* op) { return out.back().op == op; }))
+        return {};
+      i = end;
+      continue;
+    }
+    if (c == ';') {
+      out.emplace_back();
+      continue;
+    }
+    out.back().text.append(format.substr(i, FormatCharLength(format, i)));
+  }
+  return out;
+}
+
+bool Holds(const RawSection& s, double value) {
+  if (s.op == "<") return value < s.bound;
+  if (s.op == "<=") return value <= s.bound;
+  if (s.op == ">") return value > s.bound;
+  if (s.op == ">=") return value >= s.bound;
+  if (s.op == "=") return value == s.bound;
+  return value != s.bound;
+}
+
+// The section a value shows in, and whether a minus goes before the number it shows; nothing
+// where no section takes it. Without conditions one section shows every number (a minus before
+// a negative one), two: positive and zero, negative; three or four: positive, negative, zero
+// (then texts). Under conditions the first section whose condition holds, else the next one
+// without a condition; no minus is shown then.
+std::optional<size_t> SectionOf(const std::vector<RawSection>& sections, double value, bool* minus) {
+  *minus = false;
+  if (sections[0].op.empty() && (sections.size() < 2 || sections[1].op.empty())) {
+    *minus = value < 0 && sections.size() == 1;
+    return value > 0 || sections.size() == 1 ? 0 : value < 0 ? 1 : sections.size() >= 3 ? 2 : 0;
+  }
+  for (size_t i = 0; i < sections.size() && i < 3; ++i) {
+    if (sections[i].op.empty()) return i;
+    if (Holds(sections[i], value)) return i;
+  }
+  return std::nullopt;
+}
+
+// Whether the bracket at i of a section is "[DBNum2]" (Chinese capital digits), any case.
+bool IsCapitalDigits(std::string_view s, size_t i) {
+  static constexpr std::string_view kMark = "[dbnum2]";
+  if (s.size() - i < kMark.size()) return false;
+  for (size_t k = 0; k < kMark.size(); ++k)
+    if ((s[i + k] | 0x20) != (kMark[k] | 0x20)) return false;
+  return true;
+}
+
+// A whole number below a million million in Chinese capital digits (12345: 壹万贰仟叁佰肆拾伍; a
+// run of zeros inside it one 零).
+std::string CapitalDigits(long long value) {
+  static const char* const kDigits[] = {"零", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖"};
+  static const char* const kPlaces[] = {"", "拾", "佰", "仟"};
+  static const char* const kGroups[] = {"", "万", "亿"};
+  if (value == 0) return kDigits[0];
+  std::string out;
+  bool zero = false;  // a zero waits to be said before the next digit
+  for (int group = 2; group >= 0; --group) {
+    long long scale = 1;
+    for (int k = 0; k < group; ++k) scale *= 10000;
+    const int part = static_cast<int>(value / scale % 10000);
+    if (part == 0) {
+      zero = zero || !out.empty();
+      continue;
+    }
+    for (int place = 3; place >= 0; --place) {
+      const int digit = part / (place == 3 ? 1000 : place == 2 ? 100 : place == 1 ? 10 : 1) % 10;
+      if (digit == 0) {
+        zero = zero || !out.empty();
+        continue;
+      }
+      if (zero) out += kDigits[0];
+      zero = false;
+      out += std::string(kDigits[digit]) + kPlaces[place];
+    }
+    out += kGroups[group];
+  }
+  return out;
+}
+
+// A value >= 0 under a section that holds a fraction ("# ?/?", "?/8"): the whole number, a
+// blank, the numerator and the denominator in their places (a whole number alone, blanks in the
+// fraction's room); nothing for a section of another shape, or a fraction of 0 without a whole
+// number before it.
+std::optional<std::string> ShowFraction(std::string_view s, double value) {
+  const size_t slash = s.find('/');
+  if (slash == std::string_view::npos || s.find('"') != std::string_view::npos) return std::nullopt;
+  auto places = [](std::string_view run) { return !run.empty() && run.find_first_not_of("#0?") == std::string_view::npos; };
+  const std::string_view left = s.substr(0, slash), right = s.substr(slash + 1);
+  const size_t numeratorAt = left.find_last_not_of("#0?") + 1;
+  const std::string_view numerator = left.substr(numeratorAt), before = left.substr(0, numeratorAt);
+  std::string_view whole;
+  if (!before.empty()) {
+    if (before.back() != ' ' || !places(before.substr(0, before.size() - 1))) return std::nullopt;
+    whole = before.substr(0, before.size() - 1);
+  }
+  const bool fixed = !right.empty() && right.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!places(numerator) || (!fixed && !places(right)) || right.size() > 4) return std::nullopt;
+  double integer = whole.empty() ? 0 : std::floor(value);
+  const double fraction = value - integer;
+  long long num = 0, den = 1;
+  if (fixed) {
+    den = std::atoll(std::string(right).c_str());
+    if (den <= 0) return std::nullopt;
+    num = std::llround(fraction * static_cast<double>(den));
+  } else {
+    long long most = 1;
+    for (size_t k = 0; k < right.size(); ++k) most *= 10;
+    double best = 2;
+    for (long long d = 1; d < most; ++d) {
+      const long long n = std::llround(fraction * static_cast<double>(d));
+      const double off = std::fabs(fraction - static_cast<double>(n) / static_cast<double>(d));
+      if (off < best - 1e-12) {
+        best = off;
+        num = n;
+        den = d;
+      }
     }
   }
-  out.push_back(format.substr(start));
+  if (!whole.empty() && num == den) {
+    integer += 1;
+    num = 0;
+  }
+  if ((num == 0 && whole.empty()) || integer >= 1e15) return std::nullopt;
+  auto placed = [](std::string digits, std::string_view spec, bool right) {
+    std::string pad;
+    for (size_t k = digits.size(); k < spec.size(); ++k) {
+      const char kind = right ? spec[k] : spec[spec.size() - 1 - k];
+      if (kind != '#') pad += kind == '0' ? '0' : ' ';
+    }
+    return right ? digits + pad : pad + digits;
+  };
+  std::string out;
+  if (!whole.empty()) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.0f", integer);
+    out = integer != 0 || num == 0 ? std::string(digits) : placed("", whole, false);
+    if (num == 0) return out + std::string(2 + numerator.size() + right.size(), ' ');
+    out += ' ';
+  }
+  out += placed(std::to_string(num), numerator, false) + "/";
+  out += fixed ? std::string(right) : placed(std::to_string(den), right, true);
   return out;
 }
 
@@ -342,25 +505,62 @@ std::string GeneralNumberText(double value) {
   if (std::fabs(value) < 1e15 && value == std::floor(value))
     std::snprintf(buffer, sizeof buffer, "%.0f", value);
   else
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    std::snprintf(buffer, sizeof buffer, "%.15G", value);  // 1E+20, as the producers write it
   return buffer;
 }
 
-std::string FormatNumber(double value, std::string_view numberFormat) {
+std::optional<std::string> ShownNumber(double value, std::string_view numberFormat, std::string* why) {
+  auto cannot = [why](const char* reason) {
+    if (why != nullptr) *why = reason;
+    return std::nullopt;
+  };
+  if (numberFormat.find(kForeignFormatChar) != std::string_view::npos) return cannot("数值格式含有GBK编码以外的字符");
   // Spreadsheets keep a number format to 255 characters: a longer one comes from no spreadsheet
   // (and its commas and percent signs would cost time and room to no purpose).
-  if (!std::isfinite(value) || numberFormat.size() > kLongestNumberFormat) return GeneralNumberText(value);
+  if (numberFormat.size() > kLongestNumberFormat) return cannot("数值格式过长");
+  if (!std::isfinite(value)) return GeneralNumberText(value);
   if (DateKindOf(numberFormat) != DateKind::kNone) return FormatSerial(value, numberFormat);
-  const std::vector<std::string_view> sections = Sections(numberFormat);
-  if (sections.empty() || numberFormat.empty()) return GeneralNumberText(value);
-  // One section shows every number, a minus before a negative one that does not show as zero;
-  // two: positive and zero, negative; three or four: positive, negative, zero (then texts).
-  const size_t index = value > 0 || sections.size() == 1 ? 0 : value < 0 ? 1 : sections.size() >= 3 ? 2 : 0;
-  const std::optional<Section> section = Parse(sections[index]);
-  if (!section) return GeneralNumberText(value);
+  if (numberFormat.empty()) return GeneralNumberText(value);
+  const std::vector<RawSection> sections = Sections(numberFormat);
+  if (sections.empty()) return cannot("数值格式的条件无法识别");
+  bool minus = false;
+  const std::optional<size_t> index = SectionOf(sections, value, &minus);
+  if (!index) return cannot("数值格式的条件都不适用于该数值");
+  std::string text = sections[*index].text;
+  bool capital = false;
+  for (size_t at = text.find('['); at != std::string::npos; at = text.find('[', at))
+    if (IsCapitalDigits(text, at)) {
+      text.erase(at, 8);
+      capital = true;
+    } else {
+      ++at;
+    }
   bool zero = false;
-  const std::string shown = ShowInSection(*section, std::fabs(value), &zero);
-  return value < 0 && sections.size() == 1 && !zero ? "-" + shown : shown;
+  std::string shown;
+  if (capital) {
+    // Chinese capital digits of a whole number, as the general format or "0" would give it.
+    const std::optional<Section> section = Parse(text);
+    const bool plain = section && (section->general || section->places == 1) && section->shift == 0;
+    if (!plain || value != std::floor(value) || std::fabs(value) >= 1e12 || value < 0)
+      return cannot("中文大写数字格式只用于非负整数");
+    shown = CapitalDigits(static_cast<long long>(value));
+    for (const Part& part : section->parts)
+      if (part.kind == 0) shown = part.text + shown;  // a currency text before it
+    zero = value == 0;
+  } else if (text.find('/') != std::string::npos) {
+    const std::optional<std::string> fraction = ShowFraction(text, std::fabs(value));
+    if (!fraction) return cannot("数值格式的分数无法显示该数值");
+    shown = *fraction;
+  } else {
+    const std::optional<Section> section = Parse(text);
+    if (!section) return cannot("数值格式中有本程序不能显示的部分");
+    shown = ShowInSection(*section, std::fabs(value), &zero);
+  }
+  return minus && !zero ? "-" + shown : shown;
+}
+
+std::string FormatNumber(double value, std::string_view numberFormat) {
+  return ShownNumber(value, numberFormat, nullptr).value_or(GeneralNumberText(value));
 }
 
 }  // namespace xls

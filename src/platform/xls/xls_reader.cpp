@@ -143,7 +143,7 @@ class XlsReader {
         }
         case kFormat: {
           const uint16_t id = f.U16();
-          formats[id] = text::WideToGbk(f.String(false));
+          formats[id] = GbkFormatOfWide(f.String(false));
           break;
         }
         case kXf:
@@ -192,12 +192,15 @@ class XlsReader {
     const XfNumberFormat& format = xfNumberFormats_[xf];
     const std::string& text = format.text;
     if (text.empty()) return 0;
-    if (date1904_ && format.date) *number += k1904DateOffset;
+    const bool shifted = date1904_ && format.date;
+    if (shifted) *number += k1904DateOffset;
     auto known = numberFormats_.find(text);
     if (known != numberFormats_.end()) return known->second;
     CellFormat f;
     f.numberFormat = text;
-    return numberFormats_[text] = book_.AddFormat(f);
+    const int added = book_.AddFormat(f);
+    if (shifted) shiftedFormats_.insert(added);
+    return numberFormats_[text] = added;
   }
 
   // Where the cell record at hand puts its value.
@@ -323,10 +326,12 @@ class XlsReader {
           again.Skip(6);
           const double number = again.F64();
           PutNumber(at, xf, number);
+          if (number == 0) marks_[MarkKey(at)] = CellMark::kStoredZero;
           f.U32();  // the formula's place in the calculation chain
           const std::string_view tokens = f.Bytes(f.U16());
-          // Tokens a column of cells shares are known once the sheet's records are read.
-          if (IsSharedMark(tokens) || MayStandForText(tokens, number))
+          // Tokens a column of cells shares are known once the sheet's records are read. A stored
+          // 0 is worked out too: a book whose writer did not calculate it stores 0 for any result.
+          if (IsSharedMark(tokens) || number == 0 || MayStandForText(tokens, number))
             numberResults_.push_back({sheetIndex_, at.row, at.col, std::string(tokens)});
           break;
         }
@@ -472,7 +477,8 @@ class XlsReader {
       if (IsSharedMark(it->tokens)) {
         const auto found = sharedHere_.find({LittleU16(it->tokens, 1), static_cast<uint8_t>(it->tokens[3])});
         const Cell* cell = book_.GetSheet(it->sheet).At(it->row, it->col);
-        if (found == sharedHere_.end() || !MayStandForText(sharedTokens_[found->second], cell ? cell->number : 0)) continue;
+        const double stored = cell ? cell->number : 0;
+        if (found == sharedHere_.end() || (stored != 0 && !MayStandForText(sharedTokens_[found->second], stored))) continue;
         it->shared = static_cast<int>(found->second);
       }
       if (kept != it) *kept = std::move(*it);
@@ -507,6 +513,8 @@ class XlsReader {
       const auto found = std::lower_bound(first, last, col, [](const PendingFormula& f, int c) { return f.col < c; });
       return found != last && found->col == col ? &*found : nullptr;
     };
+    bool uncalculated = false;       // a formula's stored number was none of its results
+    std::vector<size_t> staleZeros;  // number formulas' stored 0s not worked out
     enum State : uint8_t { kToDo, kUnderWay, kDone };
     std::vector<State> states(numberResults_.size(), kToDo);
     int depth = 0;
@@ -524,7 +532,12 @@ class XlsReader {
         resolve(j);
       }
       const auto mark = marks_.find(MarkKey(sheet, row, col));
-      return ValueOfCell(book_, book_.GetSheet(sheet), row, col, mark == marks_.end() ? CellMark::kNone : mark->second);
+      const Sheet& cells = book_.GetSheet(sheet);
+      FormulaValue value = ValueOfCell(book_, cells, row, col, mark == marks_.end() ? CellMark::kNone : mark->second);
+      // A date the book counts from 1904 is that book's own number to its formulas.
+      if (value.known && value.kind == FormulaValue::Kind::kNumber && shiftedFormats_.count(cells.At(row, col)->format))
+        value.number -= k1904DateOffset;
+      return value;
     };
     resolve = [&](size_t i) {
       if (states[i] != kToDo) return;
@@ -545,18 +558,22 @@ class XlsReader {
       // A number, a truth value or an empty cell's 0 is what was stored; a value this reader
       // cannot tell (a text or of any kind) in place of a stored 0 is noted as without a
       // result, which the import logs, and the report keeps its value.
+      // A number or truth value worked out is the formula's, whatever was stored.
+      if (value.known && (value.kind == Kind::kNumber || value.kind == Kind::kBool))
+        marks_.erase(MarkKey(formula.sheet, formula.row, formula.col));
       const bool text = value.kind == Kind::kText, error = value.known && value.kind == Kind::kError;
       const bool doubtful = !value.known && value.kind != Kind::kNumber && value.kind != Kind::kBool &&
                             (text || (stored != nullptr && stored->kind == Cell::Kind::kNumber && stored->number == 0));
-      if (!text && !error && !doubtful) return;
+      if (!text && !error && !doubtful) {
+        if (!value.known && stored != nullptr && stored->kind == Cell::Kind::kNumber && stored->number == 0)
+          staleZeros.push_back(i);
+        return;
+      }
+      uncalculated |= text || error;
       const int sheetBefore = std::exchange(sheetIndex_, formula.sheet);
       try {
         if (doubtful || (error && value.text.empty())) {
-          PutNoResult(at);
-          at.sheet->SetFormulaText(at.row, at.col, FormulaText(tokens, cell, sources.names, [this](int sheetRef) {
-            const int sheet = SheetOfRef(sheetRef);
-            return sheet < 0 ? std::string("#REF") : book_.GetSheet(sheet).Name();
-          }));
+          NoteNoResult(at, tokens, cell, sources.names);
         } else if (error) {
           PutError(at, value.text.c_str());
         } else if (value.text.empty()) {
@@ -570,7 +587,28 @@ class XlsReader {
       sheetIndex_ = sheetBefore;
     };
     for (size_t i = 0; i < numberResults_.size(); ++i) resolve(i);
+    // A book in which a formula giving a text or an error stored a number was saved without
+    // calculating it: a number formula's stored 0 there is no result either (D1 =H7*2 stored
+    // as 0), unless it was worked out.
+    if (uncalculated)
+      for (size_t i : staleZeros) {
+        const PendingFormula& formula = numberResults_[i];
+        const bool shared = formula.shared >= 0;
+        const FormulaCell cell{formula.sheet, formula.row, formula.col, shared};
+        NoteNoResult(Place{&book_.GetSheet(formula.sheet), formula.row, formula.col},
+                     shared ? sharedTokens_[static_cast<size_t>(formula.shared)] : formula.tokens, cell, sources.names);
+      }
     numberResults_.clear();
+  }
+
+  // A formula cell noted as without a result, with its formula's text for the log.
+  void NoteNoResult(const Place& at, std::string_view tokens, const FormulaCell& cell,
+                    const std::vector<DefinedName>& names) {
+    PutNoResult(at);
+    at.sheet->SetFormulaText(at.row, at.col, FormulaText(tokens, cell, names, [this](int sheetRef) {
+      const int sheet = SheetOfRef(sheetRef);
+      return sheet < 0 ? std::string("#REF") : book_.GetSheet(sheet).Name();
+    }));
   }
 
   // The book's sheet a formula's sheet reference names; -1 for another book's or a range of them.
@@ -595,6 +633,7 @@ class XlsReader {
   // The sheet's SAVERECALC: its writer calculated the formulas before saving.
   bool calculatedOnSave_ = false;
   std::map<std::string, int> numberFormats_;  // a number format to its workbook format
+  std::set<int> shiftedFormats_;              // those of dates a 1904 book's number was moved for
   // The formulas whose stored result is a number though they may give a text, with their tokens
   // (or the tokens they share with other cells of their column).
   struct PendingFormula {

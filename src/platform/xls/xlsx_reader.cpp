@@ -296,7 +296,7 @@ class XlsxReader {
     pugi::xml_node sheet = sml_.Child(doc, "styleSheet");
     std::map<int, std::string> numFmts = BuiltinNumberFormats();
     for (pugi::xml_node f : sml_.Children(sml_.Child(sheet, "numFmts"), "numFmt"))
-      numFmts[f.attribute("numFmtId").as_int()] = Gbk(f.attribute("formatCode").as_string());
+      numFmts[f.attribute("numFmtId").as_int()] = GbkFormatOfUtf8(f.attribute("formatCode").as_string());
     std::vector<int> fonts;
     for (pugi::xml_node f : sml_.Children(sml_.Child(sheet, "fonts"), "font")) {
       if (fonts.empty()) {

@@ -238,15 +238,16 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
                   {"ZCFZ", 2, {"C4", "C5", "C6", "C7", "C9", "C10", "C11", "C12", "D4", "D5", "D6", "D7",
                                "D9", "D10", "D11"}},
                   {"LR", 3, {"C4", "C5", "C6", "C7"}}};
-  const std::map<std::string, std::string> before = {
-      {"XXB!B6", "86"}, {"ZCFZ!C5", "3"}, {"ZCFZ!C7", "450000"}, {"ZCFZ!C9", "7"}, {"LR!C7", "5"}};
+  const std::map<std::string, std::string> before = {{"XXB!B2", "旧名称"}, {"XXB!B3", ""},      {"XXB!B4", ""},
+                                                     {"XXB!B6", "86"},     {"ZCFZ!C5", "3"},   {"ZCFZ!C7", "450000"},
+                                                     {"ZCFZ!C9", "7"},     {"LR!C7", "5"}};
   for (const Section& s : sections) {
     const std::map<std::string, std::string> expected = Shown(csv + "-sheet" + std::to_string(s.sheet) + ".csv");
     for (const std::string& cell : s.cells) {
       const std::string key = std::string(s.report) + "!" + cell;
       const std::string value = Stored(s.report, cell);
       if (b.kept.count(key)) {
-        EXPECT_TRUE(SameNumber(value, before.at(key))) << key << " " << value;
+        EXPECT_TRUE(value == before.at(key) || SameNumber(value, before.at(key))) << key << " " << value;
         continue;
       }
       const std::string want = expected.count(cell) ? expected.at(cell) : "";
@@ -304,6 +305,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // Its facts' B2-B5 Greek folded, looked up case aside, INDEX of MATCH and a
                       // blank joined; B6 a LOOKUP, not worked out here (make_uncalculated_cases.py).
                       Book{"202412_uncalculated_cases.xls", {"XXB!B6"}, {"销售明细表!E66"}},
+                      // The facts' B2-B5 a name whose row is relative, seen from each row
+                      // (make_round_books.py).
+                      Book{"202412_relative_names.xls", {}, {"销售明细表!E66"}},
+                      // B2 and B3 read a number formula's stale stored 0, B4 joins an error after
+                      // a part not worked out: kept; B5 joins -0 as 0.
+                      Book{"202412_stored_results.xls", {"XXB!B2", "XXB!B3", "XXB!B4"}, {"销售明细表!E66"}},
+                      // A book in the 1904 date system: the facts look its date up, join it and
+                      // compare it as the book's own number.
+                      Book{"202412_dates1904.xls", {}, {"销售明细表!E66"}},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kSheets},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kEvery}));
 
@@ -450,6 +460,52 @@ INSTANTIATE_TEST_SUITE_P(Writers, DatesBooksTest,
                                            DatesBook{"202412_dates_gnumeric.xls", true},
                                            DatesBook{"202412_dates_libreoffice.xlsx", false, Prefixed::kEvery},
                                            DatesBook{"202412_dates_libreoffice.xlsx", false, Prefixed::kNone, true}));
+
+// Numbers under formats come into text cells as LibreOffice shows them: a condition, a fraction,
+// Chinese capital digits, a date-time a moment before midnight (the next day), the general
+// format in E notation (LibreOffice writes its exponent in three digits, 1E+020, where Excel and
+// Gnumeric show 1E+20); a format holding the yen sign, outside GBK, is not shown in another
+// form: the row's note stays empty and the log says which cell, which format and why
+// (make_round_books.py).
+class ShownFormatsBooksTest : public ImportWorkbooksTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShownFormatsBooksTest, NumbersComeInAsShownOrTheLogSaysWhyNot) {
+  const std::string file = GetParam();
+  EXPECT_EQ(Import(file), "");
+  std::string csv = kBooks + file;
+  csv.replace(csv.rfind('.'), 1, "_");
+  auto trimmed = [](std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  const std::map<std::string, std::string> facts = Shown(csv + "-shown1.csv");
+  const std::map<std::string, std::string> expected = {
+      {"B2", "大"}, {"B3", "1/2"}, {"B4", "壹万贰仟叁佰肆拾伍"}, {"B5", "2024-12-02 00:00:00"}};
+  for (const auto& [cell, value] : expected) {
+    EXPECT_EQ(trimmed(facts.at(cell)), value) << cell;
+    EXPECT_EQ(Stored("XXB", cell), value) << cell;
+  }
+  const std::map<std::string, std::string> sales = Shown(csv + "-shown4.csv");
+  EXPECT_EQ(sales.at("E3"), "?1,234.50");  // the yen sign, which GBK cannot hold
+  EXPECT_EQ(sales.at("E4"), "1E+020");
+  EXPECT_EQ(sales.at("E5"), "2024-12-02 00:00:00");
+  std::vector<std::string> rows = SalesRows();
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"0101|2.00|150000.00|300000.00||", "0102|3.00|60000.00|180000.00|1E+20|",
+                                            "0201|10.00|8000.00|80000.00|2024-12-02 00:00:00|",
+                                            "0202|4.00|5000.00|20000.00|跨过空行?|"}));
+  std::vector<std::string> entries;
+  for (const std::string& line : Split(ReadFile(text::LocalPath(logFile)), '\n')) {
+    const std::vector<std::string> f = Split(line, '\t');
+    if (f.size() == 7 && f[5] == "格式无法显示") entries.push_back(f[0] + "|" + f[1] + "|" + f[4] + "|" + f[6]);
+  }
+  EXPECT_EQ(entries, std::vector<std::string>{"销售明细表|E3|1234.5|该EXCEL表元的数值格式\"\\?#,##0.00\"无法按原样显示为文字("
+                                              "数值格式含有GBK编码以外的字符)，报表表元保留原值"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ShownFormatsBooksTest,
+                         ::testing::Values("202412_shown_formats.xlsx", "202412_shown_formats.xls"));
 
 // A product code the code list lacks is logged as not taken, and so it is not taken: the row
 // comes in without it, beside a row whose code is known.

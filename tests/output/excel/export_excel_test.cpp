@@ -24,6 +24,7 @@
 #include "model/task/task.h"
 #include "output/excel/export_formats.h"
 #include "platform/text/win_path.h"
+#include "platform/xls/number_formats.h"
 #include "platform/xls/workbook_reader.h"
 #include "platform/zip/zip_archive.h"
 #include "output/excel/road_task_test.h"
@@ -130,7 +131,7 @@ class ExportExcelTest : public testing::RoadTaskTest {
     report->RebuildIndexes();
     report->FindDataCell("A4")->SetValue("1234567.891");
     report->FindDataCell("B4")->SetValue("5");
-    report->FindDataCell("C4")->SetValue("42");
+    report->FindDataCell("C4")->SetValue("1234567");
     report->FindDataCell("D4")->SetValue("文字");
     return task_.AddRuntimeReport(std::move(report));
   }
@@ -289,8 +290,21 @@ TEST_F(ExportExcelTest, TheLookOfAReportComesBack) {
   EXPECT_NE(s.TextAt(3, 1).find("元"), std::string::npos);
   EXPECT_EQ(book.GetFormat(s.At(3, 1)->format).numberFormat, "");
   EXPECT_EQ(s.At(3, 2)->kind, Cell::Kind::kNumber);
-  EXPECT_EQ(s.At(3, 2)->number, 42);
-  EXPECT_EQ(book.GetFormat(s.At(3, 2)->format).numberFormat, "0_ ");
+  EXPECT_EQ(s.At(3, 2)->number, 1234567);
+  // An integer without the separator's key shows it grouped, in the report and in the book.
+  EXPECT_EQ(book.GetFormat(s.At(3, 2)->format).numberFormat, "#,##0_ ");
+  auto trimmed = [](std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  for (const auto& [col, name] : {std::pair{0, "A4"}, std::pair{2, "C4"}}) {
+    const std::string printed = look->getDraw()->getContextCell(3, col)->GetBaseCell()->GetDisplayText();
+    EXPECT_EQ(trimmed(xls::FormatNumber(s.At(3, col)->number, book.GetFormat(s.At(3, col)->format).numberFormat)),
+              trimmed(printed))
+        << name;
+  }
+  EXPECT_EQ(trimmed(look->getDraw()->getContextCell(3, 2)->GetBaseCell()->GetDisplayText()), "1,234,567");
 
   const xls::CellFormat& styled = book.GetFormat(s.At(3, 3)->format);
   EXPECT_EQ(s.TextAt(3, 3), "文字");

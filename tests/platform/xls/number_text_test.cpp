@@ -62,11 +62,23 @@ TEST(NumberText, FormatsShowNumbersAsASpreadsheetDoes) {
       {"[Magenta]0.00", 2, "2.00"},
       {"0", 1e20, "100000000000000000000"},
       {"0.00", 123456789012345678.0, "123456789012346000.00"},
+      // Fractions, conditions and Chinese capital digits, as LibreOffice shows them.
+      {"# ?/?", 1.5, "1 1/2"},
+      {"# ?/?", 3, "3    "},
+      {"# ?/?", 0, "0    "},
+      {"?/?", 0.3333, "1/3"},
+      {"# ?\?/?\?", 0.75, "  3/4 "},
+      {"?/8", 0.2, "2/8"},
+      {"[>100]0;0.0", 5, "5.0"},
+      {"[>100]0;0.0", -5, "5.0"},
+      {"[>100]\"大\";\"小\"", 150, "大"},
+      {"[>100]\"大\";\"小\"", -5, "小"},
+      {"[DBNum2][$-804]General", 12345, "壹万贰仟叁佰肆拾伍"},
+      {"[DBNum2][$-804]General", 10001, "壹万零壹"},
+      {"[DBNum2][$-804]General", 1020304, "壹佰零贰万零叁佰零肆"},
       // What is not shown this way reads as the general text of the number.
       {"", 12.5, "12.5"},
       {"@", 12.5, "12.5"},
-      {"# ?/?", 1.5, "1.5"},
-      {"[>100]0;0.0", 5, "5"},
       {"[DBNum1]0", 12, "12"},
       {"0 abc", 12, "12"},
       {"\"open", 12, "12"},
@@ -84,10 +96,33 @@ TEST(NumberText, FormatsShowNumbersAsASpreadsheetDoes) {
   EXPECT_EQ(FormatNumber(9, "0" + std::string(100000, ',')), "9");
 }
 
+// What a format cannot show is said, with why: never a plain number in its place.
+TEST(NumberText, WhatAFormatCannotShowIsSaidWithWhy) {
+  const struct {
+    const char* format;
+    double value;
+    const char* why;
+  } cases[] = {
+      {"\x01#,##0.00", 1234.5, "数值格式含有GBK编码以外的字符"},
+      {"@", 12.5, "数值格式中有本程序不能显示的部分"},
+      {"[DBNum2][$-804]General", 12.5, "中文大写数字格式只用于非负整数"},
+      {"?/?", 0, "数值格式的分数无法显示该数值"},
+      {"[>100]0;[>50]0.0", 5, "数值格式的条件都不适用于该数值"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_EQ(ShownNumber(c.value, c.format, &why), std::nullopt) << c.format;
+    EXPECT_EQ(why, c.why) << c.format;
+  }
+  std::string why;
+  EXPECT_EQ(ShownNumber(150, "[>100]\"大\";\"小\"", &why), std::optional<std::string>("大"));
+  EXPECT_EQ(why, "");
+}
+
 TEST(NumberText, TheGeneralTextIsTheShortestExactForm) {
   EXPECT_EQ(GeneralNumberText(120000), "120000");
   EXPECT_EQ(GeneralNumberText(-0.125), "-0.125");
-  EXPECT_EQ(GeneralNumberText(1e20), "1e+20");
+  EXPECT_EQ(GeneralNumberText(1e20), "1E+20");
   EXPECT_EQ(GeneralNumberText(0.1 + 0.2), "0.3");
 }
 

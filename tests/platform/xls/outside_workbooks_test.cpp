@@ -297,6 +297,17 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
                                            // (make_uncalculated_cases.py).
                                            ProducerBook{"202412_uncalculated_cases.xls", 4,
                                                         {"B6", "B20", "B30", "B31", "B32", "B33"}},
+                                           // A name whose row is relative seen from each row;
+                                           // a stale stored 0 of a number formula (D1) no key
+                                           // nor part of a join, -0 joined as 0, the first
+                                           // error of a join; a book in the 1904 date system
+                                           // whose formulas read its own day numbers; a
+                                           // lookup filled down whose area starts at its row
+                                           // (make_round_books.py).
+                                           ProducerBook{"202412_relative_names.xls", 4, {}},
+                                           ProducerBook{"202412_stored_results.xls", 4, {"D1", "B2", "B3", "B4"}},
+                                           ProducerBook{"202412_dates1904.xls", 4, {}},
+                                           ProducerBook{"lookup_per_row.xls", 1, {}},
                                            ProducerBook{"protected_xlwt.xls", 1, {}},
                                            ProducerBook{"202412_protected.xls", 4, {}}),
                          [](const ::testing::TestParamInfo<ProducerBook>& info) {

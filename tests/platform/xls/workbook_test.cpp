@@ -100,14 +100,15 @@ TEST(Workbook, DatesAndTimesShowAsTheirFormatShowsThem) {
                {45631, "m/d/yy;@", "12/5/24"},
                {1.5, "[h]:mm", "36:00"},
                {0.000011574, "mm:ss.00", "00:01.00"},
-               // A clock shows the second begun, an elapsed time the nearest.
-               {45631.99999999, "yyyy-mm-dd hh:mm", "2024-12-05 23:59"},
+               // A clock shows the second begun, an elapsed time the nearest; a date with its time
+               // the next day where the time rounds to a whole day.
+               {45631.99999999, "yyyy-mm-dd hh:mm", "2024-12-06 00:00"},
                {0.99999999, "[h]:mm", "24:00"},
                {45631, "[$-804]yyyy/mm/dd;[Red]0", "2024/12/05"},
                {0.5000058, "ss.0 ss.000", "00.5 00.501"},
                // Beyond the calendar (past 9999, before year 1, not a number): the plain number.
-               {4.5e33, "yyyy-mm-dd hh:mm:ss", "4.5e+33"},
-               {-1e300, "yyyy-mm-dd", "-1e+300"},
+               {4.5e33, "yyyy-mm-dd hh:mm:ss", "4.5E+33"},
+               {-1e300, "yyyy-mm-dd", "-1E+300"},
                {2958466, "yyyy-mm-dd", "2958466"}};
   for (const Case& c : cases) EXPECT_EQ(FormatSerial(c.serial, c.format), c.shown) << c.format;
 }
