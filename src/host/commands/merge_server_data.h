@@ -14,16 +14,19 @@ class TRpWorkSpace;
 namespace tw::host {
 
 // What the person reads before the merge form when the package seen was kept and its copy cannot
-// be had (gone or torn).
+// be had (gone or torn). Every difference in a report she changed is listed as changed by both;
+// one in a report she did not change is the server's.
 inline constexpr const char* kUnknownMergeBase =
     "无法确定合并的基准数据(本机保存的上次看到的服务器数据已丢失或损坏)，无法判断哪些数据是其他人修改的。\r\n"
-    "下面列出服务器数据与本地数据的每一处不同，均标为[双方修改]，请逐项选择要采用服务器数据的项目。";
+    "下面列出服务器数据与本地数据的每一处不同：在您修改过的报表中均标为[双方修改]，请逐项选择要采用服务器数据的项目；"
+    "在您没有修改过的报表中标为[服务器修改]，采用服务器数据。";
 // The same when no package of the server's was ever seen for her figures (the unit added afresh,
 // a back-up copy made so): nothing was kept, so nothing is lost.
 inline constexpr const char* kNoMergeBase =
     "无法确定合并的基准数据(本单位本期的数据不是从服务器下载的，也没有上报成功过，本机没有可作为基准的服务器数据)，"
     "无法判断哪些数据是其他人修改的。\r\n"
-    "下面列出服务器数据与本地数据的每一处不同，均标为[双方修改]，请逐项选择要采用服务器数据的项目。";
+    "下面列出服务器数据与本地数据的每一处不同：在您修改过的报表中均标为[双方修改]，请逐项选择要采用服务器数据的项目；"
+    "在您没有修改过的报表中标为[服务器修改]，采用服务器数据。";
 
 // What a merge stands on beside the server's package.
 struct TMergeBase {

@@ -727,9 +727,12 @@ std::string InformationFigure(TVostrelPlugin& on) {
 
 // B opens April (the month before) and May again afresh, without a download: May's information
 // table is April's, carried over (77), and none of it is B's change. A types 90 there and
-// submits; B types into JB and merges: the table's 90 is only the server's change and taken, and
-// the server keeps 90 after B's submission (a third program reads it back).
-TEST_P(MergeBothSidesTest, ATableCarriedFromAnotherPeriodIsNeverTakenAsHerChange) {
+// submits; B types into JB, calculates and merges: the merge says that no base was ever seen, the
+// table's 90 is only the server's change and ticked, as are the reports B did not touch; what B
+// typed is listed as changed by both. The server keeps 90 after B's submission (a third program
+// reads it back).
+TEST_P(MergeCalculatedTest, ATableCarriedFromAnotherPeriodIsNeverTakenAsHerChange) {
+  picture = "merge_form_carried_table";
   ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
   ASSERT_EQ(b->doCommand2("AddBbh bbq=202404--;userid=U1;btype=0;username=一号单位;upid="), "");
   b->doCommand2("SetCellValue rpt=XXB;cell=B1;value=77");
@@ -738,12 +741,23 @@ TEST_P(MergeBothSidesTest, ATableCarriedFromAnotherPeriodIsNeverTakenAsHerChange
   a->doCommand2("SetCellValue rpt=XXB;cell=B1;value=90");
   ASSERT_NO_FATAL_FAILURE(ASubmits({}));
   ASSERT_NO_FATAL_FAILURE(BEdits({"JB.B1=7"}));
+  form.clear();
   ASSERT_NO_FATAL_FAILURE(BMergesWithTheBaseUnknown(kNoMergeBase));
+  const std::vector<std::string> changes = {
+      "XXB(基本情况)  B1(): 本地77  <-  服务器90  [服务器修改] [x]",
+      "JB(jb)  A1(): 本地空  <-  服务器85  [双方修改] [x]",
+      "JB(jb)  B1(): 本地7  <-  服务器2  [双方修改] [ ]",
+      "JB(jb)  D1(): 本地空  <-  服务器d3  [双方修改] [x]",
+      "BB(变长表)  0102: 本地空  <-  服务器0102 5  [服务器修改] [x]",
+      "BB(变长表)  0102#2: 本地空  <-  服务器0102 7  [服务器修改] [x]",
+      "BB(变长表)  0301: 本地空  <-  服务器0301 5  [服务器修改] [x]",
+      "ZC(zc)  A1(): 本地空  <-  服务器10  [服务器修改] [x]",
+      "ZC(zc)  D1(): 本地空  <-  服务器z  [服务器修改] [x]"};
+  EXPECT_EQ(Changes(), changes);
   EXPECT_EQ(InformationFigure(*b), "90");
-  EXPECT_EQ(Figures(*b), "A1=85 B1=7 D1=d3 | 0301=5");
-  boxes.clear();
-  EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
-  EXPECT_EQ(ServerFigures(), "A1=85 B1=7 D1=d3 | 0301=5");
+  const char* held = "A1=85 B1=7 C1=92 ZC.C1=102 | 0102=5/10 0102=7/14 0301=5/10 | 17/34";
+  EXPECT_EQ(Figures(*b), held);
+  BSubmitsAndAllHold(held);
   EXPECT_EQ(InformationFigure(*reader), "90");
 }
 
