@@ -61,6 +61,43 @@ void AddFileBytes(std::string& row, const std::string& path) {
   if (read) row.append(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
+// The digest of a report's rows of a unit, in two parts: the figures a person types, and after a
+// '+' those a formula fills while formulas are calculated (where the report has such figures).
+// A report's row is made when the report is first shown: an empty one of a fixed report is no
+// figure. A list's empty row is one (a row added).
+class TDigestParts {
+ public:
+  TDigestParts() {
+    core::Md5Start(typed_);
+    core::Md5Start(computed_);
+  }
+  void AddRow(std::string& typed, bool typedBlank, std::string& computed, bool computedBlank, bool list) {
+    hasComputed_ = hasComputed_ || !computed.empty();
+    Add(typed_, typed, typedBlank && !list, anyTyped_);
+    Add(computed_, computed, computedBlank && !list, anyComputed_);
+  }
+  std::string Digest() {
+    std::string digest = Finish(typed_, anyTyped_);
+    if (hasComputed_ && anyComputed_) digest += "+" + Finish(computed_, true);
+    return digest;
+  }
+
+ private:
+  static void Add(core::Md5Context& md5, std::string& row, bool skipped, bool& any) {
+    if (skipped) return;
+    any = true;
+    row += '\n';
+    core::Md5Add(md5, row.data(), row.size());
+  }
+  static std::string Finish(core::Md5Context& md5, bool any) {
+    core::Md5Digest digest;
+    core::Md5Finish(md5, digest);
+    return any ? core::MD5DigestToHex(digest) : "";
+  }
+  core::Md5Context typed_, computed_;
+  bool anyTyped_ = false, anyComputed_ = false, hasComputed_ = false;
+};
+
 }  // namespace
 
 TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache) : task_(task), cache_(cache) {
@@ -94,10 +131,11 @@ TFigureReaders::Reader TFigureReaders::ReaderOf(model::TTask& task, const model:
   const auto& cells = report.DataCells();
   reader.fields.reserve(cells.size());
   for (const model::TDataCell* cell : cells) {
-    if (!cell || !model::IsTypedCellAt(task, &proxy, *cell, type) || cell->GetDbFieldName().empty()) continue;
+    if (!cell || cell->GetDbFieldName().empty()) continue;
     // A field the rows lack is read by its name, as the rows answer for it.
     const bool found = meta && meta->getFieldInfoByName(cell->GetDbFieldName(), &info);
     Field& field = reader.fields.emplace_back();
+    field.computed = !model::IsTypedCellAt(task, &proxy, *cell, type);
     field.index = found ? info.index : -1;
     if (!found) field.name = cell->GetDbFieldName();
     field.number = found && (info.type == 'N' || info.type == 'I');
@@ -115,10 +153,9 @@ std::string TFigureReaders::Digest(Reader& reader, const std::string& key) {
   model::IDataset& rows = *reader.rows;
   model::TMemTabDataSet* stored = reader.stored;
   const int at = rows.GetRecNo();
-  core::Md5Context md5;
-  core::Md5Start(md5);
-  bool any = false;
+  TDigestParts parts;
   std::string& row = row_;
+  std::string& computedRow = computedRow_;
   std::string text;
   // The figure as kept: a stored value without a copy (a number's padding left out, as it reads),
   // else the text the rows give.
@@ -136,29 +173,25 @@ std::string TFigureReaders::Digest(Reader& reader, const std::string& key) {
   for (bool found = rows.Seek(key); found; found = rows.SeekNext(key)) {
     if (reader.list && TrimmedSpaces(value(Field{reader.sumMark, "ISHJ"})) == "1") continue;  // sums of the rows
     row.clear();
-    bool blank = true;
+    computedRow.clear();
+    bool blank = true, computedBlank = true;
     for (const Field& field : reader.fields) {
       const std::string_view figure = value(field);
-      blank = blank && figure.empty();
-      AddValue(row, figure);
+      bool& empty = field.computed ? computedBlank : blank;
+      empty = empty && figure.empty();
+      std::string& into = field.computed ? computedRow : row;
+      AddValue(into, figure);
       if (field.file && !figure.empty()) {
         const std::string description(figure);
         std::string detail;
         if (field.detail >= 0) detail = std::string(value(Field{field.detail, ""}));
-        AddFileBytes(row, model::StoredLocalCopy(task_.TaskDir, description, field.detail >= 0 ? &detail : nullptr));
+        AddFileBytes(into, model::StoredLocalCopy(task_.TaskDir, description, field.detail >= 0 ? &detail : nullptr));
       }
     }
-    // A report's row is made when the report is first shown: an empty one of a fixed report is
-    // no figure. A list's empty row is one (a row added).
-    if (blank && !reader.list) continue;
-    any = true;
-    row += '\n';
-    core::Md5Add(md5, row.data(), row.size());
+    parts.AddRow(row, blank, computedRow, computedBlank, reader.list);
   }
   rows.SetRecNo(at);
-  core::Md5Digest digest;
-  core::Md5Finish(md5, digest);
-  return any ? core::MD5DigestToHex(digest) : "";
+  return parts.Digest();
 }
 
 std::string TFigureReaders::CachedDigest(Reader& reader, const std::string& key) {
@@ -189,8 +222,8 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
   }
   for (Reader& reader : readers_) reader.prepared.assign(keys.size(), nullptr);
   std::vector<int> records;
-  std::vector<std::string> texts;
-  std::vector<char> blank;
+  std::vector<std::string> texts, computedTexts;
+  std::vector<char> blank, computedBlank;
   for (Reader& reader : readers_) {
     model::TMemTabDataSet* stored = reader.stored;
     if (!stored || (reader.list && reader.sumMark < 0)) continue;
@@ -226,41 +259,38 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
     rows.SetRecNo(at);
     if (due.empty()) continue;
     texts.assign(records.size(), std::string());
+    computedTexts.assign(records.size(), std::string());
     for (std::string& text : texts) text.reserve(reader.fields.size() + 16);
     blank.assign(records.size(), 1);
+    computedBlank.assign(records.size(), 1);
     const auto kept = [](const std::vector<std::string>& values, int record) {
       return static_cast<size_t>(record) < values.size() ? std::string_view(values[record]) : std::string_view();
     };
     // As Digest reads them, a field at a time.
     for (const Field& field : reader.fields) {
       const std::vector<std::string>& values = rows.Values(field.index);
+      std::vector<std::string>& into = field.computed ? computedTexts : texts;
+      std::vector<char>& empty = field.computed ? computedBlank : blank;
       for (size_t i = 0; i < records.size(); ++i) {
         std::string_view figure = kept(values, records[i]);
         if (field.number) figure = TrimmedSpaces(figure);
-        if (!figure.empty()) blank[i] = 0;
-        AddValue(texts[i], figure);
+        if (!figure.empty()) empty[i] = 0;
+        AddValue(into[i], figure);
         if (field.file && !figure.empty()) {
           const std::string detail = field.detail >= 0 ? std::string(kept(rows.Values(field.detail), records[i])) : "";
-          AddFileBytes(texts[i], model::StoredLocalCopy(task_.TaskDir, std::string(figure),
-                                                        field.detail >= 0 ? &detail : nullptr));
+          AddFileBytes(into[i], model::StoredLocalCopy(task_.TaskDir, std::string(figure),
+                                                       field.detail >= 0 ? &detail : nullptr));
         }
       }
     }
     const std::vector<std::string>* sumMarks = reader.list ? &rows.Values(reader.sumMark) : nullptr;
     for (const Due& unit : due) {
-      core::Md5Context md5;
-      core::Md5Start(md5);
-      bool any = false;
+      TDigestParts parts;
       for (size_t i = unit.first; i < unit.first + unit.count; ++i) {
         if (sumMarks && TrimmedSpaces(kept(*sumMarks, records[i])) == "1") continue;
-        if (blank[i] && !reader.list) continue;
-        any = true;
-        texts[i] += '\n';
-        core::Md5Add(md5, texts[i].data(), texts[i].size());
+        parts.AddRow(texts[i], blank[i], computedTexts[i], computedBlank[i], reader.list);
       }
-      core::Md5Digest digest;
-      core::Md5Finish(md5, digest);
-      *unit.entry = {reader.rows, unit.stamp, any ? core::MD5DigestToHex(digest) : ""};
+      *unit.entry = {reader.rows, unit.stamp, parts.Digest()};
     }
   }
 }
@@ -313,26 +343,38 @@ void TAgreedFigures::Agree(model::TTask& task, const TFiguresUnit& unit, const s
   }
 }
 
+std::map<std::string, std::string> JudgedFigures(const std::map<std::string, std::string>& digests, bool formulasOff) {
+  if (formulasOff) return digests;
+  std::map<std::string, std::string> judged;
+  for (const auto& [name, digest] : digests)
+    if (const size_t typed = digest.find('+'); typed != 0) judged.emplace(name, digest.substr(0, typed));
+  return judged;
+}
+
 std::vector<std::string> TAgreedFigures::ChangedReports(model::TTask& task, const TFiguresUnit& unit,
                                                         TFigureReaders* readers) const {
   const std::string key = unit.Key();
-  const std::map<std::string, std::string> now =
-      readers ? readers->Digests(unit.bbq, unit.id, unit.type) : UnitFigureDigests(task, unit.bbq, unit.id, unit.type);
+  // With the task's formulas switched off, a figure written into a cell a formula fills is hers.
+  const bool formulasOff = model::FormulasSwitchedOff(task);
+  const std::map<std::string, std::string> now = JudgedFigures(
+      readers ? readers->Digests(unit.bbq, unit.id, unit.type) : UnitFigureDigests(task, unit.bbq, unit.id, unit.type),
+      formulasOff);
   std::vector<std::string> changed;
-  const auto record = agreed_.find(key);
-  if (record == agreed_.end()) {
+  const auto found = agreed_.find(key);
+  if (found == agreed_.end()) {
     // The server never gave or took the unit's figures (a package loaded, a unit renamed).
     for (const auto& entry : now) changed.push_back(entry.first);
     return changed;
   }
+  const std::map<std::string, std::string> record = JudgedFigures(found->second, formulasOff);
   for (const auto& [name, digest] : now) {
-    const auto agreed = record->second.find(name);
-    if (agreed == record->second.end() || agreed->second != digest) changed.push_back(name);
+    const auto agreed = record.find(name);
+    if (agreed == record.end() || agreed->second != digest) changed.push_back(name);
   }
   // Rows removed are a change too, while the unit holds figures: a unit whose figures all went
   // (its data cleared) has nothing to submit.
   if (!now.empty())
-    for (const auto& entry : record->second)
+    for (const auto& entry : record)
       if (!now.count(entry.first)) changed.push_back(entry.first);
   return changed;
 }

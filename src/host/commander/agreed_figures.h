@@ -61,6 +61,7 @@ class TFigureReaders {
     bool number = false;  // a number field, stored padded
     bool file = false;    // a picture or attachment: its local copy's bytes count
     int detail = -1;      // the file's detail field (the local copy's path), -1: none
+    bool computed = false;  // a formula fills it while the task's formulas are calculated
   };
   struct Reader {
     model::IDataset* rows;
@@ -84,7 +85,7 @@ class TFigureReaders {
   model::TTask& task_;
   TFigureDigestCache* cache_;
   std::vector<Reader> readers_;
-  std::string row_;  // a row's figures as digested
+  std::string row_, computedRow_;  // a row's figures as digested
   std::unordered_map<std::string, size_t> preparedUnits_;  // the units' keys Prepare saw
 };
 
@@ -95,8 +96,14 @@ class TFigureReaders {
 // switched off there, a picture or attachment by its local copy's bytes. A formula that always
 // holds is none, nor the row bookkeeping (audit marks, tags, submission date). The record sets
 // keep their current rows.
+// A report with cells a formula fills has their figures digested apart, after a '+': they are
+// the person's own while the task's formulas are switched off (JudgedFigures).
 std::map<std::string, std::string> UnitFigureDigests(model::TTask& task, const std::string& bbq,
                                                      const std::string& id, const std::string& type);
+
+// The digests as judged: with the task's formulas switched off every figure counts, else only
+// those a formula never fills (a report left with none of them dropped).
+std::map<std::string, std::string> JudgedFigures(const std::map<std::string, std::string>& digests, bool formulasOff);
 
 class TAgreedFigures {
  public:

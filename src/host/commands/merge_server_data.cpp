@@ -14,6 +14,7 @@
 #include "model/api/task_interfaces.h"
 #include "model/defs/dataset.h"
 #include "model/task/data/define_task_dataset.h"
+#include "model/task/rights/typed_cells.h"
 #include "model/task/task.h"
 #include "output/tools/combine_data_form.h"
 #include "output/tools/three_way_merge.h"
@@ -78,17 +79,18 @@ void RecalculateMerged(view::TRpWorkSpace& ws) {
 
 }  // namespace
 
-bool MergeServerData(view::TRpWorkSpace& ws, const std::string& packageFile, const std::string& baseFile,
+bool MergeServerData(view::TRpWorkSpace& ws, const std::string& packageFile, const TMergeBase& seen,
                      std::map<std::string, std::string>* serverFigures) {
   model::TTask& task = *ws.Task();
   model::TTaskDataSet server(task, true), local(task);
   auto base = std::make_unique<model::TTaskDataSet>(task, true);
+  const std::string& baseFile = seen.file;
   const std::string bbq = task.CurrentBbq, id = task.CurrentBbh.id, type = task.CurrentBbh.type_;
   std::map<std::string, std::string> figures;
   ReadApart(ws, packageFile, server, &local, &figures);
-  // Without the package seen (its copy gone, torn, or never known) nobody can tell who changed
-  // what: the person is told so, and every difference is listed as changed by both.
-  bool baseKnown = !baseFile.empty();
+  // Without the package seen (its copy gone or torn, or none ever seen) nobody can tell who
+  // changed what: the person is told which, and every difference is listed as changed by both.
+  bool baseKnown = !baseFile.empty(), neverKept = seen.neverKept && baseFile.empty();
   if (baseKnown) {
     try {
       ReadApart(ws, baseFile, *base);
@@ -100,25 +102,27 @@ bool MergeServerData(view::TRpWorkSpace& ws, const std::string& packageFile, con
   std::optional<output::TUnknownBase> unknown;
   if (!baseKnown) {
     unknown.emplace();
-    ui::ShowInformation(kUnknownMergeBase, ws.Handle());
+    ui::ShowInformation(neverKept ? kNoMergeBase : kUnknownMergeBase, ws.Handle());
   }
   // The local record sets go back to the current unit's row.
   task.SelectBbh(bbq, id, type);
-  if (!output::ShowCombineDataDialog(task, server, local, base.get())) return false;
+  if (!output::ShowCombineDataDialog(task, server, local, base.get(), seen.herReports)) return false;
   for (int i = 0; i < local.Count(); ++i)
     if (local.GetDataset(i)->RecordCount() > 0) local.GetDataset(i)->Post(false);
   RecalculateMerged(ws);
   // The reports show what their record sets now hold; only those that differ from the server's
   // go as this user's change.
   task.SelectBbh(bbq, id, type);
-  const std::map<std::string, std::string> merged = UnitFigureDigests(task, bbq, id, type);
+  const bool formulasOff = model::FormulasSwitchedOff(task);
+  const std::map<std::string, std::string> merged = JudgedFigures(UnitFigureDigests(task, bbq, id, type), formulasOff);
+  const std::map<std::string, std::string> theirFigures = JudgedFigures(figures, formulasOff);
   for (int i = 0; i < server.Count(); ++i) {
     const std::string& name = server.GetName(i);
     const std::string upper = text::AnsiUpperCase(name);
     const auto mine = merged.find(upper);
-    const auto theirs = figures.find(upper);
-    const bool same = mine == merged.end() ? theirs == figures.end()
-                                           : theirs != figures.end() && mine->second == theirs->second;
+    const auto theirs = theirFigures.find(upper);
+    const bool same = mine == merged.end() ? theirs == theirFigures.end()
+                                           : theirs != theirFigures.end() && mine->second == theirs->second;
     if (!same) ws.NoteReportChanged(name, view::TRpWorkSpace::kChangedList | view::TRpWorkSpace::kChangedData);
   }
   ws.RefreshViews();

@@ -128,10 +128,9 @@ void cmdOpenTask(C& c, const std::string& p) {
   if (!folder.empty() && folder.back() == '\\') folder.pop_back();
   if (!folder.empty() && folder.back() == '/') folder.pop_back();
   c.TaskId = core::GetParam(p, "taskid");
-  c.TaskPublishDate = core::GetParam(p, "taskpublishdate");
   bool localFolder = !folder.empty() && core::DirectoryExists(folder) && text::AnsiUpperCase(folder).ends_with(".NRP");
   TCommandProgress progress(c, "请稍等...");
-  std::string key = c.TaskId, date = c.TaskPublishDate;
+  std::string key = c.TaskId, date = core::GetParam(p, "taskpublishdate");
   if (!localFolder) {
     if (date.empty()) {
       server::TServerTaskInfo info;
@@ -159,6 +158,9 @@ void cmdOpenTask(C& c, const std::string& p) {
       opened = ws.OpenTask(folder, p, c.Progress());
     }
     if (!opened) core::RaiseCancel();
+    // The publication open: a submission refuses figures placed by it once the server publishes
+    // the task again (none for a local folder).
+    c.TaskPublishDate = localFolder ? std::string() : date;
     LoadServerCodeGroups(c);
     c.MakePool();
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "host/commands/qbe_mode.h"
 #include "host/commands/seen_packages.h"
 #include "host/commands/seen_server_data.h"
+#include "host/commands/task_publication.h"
 #include "host/commands/temp_file.h"
 #include "host/commands/unit_package.h"
 #include "host/commands/unit_standing.h"
@@ -158,8 +160,13 @@ void AskAboutServerData(C& c, view::TRpWorkSpace& ws, const TServerDataSince& da
   // Merged, the server's data count as seen (the next submission goes without the question) and
   // its figures as the server's: only what differs from them goes as this control's change.
   std::map<std::string, std::string> serverFigures;
-  // A base whose copy is gone or torn is unknown: the merge says so and lists every difference.
-  const std::string base = SeenPackageFileOf(SeenBase(c, bbq, id, type));
+  // A base whose copy is gone or torn, or that was never seen, is unknown: the merge says which
+  // and lists every difference. Only the reports she changed hold her side.
+  const std::string seen = SeenBase(c, bbq, id, type);
+  const std::vector<std::string> changed = c.UnsubmittedReports(bbq, id, type);
+  const std::set<std::string> hers(changed.begin(), changed.end());
+  const TMergeBase base{SeenPackageFileOf(seen), seen.empty() && c.ServerDataSeen == UnitDataMark(bbq, id, type, ""),
+                        &hers};
   if ((answer & 1) != 0 && MergeServerData(ws, data.file, base, &serverFigures)) {
     NoteSeen(c, bbq, id, type, data.mark, data.file);
     c.AgreeFigures(bbq, id, type, nullptr, &serverFigures);
@@ -590,6 +597,11 @@ void Submit(C& c, const std::string& params) {
       ui::ShowErrorText(message);
       pending.Told();
     };
+    // Figures placed by an earlier publication of the task neither go nor merge with the new one's.
+    if (const std::string republished = TaskRepublishedNotice(c); !republished.empty()) {
+      fail(core::Exception(republished), republished);
+      return;
+    }
     try {
       CheckConcurrentChange(c, ws, task);
     } catch (const std::exception& e) {

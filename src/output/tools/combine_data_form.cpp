@@ -14,6 +14,7 @@
 #include "model/task/task.h"
 #include "output/tools/three_way_merge.h"
 #include "output/tools/tool_templates.h"
+#include "platform/text/gbk.h"
 #include "platform/win/win.h"
 #include "ui/dialogs/dlg_res.h"
 #include "ui/dialogs/message_boxes.h"
@@ -70,12 +71,13 @@ std::string ValueIn(model::TTaskDataSet* sets, const std::string& report, const 
 class TFrmComeBineData : public ui::TModalDlg {
  public:
   TFrmComeBineData(model::TTask& task, model::TTaskDataSet& server, model::TTaskDataSet& local,
-                   model::TTaskDataSet* base)
+                   model::TTaskDataSet* base, const std::set<std::string>* herReports)
       : TModalDlg(nullptr, RegisteredToolTemplate(kCombineTemplate, CombineTemplate)),
         task_(task),
         server_(server),
         local_(local),
-        base_(base) {}
+        base_(base),
+        herReports_(herReports) {}
 
  protected:
   void DoInitDialog() override {
@@ -133,6 +135,9 @@ class TFrmComeBineData : public ui::TModalDlg {
       }
       core::Ref<model::IDataset> server, local;
       if (!BothSets(server_, local_, report->Name, &server, &local)) continue;
+      const bool hers = Hers(*report);
+      // A report she did not change stands on her own figures: any difference is the server's.
+      TUnknownBase known(hers && BaseUnknown());
       ui::HTreeItem root = nullptr;
       for (int c = 0; c < report->getDataCellCount(); ++c) {
         model::TDataCell* cell = report->getDataICell(c);
@@ -154,7 +159,8 @@ class TFrmComeBineData : public ui::TModalDlg {
         record->ReportName = report->Name;
         // Without a base every value counts as its side's own: a server value is ticked where the
         // local one is empty.
-        const TChangedBy by = WhoChanged(ValueIn(base_, report->Name, field), record->LocalValue, record->ServerValue);
+        const TChangedBy by = WhoChanged(hers ? ValueIn(base_, report->Name, field) : record->LocalValue,
+                                         record->LocalValue, record->ServerValue);
         const std::string caption = name + "(" + cell->GetDetailName() + "): 本地" + ShownValue(record->LocalValue) +
                                     "  <-  服务器" + ShownValue(record->ServerValue) + (base_ ? ChangedByMark(by) : "");
         ui::TCheckTreeNode* node = tree_->AddNode(root, caption, ui::ckCheckBox);
@@ -171,14 +177,24 @@ class TFrmComeBineData : public ui::TModalDlg {
     return !model::IsTypedCellAt(task_, report, cell, task_.CurrentBbh.type_);
   }
 
+  // Whether the report's local figures may hold what this user changed.
+  bool Hers(const model::TReport& report) const {
+    return !herReports_ || herReports_->count(text::AnsiUpperCase(report.Name)) > 0;
+  }
+
   // The unit's rows of a list that differ between local and server, one node each under the
   // report's; a list the user may not write takes the server's rows at once.
   void AddListRows(model::TReport& report, bool writable) {
     core::Ref<model::IDataset> server = server_.FindDataset(report.Name), local = local_.FindDataset(report.Name);
     if (!server || !local) return;
     core::Ref<model::IDataset> base = base_ ? base_->FindDataset(report.Name) : core::Ref<model::IDataset>();
+    // A list she did not change stands on her own rows: every difference is the server's.
+    const bool hers = Hers(report);
+    if (!hers) base = local;
+    TUnknownBase known(hers && BaseUnknown());
     auto list = std::make_unique<TListMerge>(
-        report, base.get(), *local, *server, task_.MakeBbhKey(task_.CurrentBbq, task_.CurrentBbh.id, task_.CurrentBbh.type_));
+        report, base.get(), *local, *server, task_.MakeBbhKey(task_.CurrentBbq, task_.CurrentBbh.id, task_.CurrentBbh.type_),
+        model::FormulasSwitchedOff(task_));
     const std::vector<TListMerge::TRowChoice>& choices = list->Choices();
     if (choices.empty()) return;
     if (!writable) {
@@ -220,6 +236,7 @@ class TFrmComeBineData : public ui::TModalDlg {
   model::TTaskDataSet& server_;
   model::TTaskDataSet& local_;
   model::TTaskDataSet* base_;
+  const std::set<std::string>* herReports_;
   std::unique_ptr<ui::TCheckTreeView> tree_;
   std::map<ui::HTreeItem, std::unique_ptr<TCombineCellNode>> records_;
   std::vector<std::unique_ptr<TListMerge>> lists_;
@@ -230,8 +247,8 @@ class TFrmComeBineData : public ui::TModalDlg {
 }  // namespace
 
 bool ShowCombineDataDialog(model::TTask& task, model::TTaskDataSet& serverSets, model::TTaskDataSet& localSets,
-                           model::TTaskDataSet* baseSets) {
-  TFrmComeBineData form(task, serverSets, localSets, baseSets);
+                           model::TTaskDataSet* baseSets, const std::set<std::string>* herReports) {
+  TFrmComeBineData form(task, serverSets, localSets, baseSets, herReports);
   return form.ShowModal() == IDOK;
 }
 

@@ -4,6 +4,7 @@
 // saw), each line says who changed it since, and what only the server's side changed is ticked.
 // Cells and lists the user may not write take the server's side at once, without being listed;
 // computed cells are not listed either: the merged month is calculated afterwards.
+#include <set>
 #include <string>
 
 namespace tw::model {
@@ -28,8 +29,11 @@ struct TCombineCellNode {
 };
 
 // True after OK, when the ticked server values and rows are written into the local sets. The
-// lists' rows are the current unit's.
+// lists' rows are the current unit's. herReports, when given, names (upper-case) the reports whose
+// local figures this user changed since the server gave or took them: another report's local
+// figures are what the unit started from (a table carried from another period too), none of them
+// this user's change, so every difference there is the server's.
 bool ShowCombineDataDialog(model::TTask& task, model::TTaskDataSet& serverSets, model::TTaskDataSet& localSets,
-                           model::TTaskDataSet* baseSets = nullptr);
+                           model::TTaskDataSet* baseSets = nullptr, const std::set<std::string>* herReports = nullptr);
 
 }  // namespace tw::output

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "core/key_value.h"
 #include "core/string_map.h"
@@ -18,8 +19,10 @@ namespace {
 thread_local bool g_baseUnknown = false;
 }  // namespace
 
-TUnknownBase::TUnknownBase() : was_(g_baseUnknown) { g_baseUnknown = true; }
+TUnknownBase::TUnknownBase(bool unknown) : was_(g_baseUnknown) { g_baseUnknown = unknown; }
 TUnknownBase::~TUnknownBase() { g_baseUnknown = was_; }
+
+bool BaseUnknown() { return g_baseUnknown; }
 
 TChangedBy WhoChanged(const std::string& base, const std::string& local, const std::string& server) {
   if (local == server) return TChangedBy::kNeither;
@@ -47,7 +50,9 @@ bool ServerSideByDefault(TChangedBy by, bool localEmpty, bool serverEmpty) {
   return by == TChangedBy::kServer || (by == TChangedBy::kBoth && localEmpty && !serverEmpty);
 }
 
-bool IsComputedCell(const model::TDataCell& cell) { return model::HasUnconditionalFormula(cell); }
+bool IsComputedCell(const model::TDataCell& cell, bool formulasOff) {
+  return !formulasOff && model::HasUnconditionalFormula(cell);
+}
 
 std::string UnsureMark(bool unsure) { return unsure ? "  [无法确定对应行]" : ""; }
 
@@ -133,12 +138,12 @@ TPairing PairInOrder(size_t fromCount, size_t toCount, const FromText& fromText,
 }  // namespace
 
 TListMerge::TListMerge(model::TReport& report, model::IDataset* base, model::IDataset& local,
-                       model::IDataset& server, const std::string& unitKey)
+                       model::IDataset& server, const std::string& unitKey, bool formulasOff)
     : local_(local), server_(server), unitKey_(unitKey) {
   for (const model::TDataCell* cell : report.DataCells()) {
     if (!cell || cell->GetDbFieldName().empty()) continue;
     figureFields_.push_back(cell->GetDbFieldName());
-    if (!IsComputedCell(*cell)) fields_.push_back(cell->GetDbFieldName());
+    if (!IsComputedCell(*cell, formulasOff)) fields_.push_back(cell->GetDbFieldName());
   }
   if (auto* list = dynamic_cast<model::TReport2*>(&report))
     if (model::TDataCell* code = list->GetCodeCell()) keyFields_.push_back(code->GetDbFieldName());
@@ -159,47 +164,104 @@ TListMerge::TListMerge(model::TReport& report, model::IDataset* base, model::IDa
     const auto found = rows.find(key);
     return found == rows.end() ? kNone : found->second;
   };
-  auto texts = [](const std::vector<TRow>& rows) { return [&rows](size_t k) -> const std::string& { return rows[k].text; }; };
+  auto figures = [](const std::vector<TRow>& rows) {
+    return [&rows](size_t k) -> const std::string& { return rows[k].figures; };
+  };
+  auto sameRows = [](const std::vector<TRow>& one, const std::vector<TRow>& other) {
+    return std::equal(one.begin(), one.end(), other.begin(), other.end(),
+                      [](const TRow& a, const TRow& b) { return a.figures == b.figures; });
+  };
+  // What became of each key's rows on each side.
+  struct TKeyRows {
+    const std::vector<TRow>*base, *local, *server;
+    TPairing toLocal, toServer, added;
+    std::vector<size_t> localAdded, serverAdded;
+    // A side that left the key's rows as the base holds them changed none of them: the other
+    // side's rows are that side's change, whatever their count.
+    bool sure = false;
+  };
+  std::vector<std::pair<std::string, TKeyRows>> byKey;
   for (const auto& entry : keysSeen) {
     const std::string& key = entry.first;
-    const std::vector<TRow>& baseOf = rowsOf(baseRows, key);
-    const std::vector<TRow>& localOf = rowsOf(localRows, key);
-    const std::vector<TRow>& serverOf = rowsOf(serverRows, key);
-    // What became of each base row on each side.
-    const TPairing toLocal = PairInOrder(baseOf.size(), localOf.size(), texts(baseOf), texts(localOf));
-    const TPairing toServer = PairInOrder(baseOf.size(), serverOf.size(), texts(baseOf), texts(serverOf));
-    for (size_t k = 0; k < baseOf.size(); ++k) {
-      const int l = toLocal.partner[k], s = toServer.partner[k];
-      Choose(key, baseOf[k].text, l < 0 ? nullptr : &localOf[l], s < 0 ? nullptr : &serverOf[s],
-             toLocal.fromUnsure[k] || toServer.fromUnsure[k]);
-    }
+    TKeyRows k{&rowsOf(baseRows, key), &rowsOf(localRows, key), &rowsOf(serverRows, key), {}, {}, {}, {}, {}, false};
+    const std::vector<TRow>&baseOf = *k.base, &localOf = *k.local, &serverOf = *k.server;
+    k.sure = sameRows(baseOf, localOf) || sameRows(baseOf, serverOf);
+    k.toLocal = PairInOrder(baseOf.size(), localOf.size(), figures(baseOf), figures(localOf));
+    k.toServer = PairInOrder(baseOf.size(), serverOf.size(), figures(baseOf), figures(serverOf));
     // The rows each side added pair with each other the same way: a row both added alike is
     // no one's change.
-    std::vector<size_t> localAdded, serverAdded;
-    for (size_t k = 0; k < localOf.size(); ++k)
-      if (!toLocal.toPaired[k]) localAdded.push_back(k);
-    for (size_t k = 0; k < serverOf.size(); ++k)
-      if (!toServer.toPaired[k]) serverAdded.push_back(k);
-    const TPairing added = PairInOrder(
-        localAdded.size(), serverAdded.size(), [&](size_t k) -> const std::string& { return localOf[localAdded[k]].text; },
-        [&](size_t k) -> const std::string& { return serverOf[serverAdded[k]].text; });
-    for (size_t k = 0; k < localAdded.size(); ++k) {
-      const int s = added.partner[k];
-      Choose(key, "", &localOf[localAdded[k]], s < 0 ? nullptr : &serverOf[serverAdded[s]],
-             toLocal.toUnsure[localAdded[k]] || added.fromUnsure[k] ||
-                 (s >= 0 && toServer.toUnsure[serverAdded[s]]));
+    for (size_t i = 0; i < localOf.size(); ++i)
+      if (!k.toLocal.toPaired[i]) k.localAdded.push_back(i);
+    for (size_t i = 0; i < serverOf.size(); ++i)
+      if (!k.toServer.toPaired[i]) k.serverAdded.push_back(i);
+    k.added = PairInOrder(
+        k.localAdded.size(), k.serverAdded.size(),
+        [&](size_t i) -> const std::string& { return localOf[k.localAdded[i]].figures; },
+        [&](size_t i) -> const std::string& { return serverOf[k.serverAdded[i]].figures; });
+    byKey.emplace_back(key, std::move(k));
+  }
+  // A base row both sides removed while each added one of another key with its other figures:
+  // both gave the row another key, one row the person decides, never two rows of one thing.
+  std::map<const TRow*, std::pair<const TRow*, const TRow*>> movedByBoth;
+  std::set<const TRow*> moved;
+  auto movedTo = [&](const std::string& from, const TRow& row, bool local) -> const TRow* {
+    for (const auto& [key, k] : byKey) {
+      if (key == from || !k.base->empty()) continue;
+      const std::vector<size_t>& added = local ? k.localAdded : k.serverAdded;
+      for (size_t i = 0; i < added.size(); ++i) {
+        const bool alone = local ? k.added.partner[i] < 0 : !k.added.toPaired[i];
+        const TRow& candidate = (local ? *k.local : *k.server)[added[i]];
+        if (alone && candidate.rest == row.rest && !moved.count(&candidate)) return &candidate;
+      }
     }
-    for (size_t k = 0; k < serverAdded.size(); ++k)
-      if (!added.toPaired[k])
-        Choose(key, "", nullptr, &serverOf[serverAdded[k]], toServer.toUnsure[serverAdded[k]] || added.toUnsure[k]);
+    return nullptr;
+  };
+  if (!keyFields_.empty())
+    for (const auto& [key, k] : byKey)
+      for (size_t i = 0; i < k.base->size(); ++i) {
+        if (k.toLocal.partner[i] >= 0 || k.toServer.partner[i] >= 0 || k.toLocal.fromUnsure[i] ||
+            k.toServer.fromUnsure[i])
+          continue;
+        const TRow& row = (*k.base)[i];
+        const TRow* l = movedTo(key, row, true);
+        const TRow* s = l ? movedTo(key, row, false) : nullptr;
+        if (!s) continue;
+        movedByBoth[&row] = {l, s};
+        moved.insert(l);
+        moved.insert(s);
+      }
+  for (const auto& [key, k] : byKey) {
+    const std::vector<TRow>&baseOf = *k.base, &localOf = *k.local, &serverOf = *k.server;
+    for (size_t i = 0; i < baseOf.size(); ++i) {
+      if (const auto both = movedByBoth.find(&baseOf[i]); both != movedByBoth.end()) {
+        Choose(key, baseOf[i].figures, both->second.first, both->second.second, false);
+        continue;
+      }
+      const int l = k.toLocal.partner[i], s = k.toServer.partner[i];
+      Choose(key, baseOf[i].figures, l < 0 ? nullptr : &localOf[l], s < 0 ? nullptr : &serverOf[s],
+             !k.sure && (k.toLocal.fromUnsure[i] || k.toServer.fromUnsure[i]));
+    }
+    for (size_t i = 0; i < k.localAdded.size(); ++i) {
+      const TRow& row = localOf[k.localAdded[i]];
+      if (moved.count(&row)) continue;
+      const int s = k.added.partner[i];
+      Choose(key, "", &row, s < 0 ? nullptr : &serverOf[k.serverAdded[s]],
+             !k.sure && (k.toLocal.toUnsure[k.localAdded[i]] || k.added.fromUnsure[i] ||
+                         (s >= 0 && k.toServer.toUnsure[k.serverAdded[s]])));
+    }
+    for (size_t i = 0; i < k.serverAdded.size(); ++i) {
+      const TRow& row = serverOf[k.serverAdded[i]];
+      if (!k.added.toPaired[i] && !moved.count(&row))
+        Choose(key, "", nullptr, &row, !k.sure && (k.toServer.toUnsure[k.serverAdded[i]] || k.added.toUnsure[i]));
+    }
   }
 }
 
-void TListMerge::Choose(const std::string& key, const std::string& baseText, const TRow* local, const TRow* server,
+void TListMerge::Choose(const std::string& key, const std::string& baseFigures, const TRow* local, const TRow* server,
                         bool unsure) {
   TRowChoice choice{key, local ? local->text : std::string(), server ? server->text : std::string(),
                     TChangedBy::kNeither, unsure};
-  choice.by = WhoChanged(baseText, choice.localText, choice.serverText);
+  choice.by = WhoChanged(baseFigures, local ? local->figures : std::string(), server ? server->figures : std::string());
   if (choice.by == TChangedBy::kNeither) return;
   // A key of several rows tells its listed rows apart by their count.
   if (const size_t same = listedOfKey_[key]++; same > 0) choice.key += "#" + std::to_string(same + 1);
@@ -210,13 +272,18 @@ void TListMerge::Choose(const std::string& key, const std::string& baseText, con
 TListMerge::TRows TListMerge::Read(model::IDataset& rows) const {
   TRows read;
   EachUnitRow(rows, unitKey_, [&] {
-    std::string text;
+    TRow row{rows.GetRecNo(), "", "", ""};
     for (const std::string& field : fields_) {
-      if (!text.empty()) text += " ";
-      const std::string value = rows.GetStringByName(field);
-      text += value.empty() ? "空" : TrimmedRight(value);
+      const std::string value = TrimmedRight(rows.GetStringByName(field));
+      if (!row.text.empty()) row.text += " ";
+      row.text += value.empty() ? "空" : value;
+      // With its length: a text "空" is no empty cell, and blanks moved between fields are a change.
+      const std::string figure = std::to_string(value.size()) + ":" + value;
+      row.figures += figure;
+      if (std::find(keyFields_.begin(), keyFields_.end(), field) == keyFields_.end()) row.rest += figure;
     }
-    read[KeyOf(rows, text)].push_back(TRow{rows.GetRecNo(), text});
+    const std::string key = KeyOf(rows, row.text);
+    read[key].push_back(std::move(row));
   });
   return read;
 }

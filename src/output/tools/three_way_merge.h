@@ -24,10 +24,12 @@ enum class TChangedBy { kNeither, kLocal, kServer, kBoth };
 // on the thread, every difference is changed by both: a base nobody can name is never guessed.
 TChangedBy WhoChanged(const std::string& base, const std::string& local, const std::string& server);
 
-// The merge of the thread has no base it can trust (its copy gone or torn) for the scope.
+// The merge of the thread has no base it can trust (its copy gone or torn, or none kept) for the
+// scope; with unknown false, it has one for the scope (a report the person did not change stands
+// on her own figures).
 class TUnknownBase {
  public:
-  TUnknownBase();
+  explicit TUnknownBase(bool unknown = true);
   ~TUnknownBase();
   TUnknownBase(const TUnknownBase&) = delete;
   TUnknownBase& operator=(const TUnknownBase&) = delete;
@@ -36,6 +38,9 @@ class TUnknownBase {
   bool was_;
 };
 
+// Whether the merge of the thread has no base it can trust now.
+bool BaseUnknown();
+
 // The mark a merge form's line ends with ("" for neither).
 std::string ChangedByMark(TChangedBy by);
 
@@ -43,9 +48,10 @@ std::string ChangedByMark(TChangedBy by);
 // side changed, and where both changed, a server value for a local one left empty.
 bool ServerSideByDefault(TChangedBy by, bool localEmpty, bool serverEmpty);
 
-// Whether the task's calculation gives the cell's value: a formula without a condition. Such a
-// cell follows the merged figures after the merge and is no one's to choose.
-bool IsComputedCell(const model::TDataCell& cell);
+// Whether the task's calculation gives the cell's value: a formula without a condition, while
+// formulas are calculated. Such a cell follows the merged figures after the merge and is no one's
+// to choose.
+bool IsComputedCell(const model::TDataCell& cell, bool formulasOff = false);
 
 // The mark of a row whose counterpart on the other side cannot be told ("" for one that can).
 std::string UnsureMark(bool unsure);
@@ -55,8 +61,10 @@ std::string UnsureMark(bool unsure);
 // without keys. The rows of one key pair as a line diff pairs lines: the longest run of rows of
 // equal figures in order, and between two such rows as many rows on each side as changed rows;
 // where the two sides there hold different numbers of rows, which row became which cannot be
-// told, and those rows are listed unsure. Only rows that differ between local and server are
-// listed.
+// told, and those rows are listed unsure, unless one side left the key's rows as the base holds
+// them (all of the other side's rows then are that side's change). A row both sides gave another
+// key (its other figures kept) is one row changed by both, the person's to decide. Rows compare
+// field by field. Only rows that differ between local and server are listed.
 class TListMerge {
  public:
   struct TRowChoice {
@@ -67,8 +75,9 @@ class TListMerge {
   };
 
   // base may be null (nothing seen): every row counts as added by the side that holds it.
+  // formulasOff: the task's formulas are switched off, every cell being typed.
   TListMerge(model::TReport& report, model::IDataset* base, model::IDataset& local, model::IDataset& server,
-             const std::string& unitKey);
+             const std::string& unitKey, bool formulasOff = false);
 
   const std::vector<TRowChoice>& Choices() const { return choices_; }
   // The local rows of the choices at the positions given take the server's side: its row, its
@@ -78,13 +87,15 @@ class TListMerge {
  private:
   struct TRow {
     int recNo = -1;
-    std::string text;
+    std::string text;     // as the form shows it
+    std::string figures;  // what rows compare by: every typed field with its length
+    std::string rest;     // the same without the key fields
   };
   // The rows of each key in the order the set holds them.
   using TRows = std::map<std::string, std::vector<TRow>>;
   TRows Read(model::IDataset& rows) const;
   std::string KeyOf(model::IDataset& rows, const std::string& text) const;
-  void Choose(const std::string& key, const std::string& baseText, const TRow* local, const TRow* server,
+  void Choose(const std::string& key, const std::string& baseFigures, const TRow* local, const TRow* server,
               bool unsure);
 
   model::IDataset& local_;

@@ -78,7 +78,8 @@ class MergeBothSidesTest : public TaskOnServerTest, public ::testing::WithParamI
   }
 
   // One edit: "JB.A1=91" a cell (of JB or another fixed report), "BB+0101=7" a row added,
-  // "BB.0301=9" a row's amount, "BB-0301" a row removed; "0301#2" is the second row of the code.
+  // "BB.0301=9" a row's amount, "BB^0301=0202" a row's code, "BB-0301" a row removed; "0301#2" is
+  // the second row of the code.
   void Apply(TVostrelPlugin& on, const std::string& edit) {
     const std::string report = edit.substr(0, 2), rest = edit.substr(3);
     const size_t eq = rest.find('=');
@@ -109,7 +110,7 @@ class MergeBothSidesTest : public TaskOnServerTest, public ::testing::WithParamI
       if (edit[2] == '-') {
         rows->Delete();
       } else {
-        rows->SetStringByName("B2", value);
+        rows->SetStringByName(edit[2] == '^' ? "A2" : "B2", value);
         rows->Post();
       }
     }
@@ -157,13 +158,14 @@ class MergeBothSidesTest : public TaskOnServerTest, public ::testing::WithParamI
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1], output::kCombineTemplate);
   }
-  // The same with B's base unknown: the question, the notice that says so, and the form.
-  void BMergesWithTheBaseUnknown() {
+  // The same with B's base unknown: the question, the notice that says why (its copy lost or
+  // torn, or none ever seen), and the form.
+  void BMergesWithTheBaseUnknown(const char* notice = kUnknownMergeBase) {
     boxes.clear();
     answers = {1, win::IDOK, win::IDOK};
     EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "");
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[1], kUnknownMergeBase) << text::GbkToUtf8(boxes[1]);
+    EXPECT_EQ(boxes[1], notice) << text::GbkToUtf8(boxes[1]);
     EXPECT_EQ(boxes[2], output::kCombineTemplate);
   }
 
@@ -338,9 +340,9 @@ TEST_P(MergeBothSidesTest, ABaseTheServerGatheredFromSeveralPackagesStaysKnown) 
   EXPECT_EQ(ServerFigures(), "A1=85 B1=7 D1=d9 | 0301=5");
 }
 
-// B saw U1's package and then adds U2, which A fills and submits meanwhile. B's merge in U2 has no
-// base there (what B saw was U1's): it goes without another unit's package, says its base is
-// unknown, and keeps both sides.
+// B saw U1's package and then both add U2, empty, which A fills and submits meanwhile. B's merge
+// in U2 has no base there (what B saw was U1's): it goes without another unit's package, says
+// that none of U2 was ever seen (nothing was lost), and keeps both sides.
 TEST_P(MergeBothSidesTest, AMergeInAnotherUnitGoesWithoutTheBaseSeenOfTheFirst) {
   ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
   for (auto* on : {&a, &b})
@@ -348,7 +350,7 @@ TEST_P(MergeBothSidesTest, AMergeInAnotherUnitGoesWithoutTheBaseSeenOfTheFirst) 
   for (const char* edit : {"JB.A1=91", "JB.B1=5"}) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
   ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
   ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
-  ASSERT_NO_FATAL_FAILURE(BMergesWithTheBaseUnknown());
+  ASSERT_NO_FATAL_FAILURE(BMergesWithTheBaseUnknown(kNoMergeBase));
   EXPECT_EQ(Figures(*b), "A1=91 B1=7 D1= |");
   boxes.clear();
   EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
@@ -562,10 +564,24 @@ TEST_P(MergeCalculatedTest, AMergedMonthIsCalculatedAndRowsPairByWhatTheyHold) {
        {"BB(变长表)  0102: 本地0102 5  <-  服务器空  [服务器修改]  [无法确定对应行] [ ]",
         "BB(变长表)  0102#2: 本地0102 8  <-  服务器空  [双方修改]  [无法确定对应行] [ ]",
         "BB(变长表)  0102#3: 本地空  <-  服务器0102 6  [服务器修改]  [无法确定对应行] [ ]"}},
+      {"a row both gave another code is one row B decides",
+       {"BB^0301=0202"},
+       {"BB^0301=0302"},
+       "A1=85 B1=2 C1=87 ZC.C1=97 | 0102=5/10 0102=7/14 0302=5/10 | 17/34",
+       {"BB(变长表)  0301: 本地0302 5  <-  服务器0202 5  [双方修改] [ ]"}},
+      {"rows only the server changed in count are the server's, whatever their count",
+       {"BB-0102", "BB-0102", "BB+0102=6"},
+       {"BB.0301=9"},
+       "A1=85 B1=2 C1=87 ZC.C1=97 | 0102=6/12 0301=9/18 | 15/30",
+       {"BB(变长表)  0102: 本地0102 5  <-  服务器空  [服务器修改] [x]",
+        "BB(变长表)  0102#2: 本地0102 7  <-  服务器空  [服务器修改] [x]",
+        "BB(变长表)  0102#3: 本地空  <-  服务器0102 6  [服务器修改] [x]",
+        "BB(变长表)  0301: 本地0301 9  <-  服务器0301 5  [本地修改] [ ]"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    static const char* const pictures[] = {"merge_form_fixed_report", "merge_form_list", "", "merge_form_list_unsure"};
+    static const char* const pictures[] = {"merge_form_fixed_report", "merge_form_list", "", "merge_form_list_unsure",
+                                           "merge_form_code_both_changed", "merge_form_server_rows_recounted"};
     picture = pictures[&k - cases];
     ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
     ASSERT_NO_FATAL_FAILURE(ASubmits(k.byA));
@@ -661,8 +677,8 @@ TEST_P(MergeBothSidesTest, ARoadThatChangesNothingKeepsWhatWasSeen) {
 
 // B types into U2 while the server has nothing of it, and the submission fails (server down): the
 // back-up copy is built on nothing. A fills U2 and submits. B's program starts again, downloads
-// A's U2 and loads the copy: the submission asks, and the merge (its base unknown, said so) keeps
-// A's figures where B has none.
+// A's U2 and loads the copy: the submission asks, and the merge (no base ever seen, said so)
+// keeps A's figures where B has none.
 TEST_P(MergeBothSidesTest, ABackUpCopyBuiltOnNothingLeavesItsBaseUnknown) {
   ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
   const std::string u2 = "AddBbh bbq=202405--;userid=U2;btype=0;username=二号单位;upid=";
@@ -694,12 +710,116 @@ TEST_P(MergeBothSidesTest, ABackUpCopyBuiltOnNothingLeavesItsBaseUnknown) {
   boxes.clear();
   b->doCommand2("LoadDataPackage fn=" + copy);
   ASSERT_EQ(Value("B1", Of(*b)), "7");
-  ASSERT_NO_FATAL_FAILURE(BMergesWithTheBaseUnknown());
+  ASSERT_NO_FATAL_FAILURE(BMergesWithTheBaseUnknown(kNoMergeBase));
   EXPECT_EQ(Figures(*b), "A1=91 B1=7 D1=d9 |");
   boxes.clear();
   EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
   EXPECT_EQ(a->doCommand2("loadData bbq=202405--;userid=U2;btype=0"), "");
   EXPECT_EQ(Figures(*a), "A1=91 B1=7 D1=d9 |");
+}
+
+
+// The information table's figure (XXB's B1) as a program reads it.
+std::string InformationFigure(TVostrelPlugin& on) {
+  auto* c = static_cast<TStepCommander*>(on.Commander());
+  return c->Task()->FindReportProxy("XXB")->GetReport()->FindDataCell("B1")->GetValue();
+}
+
+// B opens April (the month before) and May again afresh, without a download: May's information
+// table is April's, carried over (77), and none of it is B's change. A types 90 there and
+// submits; B types into JB, calculates and merges: the merge says that no base was ever seen, the
+// table's 90 is only the server's change and ticked, as are the reports B did not touch; what B
+// typed is listed as changed by both. The server keeps 90 after B's submission (a third program
+// reads it back).
+TEST_P(MergeCalculatedTest, ATableCarriedFromAnotherPeriodIsNeverTakenAsHerChange) {
+  picture = "merge_form_carried_table";
+  ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+  ASSERT_EQ(b->doCommand2("AddBbh bbq=202404--;userid=U1;btype=0;username=一号单位;upid="), "");
+  b->doCommand2("SetCellValue rpt=XXB;cell=B1;value=77");
+  ASSERT_EQ(b->doCommand2("AddBbh bbq=202405--;userid=U1;btype=0;username=一号单位;upid="), "");
+  ASSERT_EQ(InformationFigure(*b), "77");
+  a->doCommand2("SetCellValue rpt=XXB;cell=B1;value=90");
+  ASSERT_NO_FATAL_FAILURE(ASubmits({}));
+  ASSERT_NO_FATAL_FAILURE(BEdits({"JB.B1=7"}));
+  form.clear();
+  ASSERT_NO_FATAL_FAILURE(BMergesWithTheBaseUnknown(kNoMergeBase));
+  const std::vector<std::string> changes = {
+      "XXB(基本情况)  B1(): 本地77  <-  服务器90  [服务器修改] [x]",
+      "JB(jb)  A1(): 本地空  <-  服务器85  [双方修改] [x]",
+      "JB(jb)  B1(): 本地7  <-  服务器2  [双方修改] [ ]",
+      "JB(jb)  D1(): 本地空  <-  服务器d3  [双方修改] [x]",
+      "BB(变长表)  0102: 本地空  <-  服务器0102 5  [服务器修改] [x]",
+      "BB(变长表)  0102#2: 本地空  <-  服务器0102 7  [服务器修改] [x]",
+      "BB(变长表)  0301: 本地空  <-  服务器0301 5  [服务器修改] [x]",
+      "ZC(zc)  A1(): 本地空  <-  服务器10  [服务器修改] [x]",
+      "ZC(zc)  D1(): 本地空  <-  服务器z  [服务器修改] [x]"};
+  EXPECT_EQ(Changes(), changes);
+  EXPECT_EQ(InformationFigure(*b), "90");
+  const char* held = "A1=85 B1=7 C1=92 ZC.C1=102 | 0102=5/10 0102=7/14 0301=5/10 | 17/34";
+  EXPECT_EQ(Figures(*b), held);
+  BSubmitsAndAllHold(held);
+  EXPECT_EQ(InformationFigure(*reader), "90");
+}
+
+// The task is published again while B works: JB gains E1, which A, on the new publication, fills
+// with 93 beside A1's 91. B, still on the earlier publication, submits twice: each time B reads
+// that the task changed and nothing went nor merged (a copy kept), B's figures stay in B's unit,
+// and the server keeps A's table whole, E1 too, as a program on the new publication reads it.
+TEST_P(MergeBothSidesTest, ATaskPublishedAgainUnderHerIsSaidAndNothingOfTheEarlierShapeGoes) {
+  namespace fs = std::filesystem;
+  ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+  const std::string folder = root() + "/published-again";
+  fs::copy(std::string(TW_FIXTURES_DIR) + "/road", folder, fs::copy_options::recursive);
+  std::string jb = core::file2str(folder + "/_Reports/JB.rpf");
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"<body rowCount=1 colCount=4>", "<body rowCount=1 colCount=5>"},
+           {"colwidths=0;0;0;0;", "colwidths=0;0;0;0;0;"},
+           {"</body>", "<cl r=0 c=4 t=N l=12 b=0,0,0>\r\nid=9\r\nHavesprt=true\r\n</cl>\r\n</body>"}}) {
+    const size_t at = jb.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    jb.replace(at, from.size(), to);
+  }
+  core::str2file(jb, folder + "/_Reports/JB.rpf");
+  const auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot, "--add-task", folder});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  const std::string listing = core::file2str(text::Utf8ToGbk(serverRoot + "/tasks/" + kRoadId + "/task.txt"));
+  const size_t dated = listing.find("publishDate=") + 12;
+  const std::string published = listing.substr(dated, listing.find('\r', dated) - dated);
+  ASSERT_NE(published, "2026-12-13");
+  // A program on the new publication.
+  auto onTheNewTask = [&](const std::string& account) {
+    std::unique_ptr<TVostrelPlugin> on = NewControl();
+    on->doCommand2("SetServerUrl serverurl=" + server->url());
+    on->doCommand2("LoginTask taskid=" + kRoadId + ";userid=" + account + ";password=s3cret;btype=0");
+    EXPECT_EQ(InitUser(published, on.get(), ";loaddata=true", "InitUser", account), "");
+    Of(*on)->Workspace()->GetTabset().SelectReport("JB");
+    EXPECT_NE(Of(*on)->Task()->FindReportProxy("JB")->GetReport()->FindDataCell("E1"), nullptr);
+    return on;
+  };
+  auto e1 = [&](TVostrelPlugin& on) { return Of(on)->Task()->FindReportProxy("JB")->GetReport()->FindDataCell("E1")->GetValue(); };
+  Of(*a)->Workspace()->CloseTask();
+  a = onTheNewTask("u1");
+  for (const char* edit : {"JB.A1=91", "JB.E1=93"}) ASSERT_NO_FATAL_FAILURE(Apply(*a, edit));
+  boxes.clear();
+  ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK") << (boxes.empty() ? "" : text::GbkToUtf8(boxes.front()));
+  ASSERT_EQ(e1(*a), "93");
+  ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
+  for (int round = 0; round < 2; ++round) {
+    boxes.clear();
+    answers = {1, win::IDOK, win::IDOK, win::IDOK};
+    EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "");
+    ASSERT_EQ(boxes.size(), 1u) << text::GbkToUtf8(boxes.back());
+    EXPECT_TRUE(boxes[0].starts_with("服务器上的任务已经重新发布(发布日期:" + published +
+                                     ")，本机打开的是以前发布的任务(发布日期:2026-12-13)，报表的格式可能已经改变。\r\n"
+                                     "数据没有上报，也没有与服务器上的数据合并。请重新打开任务，核对数据后再上报。\r\n"
+                                     "为防止数据丢失，数据已经保存到本地，路径:"))
+        << text::GbkToUtf8(boxes[0]);
+    EXPECT_EQ(Figures(*b), "A1=85 B1=7 D1=d3 | 0301=5");
+  }
+  std::unique_ptr<TVostrelPlugin> third = onTheNewTask(BAccount());
+  EXPECT_EQ(Figures(*third), Figures(*a));
+  EXPECT_EQ(e1(*third), "93");
+  Of(*third)->Workspace()->CloseTask();
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ class SubmitDataTest : public TaskOnServerTest {
   // The server holds the unit's data (A1). Control A opens the unit, B loads it, fills B1 and
   // submits; then A fills D1 and submits. A is asked (it never saw B's data), merges, and
   // submits; a third control finds every value. A that opened the unit without its data is told
-  // that its merge has no known base before the form.
+  // that its merge has no base, none of the server's ever seen, before the form.
   void SubmitsOverAnotherOnesSubmission(const std::string& startUp, const std::string& extra) {
     const bool baseKnown = extra.find("loaddata=true") != std::string::npos;
     control->doCommand2("SetCellValue rpt=JB;cell=A1;value=1");
@@ -83,7 +83,7 @@ class SubmitDataTest : public TaskOnServerTest {
     EXPECT_EQ(a->doCommand2("SubmitData silent=true"), "");
     ASSERT_EQ(boxes.size(), baseKnown ? 2u : 3u);
     if (!baseKnown) {
-      EXPECT_EQ(boxes[1], kUnknownMergeBase);
+      EXPECT_EQ(boxes[1], kNoMergeBase);
     }
     EXPECT_EQ(boxes.back(), output::kCombineTemplate);
     EXPECT_EQ(Value("B1", first), "4");

@@ -180,7 +180,8 @@ TEST_F(TaskScriptLeaveTest, ARepublishTheSameDayReachesTheClientAndAsksAgain) {
 
 // Two controls: the task open and allowed in the first, a new publication installed by the second
 // and refused there. The first goes on running the scripts it was allowed with and has used; none
-// of the new publication's runs under that leave, whichever event first reads it.
+// of the new publication's runs under that leave, whichever event first reads it. (Its figures,
+// placed by the earlier publication, are refused by the submission, which says so.)
 class TaskScriptHeldTest : public TaskScriptLeaveTest {
  protected:
   std::string PublishedTask() override { return WithSubmitScript(TaskScriptLeaveTest::PublishedTask(), "first"); }
@@ -220,7 +221,10 @@ TEST_F(TaskScriptHeldTest, APublicationInstalledUnderAnOpenTaskDoesNotRunUnderIt
   control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
   ASSERT_EQ(Commander().Task()->TaskDir, folder);
   boxes.clear();
-  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "OK") << (boxes.empty() ? "" : text::GbkToUtf8(boxes.back()));
+  // The submission's script runs; the figures of the earlier publication then do not go.
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_TRUE(boxes.front().starts_with("服务器上的任务已经重新发布")) << text::GbkToUtf8(boxes.front());
   EXPECT_TRUE(vcl::FileExists("c:\\user\\first.txt"));
   EXPECT_FALSE(vcl::FileExists("c:\\user\\second.txt"));
   other->Workspace()->CloseTask();

@@ -21,6 +21,7 @@
 #include "model/api/task_interfaces.h"
 #include "model/defs/dataset.h"
 #include "model/report/report_draw.h"
+#include "model/task/file/task_option_reader.h"
 #include "output/excel/excel_script_files.h"
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
@@ -561,6 +562,40 @@ TEST_F(UnsubmittedFiguresTest, AFigureInASummaryUnitsSummedCellIsUnsubmitted) {
   answers = {win::IDCANCEL};
   EXPECT_FALSE(control->canClose());
   EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
+}
+
+// The page's formulas switched off (closeexpswitch): a figure written into JB's C1, which A1+B1
+// fills while formulas are calculated, is U1's own. Switching alone is no figure; the figure is
+// judged with U3 shown and asked about on closing, and, submitted, is what the server holds (a
+// third program reads it back).
+TEST_F(UnsubmittedFiguresTest, WithFormulasSwitchedOffAFigureInAFormulasCellIsUnsubmitted) {
+  ASSERT_NO_FATAL_FAILURE(SubmitU1());
+  Run("AddBbh bbq=202405--;userid=U3;btype=0;username=U3;upid=");
+  Run("SetCellValue rpt=JB;cell=A1;value=33");
+  ASSERT_EQ(Run("SubmitData silent=true"), "OK");
+  Run("closeexpswitch true");
+  ASSERT_TRUE(c->Task()->OptionReader().IsExpClosed());
+  boxes.clear();
+  EXPECT_FALSE(control->needSubmit());
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
+  Run("SetCellValue rpt=JB;cell=C1;value=9");
+  ASSERT_EQ(Value("C1"), "9");
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
+  EXPECT_TRUE(control->needSubmit());
+  boxes.clear();
+  answers = {win::IDCANCEL};
+  EXPECT_FALSE(control->canClose());
+  EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeClosing});
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
+  boxes.clear();
+  ASSERT_EQ(Run("SubmitData silent=true"), "OK") << (boxes.empty() ? "" : text::GbkToUtf8(boxes.front()));
+  EXPECT_FALSE(control->needSubmit());
+  std::unique_ptr<TVostrelPlugin> reader = NewControl();
+  ASSERT_EQ(LogInAndOpen(*reader, ";loaddata=true"), "");
+  auto* read = static_cast<TStepCommander*>(reader->Commander());
+  EXPECT_EQ(Value("A1", read), "87");
+  EXPECT_EQ(Value("C1", read), "9");
+  read->Workspace()->CloseTask();
 }
 
 // The road whose JB has cells that take what is typed though they have an expression: B1 a

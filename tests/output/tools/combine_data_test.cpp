@@ -164,6 +164,43 @@ TEST_F(CombineDataTest, WithTheBaseEachLineSaysWhoChangedItAndTheServersChangesA
   EXPECT_EQ(Local("D1"), "7");
 }
 
+// A list's rows compare field by field: a text "空" is no empty cell, and blanks moved from one
+// field to the next are a change. Only the server changed the row: listed as its change.
+TEST_F(CombineDataTest, ListRowsCompareFieldByField) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> before, server;
+  } cases[] = {
+      {"a text 空 where the cell was empty", {{"D2", ""}, {"E2", "x"}}, {{"D2", "空"}, {"E2", "x"}}},
+      {"a blank moved to the next field", {{"D2", "a b"}, {"E2", "c"}}, {{"D2", "a"}, {"E2", "b c"}}},
+  };
+  model::TReport* report = task.FindReport("SHMX");
+  ASSERT_NE(report, nullptr);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    model::TTaskDataSet base(task, true), mine(task, true), theirs(task, true);
+    const std::vector<std::pair<std::string, std::string>> key = {
+        {"BBQ", "202405--"}, {"USERID", "U1"}, {"BTYPE", "0"}, {"A2", "1"}, {"B2", "k"}, {"C2", "k"}};
+    // The record sets name their fields after the cells' record-set fields.
+    auto field = [&](const std::string& cell) { return report->FindDataCell(cell)->GetDbFieldName(); };
+    for (auto [sets, figures] : {std::pair{&base, &k.before}, std::pair{&mine, &k.before}, std::pair{&theirs, &k.server}}) {
+      std::vector<std::pair<std::string, std::string>> row(key.begin(), key.begin() + 3);
+      for (size_t i = 3; i < key.size(); ++i) row.emplace_back(field(key[i].first), key[i].second);
+      for (const auto& [cell, value] : *figures) row.emplace_back(field(cell), value);
+      ASSERT_NO_FATAL_FAILURE(Fill(*sets, "SHMX", row));
+    }
+    TListMerge merge(*report, base.FindDataset("SHMX").get(), *mine.FindDataset("SHMX"), *theirs.FindDataset("SHMX"),
+                     task.MakeBbhKey("202405--", "U1", "0"));
+    ASSERT_EQ(merge.Choices().size(), 1u);
+    EXPECT_EQ(merge.Choices()[0].by, TChangedBy::kServer);
+    merge.TakeServerRows({0});
+    core::Ref<model::IDataset> rows = mine.FindDataset("SHMX");
+    rows->First();
+    EXPECT_EQ(rows->GetStringByName(field("D2")), k.server[0].second);
+    EXPECT_EQ(rows->GetStringByName(field("E2")), k.server[1].second);
+  }
+}
+
 TEST_F(CombineDataTest, PermissionsCancelAndSelectButtons) {
   model::TReportPermission& jb = task.Permission().AddReport("JB");
   jb.AddCell("", "A1", model::kLevelWrite);

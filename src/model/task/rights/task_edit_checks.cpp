@@ -9,6 +9,7 @@
 #include "model/task/rights/bbh_permission.h"
 #include "model/task/rights/lock_processor.h"
 #include "model/task/rights/typed_cells.h"
+#include "model/task/file/task_option_reader.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
@@ -59,8 +60,11 @@ bool IsFormulaEnabledAt(TTask& task, const TReport& report, const TDataCell& cel
   return unitType != "9" || FormulaEnabledAt(task, task.FindReportProxy(report.Name), cell, unitType);
 }
 
+bool FormulasSwitchedOff(TTask& task) { return task.OptionReader().IsExpClosed(); }
+
 bool IsTypedCellAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType) {
-  return !HasUnconditionalFormula(cell) || !IsFormulaEnabledAt(task, report, cell, unitType);
+  return !HasUnconditionalFormula(cell) || !IsFormulaEnabledAt(task, report, cell, unitType) ||
+         FormulasSwitchedOff(task);
 }
 
 bool SummaryUnitsTypeMore(TTask& task, const TReportProxy& proxy, const TReport& report) {

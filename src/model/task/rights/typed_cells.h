@@ -20,6 +20,10 @@ inline bool HasUnconditionalFormula(const TDataCell& cell) {
   return exp && !exp->Exp.Zz().empty() && exp->Cond().Zz.empty();
 }
 
+// The task's formulas are switched off ("closeexpswitch"): no formula fills any cell, every cell
+// a person can write is hers.
+bool FormulasSwitchedOff(TTask& task);
+
 // Summary units may change summed data ("canUpdateHzUserData" or the summary-edit switch).
 bool SummaryDataUpdatable(TTask& task);
 
@@ -27,9 +31,12 @@ bool SummaryDataUpdatable(TTask& task);
 // its summed cells of a summed report to itself unless summary data may be updated.
 bool IsFormulaEnabledAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType);
 
-// Whether the cell is the unit's own to fill at a unit of the type: no formula fills it there.
+// Whether the cell is the unit's own to fill at a unit of the type: no formula fills it there,
+// or the task's formulas are switched off.
 bool IsTypedCellAt(TTask& task, const TReport& report, const TDataCell& cell, const std::string& unitType);
-// The same with the report's proxy found (nullptr: none), for a reader of many cells.
+// The same with the report's proxy found (nullptr: none), for a reader of many cells, judged as
+// while the task's formulas are calculated (a reader that keeps its judgement across a switch
+// asks FormulasSwitchedOff apart).
 bool FormulaEnabledAt(TTask& task, const TReportProxy* proxy, const TDataCell& cell, const std::string& unitType);
 inline bool IsTypedCellAt(TTask& task, const TReportProxy* proxy, const TDataCell& cell, const std::string& unitType) {
   return !HasUnconditionalFormula(cell) || !FormulaEnabledAt(task, proxy, cell, unitType);

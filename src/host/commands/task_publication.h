@@ -1,0 +1,16 @@
+#pragma once
+// Whether the task a person fills is still the one the server publishes: a task published again
+// (a cell moved, a table changed) cannot take figures placed by the earlier one, so nothing of
+// hers goes to the server, nor is merged with figures of the new one, until she works on it.
+#include <string>
+
+namespace tw::host {
+
+class TRpPlugInCommander;
+
+// What the person reads when the server publishes the open task again since it was opened (the
+// publication dates differ); "" when it is the same, when the task came from a local folder, or
+// when the server cannot be asked (the submission then meets the server's own answer).
+std::string TaskRepublishedNotice(TRpPlugInCommander& c);
+
+}  // namespace tw::host
