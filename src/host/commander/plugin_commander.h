@@ -13,8 +13,8 @@
 
 #include "core/ref.h"
 #include "host/commander/base_commander.h"
-#include "host/commander/unconfirmed_packages.h"
-#include "host/commands/unit_standing.h"
+#include "host/standing/unconfirmed_packages.h"
+#include "host/standing/unit_standing.h"
 #include "host/progress/plugin_progress.h"
 #include "model/defs/task_vocabulary.h"
 

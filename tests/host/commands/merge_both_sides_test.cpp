@@ -19,10 +19,10 @@
 
 #include "core/folder_funcs.h"
 #include "host/commands/merge_server_data.h"
-#include "host/commands/seen_packages.h"
-#include "host/commands/seen_server_data.h"
+#include "host/standing/seen_packages.h"
+#include "host/standing/seen_server_data.h"
 #include "host/commands/server_fixture.h"
-#include "host/commands/unit_standing.h"
+#include "host/standing/unit_standing.h"
 #include "model/defs/dataset.h"
 #include "model/task/report_proxy.h"
 #include "core/file_funcs.h"

@@ -1,4 +1,4 @@
-#include "host/commands/seen_packages.h"
+#include "host/standing/seen_packages.h"
 
 #include <sys/stat.h>
 
@@ -15,8 +15,8 @@
 #include "core/logger.h"
 #include "core/md5.h"
 #include "core/plugin_folder.h"
-#include "host/commands/seen_server_data.h"
-#include "host/commands/unit_standing.h"
+#include "host/standing/seen_server_data.h"
+#include "host/standing/unit_standing.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_io.h"

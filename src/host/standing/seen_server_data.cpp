@@ -1,4 +1,4 @@
-#include "host/commands/seen_server_data.h"
+#include "host/standing/seen_server_data.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "host/commands/pending_submissions.h"
+#include "host/standing/pending_submissions.h"
 
 #include <cctype>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // digest, and let go when neither the record of where the units stand nor a back-up copy names
 // them. The record itself is written whole: an error, a kill or a power cut at any of its disk
 // calls leaves the old record or the new one, never a base that names a torn copy.
-#include "host/commands/seen_packages.h"
+#include "host/standing/seen_packages.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 
 #include "core/file_funcs.h"
 #include "core/plugin_folder.h"
-#include "host/commands/seen_server_data.h"
-#include "host/commands/unit_standing.h"
+#include "host/standing/seen_server_data.h"
+#include "host/standing/unit_standing.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/disk_calls.h"
 #include "server/packages/data_package_format.h"

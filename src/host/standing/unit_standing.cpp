@@ -1,4 +1,4 @@
-#include "host/commands/unit_standing.h"
+#include "host/standing/unit_standing.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include "core/logger.h"
 #include "core/md5.h"
 #include "host/commander/plugin_commander.h"
-#include "host/commands/seen_packages.h"
-#include "host/commands/seen_server_data.h"
+#include "host/standing/seen_packages.h"
+#include "host/standing/seen_server_data.h"
 #include "core/plugin_folder.h"
 #include "core/work_folders.h"
 #include "platform/text/reach_gate.h"
