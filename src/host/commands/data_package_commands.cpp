@@ -136,13 +136,17 @@ void KeepWhatThePackageWasBuiltOn(C& c, const std::string& bbq, const model::TBb
       // A copy made while its unit stood on nothing known leaves the base unknown: the submission
       // then asks about whatever the server holds. The record on disk keeps what the last
       // download or submission left (the copy names its base again when loaded again).
-      c.ServerDataSeen = UnitDataMark(bbq, unit.id, unit.type_, builtOn == kBuiltOnUnknown ? "" : builtOn);
+      NoteSeen(c, bbq, unit.id, unit.type_, UnitDataMark(bbq, unit.id, unit.type_, builtOn == kBuiltOnUnknown ? "" : builtOn),
+               "");
       // A back-up copy of the upload list is this program's package: should the server hold it
       // (its reply lost, or the program killed while it waited), that is her own doing, not
       // another person's. A package downloaded (whose head names what its sender saw) is not.
-      if (IsBackUpCopy(file))
-        c.Standing.AddPending(c.TaskId, bbq, unit.id, unit.type_,
-                              SeenDigest(SeenDataMark(bbq, unit.id, unit.type_, file), bbq, unit.id, unit.type_));
+      if (IsBackUpCopy(file)) {
+        const TStandingUnit standing = UnitOf(c, bbq, unit.id, unit.type_);
+        c.Standing.FiguresReplaced(standing);
+        c.Standing.Sent(standing, SeenDigest(SeenDataMark(bbq, unit.id, unit.type_, file), bbq, unit.id, unit.type_));
+        c.Standing.HoldsBackUpCopy(standing, file);
+      }
       return;
     }
 }

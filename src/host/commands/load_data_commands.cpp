@@ -101,6 +101,7 @@ bool CachedDataServes(view::TRpWorkSpace& ws, model::TTask& task, const std::str
 void SetOpenTime(C& c, const std::string& bbq, const std::string& id, const std::string& type,
                  const std::string& packageFile) {
   c.OpenTime = kNothingSeen;
+  c.Standing.FiguresReplaced(UnitOf(c, bbq, id, type));
   NoteSeen(c, bbq, id, type, packageFile.empty() ? "" : ServerDataMark(c, bbq, id, type, packageFile), packageFile);
 }
 

@@ -206,6 +206,7 @@ void cmdAddBbh(C& c, const std::string& p) {
   // None of the unit's server data were seen: whatever the server holds is asked about before a
   // submission replaces it. What was seen of another unit stays its own (the mark names its unit).
   c.OpenTime = kNothingSeen;
+  c.Standing.FiguresReplaced(UnitOf(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_));
   NoteSeen(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, "", "");
 }
 
