@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/file_funcs.h"
+#include <fstream>
 #include "core/plugin_folder.h"
 #include "host/standing/seen_server_data.h"
 #include "host/standing/unit_standing.h"
@@ -150,6 +151,47 @@ TEST_F(SeenPackagesTest, ACopyIsKeptWhileSomethingNamesItAndTheFolderStaysFlat) 
   for (const std::string& mark : {held, backedUp, accounts, living}) EXPECT_NE(SeenPackageFileOf(Digest(mark)), "");
   // U1's base and the one before it (kept until the base names the new copy).
   EXPECT_EQ(after3, 4u + 2u);
+}
+
+// A unit whose figures stand on nothing known (added anew, taken from the cache) after a known
+// base: written, a new start and another program of the account read it as unknown, never the
+// base before; another account or another server of the same task id never read this one's.
+TEST_F(SeenPackagesTest, AnUnknownBaseSurvivesAWriteAndEachServerAndAccountKeepsItsOwn) {
+  std::string known;
+  const std::string file = Package("k.NDT", "a known base", &known);
+  {
+    TUnitStanding first;
+    KeepSeenPackage(known, file, &first);
+    first.SetBase(Unit("U1"), Digest(known));
+    ASSERT_TRUE(first.Flush());
+    first.SetBase(Unit("U1"), "");
+  }
+  TUnitStanding started;
+  EXPECT_EQ(started.Base(Unit("U1")), "");
+  TStandingUnit otherServer = Unit("U1");
+  otherServer.server = "http://127.0.0.1:2/";
+  {
+    TUnitStanding second;
+    second.SetBase(Unit("U1", "u2"), Digest(known));
+    second.SetBase(otherServer, Digest(known));
+  }
+  TUnitStanding again;
+  EXPECT_EQ(again.Base(Unit("U1")), "");
+  EXPECT_EQ(again.Base(Unit("U1", "u2")), Digest(known));
+  EXPECT_EQ(again.Base(otherServer), Digest(known));
+  EXPECT_EQ(again.Base(Unit("U1", "u3")), "");
+}
+
+// A back-up copy's name holds 年, 月 and the unit's name: its mark is its digest, so that loaded
+// again it is known as the package she sent.
+TEST_F(SeenPackagesTest, AMarkIsTheDigestOfAFileWhoseNameIsChinese) {
+  std::string plain;
+  Package("p.NDT", "the same bytes", &plain);
+  // Written by its name on the disk (the helper above names ASCII files).
+  const std::string file = core::GetPluginFolder() + "2024年5月_U1(东方机械有限公司).NDT";
+  std::ofstream(text::LocalPath(file), std::ios::binary) << "the same bytes";
+  const std::string chinese = SeenDataMark("202405--", "U1", "0", file);
+  EXPECT_EQ(chinese, plain);
 }
 
 // Fails the Nth disk call on the seen folder (open, write, sync, rename, removal) and, for a kill,
