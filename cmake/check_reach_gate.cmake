@@ -12,7 +12,8 @@ set(allowed
   platform/win/print_dc.cpp platform/xls/workbook_reader.cpp platform/xls/compound_file.cpp
   platform/xls/xlsx_writer.cpp platform/db/sqlite_connection.cpp platform/inet/request.cpp platform/inet/trust.cpp
   core/file_times.cpp core/local_files.cpp core/process_functions.cpp ui/dialogs/shell_open.cpp
-  platform/vcl/held_file.cpp platform/vcl/root_files.cpp host/commands/unit_standing.cpp
+  platform/vcl/held_file.cpp platform/vcl/root_files.cpp host/standing/unit_standing.cpp
+  host/standing/seen_packages.cpp
   # The system calls behind the file layer, which a test may stand in for; only the files above
   # that ask the gate call them (the pattern below names any other).
   platform/vcl/disk_calls.cpp

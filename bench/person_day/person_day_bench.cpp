@@ -21,7 +21,7 @@
 
 #include "../generated_task.h"
 #include "core/logger.h"
-#include "host/commands/unit_standing.h"
+#include "host/standing/unit_standing.h"
 #include "platform/text/win_path.h"
 #include "host/control/library_start.h"
 #include "host/control/vostrel_plugin.h"

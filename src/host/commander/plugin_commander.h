@@ -13,8 +13,7 @@
 
 #include "core/ref.h"
 #include "host/commander/base_commander.h"
-#include "host/commander/unconfirmed_packages.h"
-#include "host/commands/unit_standing.h"
+#include "host/standing/unit_standing.h"
 #include "host/progress/plugin_progress.h"
 #include "model/defs/task_vocabulary.h"
 
@@ -176,11 +175,12 @@ class TRpPlugInCommander : public TRpBaseCommander {
   std::string LoginId, LoginPassword, SubmitTag, OpenTime;
   // The unit's server data this control has seen (SeenDataMark): loaded, merged or sent.
   std::string ServerDataSeen;
-  // The packages whose upload failed, each unit's: the server may hold them all the same (their
-  // answers lost), and then they are this control's own, not someone else's.
-  TUnconfirmedPackages SentUnconfirmed;
-  // Where each unit stands with the server on disk: its base and the packages sent unanswered.
+  // Where each unit stands with the server: what its figures stand on, whose a send is, which
+  // base copies may go (the one owner of that knowledge).
   TUnitStanding Standing;
+  // Why the record of where the units stand was last not written ("" when it was): told with the
+  // outcome of the submission that meets it.
+  std::string StandingNotSaved;
   // The back-up copy the last submission that did not go left its package in ("" for none).
   std::string KeptCopy;
   bool BorrowPreBbqXxbData = false;

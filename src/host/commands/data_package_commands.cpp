@@ -15,8 +15,8 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
-#include "host/commands/seen_server_data.h"
-#include "host/commands/unit_standing.h"
+#include "host/standing/seen_server_data.h"
+#include "host/standing/unit_standing.h"
 #include "core/plugin_folder.h"
 #include "host/commands/unit_package.h"
 #include "model/api/task_interfaces.h"
@@ -136,13 +136,17 @@ void KeepWhatThePackageWasBuiltOn(C& c, const std::string& bbq, const model::TBb
       // A copy made while its unit stood on nothing known leaves the base unknown: the submission
       // then asks about whatever the server holds. The record on disk keeps what the last
       // download or submission left (the copy names its base again when loaded again).
-      c.ServerDataSeen = UnitDataMark(bbq, unit.id, unit.type_, builtOn == kBuiltOnUnknown ? "" : builtOn);
+      NoteSeen(c, bbq, unit.id, unit.type_, UnitDataMark(bbq, unit.id, unit.type_, builtOn == kBuiltOnUnknown ? "" : builtOn),
+               "");
       // A back-up copy of the upload list is this program's package: should the server hold it
       // (its reply lost, or the program killed while it waited), that is her own doing, not
       // another person's. A package downloaded (whose head names what its sender saw) is not.
-      if (IsBackUpCopy(file))
-        c.Standing.AddPending(c.TaskId, bbq, unit.id, unit.type_,
-                              SeenDigest(SeenDataMark(bbq, unit.id, unit.type_, file), bbq, unit.id, unit.type_));
+      if (IsBackUpCopy(file)) {
+        const TStandingUnit standing = UnitOf(c, bbq, unit.id, unit.type_);
+        c.Standing.FiguresReplaced(standing);
+        c.Standing.Sent(standing, SeenDigest(SeenDataMark(bbq, unit.id, unit.type_, file), bbq, unit.id, unit.type_));
+        c.Standing.HoldsBackUpCopy(standing, file);
+      }
       return;
     }
 }

@@ -16,10 +16,10 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
-#include "host/commands/seen_packages.h"
-#include "host/commands/seen_server_data.h"
+#include "host/standing/seen_packages.h"
+#include "host/standing/seen_server_data.h"
 #include "host/commands/temp_file.h"
-#include "host/commands/unit_standing.h"
+#include "host/standing/unit_standing.h"
 #include "model/defs/dataset.h"
 #include "model/defs/report_period.h"
 #include "model/prop_text.h"
@@ -101,6 +101,7 @@ bool CachedDataServes(view::TRpWorkSpace& ws, model::TTask& task, const std::str
 void SetOpenTime(C& c, const std::string& bbq, const std::string& id, const std::string& type,
                  const std::string& packageFile) {
   c.OpenTime = kNothingSeen;
+  c.Standing.FiguresReplaced(UnitOf(c, bbq, id, type));
   NoteSeen(c, bbq, id, type, packageFile.empty() ? "" : ServerDataMark(c, bbq, id, type, packageFile), packageFile);
 }
 

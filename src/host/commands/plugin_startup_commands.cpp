@@ -15,7 +15,7 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
-#include "host/commands/pending_submissions.h"
+#include "host/standing/pending_submissions.h"
 #include "host/control/vostrel_plugin.h"
 #include "model/defs/rpt_params.h"
 #include "model/task/task.h"

@@ -17,8 +17,8 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
-#include "host/commands/seen_server_data.h"
-#include "host/commands/unit_standing.h"
+#include "host/standing/seen_server_data.h"
+#include "host/standing/unit_standing.h"
 #include "model/cell.h"
 #include "model/defs/codes/code_dictionary.h"
 #include "model/defs/dataset.h"
@@ -208,6 +208,7 @@ void cmdAddBbh(C& c, const std::string& p) {
   // None of the unit's server data were seen: whatever the server holds is asked about before a
   // submission replaces it. What was seen of another unit stays its own (the mark names its unit).
   c.OpenTime = kNothingSeen;
+  c.Standing.FiguresReplaced(UnitOf(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_));
   NoteSeen(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, "", "");
 }
 

@@ -28,14 +28,14 @@
 #include "host/commander/agreed_figures.h"
 #include "host/commands/command_helpers.h"
 #include "host/commands/merge_server_data.h"
-#include "host/commands/pending_submissions.h"
+#include "host/standing/pending_submissions.h"
 #include "host/commands/qbe_mode.h"
-#include "host/commands/seen_packages.h"
-#include "host/commands/seen_server_data.h"
 #include "host/commands/task_publication.h"
+#include "host/standing/seen_packages.h"
+#include "host/standing/seen_server_data.h"
 #include "host/commands/temp_file.h"
 #include "host/commands/unit_package.h"
-#include "host/commands/unit_standing.h"
+#include "host/standing/unit_standing.h"
 #include "model/task/measurement_units.h"
 #include "model/task/report_proxy.h"
 #include "model/api/task_interfaces.h"
@@ -181,12 +181,11 @@ bool IsSeen(C& c, model::TTask& task, const std::string& mark) {
   return !base.empty() && text::AnsiSameText(SeenDigest(mark, bbq, id, type), base);
 }
 
-// Whether the mark is of a package this control sent without hearing the answer, in this run or
-// (the record on disk) before a start.
+// Whether the mark is of a package this control sent without hearing the answer, or whose figures
+// it loaded from a back-up copy: the server holding it then is her own doing.
 bool IsOwnUnanswered(C& c, model::TTask& task, const std::string& mark) {
   const std::string& bbq = task.CurrentBbq, &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
-  return c.SentUnconfirmed.Holds(bbq, id, type, mark) ||
-         c.Standing.IsPending(c.TaskId, bbq, id, type, SeenDigest(mark, bbq, id, type));
+  return c.Standing.IsOwn(UnitOf(c, bbq, id, type), SeenDigest(mark, bbq, id, type));
 }
 
 // The concurrent-change check: the unit's server data changed since the open time arrive in a
@@ -202,27 +201,15 @@ void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
   AskAboutServerData(c, ws, data);
 }
 
-// A package whose upload ended without an answer counts as this control's own should the
-// server hold it after all, beside the unit's others sent so.
-// The record on disk has it too (a package sent without a copy in the upload list is known by
-// the record alone after a start).
+// A package about to go, or whose upload ended without an answer, is this control's own should
+// the server hold it, for the server and account it went to and the figures it holds: another
+// program, account or server never counts it so. After a start its back-up copy, loaded again,
+// makes it so (KeepWhatThePackageWasBuiltOn).
 void MarkSentUnconfirmed(C& c, model::TTask& task, const std::string& package) {
   const std::string& bbq = task.CurrentBbq, &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
-  const std::string mark = SeenDataMark(bbq, id, type, package);
-  c.SentUnconfirmed.Add(bbq, id, type, mark);
-  c.Standing.AddPending(c.TaskId, bbq, id, type, SeenDigest(mark, bbq, id, type));
-  // On disk before the person reads the outcome: a kill after it must not make it another's.
+  c.Standing.Sent(UnitOf(c, bbq, id, type), SeenDigest(SeenDataMark(bbq, id, type, package), bbq, id, type));
+  // What the unit stands on, on disk before the person reads the outcome.
   FlushStanding(c);
-}
-
-// A package going without a copy in the upload list is on the record before it goes, so that a
-// kill or a start in between does not make it another person's. One with a copy is known by the
-// copy: a start names it, and loaded again it goes on the record (KeepWhatThePackageWasBuiltOn).
-void PendingOnDisk(C& c, model::TTask& task, const std::string& package, bool listed) {
-  const std::string& bbq = task.CurrentBbq, &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
-  if (listed) return;
-  if (!c.Standing.AddPending(c.TaskId, bbq, id, type, SeenDigest(SeenDataMark(bbq, id, type, package), bbq, id, type)))
-    core::GetLogger()->WriteEntry("待上报数据包的记录没有保存到本地:" + package);
 }
 
 // After an upload that failed: when the server refused the package for data another user sent
@@ -322,13 +309,13 @@ bool SendWithoutCopy(const std::string& failure) {
   return answer == win::IDYES;
 }
 
-// What went up is the unit's data on the server as far as this control knows.
-void TakeAsSent(C& c, model::TTask& task, const std::string& file) {
+// What went up is the unit's data on the server as far as this control knows. The copy in the
+// upload list holds the same bytes, synced: it serves as the base copy too.
+void TakeAsSent(C& c, model::TTask& task, const std::string& file, const TPendingSubmission& pending) {
   const std::string& bbq = task.CurrentBbq, &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
-  // One write of the record: the pending sends settled with the new base.
-  c.SentUnconfirmed.Settle(bbq, id, type);
-  c.Standing.Settle(c.TaskId, bbq, id, type, false);
-  NoteSeen(c, bbq, id, type, SeenDataMark(bbq, id, type, file), file);
+  c.Standing.Confirmed(UnitOf(c, bbq, id, type));
+  const std::string copy = pending.CopyPath();
+  NoteSeen(c, bbq, id, type, SeenDataMark(bbq, id, type, file), copy.empty() ? file : copy, !copy.empty());
 }
 
 // An upload that raised after the server took its package (the submit job's polls failed or were
@@ -341,7 +328,7 @@ struct TTakenUpload {
 // The package's upload (old protocol with "url", else the submit job); *taken tells of one that
 // raised after the server took the package.
 void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::string& file, const std::string& dataset,
-                   TTakenUpload* taken) {
+                   const TPendingSubmission& pending, TTakenUpload* taken) {
   TShownProgressWindow shown(c, "正在提交数据...");
   shown.Window().ShowState("正在提交数据到服务器，请稍等...");
   // What the package was built on: the server refuses it over data this control has not seen.
@@ -351,7 +338,7 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
   if (c.Progress()) progress = core::Ref<core::IProgress>(c.Progress());
   if (!p.url.empty()) {
     c.Server().UploadData(c.TaskId, dataset, "plugin", p.submitTag, file, p.url, seen);
-    TakeAsSent(c, task, file);
+    TakeAsSent(c, task, file, pending);
     return;
   }
   core::TStringMap request("\r\n", "=");
@@ -367,7 +354,7 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
     throw;
   }
   if (!job.SubmitTime().empty() && !c.OpenTime.empty()) c.OpenTime = job.SubmitTime();
-  TakeAsSent(c, task, file);
+  TakeAsSent(c, task, file, pending);
 }
 
 // What the server answers about a package it took: the unit's latest there, another (or none),
@@ -509,7 +496,9 @@ bool TellSuccess(C& c, model::TTask& task, const TSubmitParams& p, const std::st
     c.SetResult("OK");
     return true;
   }
-  if (p.showOkInfo) ui::ShowInformation("成功" + p.Action() + "数据!");
+  // A record not written is told with the outcome: her next merge may not know its base.
+  if (p.showOkInfo)
+    ui::ShowInformation("成功" + p.Action() + "数据!" + (c.StandingNotSaved.empty() ? "" : "\r\n" + c.StandingNotSaved));
   return false;
 }
 
@@ -523,6 +512,7 @@ void Submit(C& c, const std::string& params) {
   if (ScriptVetoes(ws, task)) return;
   const TSubmitParams p(params);
   if (!p.toFile && p.url.empty()) ws.CheckNotReadOnly();
+  c.StandingNotSaved.clear();
 
   const bool nothingChanged = !c.UnsubmittedChanges(false);
   if (nothingChanged && !c.Silent && !p.silent && p.submitReports != "*" && p.showOkInfo &&
@@ -591,6 +581,8 @@ void Submit(C& c, const std::string& params) {
       if (message.empty()) message = "上报数据失败!";
       const std::string copy = pending.Failed();
       c.KeptCopy = copy;
+      c.Standing.HoldsBackUpCopy(UnitOf(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_), copy);
+      if (!c.StandingNotSaved.empty()) message += "\r\n" + c.StandingNotSaved;
       message += copy.empty() ? "\r\n请将数据保存到本地，防止数据丢失!"
                               : "\r\n为防止数据丢失，数据已经保存到本地，路径:" + text::ShownPath(copy);
       progress.Hide();
@@ -622,9 +614,8 @@ void Submit(C& c, const std::string& params) {
           progress.State("登陆服务器...");
           c.Server().Relogin();
         }
-        PendingOnDisk(c, task, file, pending.Failure().empty());
-        FlushStanding(c);
-        UploadPackage(c, task, p, file, dataset, &taken);
+        MarkSentUnconfirmed(c, task, file);
+        UploadPackage(c, task, p, file, dataset, pending, &taken);
         sent = true;
       } catch (const std::exception& e) {
         // The server took the package before the polls failed or were cancelled: neither is the
@@ -633,7 +624,7 @@ void Submit(C& c, const std::string& params) {
           const TServerHolds holds = AskWhetherServerHolds(c, task, dataset, file);
           if (holds == TServerHolds::kPackage) {
             if (!taken.submitTime.empty() && !c.OpenTime.empty()) c.OpenTime = taken.submitTime;
-            TakeAsSent(c, task, file);
+            TakeAsSent(c, task, file, pending);
             if (core::IsCancel(e)) {
               progress.Hide();
               ui::ShowInformation(kTooLateToCancel);

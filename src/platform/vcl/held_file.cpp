@@ -372,13 +372,13 @@ bool THeldFile::MoveTo(std::string_view target) {
   return true;
 }
 
-bool THeldFile::Remove() {
+bool THeldFile::Remove(bool syncFolder) {
   if (fd_ < 0) return false;
   const std::string path = text::LocalPath(name_);
   if (!reach::MayWrite(path)) return false;
   // Only while the name is still the held file's: a name another's file has now is not this one.
   if (NamesFile(fd_, path) && DiskCalls().Unlink(path.c_str()) != 0 && errno != ENOENT) return false;
-  SyncFolderOf(path);
+  if (syncFolder) SyncFolderOf(path);
   return true;
 }
 

@@ -35,8 +35,9 @@ class THeldFile {
   // Moves the held file to another name of the same disk, still held; false as AddName.
   bool MoveTo(std::string_view target);
   // Removes the held file's name (it stays held until let go), unless the name is another file's
-  // now; true when the held file no longer has it.
-  bool Remove();
+  // now; true when the held file no longer has it. The folder is synced unless syncFolder is
+  // false (a removal a power cut may undo harms nothing).
+  bool Remove(bool syncFolder = true);
   // Empties a file this holder made (CreateCopy), for a disk that cannot remove or rename it.
   bool Empty();
   // Whether the file at path is the held file (under any of its names, or the copy AddName made

@@ -194,6 +194,22 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
     return paths;
   }
 
+  // A start of the program at home that loads the copy and submits it: "OK" with no question about
+  // another person's data (whatever the server holds is the copy's base or the copy itself), the
+  // server then holding value.
+  void SubmitsWithoutAQuestion(const std::string& home, const std::string& url, const std::string& copy,
+                               const std::string& value) const {
+    ProgramRun run(home, StartAt(url, false, {"LoadDataPackage fn=" + copy, "SubmitData silent=true"}));
+    ASSERT_FALSE(run.Killed());
+    const std::vector<std::string> output = run.Output();
+    for (const std::string& line : output)
+      EXPECT_FALSE(line.rfind("box: ", 0) == 0 && line.find(U("[合并处理]")) != std::string::npos) << line;
+    EXPECT_EQ(ResultOf(output, "SubmitData silent=true"), "OK");
+    ProgramRun reader(home + "-reader", StartAt(url, true, {"GetCellValue rpt=JB;cell=A1"}));
+    EXPECT_FALSE(reader.Killed());
+    EXPECT_EQ(ResultOf(reader.Output(), "GetCellValue rpt=JB;cell=A1"), value);
+  }
+
   static inline const std::string kUpload = "/c/temp/brelkin/plugin/upload";
   std::string serverRoot, published;
   std::unique_ptr<tw::testing::ReportServerProcess> server;
@@ -277,6 +293,12 @@ TEST_F(SubmissionCrashTest, AProgramKilledBeforeEachCallOfASubmissionLosesNothin
     // the figures, and then the server has nothing of them.
     const bool kept = next.onServer == value || Holds(next.offered, value);
     EXPECT_TRUE(kept || (!listed && own->Received() == before)) << "server " << next.onServer;
+    // The copy the start named, loaded and submitted: her own figures, never another person's.
+    for (size_t i = 0; i < next.copies.size() && i < next.offered.size(); ++i)
+      if (next.offered[i] == value) {
+        SubmitsWithoutAQuestion(home, own->Url(), next.copies[i], value);
+        break;
+      }
   };
   constexpr int kTogether = 3;
   for (int first = 1; !done && first < 200; first += kTogether) {
@@ -889,17 +911,14 @@ TEST_P(SubmissionKilledBeforeItsMessageTest, TheNextStartNamesTheCopy) {
     asAfterAKill = asAfterAKill || line.find(U("上次上报数据时程序意外终止")) != std::string::npos;
   EXPECT_TRUE(asAfterAKill);
   EXPECT_EQ(fs::path(told[0]).filename(), fs::path(inList[0]).filename());
-  // Should the server hold it after all, the next submission takes it as this program's own.
-  core::Md5Digest digest;
-  core::Md5OfText(ReadAll(inList[0]), digest);
-  EXPECT_NE(ReadAll(home + "/c/temp/brelkin/plugin/seen/standing").find(core::MD5DigestToHex(digest)),
-            std::string::npos);
   EXPECT_EQ(ValuesOf(home, server->url(), told), std::vector<std::string>{"97"});
 
   ProgramRun after(home, Start(false, {}));
   ASSERT_FALSE(after.Killed());
   EXPECT_TRUE(NamedCopies(after.Output()).empty()) << "named again once told";
   EXPECT_EQ(Listed(home), 0);
+  // Loaded and submitted, the copy goes as hers.
+  SubmitsWithoutAQuestion(home, server->url(), told[0], "97");
 }
 
 }  // namespace

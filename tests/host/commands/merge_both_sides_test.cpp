@@ -19,10 +19,10 @@
 
 #include "core/folder_funcs.h"
 #include "host/commands/merge_server_data.h"
-#include "host/commands/seen_packages.h"
-#include "host/commands/seen_server_data.h"
+#include "host/standing/seen_packages.h"
+#include "host/standing/seen_server_data.h"
 #include "host/commands/server_fixture.h"
-#include "host/commands/unit_standing.h"
+#include "host/standing/unit_standing.h"
 #include "model/defs/dataset.h"
 #include "model/task/report_proxy.h"
 #include "core/file_funcs.h"
@@ -671,6 +671,81 @@ TEST_P(MergeBothSidesTest, ARoadThatChangesNothingKeepsWhatWasSeen) {
     boxes.clear();
     EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
     EXPECT_EQ(ServerFigures(), "A1=91 B1=7 D1=d3 | 0301=5");
+    BothClose();
+  }
+}
+
+// While B's figures stand on the base (shown, not yet written to the record), another program of
+// B's account works on the same plug-in folder: it adds U2 and submits it (a window of the
+// account submitting another unit), or opens U1 and submits it five times. B's merge still knows
+// its base: nothing is said about a lost base, what only the server changed is taken beside B's
+// 7, and a third program reads the same figures back from the server.
+TEST_P(MergeBothSidesTest, AnotherProgramOnTheFolderNeverLetsGoOfTheBaseBStandsOn) {
+  struct Case {
+    const char* name;
+    bool opensTheUnit;                  // the other program downloads U1 as it starts
+    std::vector<std::string> road;      // its commands
+    bool aSubmits;                      // A submits 91 after it
+    const char* held;
+  } cases[] = {
+      {"a window of the account submits another unit", false,
+       {"AddBbh bbq=202405--;userid=U2;btype=0;username=二号单位;upid=", "SetCellValue rpt=JB;cell=A1;value=3",
+        "SubmitData silent=true"},
+       true, "A1=91 B1=7 D1=d3 | 0301=5"},
+      {"a program of the account submits the unit five times", true,
+       {"SetCellValue rpt=JB;cell=D1;value=y1", "SubmitData silent=true", "SetCellValue rpt=JB;cell=D1;value=y2",
+        "SubmitData silent=true", "SetCellValue rpt=JB;cell=D1;value=y3", "SubmitData silent=true",
+        "SetCellValue rpt=JB;cell=D1;value=y4", "SubmitData silent=true", "SetCellValue rpt=JB;cell=D1;value=y5",
+        "SubmitData silent=true"},
+       false, "A1=85 B1=7 D1=y5 | 0301=5"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+    auto other = NewControl();
+    ASSERT_EQ(LogInAndOpen(*other, k.opensTheUnit ? ";loaddata=true" : "", k.opensTheUnit ? "InitUser" : "InitPlugIn",
+                           BAccount()),
+              "");
+    answers = {2};
+    for (const std::string& command : k.road) other->doCommand2(command);
+    if (k.aSubmits) {
+      ASSERT_NO_FATAL_FAILURE(ASubmits({"JB.A1=91"}));
+    }
+    ASSERT_NO_FATAL_FAILURE(BEdits({"JB.B1=7"}));
+    ASSERT_NO_FATAL_FAILURE(BMerges());
+    EXPECT_EQ(Figures(*b), k.held);
+    boxes.clear();
+    EXPECT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+    EXPECT_EQ(ServerFigures(), k.held);
+    Of(*other)->Workspace()->CloseTask();
+    BothClose();
+  }
+}
+
+// The record of where the units stand cannot be written (the disk full, or a file system without
+// locks): A's submission still goes, and A reads it with the outcome.
+TEST_P(MergeBothSidesTest, ARecordThatCannotBeWrittenIsToldWithTheOutcome) {
+  struct Case {
+    const char* name;
+    int error;
+    bool noLocks;
+  } cases[] = {{"ENOSPC", ENOSPC, false}, {"no locks", 0, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
+    ASSERT_NO_FATAL_FAILURE(Apply(*a, "JB.A1=91"));
+    boxes.clear();
+    answers = {win::IDOK};
+    {
+      tw::testing::DiskStandIn disk("/seen");
+      disk.writeError = k.error;
+      disk.noLocks = k.noLocks;
+      EXPECT_EQ(a->doCommand2("SubmitData"), "OK");
+    }
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.back().starts_with(std::string("成功上报数据!\r\n") + kStandingNotSaved + ":"))
+        << text::GbkToUtf8(boxes.back());
+    EXPECT_EQ(ServerFigures(), "A1=91 B1=2 D1=d3 | 0301=5");
     BothClose();
   }
 }

@@ -113,6 +113,33 @@ TEST_F(UnknownOutcomeTest, APackageWhoseReplyWasLostIsHerOwnAfterAStart) {
   static_cast<TStepCommander*>(again->Commander())->Workspace()->CloseTask();
 }
 
+// Her package whose reply was lost is hers only in the program that holds its figures: a program
+// started later on the machine, of her account or of another, opens the unit without its data,
+// types B1 and submits: it is asked about the server's figures, and 取消 leaves her A1 there.
+TEST_F(UnknownOutcomeTest, APackageWhoseReplyWasLostIsNotAnotherProgramsOwn) {
+  tw::testing::ReportServerProcess::AddUser(serverRoot, "u2", "s3cret", "Bob");
+  tw::testing::ReportServerProcess::GrantUnits(serverRoot, kRoadId, "u2", {"U1", "U2"});
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=91");
+  SubmitToAServerThatEndsBeforeItsReply("SubmitData silent=true");
+  StartServer("2026-12-13");
+  for (const char* account : {"u1", "u2"}) {
+    SCOPED_TRACE(account);
+    auto later = NewControl();
+    ASSERT_EQ(LogInAndOpen(*later, "", "InitPlugIn", account), "");
+    later->doCommand2("SetCellValue rpt=JB;cell=B1;value=7");
+    boxes.clear();
+    answers = {4};
+    later->doCommand2("SubmitData silent=true");
+    // The question, and nothing sent.
+    EXPECT_EQ(boxes.size(), 1u);
+    auto reader = NewControl();
+    ASSERT_EQ(LogInAndOpen(*reader, ";loaddata=true"), "");
+    EXPECT_EQ(reader->doCommand2("GetCellValue rpt=JB;cell=A1"), "91");
+    EXPECT_EQ(reader->doCommand2("GetCellValue rpt=JB;cell=B1"), "");
+    for (auto* on : {later.get(), reader.get()}) static_cast<TStepCommander*>(on->Commander())->Workspace()->CloseTask();
+  }
+}
+
 // The server's disk goes bad while it stores an upload, from the flush of its index's log at the
 // commit (which may stand at a start and cannot be written over) or from the flush of the
 // receipts' folder before it (the package under its name cannot be removed again): either way a

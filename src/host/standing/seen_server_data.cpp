@@ -1,4 +1,4 @@
-#include "host/commands/seen_server_data.h"
+#include "host/standing/seen_server_data.h"
 
 #include <exception>
 
@@ -49,7 +49,9 @@ std::string SeenDataMark(const std::string& bbq, const std::string& id, const st
   if (!vcl::FileExists(packageFile)) return "";
   core::Md5Digest digest;
   try {
-    core::Md5OfFile(text::LocalPath(packageFile), digest);
+    // The reading converts the path: converted here as well, a name with 年, 月 or a unit's name
+    // would be another file.
+    core::Md5OfFile(packageFile, digest);
   } catch (const std::exception&) {
     return "";
   }

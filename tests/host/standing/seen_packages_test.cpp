@@ -3,7 +3,7 @@
 // digest, and let go when neither the record of where the units stand nor a back-up copy names
 // them. The record itself is written whole: an error, a kill or a power cut at any of its disk
 // calls leaves the old record or the new one, never a base that names a torn copy.
-#include "host/commands/seen_packages.h"
+#include "host/standing/seen_packages.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,9 +14,10 @@
 #include <string>
 
 #include "core/file_funcs.h"
+#include <fstream>
 #include "core/plugin_folder.h"
-#include "host/commands/seen_server_data.h"
-#include "host/commands/unit_standing.h"
+#include "host/standing/seen_server_data.h"
+#include "host/standing/unit_standing.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/disk_calls.h"
 #include "server/packages/data_package_format.h"
@@ -37,6 +38,9 @@ class SeenPackagesTest : public tw::testing::TempRootTest {
     return file;
   }
   static std::string Digest(const std::string& mark) { return mark.substr(mark.rfind('\t') + 1); }
+  static TStandingUnit Unit(const std::string& id, const std::string& account = "u1") {
+    return {"http://127.0.0.1:1/", account, "T", "202405--", id, "0"};
+  }
   static size_t CopiesKept() {
     size_t n = 0;
     for (const auto& entry : fs::directory_iterator(text::LocalPath(SeenFolder())))
@@ -102,11 +106,12 @@ TEST_F(SeenPackagesTest, AGatheredAnswerIsTheBaseOfThePackageItNamesWhileWhole) 
   EXPECT_EQ(SeenPackageFileOf(Digest(latest)), copy);
 }
 
-// A copy goes when nothing names it, whatever its age; the copy a unit, an earlier base of the
-// unit, a pending send or a back-up copy names stays. Over many rounds the folder stays flat.
+// A copy goes when nothing names it, whatever its age; the copy a living program stands on, the
+// record's entry of another account names, or a back-up copy whose figures the server has not taken
+// names stays. Over many rounds the folder stays flat: a program that ended stands on nothing.
 TEST_F(SeenPackagesTest, ACopyIsKeptWhileSomethingNamesItAndTheFolderStaysFlat) {
   TUnitStanding standing;
-  std::string held, backedUp, sent;
+  std::string held, backedUp, accounts, living;
   // The back-up copy in the upload list names its base before anything else is kept.
   const std::string backedUpFile = Package("b.NDT", "a back-up copy's base", &backedUp);
   fs::create_directories(text::LocalPath(core::GetPluginFolder() + "upload"));
@@ -115,12 +120,21 @@ TEST_F(SeenPackagesTest, ACopyIsKeptWhileSomethingNamesItAndTheFolderStaysFlat) 
                  text::LocalPath(core::GetPluginFolder() + "upload\\2024-05-01_U1.NDT"));
   std::string file = Package("h.NDT", "held by U2", &held);
   KeepSeenPackage(held, file, &standing);
-  ASSERT_TRUE(standing.SetBase("T", "202405--", "U2", "0", Digest(held)));
+  standing.SetBase(Unit("U2"), Digest(held));
   KeepSeenPackage(backedUp, backedUpFile, &standing);
-  file = Package("s.NDT", "sent unanswered", &sent);
-  KeepSeenPackage(sent, file, &standing);
-  ASSERT_TRUE(standing.AddPending("T", "202405--", "U3", "0", Digest(sent)));
-  for (const std::string& mark : {held, backedUp, sent})
+  // Another account's program wrote its base and ended; another program still runs on its own.
+  {
+    TUnitStanding other;
+    file = Package("a.NDT", "another account's base", &accounts);
+    KeepSeenPackage(accounts, file, &other);
+    other.SetBase(Unit("U1", "u2"), Digest(accounts));
+    ASSERT_TRUE(other.Flush());
+  }
+  TUnitStanding running;
+  file = Package("l.NDT", "a living program's base", &living);
+  KeepSeenPackage(living, file, &running);
+  running.SetBase(Unit("U3"), Digest(living));
+  for (const std::string& mark : {held, backedUp, accounts, living})
     fs::last_write_time(text::LocalPath(SeenPackageFile(mark, "202405--", "U1", "0")),
                         fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
   size_t after3 = 0;
@@ -128,42 +142,56 @@ TEST_F(SeenPackagesTest, ACopyIsKeptWhileSomethingNamesItAndTheFolderStaysFlat) 
     std::string mark;
     const std::string roundFile = Package("r.NDT", "round " + std::to_string(round), &mark);
     KeepSeenPackage(mark, roundFile, &standing);
-    ASSERT_TRUE(standing.SetBase("T", "202405--", "U1", "0", Digest(mark)));
+    standing.SetBase(Unit("U1"), Digest(mark));
     if (round == 3) after3 = CopiesKept();
     if (round > 3) {
       ASSERT_EQ(CopiesKept(), after3) << round;
     }
   }
-  for (const std::string& mark : {held, backedUp, sent}) EXPECT_NE(SeenPackageFileOf(Digest(mark)), "");
-  // U1's last bases stay for programs of the account still on them (and the newest, kept before
-  // the record names it, beside them until the next copy); older ones went.
-  EXPECT_EQ(after3, 3u + 4u);
+  for (const std::string& mark : {held, backedUp, accounts, living}) EXPECT_NE(SeenPackageFileOf(Digest(mark)), "");
+  // U1's base and the one before it (kept until the base names the new copy).
+  EXPECT_EQ(after3, 4u + 2u);
 }
 
-// Two programs of the account share the folder. The first went through older packages of U1 and
-// writes its view of the unit last (at its close), after the second wrote the base it stands on:
-// that base stays named, and a third program keeping a new copy does not let it go.
-TEST_F(SeenPackagesTest, AProgramWritingItsOlderViewOfAUnitLeavesTheBaseAnotherStandsOn) {
-  auto first = std::make_unique<TUnitStanding>();
-  for (int k = 0; k < 3; ++k) {
-    std::string mark;
-    const std::string file = Package("o.NDT", "older " + std::to_string(k), &mark);
-    KeepSeenPackage(mark, file, first.get());
-    ASSERT_TRUE(first->SetBase("T", "202405--", "U1", "0", Digest(mark)));
+// A unit whose figures stand on nothing known (added anew, taken from the cache) after a known
+// base: written, a new start and another program of the account read it as unknown, never the
+// base before; another account or another server of the same task id never read this one's.
+TEST_F(SeenPackagesTest, AnUnknownBaseSurvivesAWriteAndEachServerAndAccountKeepsItsOwn) {
+  std::string known;
+  const std::string file = Package("k.NDT", "a known base", &known);
+  {
+    TUnitStanding first;
+    KeepSeenPackage(known, file, &first);
+    first.SetBase(Unit("U1"), Digest(known));
+    ASSERT_TRUE(first.Flush());
+    first.SetBase(Unit("U1"), "");
   }
-  TUnitStanding second;
-  std::string current;
-  std::string file = Package("c.NDT", "the second's base", &current);
-  KeepSeenPackage(current, file, &second);
-  ASSERT_TRUE(second.SetBase("T", "202405--", "U1", "0", Digest(current)));
-  ASSERT_TRUE(second.Flush());
-  first.reset();
-  TUnitStanding third;
-  std::string next;
-  file = Package("n.NDT", "the third's base", &next);
-  KeepSeenPackage(next, file, &third);
-  ASSERT_TRUE(third.SetBase("T", "202405--", "U1", "0", Digest(next)));
-  EXPECT_NE(SeenPackageFileOf(Digest(current)), "");
+  TUnitStanding started;
+  EXPECT_EQ(started.Base(Unit("U1")), "");
+  TStandingUnit otherServer = Unit("U1");
+  otherServer.server = "http://127.0.0.1:2/";
+  {
+    TUnitStanding second;
+    second.SetBase(Unit("U1", "u2"), Digest(known));
+    second.SetBase(otherServer, Digest(known));
+  }
+  TUnitStanding again;
+  EXPECT_EQ(again.Base(Unit("U1")), "");
+  EXPECT_EQ(again.Base(Unit("U1", "u2")), Digest(known));
+  EXPECT_EQ(again.Base(otherServer), Digest(known));
+  EXPECT_EQ(again.Base(Unit("U1", "u3")), "");
+}
+
+// A back-up copy's name holds 年, 月 and the unit's name: its mark is its digest, so that loaded
+// again it is known as the package she sent.
+TEST_F(SeenPackagesTest, AMarkIsTheDigestOfAFileWhoseNameIsChinese) {
+  std::string plain;
+  Package("p.NDT", "the same bytes", &plain);
+  // Written by its name on the disk (the helper above names ASCII files).
+  const std::string file = core::GetPluginFolder() + "2024年5月_U1(东方机械有限公司).NDT";
+  std::ofstream(text::LocalPath(file), std::ios::binary) << "the same bytes";
+  const std::string chinese = SeenDataMark("202405--", "U1", "0", file);
+  EXPECT_EQ(chinese, plain);
 }
 
 // Fails the Nth disk call on the seen folder (open, write, sync, rename, removal) and, for a kill,
@@ -221,22 +249,22 @@ TEST_F(SeenPackagesTest, AFaultAtAnyDiskCallOfKeepingABaseLeavesTheOldBaseTheNew
       {
         TUnitStanding before;
         KeepSeenPackage(old, oldFile, &before);
-        ASSERT_TRUE(before.SetBase("T", "202405--", "U1", "0", Digest(old)));
+        before.SetBase(Unit("U1"), Digest(old));
       }
       {
         FailingSeenDisk disk(at, f.error, f.killed);
         TUnitStanding running;
-        ASSERT_EQ(running.Base("T", "202405--", "U1", "0"), Digest(old));
+        ASSERT_EQ(running.Base(Unit("U1")), Digest(old));
         KeepSeenPackage(next, nextFile, &running);
-        running.SetBase("T", "202405--", "U1", "0", Digest(next));
+        running.SetBase(Unit("U1"), Digest(next));
         running.Flush();
         if (at == 0) calls = disk.calls;
       }
       if (f.powerCut)
         for (const auto& entry : fs::directory_iterator(text::LocalPath(SeenFolder())))
-          if (entry.path().filename() != Digest(old) + ".NDT") fs::resize_file(entry.path(), 0);
+          if (entry.is_regular_file() && entry.path().filename() != Digest(old) + ".NDT") fs::resize_file(entry.path(), 0);
       TUnitStanding started;
-      const std::string base = started.Base("T", "202405--", "U1", "0");
+      const std::string base = started.Base(Unit("U1"));
       EXPECT_TRUE(base.empty() || base == Digest(old) || base == Digest(next)) << base;
       if (!base.empty() && !SeenPackageFileOf(base).empty()) {
         EXPECT_EQ(core::file2str(text::LocalPath(SeenPackageFileOf(base))), base == Digest(old) ? "the old base" : "the new base");

@@ -1,4 +1,4 @@
-#include "host/commands/seen_packages.h"
+#include "host/standing/seen_packages.h"
 
 #include <sys/stat.h>
 
@@ -15,10 +15,12 @@
 #include "core/logger.h"
 #include "core/md5.h"
 #include "core/plugin_folder.h"
-#include "host/commands/seen_server_data.h"
-#include "host/commands/unit_standing.h"
+#include "host/standing/seen_server_data.h"
+#include "host/standing/unit_standing.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
+#include "platform/text/reach_gate.h"
+#include "platform/vcl/disk_calls.h"
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/holder_tag.h"
 
@@ -50,11 +52,12 @@ std::string GatheredCopyOf(const std::string& digest, const std::string& own) {
   return SeenFolder() + digest + "." + own + kCopyExtension;
 }
 
-// The digest of the file at the local path; "" when it cannot be read.
-std::string FileDigest(const std::string& local) {
+// The digest of the file at the system path (converted once, by the reading); "" when it cannot
+// be read.
+std::string FileDigest(const std::string& path) {
   core::Md5Digest read;
   try {
-    core::Md5OfFile(local, read);
+    core::Md5OfFile(path, read);
   } catch (const std::exception&) {
     return "";
   }
@@ -63,7 +66,7 @@ std::string FileDigest(const std::string& local) {
 
 // Whether the file at the local path holds the package of the digest.
 bool Holds(const std::string& local, const std::string& digest) {
-  const std::string read = FileDigest(local);
+  const std::string read = FileDigest(text::SystemPath(local));
   return !read.empty() && text::AnsiSameText(read, digest);
 }
 
@@ -120,23 +123,26 @@ TKnownWhole& KnownWhole() {
 }
 
 // The digests the back-up copies in the upload list were built on: loaded again, each merges
-// against its base.
-void NamedByBackUpCopies(std::set<std::string>* digests) {
+// against its base, until the server took its figures (taken: their names).
+void NamedByBackUpCopies(std::set<std::string>* digests, const std::set<std::string>& taken) {
   std::error_code ignored;
   const fs::path folder = text::LocalPath(core::GetPluginFolder() + "upload\\");
   for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-    if (!entry.is_regular_file(ignored)) continue;
+    if (!entry.is_regular_file(ignored) || taken.count(entry.path().filename().string()) > 0) continue;
     const std::string builtOn = BuiltOnPackage(text::SystemPath(entry.path().string()));
     if (IsDigest(builtOn)) digests->insert(builtOn);
   }
 }
 
-// The copies nothing names any more go, with the temporaries of writes a killed program left.
+// The copies nothing names any more go, with the temporaries of writes a killed program left;
+// only under the folder's lock, so that no program's copy goes between its writing and its claim.
 void LetGoOfUnnamed(const fs::path& folder, const std::string& kept, TUnitStanding& standing) {
-  std::set<std::string> named{kept};
+  TSeenLock lock;
+  if (!lock.Held()) return;
+  std::set<std::string> named{kept}, taken;
   // A record that does not read whole names what it held no longer: nothing goes by it.
-  if (!standing.NamedDigests(&named)) return;
-  NamedByBackUpCopies(&named);
+  if (!standing.Named(&named, &taken)) return;
+  NamedByBackUpCopies(&named, taken);
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(folder, ignored)) {
     const std::string name = entry.path().filename().string();
@@ -154,8 +160,19 @@ void LetGoOfUnnamed(const fs::path& folder, const std::string& kept, TUnitStandi
   }
 }
 
-// The package file written whole as the copy at the local path.
-bool WriteCopy(const std::string& packageFile, const std::string& copy) {
+// The package file written whole as the copy at the local path. A synced copy on the same disk
+// (the one in the upload list's "sending") takes the copy's name as well: the same bytes, kept
+// once; a temporary name first, so that the copy's name never shows less than the whole.
+bool WriteCopy(const std::string& packageFile, const std::string& copy, bool syncedCopy) {
+  if (syncedCopy) {
+    vcl::TDiskCalls& disk = vcl::DiskCalls();
+    const std::string from = text::LocalPath(packageFile);
+    const std::string temp = copy + "." + vcl::OwnedTempTag() + ".tmp";
+    if (reach::MayWrite(temp) && disk.Link(from.c_str(), temp.c_str(), 0) == 0) {
+      if (disk.Rename(temp.c_str(), copy.c_str(), 0) == 0) return true;
+      disk.Unlink(temp.c_str());
+    }
+  }
   std::string bytes;
   if (!vcl::TryReadFileBytes(packageFile, &bytes)) return false;
   // The copy's name reaches the disk with the record's, written next in the same folder; one
@@ -165,7 +182,8 @@ bool WriteCopy(const std::string& packageFile, const std::string& copy) {
 
 }  // namespace
 
-bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TUnitStanding* standing) {
+bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TUnitStanding* standing,
+                     bool syncedCopy) {
   const std::string digest = DigestOf(mark);
   if (digest.empty() || packageFile.empty()) return true;
   try {
@@ -174,7 +192,7 @@ bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TU
     std::string own = digest;
     std::string copy = text::LocalPath(CopyOf(digest));
     if (text::AnsiSameText(NamedStoredPackage(packageFile), digest)) {
-      own = FileDigest(text::LocalPath(packageFile));
+      own = FileDigest(packageFile);
       if (own.empty()) {
         core::GetLogger()->WriteEntry("看到的数据包没有保存到本地:" + packageFile);
         return false;
@@ -188,7 +206,7 @@ bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TU
       return true;
     }
     const fs::path folder = fs::path(copy).parent_path();
-    if (!core::local::MakeDirs(folder.string()) || !WriteCopy(packageFile, copy)) {
+    if (!core::local::MakeDirs(folder.string()) || !WriteCopy(packageFile, copy, syncedCopy)) {
       core::GetLogger()->WriteEntry("看到的数据包没有保存到本地:" + packageFile);
       return false;
     }

@@ -6,8 +6,9 @@
 // packages (its head naming the latest of them) is kept under that digest and its own, and is
 // the base of that digest before the package itself (which may hold only some reports). A copy
 // is written whole (synced before it takes its name), checked against its digest whenever it is
-// read, and kept while the record of where the units stand (unit_standing.h) or a back-up copy in
-// the upload list names it: the folder follows the units and periods held, not the days.
+// read, and kept while what unit_standing.h names (the record of every server and account, the
+// claims of living programs) or a back-up copy in the upload list whose figures the server has not
+// taken names it: the folder follows the units, periods, programs and copies held, not the days.
 #include <string>
 
 namespace tw::host {
@@ -15,10 +16,12 @@ namespace tw::host {
 class TUnitStanding;
 
 // Keeps a copy of packageFile as the package of the seen mark (SeenDataMark, ServerDataMark), and
-// lets go of the copies nothing names any more (standing: the record; the mark's own digest is
-// always kept). Never raises: false when the copy could not be written whole (logged), a later
-// merge then being told its base is unknown.
-bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TUnitStanding* standing = nullptr);
+// lets go of the copies nothing names any more (standing: the owner that knows what is named; the
+// mark's own digest is always kept). syncedCopy: packageFile is synced on the plug-in folder's
+// disk and may take the copy's name itself. Never raises: false when the copy could not be
+// written whole (logged), a later merge then being told its base is unknown.
+bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TUnitStanding* standing = nullptr,
+                     bool syncedCopy = false);
 
 // The kept copy of the package of the digest, when it reads back as that digest; "" when there
 // is none or it is torn (a copy cut short is no base).

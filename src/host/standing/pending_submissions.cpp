@@ -1,4 +1,4 @@
-#include "host/commands/pending_submissions.h"
+#include "host/standing/pending_submissions.h"
 
 #include <cctype>
 #include <cerrno>
@@ -102,8 +102,12 @@ void TPendingSubmission::Confirmed() { Settle(kConfirmedTail); }
 
 void TPendingSubmission::Dropped() { Settle(kDroppedTail); }
 
+std::string TPendingSubmission::CopyPath() const { return copy_->Held() ? copy_->Name() : ""; }
+
+// A removal a power cut undoes leaves the copy to be named at the next start as one whose
+// outcome was not heard: nothing false, so the folder is not synced for it.
 void TPendingSubmission::Settle(const std::string& tail) {
-  if (copy_->Held() && !copy_->Remove()) {
+  if (copy_->Held() && !copy_->Remove(false)) {
     const std::string reason = text::DiskFailureReason(errno);
     if (!copy_->MoveTo(copy_->Name() + tail) && !copy_->Empty())
       Log("待上报的数据包副本无法删除，也无法标记:" + copy_->Name() + " " + reason);

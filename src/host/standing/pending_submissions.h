@@ -32,6 +32,8 @@ class TPendingSubmission {
 
   // Why the package has no copy in the list, in the user's words ("" when it has one).
   const std::string& Failure() const { return failure_; }
+  // The copy in "sending" while it is held (synced, the package's very bytes); "" when none.
+  std::string CopyPath() const;
   // The server holds the package: the copy leaves the list. On a disk that cannot remove it, it
   // is named as confirmed (or, where no name can change, emptied): no start offers it.
   void Confirmed();

@@ -9,7 +9,7 @@
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
-#include "host/commands/seen_server_data.h"
+#include "host/standing/seen_server_data.h"
 #include "host/commands/server_fixture.h"
 #include "platform/text/win_path.h"
 #include "server/rp_server.h"

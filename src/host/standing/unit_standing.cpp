@@ -1,0 +1,400 @@
+#include "host/standing/unit_standing.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "core/local_files.h"
+#include "core/logger.h"
+#include "core/md5.h"
+#include "core/plugin_folder.h"
+#include "host/commander/plugin_commander.h"
+#include "host/standing/seen_packages.h"
+#include "host/standing/seen_server_data.h"
+#include "platform/text/disk_errors.h"
+#include "platform/text/gbk.h"
+#include "platform/text/reach_gate.h"
+#include "platform/text/win_path.h"
+#include "platform/vcl/disk_calls.h"
+#include "platform/vcl/disk_sync.h"
+#include "platform/vcl/file_io.h"
+#include "platform/vcl/holder_tag.h"
+#include "server/rp_server.h"
+
+namespace tw::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFirstLine = "tallyweir unit standing 2\n";
+constexpr const char* kLastLine = "end ";
+constexpr const char* kUnknown = "?";
+constexpr const char* kClaimExtension = ".claim";
+// How many times (5 ms apart) a program tries for another program's hold of the lock to end: each
+// change is a few writes, so 10 seconds mean a holder that does not let go.
+constexpr int kLockTries = 2000;
+
+std::string Md5Hex(const std::string& text) {
+  core::Md5Digest digest;
+  core::Md5OfText(text, digest);
+  return core::MD5DigestToHex(digest);
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t at; (at = text.find(by, from)) != std::string::npos; from = at + 1) parts.push_back(text.substr(from, at - from));
+  parts.push_back(text.substr(from));
+  return parts;
+}
+
+// A field as the record holds it: a tab, a line end or "%" in an address or an account would
+// otherwise end the field.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\t' || ch == '\n' || ch == '\r' || ch == '%') {
+      static const char* const kHex = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[(static_cast<unsigned char>(ch) >> 4) & 15];
+      out += kHex[static_cast<unsigned char>(ch) & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string LocalSeen() { return text::LocalPath(SeenFolder()); }
+std::string RecordPath() { return LocalSeen() + "standing"; }
+std::string ClaimsFolder() { return LocalSeen() + "claims/"; }
+
+// The process's hold of the lock: one descriptor whoever nests.
+struct TLockState {
+  std::recursive_mutex guard;
+  int depth = 0, fd = -1, error = 0;
+};
+TLockState& LockState() {
+  static TLockState state;
+  return state;
+}
+
+// This program's number among the controls of its process.
+std::atomic<int> nextProgram{0};
+
+}  // namespace
+
+std::string SeenFolder() { return core::GetPluginFolder() + "seen\\"; }
+
+bool WriteWhole(const std::string& localPath, const std::string& bytes, bool syncFolder, bool syncFile) {
+  if (!reach::MayWrite(localPath)) {
+    errno = EACCES;
+    return false;
+  }
+  vcl::TDiskCalls& disk = vcl::DiskCalls();
+  // A temporary a killed write leaves is told by its tag and let go by a later start.
+  const size_t slash = localPath.rfind('/') + 1;
+  const std::string temp =
+      localPath.substr(0, slash) + "." + localPath.substr(slash) + "." + vcl::OwnedTempTag() + ".tmp";
+  const int fd = disk.Open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool whole = true;
+  for (size_t done = 0; whole && done < bytes.size();) {
+    const ssize_t n = disk.Write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) whole = false;
+    else done += static_cast<size_t>(n);
+  }
+  whole = whole && (!syncFile || vcl::SyncOpenFile(fd));
+  const int error = errno;
+  ::close(fd);
+  if (whole && disk.Rename(temp.c_str(), localPath.c_str(), 0) == 0) return !syncFolder || vcl::SyncFolderOf(localPath);
+  const int kept = whole ? errno : error;
+  disk.Unlink(temp.c_str());
+  errno = kept;
+  return false;
+}
+
+TSeenLock::TSeenLock() {
+  TLockState& state = LockState();
+  state.guard.lock();
+  if (state.depth++ > 0) return;
+  state.error = 0;
+  try {
+    const std::string folder = LocalSeen();
+    core::local::MakeDirs(folder.substr(0, folder.size() - 1));
+    const std::string path = folder + "lock";
+    if (!reach::MayWrite(path)) {
+      state.error = EACCES;
+      return;
+    }
+    vcl::TDiskCalls& disk = vcl::DiskCalls();
+    state.fd = disk.Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (state.fd < 0) {
+      state.error = errno;
+      return;
+    }
+    // Never as if it worked: a file system without locks, or a holder that does not let go,
+    // leaves it not held.
+    for (int tries = 0; disk.Lock(state.fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        state.error = errno;
+        break;
+      }
+      if (tries >= kLockTries) {
+        state.error = ENOLCK;
+        break;
+      }
+      ::usleep(5000);
+    }
+    if (state.error != 0) {
+      ::close(state.fd);
+      state.fd = -1;
+    }
+  } catch (const std::exception&) {
+    state.error = EIO;
+  }
+}
+
+TSeenLock::~TSeenLock() {
+  TLockState& state = LockState();
+  if (--state.depth == 0 && state.fd >= 0) {
+    ::close(state.fd);  // the hold goes with the descriptor
+    state.fd = -1;
+  }
+  state.guard.unlock();
+}
+
+bool TSeenLock::Held() const {
+  const TLockState& state = LockState();
+  if (state.fd >= 0) return true;
+  errno = state.error ? state.error : ENOLCK;
+  return false;
+}
+
+TUnitStanding::TUnitStanding() = default;
+
+TUnitStanding::~TUnitStanding() {
+  Flush();
+  if (claim_.empty()) return;
+  try {
+    if (reach::MayWrite(claim_)) vcl::DiskCalls().Unlink(claim_.c_str());
+  } catch (const std::exception&) {
+  }
+}
+
+std::string TUnitStanding::Key(const TStandingUnit& unit) {
+  return Escaped(unit.server) + "\t" + Escaped(unit.account) + "\t" + Escaped(unit.task) + "\t" +
+         Escaped(unit.bbq) + "\t" + Escaped(unit.id) + "\t" + Escaped(unit.type);
+}
+
+bool TUnitStanding::ReadDisk(TRecord* record) {
+  *record = {};
+  std::string path;
+  try {
+    path = RecordPath();
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (::access(path.c_str(), F_OK) != 0) return errno == ENOENT;
+  std::string text;
+  if (!vcl::TryReadFileBytes(text::SystemPath(path), &text)) return false;
+  const size_t last = text.rfind(kLastLine);
+  if (!text.starts_with(kFirstLine) || last == std::string::npos || text.back() != '\n' ||
+      text.substr(last + 4, text.size() - last - 5) != Md5Hex(text.substr(0, last)))
+    return false;
+  for (const std::string& line : Split(text.substr(0, last), '\n')) {
+    const std::vector<std::string> fields = Split(line, '\t');
+    if (fields.size() == 8 && fields[0] == "B") {
+      std::string key = fields[1];
+      for (size_t i = 2; i < 7; ++i) key += "\t" + fields[i];
+      record->bases[key] = fields[7];
+    } else if (fields.size() == 2 && fields[0] == "C") {
+      record->taken.insert(fields[1]);
+    }
+  }
+  return true;
+}
+
+std::string TUnitStanding::Base(const TStandingUnit& unit) {
+  const std::string key = Key(unit);
+  if (const auto own = bases_.find(key); own != bases_.end()) return own->second;
+  if (!loaded_) {
+    loaded_ = true;
+    // A record that does not read whole leaves every unit's base unknown.
+    ReadDisk(&disk_);
+  }
+  const auto named = disk_.bases.find(key);
+  if (named == disk_.bases.end() || named->second == kUnknown) return "";
+  // The figures shown stand on it now: claimed, so that no other program lets its copy go.
+  bases_[key] = named->second;
+  WriteClaim();
+  return named->second;
+}
+
+void TUnitStanding::SetBase(const TStandingUnit& unit, const std::string& digest) {
+  const std::string key = Key(unit);
+  const auto own = bases_.find(key);
+  if (own != bases_.end() && own->second == digest) return;
+  bases_[key] = digest;
+  unwritten_.insert(key);
+  WriteClaim();
+}
+
+void TUnitStanding::WriteClaim() {
+  std::set<std::string> digests;
+  for (const auto& [key, digest] : bases_)
+    if (!digest.empty()) digests.insert(digest);
+  std::string text;
+  for (const std::string& digest : digests) text += digest + "\n";
+  if (text == claimed_) return;
+  try {
+    if (claim_.empty()) {
+      core::local::MakeDirs(ClaimsFolder().substr(0, ClaimsFolder().size() - 1));
+      claim_ = ClaimsFolder() + vcl::OwnedTempTag() + "." + std::to_string(nextProgram++) + kClaimExtension;
+    }
+    // Under the lock: a program letting copies go reads every claim as it is, or as it will be.
+    TSeenLock lock;
+    if (WriteWhole(claim_, text, false, false)) {
+      claimed_ = text;
+      return;
+    }
+  } catch (const std::exception&) {
+  }
+  // A copy let go under this program after all is told as an unknown base when it merges.
+  core::GetLogger()->WriteEntry("看到的数据包的使用记录没有保存到本地:" + claim_);
+}
+
+bool TUnitStanding::Flush() {
+  if (unwritten_.empty() && taken_.empty()) return true;
+  TSeenLock lock;
+  if (!lock.Held()) return false;
+  TRecord record;
+  ReadDisk(&record);
+  for (const std::string& key : unwritten_) {
+    const std::string& base = bases_[key];
+    record.bases[key] = base.empty() ? kUnknown : base;
+  }
+  record.taken.insert(taken_.begin(), taken_.end());
+  // A taken copy the upload list no longer has is named no more: the record follows the copies.
+  std::error_code ignored;
+  const std::string upload = text::LocalPath(core::GetPluginFolder() + "upload\\");
+  for (auto name = record.taken.begin(); name != record.taken.end();)
+    name = fs::exists(upload + *name, ignored) ? std::next(name) : record.taken.erase(name);
+  std::string text = kFirstLine;
+  for (const auto& [key, base] : record.bases) text += "B\t" + key + "\t" + base + "\n";
+  for (const std::string& name : record.taken) text += "C\t" + name + "\n";
+  text += kLastLine + Md5Hex(text) + "\n";
+  try {
+    if (!WriteWhole(RecordPath(), text)) return false;
+  } catch (const std::exception&) {
+    errno = EIO;
+    return false;
+  }
+  disk_ = std::move(record);
+  loaded_ = true;
+  unwritten_.clear();
+  taken_.clear();
+  return true;
+}
+
+void TUnitStanding::Sent(const TStandingUnit& unit, const std::string& digest) {
+  if (!digest.empty()) sent_[Key(unit)].insert(text::AnsiLowerCase(digest));
+}
+
+bool TUnitStanding::IsOwn(const TStandingUnit& unit, const std::string& digest) const {
+  const auto sent = sent_.find(Key(unit));
+  return !digest.empty() && sent != sent_.end() && sent->second.count(text::AnsiLowerCase(digest)) > 0;
+}
+
+void TUnitStanding::HoldsBackUpCopy(const TStandingUnit& unit, const std::string& path) {
+  if (path.empty()) return;
+  try {
+    // By its name as the upload list's folder shows it.
+    copies_[Key(unit)].insert(fs::path(text::LocalPath(path)).filename().string());
+  } catch (const std::exception&) {
+  }
+}
+
+void TUnitStanding::FiguresReplaced(const TStandingUnit& unit) {
+  sent_.erase(Key(unit));
+  copies_.erase(Key(unit));
+}
+
+void TUnitStanding::Confirmed(const TStandingUnit& unit) {
+  const std::string key = Key(unit);
+  sent_.erase(key);
+  const auto held = copies_.find(key);
+  if (held == copies_.end()) return;
+  taken_.insert(held->second.begin(), held->second.end());
+  copies_.erase(held);
+}
+
+bool TUnitStanding::Named(std::set<std::string>* digests, std::set<std::string>* takenCopies) {
+  TRecord record;
+  const bool whole = ReadDisk(&record);
+  for (const auto& [key, base] : record.bases)
+    if (base != kUnknown) digests->insert(base);
+  takenCopies->insert(record.taken.begin(), record.taken.end());
+  takenCopies->insert(taken_.begin(), taken_.end());
+  for (const auto& [key, digest] : bases_)
+    if (!digest.empty()) digests->insert(digest);
+  // Every living program's claim; those of programs that ended go.
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(ClaimsFolder(), ignored)) {
+    const std::string name = entry.path().filename().string();
+    const std::string path = entry.path().string();
+    if (!name.ends_with(kClaimExtension)) {
+      if (vcl::IsBesideFileOfEndedProcess(name) && reach::MayWrite(path)) vcl::DiskCalls().Unlink(path.c_str());
+      continue;
+    }
+    const size_t dot = name.find('.');
+    if (vcl::TagOfEndedProcess(name.substr(0, dot))) {
+      if (reach::MayWrite(path)) vcl::DiskCalls().Unlink(path.c_str());
+      continue;
+    }
+    std::string text;
+    if (!vcl::TryReadFileBytes(text::SystemPath(path), &text)) return false;  // a claim unread names anything
+    for (const std::string& digest : Split(text, '\n'))
+      if (!digest.empty()) digests->insert(digest);
+  }
+  return whole;
+}
+
+TStandingUnit UnitOf(TRpPlugInCommander& c, const std::string& bbq, const std::string& id, const std::string& type) {
+  return {c.Server().ServerUrl(), c.Server().UserId(), c.TaskId, bbq, id, type};
+}
+
+bool FlushStanding(TRpPlugInCommander& c) {
+  if (c.Standing.Flush()) return true;
+  const std::string reason = text::DiskFailureReason(errno);
+  c.StandingNotSaved = std::string(kStandingNotSaved) + ":" + reason;
+  core::GetLogger()->WriteEntry(c.StandingNotSaved);
+  return false;
+}
+
+std::string SeenBase(TRpPlugInCommander& c, const std::string& bbq, const std::string& id, const std::string& type) {
+  const std::string seen = SeenDigest(c.ServerDataSeen, bbq, id, type);
+  // A mark of the unit without a digest is an unknown base, not a call for the record's.
+  if (!seen.empty() || (!c.ServerDataSeen.empty() && c.ServerDataSeen == UnitDataMark(bbq, id, type, ""))) return seen;
+  return c.Standing.Base(UnitOf(c, bbq, id, type));
+}
+
+void NoteSeen(TRpPlugInCommander& c, const std::string& bbq, const std::string& id, const std::string& type,
+              const std::string& mark, const std::string& packageFile, bool syncedCopy) {
+  const std::string digest = SeenDigest(mark, bbq, id, type);
+  c.ServerDataSeen = mark.empty() ? UnitDataMark(bbq, id, type, "") : mark;
+  // The copy and this program's claim on it under one hold of the lock: no program lets the copy
+  // go between them.
+  TSeenLock lock;
+  if (!digest.empty() && !packageFile.empty()) KeepSeenPackage(c.ServerDataSeen, packageFile, &c.Standing, syncedCopy);
+  c.Standing.SetBase(UnitOf(c, bbq, id, type), digest);
+}
+
+}  // namespace tw::host
