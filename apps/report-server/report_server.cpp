@@ -25,6 +25,7 @@
 #include "head_request.h"
 #include "latest_figures.h"
 #include "leftovers.h"
+#include "light_requests.h"
 #include "package_head.h"
 #include "package_records.h"
 #include "package_reports.h"
@@ -288,6 +289,7 @@ ReportServer::ReportServer(const Options& options)
   guard.waitingBytes = options.waitingBytes;
   guard.perOwnerBytes = std::min(guard.perOwnerBytes, options.waitingBytes / 8 * 3);
   guard.eventLoops = options.eventLoops;
+  guard.answersAtOnce = [this](std::string_view head) { return AnsweredFromMemory(head, skins_); };
   // Every reply tells the server's time (clients take a unit's open time from it). The
   // request's line is written before its answer leaves: a client that has its answer finds the
   // line in the log.
