@@ -287,14 +287,20 @@ void ShareReplyBytes(std::shared_ptr<const std::string> bytes) {
 }
 
 std::string HttpDate(std::time_t when) {
+  // Made once a second on each thread: the system's conversion takes a lock all threads share.
+  thread_local std::time_t made = -1;
+  thread_local std::string text;
+  if (when == made) return text;
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm utc{};
   gmtime_r(&when, &utc);
-  char text[64];
-  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[utc.tm_wday], utc.tm_mday,
+  char formatted[64];
+  std::snprintf(formatted, sizeof formatted, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[utc.tm_wday], utc.tm_mday,
                 kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  made = when;
+  text = formatted;
   return text;
 }
 
