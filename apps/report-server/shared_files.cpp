@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace report_server {
 
@@ -27,6 +28,15 @@ bool StaysInside(const std::string& relative) {
   }
 }
 
+// What Holds found last on this thread. The event loop that asks answers the request at once,
+// and Get takes it from here: the file is looked at once per request.
+struct Found {
+  const SharedFiles* files = nullptr;
+  std::string relative;
+  std::shared_ptr<const std::string> bytes;
+};
+thread_local Found tFound;
+
 }  // namespace
 
 SharedFiles::SharedFiles(std::string folder) : folder_(std::move(folder)) {}
@@ -45,14 +55,18 @@ bool SharedFiles::Same(const Entry& a, const Entry& b) {
 }
 
 bool SharedFiles::Holds(const std::string& relative) {
+  tFound = Found();
   const std::optional<Entry> seen = Look(relative);
   if (!seen) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   const auto it = entries_.find(relative);
-  return it != entries_.end() && Same(it->second, *seen);
+  if (it == entries_.end() || !Same(it->second, *seen)) return false;
+  tFound = {this, relative, it->second.bytes};
+  return true;
 }
 
 std::shared_ptr<const std::string> SharedFiles::Get(const std::string& relative) {
+  if (tFound.files == this && tFound.relative == relative) return std::exchange(tFound, Found()).bytes;
   const std::optional<Entry> found = Look(relative);
   if (!found) return nullptr;
   const Entry& seen = *found;

@@ -15,7 +15,8 @@ class SharedFiles {
   // The bytes of the file at the relative path ("blue/main.cfg") under the folder; none for a
   // path that would leave the folder, or names no regular file.
   std::shared_ptr<const std::string> Get(const std::string& relative);
-  // Whether Get would answer from the copy held, without reading the file.
+  // Whether Get would answer from the copy held, without reading the file; the next Get of the
+  // path on this thread answers that copy without looking at the file again.
   bool Holds(const std::string& relative);
 
  private:
