@@ -605,7 +605,8 @@ bool EventLoop::TakeHead(Connection* c) {
   c->whole = c->headSize;
   std::string owner;
   const size_t allowed = settings_.bodyAllowed ? settings_.bodyAllowed(*c, &owner) : settings_.smallBody;
-  c->owner = owner;
+  const bool ownerChanged = owner != c->owner;
+  c->owner = std::move(owner);
   const std::optional<size_t> body = StatedLength(c->buffer, c->headSize);
   // A body not taken here is never read: its request is refused on its head.
   if (body && *body != 0 && *body <= allowed) {
@@ -617,7 +618,9 @@ bool EventLoop::TakeHead(Connection* c) {
       c->buffer.reserve(c->whole);
     }
   }
-  Recount(c, true);
+  // Under the room's lock only where something changed: a kept connection's next small request
+  // from the same client costs it nothing here.
+  Recount(c, ownerChanged);
   if (c->stage != Connection::Stage::kBody) return true;
   // A client that waits to be told to go on is told so here; the server's own word is dropped.
   const std::optional<std::string> expect = HeaderValue(c->buffer, c->headSize, "expect");
