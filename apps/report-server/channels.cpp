@@ -52,6 +52,9 @@ TlsChannel::TlsChannel(int sock, SSL_CTX* context) : Channel(sock), ssl_(context
   // what the socket takes of a long one counts as progress.
   // The record buffers of a connection between requests go back until it reads or writes again.
   if (ssl_) SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+  // A record is taken from the socket in one call, not its head and then the rest: what comes
+  // with it waits in the conversation's buffer (see Buffered).
+  if (ssl_) SSL_set_read_ahead(ssl_, 1);
   ERR_clear_error();
   fcntl(sock_, F_SETFL, fcntl(sock_, F_GETFL) | O_NONBLOCK);
 }
@@ -80,7 +83,7 @@ ssize_t TlsChannel::WriteNow(const char* data, size_t size) {
   return r > 0 ? r : Retry(r);
 }
 
-bool TlsChannel::Buffered() const { return SSL_pending(ssl_) > 0; }
+bool TlsChannel::Buffered() const { return SSL_has_pending(ssl_) == 1; }
 
 void TlsChannel::End() {
   if (!ended_ && ssl_) {

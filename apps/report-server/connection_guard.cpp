@@ -54,8 +54,14 @@ thread_local RequestState* tRequest = nullptr;
 // gather is never read.
 class GuardedStream : public httplib::Stream {
  public:
-  GuardedStream(Connection& connection, size_t& taken, RequestState& request)
-      : c_(connection), taken_(taken), request_(request) {}
+  // Where connections come to: the listening socket's address.
+  struct Local {
+    std::string address;
+    int port = 0;
+  };
+
+  GuardedStream(Connection& connection, const Local& local, size_t& taken, RequestState& request)
+      : c_(connection), local_(local), taken_(taken), request_(request) {}
 
   bool is_readable() const override { return taken_ < c_.buffer.size(); }
   bool is_writable() const override { return true; }
@@ -83,22 +89,20 @@ class GuardedStream : public httplib::Stream {
     c_.reply.Copy(ptr, size);
     return static_cast<ssize_t>(size);
   }
+  // Both known since the connection came: no call to the system per request.
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t size = sizeof address;
-    if (getpeername(c_.channel->Socket(), reinterpret_cast<sockaddr*>(&address), &size) == 0)
-      ip = Address(address, size, &port);
+    ip = c_.address;
+    port = c_.port;
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t size = sizeof address;
-    if (getsockname(c_.channel->Socket(), reinterpret_cast<sockaddr*>(&address), &size) == 0)
-      ip = Address(address, size, &port);
+    ip = local_.address;
+    port = local_.port;
   }
   socket_t socket() const override { return c_.channel->Socket(); }
 
  private:
   Connection& c_;
+  const Local& local_;
   size_t& taken_;
   RequestState& request_;
 };
@@ -171,8 +175,21 @@ class GuardedServer : public Base, public Hall {
     AnsweringThreads pool(settings_.workerThreads);
     std::unique_ptr<WaitingRoom> waiting;
     room.ready = [this, &pool, &waiting](Connection* c) {
-      pool.Enqueue([this, c, &waiting] { Answer(*c, *waiting); });
+      pool.Enqueue([this, c, &waiting] {
+        MakeReply(*c);
+        waiting->Answered(c);
+      });
     };
+    if (settings_.answersAtOnce) {
+      room.light = [this](const Connection& c) {
+        return settings_.answersAtOnce(std::string_view(c.buffer.data(), c.headSize));
+      };
+      room.answer = [this](Connection* c) { MakeReply(*c); };
+    }
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (getsockname(listenSocket, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+      local_.address = Address(address, size, &local_.port);
     {
       std::lock_guard<std::mutex> lock(hallMutex_);
       if (halted_) return;
@@ -203,9 +220,9 @@ class GuardedServer : public Base, public Hall {
   // bring it to with one message: its state, and the buffers of the records it reads and writes.
   static constexpr size_t kTlsBytes = 96u << 10;
 
-  // Answers the request at the start of the connection's buffer, then gives the connection
-  // back with the reply to send.
-  void Answer(Connection& c, WaitingRoom& room) {
+  // Makes the reply to the request at the start of the connection's buffer, and takes the
+  // request out of it.
+  void MakeReply(Connection& c) {
     RequestState request;
     request.headSize = c.headSize;
     struct Current {
@@ -213,7 +230,7 @@ class GuardedServer : public Base, public Hall {
       ~Current() { tRequest = nullptr; }
     } current(&request);
     size_t taken = 0;
-    GuardedStream stream(c, taken, request);
+    GuardedStream stream(c, local_, taken, request);
     bool closed = false;
     const bool served = this->process_request(stream, c.requestsLeft == 1, closed, nullptr);
     c.buffer.erase(0, taken);
@@ -223,7 +240,6 @@ class GuardedServer : public Base, public Hall {
     // A connection that ends lingers however it came to end: requests its client sent on ahead
     // and that are never read would reset it, and take the end of the reply with them.
     c.endsAfterReply = !served || closed || --c.requestsLeft == 0 || request.closeAfterReply || c.reply.Empty();
-    room.Answered(&c);
   }
 
   std::string RefusalReply(int status) const {
@@ -235,6 +251,7 @@ class GuardedServer : public Base, public Hall {
   }
 
   GuardSettings settings_;
+  GuardedStream::Local local_;
   std::mutex hallMutex_;
   bool halted_ = false;
   WaitingRoom* room_ = nullptr;
@@ -270,14 +287,20 @@ void ShareReplyBytes(std::shared_ptr<const std::string> bytes) {
 }
 
 std::string HttpDate(std::time_t when) {
+  // Made once a second on each thread: the system's conversion takes a lock all threads share.
+  thread_local std::time_t made = -1;
+  thread_local std::string text;
+  if (when == made) return text;
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm utc{};
   gmtime_r(&when, &utc);
-  char text[64];
-  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[utc.tm_wday], utc.tm_mday,
+  char formatted[64];
+  std::snprintf(formatted, sizeof formatted, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[utc.tm_wday], utc.tm_mday,
                 kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  made = when;
+  text = formatted;
   return text;
 }
 

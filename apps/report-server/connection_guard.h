@@ -53,6 +53,10 @@ struct GuardSettings {
   // The most body bytes taken for a whole head, and the account it comes from in *owner (left
   // empty for none); a longer body is never read. Called on the room's thread: it must not wait.
   std::function<size_t(std::string_view head, std::string* owner)> bodyAllowed;
+  // Whether a request whose head this is needs neither the disk nor long work (the server
+  // answers it from memory): the event loop that read it answers it at once, and it never waits
+  // for an answering thread. Called on a loop's thread: it must not wait.
+  std::function<bool(std::string_view head)> answersAtOnce;
   // Called with every reply before its head is written (the server's post-routing handler;
   // the guard keeps that place for itself).
   std::function<void(const httplib::Request&, httplib::Response&)> beforeReply;

@@ -12,9 +12,11 @@ namespace report_server {
 
 class ReplyBytes {
  public:
-  // Appends a copy of the bytes.
+  // Appends a copy of the bytes: to the last copy while it is short, so that a small reply's
+  // parts leave in one send.
   void Copy(const char* data, size_t size);
-  // Appends a stretch of the shared bytes, held until it has gone.
+  // Appends a stretch of the shared bytes, held until it has gone; a short one is copied (it
+  // leaves with the reply's head).
   void Share(std::shared_ptr<const std::string> holder, const char* data, size_t size);
   bool Empty() const { return pieces_.empty(); }
   // The next bytes to send, at most most of them.
@@ -26,10 +28,12 @@ class ReplyBytes {
 
  private:
   struct Piece {
-    std::shared_ptr<const std::string> holder;
-    const char* data;
+    std::shared_ptr<const std::string> holder;  // a shared stretch's
+    const char* data;                           // a shared stretch's
     size_t size;
     bool own;
+    std::string copy;  // a copy's
+    const char* Data() const { return own ? copy.data() : data; }
   };
   std::deque<Piece> pieces_;
   size_t at_ = 0;  // in the first piece

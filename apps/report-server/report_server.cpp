@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "head_request.h"
 #include "latest_figures.h"
 #include "leftovers.h"
+#include "light_requests.h"
 #include "package_head.h"
 #include "package_records.h"
 #include "package_reports.h"
@@ -222,11 +224,17 @@ bool Authorized(const httplib::Request& req, const std::string& userPassword) {
 // carry a password), status. Headers and bodies (cookies, passwords) are never written.
 // A moment as "yyyy-mm-dd hh:mm:ss" of the server's own zone, the text SinceOf reads.
 std::string TimeText(time_t when) {
+  // Made once a second on each thread: the system's conversion takes a lock all threads share.
+  thread_local time_t made = -1;
+  thread_local std::string text;
+  if (when == made) return text;
   tm local;
   localtime_r(&when, &local);
   char stamp[32];
   strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-  return stamp;
+  made = when;
+  text = stamp;
+  return text;
 }
 
 std::string NowText() { return TimeText(static_cast<time_t>(ServerNow())); }
@@ -253,8 +261,15 @@ std::string OneLine(std::string text) {
 }
 
 void LogRequest(const httplib::Request& req, const httplib::Response& res) {
-  std::fprintf(stderr, "%s %s %s %d\n", NowText().c_str(), req.method.c_str(), OneLine(req.path).c_str(),
-               res.status);
+  // One write of the whole line, past the stream's lock that every loop and thread would take.
+  const std::string line =
+      NowText() + " " + req.method + " " + OneLine(req.path) + " " + std::to_string(res.status) + "\n";
+  for (size_t at = 0; at < line.size();) {
+    const ssize_t n = write(STDERR_FILENO, line.data() + at, line.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += static_cast<size_t>(n);
+  }
 }
 
 // The process's open-file limit: each waiting connection takes a descriptor.
@@ -288,6 +303,7 @@ ReportServer::ReportServer(const Options& options)
   guard.waitingBytes = options.waitingBytes;
   guard.perOwnerBytes = std::min(guard.perOwnerBytes, options.waitingBytes / 8 * 3);
   guard.eventLoops = options.eventLoops;
+  guard.answersAtOnce = [this](std::string_view head) { return AnsweredFromMemory(head, skins_); };
   // Every reply tells the server's time (clients take a unit's open time from it). The
   // request's line is written before its answer leaves: a client that has its answer finds the
   // line in the log.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace report_server {
 
@@ -27,31 +28,59 @@ bool StaysInside(const std::string& relative) {
   }
 }
 
+// What Holds found last on this thread. The event loop that asks answers the request at once,
+// and Get takes it from here: the file is looked at once per request.
+struct Found {
+  const SharedFiles* files = nullptr;
+  std::string relative;
+  std::shared_ptr<const std::string> bytes;
+};
+thread_local Found tFound;
+
 }  // namespace
 
 SharedFiles::SharedFiles(std::string folder) : folder_(std::move(folder)) {}
 
-std::shared_ptr<const std::string> SharedFiles::Get(const std::string& relative) {
-  if (!StaysInside(relative)) return nullptr;
-  const std::string path = folder_ + "/" + relative;
+std::optional<SharedFiles::Entry> SharedFiles::Look(const std::string& relative) const {
+  if (!StaysInside(relative)) return std::nullopt;
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (stat((folder_ + "/" + relative).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   const long long changed = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  const Entry seen{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-                   static_cast<unsigned long long>(st.st_size), changed, nullptr};
-  const auto same = [&](const Entry& e) {
-    return e.device == seen.device && e.inode == seen.inode && e.size == seen.size && e.changed == seen.changed;
-  };
+  return Entry{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+               static_cast<unsigned long long>(st.st_size), changed, nullptr};
+}
+
+bool SharedFiles::Same(const Entry& a, const Entry& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.changed == b.changed;
+}
+
+bool SharedFiles::Holds(const std::string& relative) {
+  tFound = Found();
+  const std::optional<Entry> seen = Look(relative);
+  if (!seen) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = entries_.find(relative);
+  if (it == entries_.end() || !Same(it->second, *seen)) return false;
+  tFound = {this, relative, it->second.bytes};
+  return true;
+}
+
+std::shared_ptr<const std::string> SharedFiles::Get(const std::string& relative) {
+  if (tFound.files == this && tFound.relative == relative) return std::exchange(tFound, Found()).bytes;
+  const std::optional<Entry> found = Look(relative);
+  if (!found) return nullptr;
+  const Entry& seen = *found;
+  const std::string path = folder_ + "/" + relative;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (const auto it = entries_.find(relative); it != entries_.end() && same(it->second)) return it->second.bytes;
+    if (const auto it = entries_.find(relative); it != entries_.end() && Same(it->second, seen)) return it->second.bytes;
   }
   // Read outside the lock: others' files are served meanwhile. Two first readers of one file
   // both read it; the copy kept is the last.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   auto bytes = std::make_shared<std::string>();
-  bytes->resize(static_cast<size_t>(st.st_size));
+  bytes->resize(static_cast<size_t>(seen.size));
   size_t got = 0;
   while (got < bytes->size()) {
     const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);

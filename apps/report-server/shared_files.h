@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace report_server {
@@ -14,6 +15,9 @@ class SharedFiles {
   // The bytes of the file at the relative path ("blue/main.cfg") under the folder; none for a
   // path that would leave the folder, or names no regular file.
   std::shared_ptr<const std::string> Get(const std::string& relative);
+  // Whether Get would answer from the copy held, without reading the file; the next Get of the
+  // path on this thread answers that copy without looking at the file again.
+  bool Holds(const std::string& relative);
 
  private:
   struct Entry {
@@ -21,6 +25,10 @@ class SharedFiles {
     long long changed = 0;
     std::shared_ptr<const std::string> bytes;
   };
+  // The file's identity on the disk now (no bytes); none for a path Get refuses.
+  std::optional<Entry> Look(const std::string& relative) const;
+  static bool Same(const Entry& a, const Entry& b);
+
   const std::string folder_;
   std::mutex mutex_;
   std::map<std::string, Entry> entries_;

@@ -110,8 +110,10 @@ class EventLoop {
   void Advance(Connection* c);
   void Gather(Connection* c);
   void Write(Connection* c);
-  // Hands a whole request to a thread, or queues it behind those of its address or account.
+  // Hands a whole request to a thread, or queues it behind those of its address or account;
+  // one that needs neither the disk nor long work is answered here.
   void Dispatch(Connection* c);
+  void AnswerHere(Connection* c);
   // Decides what of the request the room takes once its head is whole; false when the
   // connection was closed.
   bool TakeHead(Connection* c);
@@ -173,6 +175,19 @@ void WaitingRoom::Stop() {
 }
 
 void WaitingRoom::Answered(Connection* c) {
+  const short events = SendAnswer(c);
+  Connection* next = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Recount(c);
+    if (!c->flightKey.empty()) next = Land(std::exchange(c->flightKey, std::string()));
+    c->busy.store(false, std::memory_order_release);
+    c->loop->Watch(c, events);
+  }
+  if (next) settings_.ready(next);
+}
+
+short WaitingRoom::SendAnswer(Connection* c) {
   // What the socket takes now goes from this thread: most replies go whole at once.
   bool broken = false;
   while (!c->reply.Empty()) {
@@ -205,15 +220,7 @@ void WaitingRoom::Answered(Connection* c) {
     if (!c->reply.Empty()) events = c->channel->Wants();
   }
   if (broken) c->endsAfterReply = true, c->reply = ReplyBytes();
-  Connection* next = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Recount(c);
-    if (!c->flightKey.empty()) next = Land(std::exchange(c->flightKey, std::string()));
-    c->busy.store(false, std::memory_order_release);
-    c->loop->Watch(c, events);
-  }
-  if (next) settings_.ready(next);
+  return events;
 }
 
 // Under mutex_ from here.
@@ -499,8 +506,10 @@ void EventLoop::Accept() {
     const int yes = 1;
     setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     int port = 0;
-    Enter(std::make_unique<Connection>(settings_.channel(sock), Address(address, size, &port),
-                                       settings_.requestsPerConnection));
+    auto connection = std::make_unique<Connection>(settings_.channel(sock), Address(address, size, &port),
+                                                   settings_.requestsPerConnection);
+    connection->port = port;
+    Enter(std::move(connection));
   }
 }
 
@@ -596,7 +605,8 @@ bool EventLoop::TakeHead(Connection* c) {
   c->whole = c->headSize;
   std::string owner;
   const size_t allowed = settings_.bodyAllowed ? settings_.bodyAllowed(*c, &owner) : settings_.smallBody;
-  c->owner = owner;
+  const bool ownerChanged = owner != c->owner;
+  c->owner = std::move(owner);
   const std::optional<size_t> body = StatedLength(c->buffer, c->headSize);
   // A body not taken here is never read: its request is refused on its head.
   if (body && *body != 0 && *body <= allowed) {
@@ -608,7 +618,9 @@ bool EventLoop::TakeHead(Connection* c) {
       c->buffer.reserve(c->whole);
     }
   }
-  Recount(c, true);
+  // Under the room's lock only where something changed: a kept connection's next small request
+  // from the same client costs it nothing here.
+  Recount(c, ownerChanged);
   if (c->stage != Connection::Stage::kBody) return true;
   // A client that waits to be told to go on is told so here; the server's own word is dropped.
   const std::optional<std::string> expect = HeaderValue(c->buffer, c->headSize, "expect");
@@ -622,14 +634,32 @@ bool EventLoop::TakeHead(Connection* c) {
 }
 
 void EventLoop::Dispatch(Connection* c) {
+  const bool here = settings_.light && settings_.light(*c);
   {
     std::lock_guard<std::mutex> lock(room_.mutex_);
     // One the room closes for a bound is not answered.
     if (c->doomed) return;
-    // Else it waits its turn, its socket unarmed, until one of those ahead comes back.
-    if (!room_.TakeTurn(c)) return;
+    if (here) {
+      // Started: no bound closes it while it is answered.
+      c->stage = Connection::Stage::kServing;
+      c->rank = Cost(*c);
+    } else if (!room_.TakeTurn(c)) {
+      // It waits its turn, its socket unarmed, until one of those ahead comes back.
+      return;
+    }
   }
+  if (here) return AnswerHere(c);
   settings_.ready(c);
+}
+
+void EventLoop::AnswerHere(Connection* c) {
+  settings_.answer(c);
+  const short events = room_.SendAnswer(c);
+  Recount(c);
+  // One that ends is closed or said goodbye to now; the others come back after the rest of the
+  // loop's connections (one that sent requests ahead never keeps them waiting).
+  if (c->stage == Connection::Stage::kReply && c->endsAfterReply) return Advance(c);
+  Watch(c, events);
 }
 
 void EventLoop::Write(Connection* c) {

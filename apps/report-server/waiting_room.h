@@ -57,6 +57,7 @@ struct Connection {
 
   std::unique_ptr<Channel> channel;
   const std::string address;  // the client's
+  int port = 0;               // the client's
   std::string owner;          // the account whose request came last, if any
   std::string buffer;         // a whole request first when it is passed on, what came after it behind
   size_t headSize = 0;
@@ -121,6 +122,11 @@ struct RoomSettings {
   // Takes a connection whose request came whole (buffer, headSize, whole) to an answering
   // thread, which gives it back by Answered.
   std::function<void(Connection*)> ready;
+  // Whether a whole request needs neither the disk nor long work: then the loop that read it
+  // makes its reply at once by answer, as a thread would, and it never waits for a thread. Called
+  // on a loop's thread: neither may wait.
+  std::function<bool(const Connection& c)> light;
+  std::function<void(Connection*)> answer;
 };
 
 class WaitingRoom {
@@ -144,6 +150,9 @@ class WaitingRoom {
 
  private:
   friend class EventLoop;
+  // Sends what the socket takes now of a reply just made and sets where the connection stands
+  // then; the events its loop waits for next.
+  short SendAnswer(Connection* c);
   // The room's totals, under mutex_.
   void Register(Connection* c);
   void Recount(Connection* c);

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The report server's transport, builds side by side in one run (interleaved rounds, medians):
-# small requests (a skin file of 272 bytes) on kept and on fresh connections from 8 and 128
-# clients, over HTTP and over TLS (each server started a second time with a certificate), with
+# small requests (a skin file of 272 bytes) on kept and on fresh connections from 8, 32 and 128
+# clients (wrk, 2 threads), over HTTP and over TLS (each server started a second time with a certificate), with
 # the cores the server used; one download of 4 MB and one of 64 MB; uploads of a 1 MB package
 # from 1, 8 and 32 clients. With nginx installed, it serves the same small file with one worker
 # (keeping a connection for its default of 1000 requests, as the server does) for a yardstick.
-# Needs wrk, curl and openssl; loopback only, each run bounded in time.
+# Needs wrk, curl and openssl; loopback only, each run bounded in time. TW_PARTS=small measures the
+# small requests alone.
 #
 #   bench/report_server/transport_compare.sh NAME=SERVER [NAME=SERVER...]
 #   e.g. new=build/apps/report-server/tallyweir-server old=/path/to/other/tallyweir-server
@@ -14,7 +15,10 @@
 set -euo pipefail
 rounds=${TW_ROUNDS:-3}
 seconds=${TW_SECONDS:-3}
+parts=${TW_PARTS:-small,download,upload}
 work=$(mktemp -d /tmp/tw-transport-XXXXXX)
+# nginx's worker may run as another user than the one who starts it: it reads the skin there.
+chmod 755 "$work"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -103,7 +107,6 @@ median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR
 # wrk's rate, and the server's cores over the run.
 small() {  # name connections fresh tls
   local name=$1 connections=$2 fresh=$3 tls=$4 threads=2 header=() url serving kind
-  [ "$connections" -gt 8 ] && threads=4
   [ "$fresh" = 1 ] && header=(-H "Connection: close")
   if [ "$tls" = 1 ]; then
     url="https://127.0.0.1:${tlsport[$name]}" serving=${tlspid[$name]}
@@ -161,16 +164,19 @@ for round in $(seq "$rounds"); do
   order=("${names[@]:$((round % ${#names[@]}))}" "${names[@]:0:$((round % ${#names[@]}))}")
   [ -n "${port[nginx]:-}" ] && order+=(nginx)
   for tls in 0 1; do
-    for connections in 8 128; do
+    [[ $parts == *small* ]] || break
+    for connections in 8 32 128; do
       for fresh in 0 1; do
         for name in "${order[@]}"; do small "$name" "$connections" "$fresh" "$tls"; done
       done
     done
   done
   for file in 4m.bin 64m.bin; do
+    [[ $parts == *download* ]] || break
     for name in "${order[@]}"; do [ "$name" = nginx ] || download "$name" "$file"; done
   done
   for clients in 1 8 32; do
+    [[ $parts == *upload* ]] || break
     for name in "${order[@]}"; do [ "$name" = nginx ] || upload "$name" "$clients"; done
   done
 done
@@ -181,9 +187,13 @@ all=("${names[@]}")
 printf '%-22s' measure
 for name in "${all[@]}"; do printf '%12s' "$name"; done
 echo
-for measure in small-8-kept cores-8-kept small-128-kept cores-128-kept small-8-fresh cores-8-fresh small-128-fresh \
-  cores-128-fresh small-tls-8-kept cores-tls-8-kept small-tls-128-kept cores-tls-128-kept small-tls-8-fresh \
-  cores-tls-8-fresh small-tls-128-fresh cores-tls-128-fresh download-4m.bin-MB/s download-64m.bin-MB/s upload-1/s upload-8/s upload-32/s; do
+measures=()
+for tls in "" tls-; do
+  for fresh in kept fresh; do
+    for connections in 8 32 128; do measures+=("small-$tls$connections-$fresh" "cores-$tls$connections-$fresh"); done
+  done
+done
+for measure in "${measures[@]}" download-4m.bin-MB/s download-64m.bin-MB/s upload-1/s upload-8/s upload-32/s; do
   printf '%-22s' "$measure"
   for name in "${all[@]}"; do
     values=${results["$name $measure"]:-}

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "apps/report-server/report_server_fixture.h"
+#include "report_server.h"
 #include "server/http/test_certificate.h"
 
 namespace report_server::testing {

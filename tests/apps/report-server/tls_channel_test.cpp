@@ -1,12 +1,14 @@
-// An error another connection left on the thread's OpenSSL queue never decides how a TLS
-// connection's own call came out.
+// A TLS connection's channel: an error another connection left on the thread's OpenSSL queue
+// never decides how its own call came out, and what it took off the socket ahead is known.
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -17,45 +19,81 @@
 namespace report_server::testing {
 namespace {
 
-class TlsChannelTest : public tw::testing::TempRootTest {};
-
-TEST_F(TlsChannelTest, AnErrorLeftOnTheThreadDecidesNoOtherConnectionsCall) {
-  const std::string cert = root() + "/cert.pem", key = root() + "/key.pem";
-  tw::server::testing::WriteSelfSignedCertificate(cert, key);
-  SSL_CTX* serverContext = SSL_CTX_new(TLS_server_method());
-  ASSERT_EQ(SSL_CTX_use_certificate_file(serverContext, cert.c_str(), SSL_FILETYPE_PEM), 1);
-  ASSERT_EQ(SSL_CTX_use_PrivateKey_file(serverContext, key.c_str(), SSL_FILETYPE_PEM), 1);
-  SSL_CTX* clientContext = SSL_CTX_new(TLS_client_method());
-  int ends[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-  SSL* client = SSL_new(clientContext);
-  SSL_set_fd(client, ends[1]);
-  std::thread handshake([client] { SSL_connect(client); });
-  {
-    TlsChannel channel(ends[0], serverContext);
+// A server's channel on one end of a socket pair and a client's conversation on the other, the
+// handshake done.
+class TlsChannelTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    const std::string cert = root() + "/cert.pem", key = root() + "/key.pem";
+    tw::server::testing::WriteSelfSignedCertificate(cert, key);
+    serverContext = SSL_CTX_new(TLS_server_method());
+    ASSERT_EQ(SSL_CTX_use_certificate_file(serverContext, cert.c_str(), SSL_FILETYPE_PEM), 1);
+    ASSERT_EQ(SSL_CTX_use_PrivateKey_file(serverContext, key.c_str(), SSL_FILETYPE_PEM), 1);
+    clientContext = SSL_CTX_new(TLS_client_method());
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    client = SSL_new(clientContext);
+    SSL_set_fd(client, ends[1]);
+    std::thread handshake([this] { SSL_connect(client); });
+    channel = std::make_unique<TlsChannel>(ends[0], serverContext);
     Channel::Handshake state;
-    while ((state = channel.Open()) == Channel::Handshake::kWaiting) {
-      pollfd p{ends[0], channel.Wants(), 0};
+    while ((state = channel->Open()) == Channel::Handshake::kWaiting) {
+      pollfd p{ends[0], channel->Wants(), 0};
       poll(&p, 1, 5000);
     }
     handshake.join();
     ASSERT_EQ(state, Channel::Handshake::kDone);
-    char buffer[64];
-    // Nothing has come: the call must wait, whatever another connection left on this thread.
-    ERR_raise(ERR_LIB_SSL, SSL_R_DECRYPTION_FAILED_OR_BAD_RECORD_MAC);
-    EXPECT_EQ(channel.ReadNow(buffer, sizeof buffer), Channel::kWouldBlock);
-    ERR_raise(ERR_LIB_SSL, SSL_R_DECRYPTION_FAILED_OR_BAD_RECORD_MAC);
-    ASSERT_EQ(SSL_write(client, "hi", 2), 2);
+  }
+  void TearDown() override {
+    channel.reset();
+    if (client) SSL_free(client);
+    for (const int end : ends)
+      if (end >= 0) close(end);
+    if (clientContext) SSL_CTX_free(clientContext);
+    if (serverContext) SSL_CTX_free(serverContext);
+    TempRootTest::TearDown();
+  }
+  // Waits until the server's end has bytes to read.
+  void AwaitBytes() const {
     pollfd p{ends[0], POLLIN, 0};
     poll(&p, 1, 5000);
-    EXPECT_EQ(channel.ReadNow(buffer, sizeof buffer), 2);
-    // What the channel's own calls leave is cleared before another connection's come.
-    EXPECT_EQ(ERR_peek_error(), 0u);
   }
-  SSL_free(client);
-  close(ends[1]);
-  SSL_CTX_free(clientContext);
-  SSL_CTX_free(serverContext);
+
+  SSL_CTX *serverContext = nullptr, *clientContext = nullptr;
+  SSL* client = nullptr;
+  int ends[2] = {-1, -1};
+  std::unique_ptr<TlsChannel> channel;
+};
+
+TEST_F(TlsChannelTest, AnErrorLeftOnTheThreadDecidesNoOtherConnectionsCall) {
+  char buffer[64];
+  // Nothing has come: the call must wait, whatever another connection left on this thread.
+  ERR_raise(ERR_LIB_SSL, SSL_R_DECRYPTION_FAILED_OR_BAD_RECORD_MAC);
+  EXPECT_EQ(channel->ReadNow(buffer, sizeof buffer), Channel::kWouldBlock);
+  ERR_raise(ERR_LIB_SSL, SSL_R_DECRYPTION_FAILED_OR_BAD_RECORD_MAC);
+  ASSERT_EQ(SSL_write(client, "hi", 2), 2);
+  AwaitBytes();
+  EXPECT_EQ(channel->ReadNow(buffer, sizeof buffer), 2);
+  // What the channel's own calls leave is cleared before another connection's come.
+  EXPECT_EQ(ERR_peek_error(), 0u);
+}
+
+// A request sent ahead behind another is taken off the socket with it, in one call, and waits
+// in the conversation: the channel says so, since the socket will not.
+TEST_F(TlsChannelTest, ARecordSentAheadIsTakenWithTheOneBeforeAndCountsAsBuffered) {
+  ASSERT_EQ(SSL_write(client, "GET /a", 6), 6);
+  ASSERT_EQ(SSL_write(client, "GET /b", 6), 6);
+  AwaitBytes();
+  char buffer[64];
+  ASSERT_EQ(channel->ReadNow(buffer, sizeof buffer), 6);
+  EXPECT_EQ(std::string(buffer, 6), "GET /a");
+  int left = -1;
+  ASSERT_EQ(ioctl(ends[0], FIONREAD, &left), 0);
+  EXPECT_EQ(left, 0);
+  EXPECT_TRUE(channel->Buffered());
+  ASSERT_EQ(channel->ReadNow(buffer, sizeof buffer), 6);
+  EXPECT_EQ(std::string(buffer, 6), "GET /b");
+  EXPECT_FALSE(channel->Buffered());
 }
 
 }  // namespace
