@@ -183,10 +183,10 @@ std::string LookupBook(int rows) {
 void BM_ReadLookupXls(benchmark::State& state) { ReadXlsBook(state, LookupBook); }
 BENCHMARK(BM_ReadLookupXls)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// An .xls of that many rows of a text key and a text beside it, and one formula filled down
+// An .xls of that many rows of a key and a number beside it, and one formula filled down
 // looking each row's key up in the rows from its own on (VLOOKUP(A1,A1:B$n,2,FALSE), its area
-// starting one row lower on each row), each storing 0 for the text it finds, as a writer that
-// did not calculate the book does: every lookup is worked out. 1,000 rows are a 37 KB book as
+// starting one row lower on each row), each storing 0, as a writer that did not calculate the
+// book does: every lookup is worked out. 1,000 rows are a 37 KB book as
 // LibreOffice saves it, 30,000 rows a 1.2 MB one. Counter: the process's peak resident memory
 // (peak_rss_mb) after the reads.
 std::string RowLookupBook(int rows) {
@@ -196,11 +196,8 @@ std::string RowLookupBook(int rows) {
                                W::Le(static_cast<uint64_t>(rows - 1), 2) + W::Le(0x8000u, 2) + W::Le(1, 2) + "\x1E" +
                                W::Le(2, 2) + std::string("\x1D\0\x42\x04", 4) + W::Le(102, 2);
     for (int r = 0; r < rows; ++r) {
-      char key[16], value[16];
-      std::snprintf(key, sizeof key, "k%05d", r);
-      std::snprintf(value, sizeof value, "v%05d", r);
-      xls.Text(sheet, r, 0, key);
-      xls.Text(sheet, r, 1, value);
+      xls.Number(sheet, r, 0, r);
+      xls.Number(sheet, r, 1, r + 1);
       xls.Raw(sheet, 0x0006, W::Le(static_cast<uint64_t>(r), 2) + W::Le(2, 2) + W::Le(1, 2) + W::Le(0, 8) + W::Le(0, 2) +
                                  W::Le(0, 4) + W::Le(5, 2) + "\x01" + W::Le(0, 2) + W::Le(2, 2));
       if (r == 0)
