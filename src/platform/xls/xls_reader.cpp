@@ -561,6 +561,19 @@ class XlsReader {
       const bool text = value.kind == Kind::kText, error = value.known && value.kind == Kind::kError;
       const bool doubtful = !value.known && value.kind != Kind::kNumber && value.kind != Kind::kBool &&
                             (text || (stored != nullptr && stored->kind == Cell::Kind::kNumber && stored->number == 0));
+      // A number worked out here in place of another one stored: the one worked out, with the
+      // one stored beside it for the log.
+      if (value.known && (value.kind == Kind::kNumber || value.kind == Kind::kBool) && stored != nullptr &&
+          stored->kind == Cell::Kind::kNumber && stored->number != value.number) {
+        const double before = stored->number;
+        const int format = value.kind == Kind::kBool ? book_.BooleanFormat(stored->format) : stored->format;
+        at.sheet->SetNumber(at.row, at.col, value.number, format);
+        at.sheet->SetNote(at.row, at.col, CellNote::kStoredDiffers);
+        at.sheet->SetStoredResult(at.row, at.col, before);
+        NoteFormula(at, tokens, cell, sources.names);
+        uncalculated = true;
+        return;
+      }
       if (!text && !error && !doubtful) {
         // A number formula's stored 0 not worked out is no value known to the formulas that
         // read it (what a writer that did not calculate the book stores for every result).
@@ -606,6 +619,11 @@ class XlsReader {
   void NoteNoResult(const Place& at, std::string_view tokens, const FormulaCell& cell,
                     const std::vector<DefinedName>& names) {
     PutNoResult(at);
+    NoteFormula(at, tokens, cell, names);
+  }
+
+  // The formula's text of a cell noted, for the log.
+  void NoteFormula(const Place& at, std::string_view tokens, const FormulaCell& cell, const std::vector<DefinedName>& names) {
     at.sheet->SetFormulaText(at.row, at.col, FormulaText(tokens, cell, names, [this](int sheetRef) {
       const int sheet = SheetOfRef(sheetRef);
       return sheet < 0 ? std::string("#REF") : book_.GetSheet(sheet).Name();
