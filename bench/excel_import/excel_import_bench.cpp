@@ -28,6 +28,14 @@
 // fold every GBK letter, compare numbers to 15 digits, pass errors on and note what they cannot
 // work out: BM_ReadFormulaXls median 13.2 ms before, 13.0 ms after; BM_ReadLookupXls 7.72 ms and
 // 7.56 ms (a whole number's 15 digits are taken without formatting it).
+// BM_ReadRowLookupXls reads an .xls whose one lookup filled down starts its area at each row
+// (see RowLookupBook). 17 Dec 2026, load 27-30, pinned: with an index of each line read once,
+// 1,000 rows 1.7 ms CPU and 11 MB peak, 30,000 rows 75-98 ms and 30 MB. The last landing, which
+// indexed each area anew, read such a book of 1,000 rows in 0.55 s (46 MB), of 5,000 rows in
+// 16-22 s (907 MB), and ran out of 3 GB at 30,000 rows. In the same runs, interleaved with the
+// last landing (medians of three, CPU): BM_ReadSalesBook 22.6 ms before, 22.9 ms after;
+// BM_ReadFormulaXls 14.7 and 14.3 ms; BM_ReadLookupXls 10.5 and 11.2 ms (every stored 0 is
+// worked out now, and a lookup asks its line's runs of cells read).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
