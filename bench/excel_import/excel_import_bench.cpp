@@ -28,6 +28,14 @@
 // fold every GBK letter, compare numbers to 15 digits, pass errors on and note what they cannot
 // work out: BM_ReadFormulaXls median 13.2 ms before, 13.0 ms after; BM_ReadLookupXls 7.72 ms and
 // 7.56 ms (a whole number's 15 digits are taken without formatting it).
+// BM_ReadRowLookupXls reads an .xls whose one lookup filled down starts its area at each row
+// (see RowLookupBook). 17 Dec 2026, load 27-30, pinned: with an index of each line read once,
+// 1,000 rows 1.7 ms CPU and 11 MB peak, 30,000 rows 75-98 ms and 30 MB. The last landing, which
+// indexed each area anew, read such a book of 1,000 rows in 0.55 s (46 MB), of 5,000 rows in
+// 16-22 s (907 MB), and ran out of 3 GB at 30,000 rows. In the same runs, interleaved with the
+// last landing (medians of three, CPU): BM_ReadSalesBook 22.6 ms before, 22.9 ms after;
+// BM_ReadFormulaXls 14.7 and 14.3 ms; BM_ReadLookupXls 10.5 and 11.2 ms (every stored 0 is
+// worked out now, and a lookup asks its line's runs of cells read).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -183,10 +191,10 @@ std::string LookupBook(int rows) {
 void BM_ReadLookupXls(benchmark::State& state) { ReadXlsBook(state, LookupBook); }
 BENCHMARK(BM_ReadLookupXls)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// An .xls of that many rows of a text key and a text beside it, and one formula filled down
+// An .xls of that many rows of a key and a number beside it, and one formula filled down
 // looking each row's key up in the rows from its own on (VLOOKUP(A1,A1:B$n,2,FALSE), its area
-// starting one row lower on each row), each storing 0 for the text it finds, as a writer that
-// did not calculate the book does: every lookup is worked out. 1,000 rows are a 37 KB book as
+// starting one row lower on each row), each storing 0, as a writer that did not calculate the
+// book does: every lookup is worked out. 1,000 rows are a 37 KB book as
 // LibreOffice saves it, 30,000 rows a 1.2 MB one. Counter: the process's peak resident memory
 // (peak_rss_mb) after the reads.
 std::string RowLookupBook(int rows) {
@@ -196,11 +204,8 @@ std::string RowLookupBook(int rows) {
                                W::Le(static_cast<uint64_t>(rows - 1), 2) + W::Le(0x8000u, 2) + W::Le(1, 2) + "\x1E" +
                                W::Le(2, 2) + std::string("\x1D\0\x42\x04", 4) + W::Le(102, 2);
     for (int r = 0; r < rows; ++r) {
-      char key[16], value[16];
-      std::snprintf(key, sizeof key, "k%05d", r);
-      std::snprintf(value, sizeof value, "v%05d", r);
-      xls.Text(sheet, r, 0, key);
-      xls.Text(sheet, r, 1, value);
+      xls.Number(sheet, r, 0, r);
+      xls.Number(sheet, r, 1, r + 1);
       xls.Raw(sheet, 0x0006, W::Le(static_cast<uint64_t>(r), 2) + W::Le(2, 2) + W::Le(1, 2) + W::Le(0, 8) + W::Le(0, 2) +
                                  W::Le(0, 4) + W::Le(5, 2) + "\x01" + W::Le(0, 2) + W::Le(2, 2));
       if (r == 0)

@@ -332,6 +332,14 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
     log(kNotADate, "该EXCEL表元是日期，但文件中保存的不是一个正确的日期，报表表元保留原值");
     return false;
   }
+  // A formula worked out to another number than its stored result: the one worked out comes in
+  // (what its producer shows once it calculates), and the log holds both.
+  if (note == xls::CellNote::kStoredDiffers) {
+    const std::string* formula = sheet.FormulaTextAt(row, col);
+    LogError(place.sheet, place.cell, place.row, place.column, formula != nullptr ? *formula : read, kStoredDiffers,
+             "该EXCEL表元的公式算出的结果为" + xls::GeneralNumberText(source->number) + "，文件中保存的结果为" +
+                 xls::GeneralNumberText(sheet.StoredResultAt(row, col)) + "，已导入算出的结果");
+  }
   if (note == xls::CellNote::kReplacedChars) log(kCharsReplaced, "该EXCEL表元的文字含有GBK编码以外的字符，已替换为\"?\"");
   // A number goes into a text cell as its format shows it; one its format cannot be shown by
   // here is not taken in another form: the cell keeps its own, and the log says why.

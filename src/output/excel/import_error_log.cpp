@@ -15,7 +15,7 @@ std::string TImportExcelError::KindName(uint8_t kind) {
   static const char* const kNames[] = {"关键列为空", "关键字为空", "关键字冲突", "异常错误", "未定义错误",
                                        "工作表不存在", "报表表元不存在", "公式无计算结果", "字符已替换",
                                        "代码错误", "日期错误", "数值错误", "文字过长", "工作表不明确",
-                                       "格式无法显示"};
+                                       "格式无法显示", "结果与保存的不同"};
   return kind < std::size(kNames) ? kNames[kind] : std::string();
 }
 

@@ -21,6 +21,7 @@ enum ImportErrorKind : uint8_t {
   kTextCut,
   kSheetUnclear,
   kFormatNotShown,
+  kStoredDiffers,
 };
 
 struct TImportExcelErrorItem {

@@ -815,7 +815,6 @@ FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int 
       }
       return KnownText(cell->text, cell->note == CellNote::kReplacedChars);
     case Cell::Kind::kNumber: {
-      if (mark == CellMark::kStoredZero) return Unknown(Kind::kNumber);
       const bool boolean = book.GetFormat(cell->format).numberFormat == kBooleanNumberFormat;
       return KnownNumber(boolean ? Kind::kBool : Kind::kNumber, cell->number);
     }
@@ -826,17 +825,6 @@ FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int 
   return mark == CellMark::kEmptyText ? KnownText("", false) : Known(Kind::kEmpty);
 }
 
-void LookupIndexes::Read(Line& line, int from, int to, const std::function<FormulaValue(int)>& at) {
-  auto put = [](std::vector<int>& places, int place) {
-    places.insert(std::upper_bound(places.begin(), places.end(), place), place);
-  };
-  for (int place = from; place <= to; ++place) {
-    const FormulaValue v = at(place);
-    if (!v.known) put(line.unknown, place);
-    else if (const std::optional<std::string> value = MatchKey(v)) put(line.places[*value], place);
-  }
-}
-
 std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,
                                        const CellValueLookup& cell) {
   const std::optional<std::string> wanted = MatchKey(key);
@@ -845,8 +833,15 @@ std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool
   const int across = vertical ? area.firstCol : area.firstRow;
   Line& line = lines_[std::make_tuple(area.sheetRef, area.sheetRef < 0 ? sheet : 0, across, vertical)];
   const int from = vertical ? area.firstRow : area.firstCol, to = vertical ? area.lastRow : area.lastCol;
-  const std::function<FormulaValue(int)> at = [&](int place) {
-    return vertical ? cell(area.sheetRef, place, across) : cell(area.sheetRef, across, place);
+  auto read = [&](int from, int to) {
+    auto put = [](std::vector<int>& places, int place) {
+      places.insert(std::upper_bound(places.begin(), places.end(), place), place);
+    };
+    for (int place = from; place <= to; ++place) {
+      const FormulaValue v = vertical ? cell(area.sheetRef, place, across) : cell(area.sheetRef, across, place);
+      if (!v.known) put(line.unknown, place);
+      else if (const std::optional<std::string> value = MatchKey(v)) put(line.places[*value], place);
+    }
   };
   // A line met again while its cells are read (a formula among them looking a key up in it)
   // gives nothing known.
@@ -867,7 +862,7 @@ std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool
   if (next <= to) gaps.emplace_back(next, to);
   line.read.emplace(joinedFrom, joinedTo);
   line.reading = true;
-  for (const auto& [first, last] : gaps) Read(line, first, last, at);
+  for (const auto& [first, last] : gaps) read(first, last);
   line.reading = false;
   // The first place of the key in the area, unless a value not known comes before it.
   std::optional<int> found;

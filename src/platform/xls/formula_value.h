@@ -38,10 +38,8 @@ struct FormulaValue {
 bool MayStandForText(std::string_view tokens, double stored);
 
 // What the reader knows of a cell beyond the sheet: an empty cell that is a formula's empty
-// text (an empty cell that is none is 0 to a number), a text that is an error value, a number
-// formula's stored 0 (what a writer that did not calculate the book stores for every result:
-// a number not known to the formulas that read it).
-enum class CellMark { kNone, kEmptyText, kError, kStoredZero };
+// text (an empty cell that is none is 0 to a number), a text that is an error value.
+enum class CellMark { kNone, kEmptyText, kError };
 
 // The value a cell of a sheet read gives a formula that refers to it.
 FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col, CellMark mark = CellMark::kNone);
@@ -79,8 +77,6 @@ class LookupIndexes {
     std::vector<int> unknown;                                  // places of values not known, ascending
     bool reading = false;                                      // its cells are being read
   };
-  // Reads the places [from, to] of the line into it.
-  static void Read(Line& line, int from, int to, const std::function<FormulaValue(int)>& at);
   std::map<std::tuple<int, int, int, bool>, Line> lines_;
 };
 

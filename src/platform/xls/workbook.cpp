@@ -83,6 +83,16 @@ const std::string* Sheet::FormulaTextAt(int row, int col) const {
   return found == formulaTexts_.end() ? nullptr : &found->second;
 }
 
+void Sheet::SetStoredResult(int row, int col, double stored) {
+  if (row >= 0 && col >= 0) storedResults_[static_cast<uint64_t>(row) << 20 | static_cast<uint64_t>(col)] = stored;
+}
+
+double Sheet::StoredResultAt(int row, int col) const {
+  if (row < 0 || col < 0) return 0;
+  const auto found = storedResults_.find(static_cast<uint64_t>(row) << 20 | static_cast<uint64_t>(col));
+  return found == storedResults_.end() ? 0 : found->second;
+}
+
 Sheet::Room Sheet::RoomFor(int row, int col) const {
   Room room{rows_.capacity(), 0};
   if (row >= static_cast<int>(room.rows))

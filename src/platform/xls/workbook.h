@@ -79,9 +79,10 @@ struct CellFormat {
 
 // What a reader could not take as the file holds it: a formula whose result the writer never
 // stored, or stored without calculating it (the cell reads empty, its value is unknown), a
-// text holding characters outside GBK (each became "?"), or a date cell whose text is no date
-// (the cell reads empty).
-enum class CellNote : uint8_t { kNone, kNoResult, kReplacedChars, kBadDate };
+// text holding characters outside GBK (each became "?"), a date cell whose text is no date
+// (the cell reads empty), or a formula the reader worked out to another number than the one
+// stored (the cell holds the one worked out; StoredResultAt the one stored).
+enum class CellNote : uint8_t { kNone, kNoResult, kReplacedChars, kBadDate, kStoredDiffers };
 
 struct Cell {
   enum class Kind : uint8_t { kEmpty, kNumber, kText };
@@ -116,6 +117,9 @@ class Sheet {
   // the log of what was not taken.
   void SetFormulaText(int row, int col, std::string text);
   const std::string* FormulaTextAt(int row, int col) const;
+  // The result a file stored for a formula noted kStoredDiffers (0 where none was set).
+  void SetStoredResult(int row, int col, double stored);
+  double StoredResultAt(int row, int col) const;
   // The cell at a position; nullptr when nothing was ever written there.
   const Cell* At(int row, int col) const;
   // The cell's text: a text as it is, a number in its shortest exact form, '' when empty.
@@ -167,6 +171,7 @@ class Sheet {
   std::unordered_map<int, int> colWidths_;
   int defaultFormat_ = 0;
   std::unordered_map<uint64_t, std::string> formulaTexts_;  // by row << 20 | column
+  std::unordered_map<uint64_t, double> storedResults_;      // by row << 20 | column
 };
 
 class Workbook {

@@ -326,7 +326,6 @@ class XlsReader {
           again.Skip(6);
           const double number = again.F64();
           PutNumber(at, xf, number);
-          if (number == 0) marks_[MarkKey(at)] = CellMark::kStoredZero;
           f.U32();  // the formula's place in the calculation chain
           const std::string_view tokens = f.Bytes(f.U16());
           // Tokens a column of cells shares are known once the sheet's records are read. A stored
@@ -515,7 +514,7 @@ class XlsReader {
     };
     bool uncalculated = false;       // a formula's stored number was none of its results
     std::vector<size_t> staleZeros;  // number formulas' stored 0s not worked out
-    enum State : uint8_t { kToDo, kUnderWay, kDone };
+    enum State : uint8_t { kToDo, kUnderWay, kDone, kStaleZero };
     std::vector<State> states(numberResults_.size(), kToDo);
     int depth = 0;
     int sheetAt = 0;  // of the formula being worked out
@@ -530,6 +529,7 @@ class XlsReader {
         // A formula met again on its own way, or too deep a chain, gives no value to build on.
         if (states[j] == kUnderWay || depth >= kMaxFormulaDepth) return FormulaValue();
         resolve(j);
+        if (states[j] == kStaleZero) return FormulaValue();
       }
       const auto mark = marks_.find(MarkKey(sheet, row, col));
       const Sheet& cells = book_.GetSheet(sheet);
@@ -558,15 +558,29 @@ class XlsReader {
       // A number, a truth value or an empty cell's 0 is what was stored; a value this reader
       // cannot tell (a text or of any kind) in place of a stored 0 is noted as without a
       // result, which the import logs, and the report keeps its value.
-      // A number or truth value worked out is the formula's, whatever was stored.
-      if (value.known && (value.kind == Kind::kNumber || value.kind == Kind::kBool))
-        marks_.erase(MarkKey(formula.sheet, formula.row, formula.col));
       const bool text = value.kind == Kind::kText, error = value.known && value.kind == Kind::kError;
       const bool doubtful = !value.known && value.kind != Kind::kNumber && value.kind != Kind::kBool &&
                             (text || (stored != nullptr && stored->kind == Cell::Kind::kNumber && stored->number == 0));
+      // A number worked out here in place of another one stored: the one worked out, with the
+      // one stored beside it for the log.
+      if (value.known && (value.kind == Kind::kNumber || value.kind == Kind::kBool) && stored != nullptr &&
+          stored->kind == Cell::Kind::kNumber && stored->number != value.number) {
+        const double before = stored->number;
+        const int format = value.kind == Kind::kBool ? book_.BooleanFormat(stored->format) : stored->format;
+        at.sheet->SetNumber(at.row, at.col, value.number, format);
+        at.sheet->SetNote(at.row, at.col, CellNote::kStoredDiffers);
+        at.sheet->SetStoredResult(at.row, at.col, before);
+        NoteFormula(at, tokens, cell, sources.names);
+        uncalculated = true;
+        return;
+      }
       if (!text && !error && !doubtful) {
-        if (!value.known && stored != nullptr && stored->kind == Cell::Kind::kNumber && stored->number == 0)
+        // A number formula's stored 0 not worked out is no value known to the formulas that
+        // read it (what a writer that did not calculate the book stores for every result).
+        if (!value.known && stored != nullptr && stored->kind == Cell::Kind::kNumber && stored->number == 0) {
           staleZeros.push_back(i);
+          states[i] = kStaleZero;
+        }
         return;
       }
       uncalculated |= text || error;
@@ -605,6 +619,11 @@ class XlsReader {
   void NoteNoResult(const Place& at, std::string_view tokens, const FormulaCell& cell,
                     const std::vector<DefinedName>& names) {
     PutNoResult(at);
+    NoteFormula(at, tokens, cell, names);
+  }
+
+  // The formula's text of a cell noted, for the log.
+  void NoteFormula(const Place& at, std::string_view tokens, const FormulaCell& cell, const std::vector<DefinedName>& names) {
     at.sheet->SetFormulaText(at.row, at.col, FormulaText(tokens, cell, names, [this](int sheetRef) {
       const int sheet = SheetOfRef(sheetRef);
       return sheet < 0 ? std::string("#REF") : book_.GetSheet(sheet).Name();

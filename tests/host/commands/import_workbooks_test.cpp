@@ -213,6 +213,7 @@ struct Book {
   std::set<std::string> logged;
   const char* keptAs = "公式无计算结果";  // the log's name for why the kept cells were kept
   Prefixed prefixed = Prefixed::kNone;
+  std::set<std::string> alsoLogged = {};  // further entries, as "sheet!cell: kind"
 };
 
 void PrintTo(const Book& b, std::ostream* out) { *out << b.file << " prefixed " << static_cast<int>(b.prefixed); }
@@ -273,6 +274,7 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
   const std::map<std::string, std::string> sheets = {{"XXB", "单位基本情况"}, {"ZCFZ", "资产负债表"}, {"LR", "利润表"}};
   std::set<std::string> logged;
   for (const std::string& cell : b.logged) logged.insert(cell + ": 字符已替换");
+  logged.insert(b.alsoLogged.begin(), b.alsoLogged.end());
   for (const std::string& key : b.kept)
     logged.insert(sheets.at(key.substr(0, key.find('!'))) + key.substr(key.find('!')) + ": " + b.keptAs);
   EXPECT_EQ(Logged(), logged);
@@ -309,8 +311,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // (make_round_books.py).
                       Book{"202412_relative_names.xls", {}, {"销售明细表!E66"}},
                       // B2 and B3 read a number formula's stale stored 0, B4 joins an error after
-                      // a part not worked out: kept; B5 joins -0 as 0.
-                      Book{"202412_stored_results.xls", {"XXB!B2", "XXB!B3", "XXB!B4"}, {"销售明细表!E66"}},
+                      // a part not worked out: kept; B5 joins -0 as 0; B6 is worked out to 128
+                      // where 0 was stored: taken, and the log holds both.
+                      Book{"202412_stored_results.xls", {"XXB!B2", "XXB!B3", "XXB!B4"}, {"销售明细表!E66"},
+                           "公式无计算结果", Prefixed::kNone, {"单位基本情况!B6: 结果与保存的不同"}},
                       // A book in the 1904 date system: the facts look its date up, join it and
                       // compare it as the book's own number.
                       Book{"202412_dates1904.xls", {}, {"销售明细表!E66"}},
@@ -329,6 +333,21 @@ TEST_F(ImportWorkbooksTest, AFormulaNotWorkedOutIsLoggedWithItsFormula) {
     if (f.size() == 7 && f[1] == "B6") entries.push_back(f[0] + "|" + f[2] + "|" + f[3] + "|" + f[4] + "|" + f[5]);
   }
   EXPECT_EQ(entries, std::vector<std::string>{"单位基本情况|6|2|=LOOKUP(2,H14:H15,H10:H11)|公式无计算结果"});
+}
+
+// A formula worked out here to another number than the one its book stored (B6 of the stored
+// results' facts, IF(H7=1,128,0) stored as 0) comes in as worked out, and the log holds both.
+TEST_F(ImportWorkbooksTest, AFormulaWorkedOutToAnotherNumberThanStoredComesInAndBothAreLogged) {
+  EXPECT_EQ(Import("202412_stored_results.xls"), "");
+  EXPECT_EQ(Stored("XXB", "B6"), "128");
+  ASSERT_FALSE(logFile.empty());
+  std::vector<std::string> entries;
+  for (const std::string& line : Split(ReadFile(text::LocalPath(logFile)), '\n')) {
+    const std::vector<std::string> f = Split(line, '\t');
+    if (f.size() == 7 && f[1] == "B6") entries.push_back(f[4] + "|" + f[5] + "|" + f[6]);
+  }
+  EXPECT_EQ(entries, std::vector<std::string>{"=IF(H7=1,128,0)|结果与保存的不同|该EXCEL表元的公式算出的结果为128，"
+                                              "文件中保存的结果为0，已导入算出的结果"});
 }
 
 // Numbers in text cells come in as the workbook shows them: product codes under "0000" find

@@ -3,14 +3,18 @@
 // the tests; names found by the same case rule on both sides; the true range numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
+#include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
 #include "platform/xls/xlsx_writer.h"
 #include "support/biff8_writer.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 #include "../unit_script.h"
 
 namespace tw::script {
@@ -54,6 +58,37 @@ TEST_F(ExcelClassesTest, MakeNameWriteSaveAndReadBack) {
   ASSERT_NE(book.GetSheet(0).At(0, 0), nullptr);
   EXPECT_EQ(book.GetSheet(0).At(0, 0)->kind, xls::Cell::Kind::kText);
   EXPECT_EQ(book.GetSheet(0).At(1, 2)->kind, xls::Cell::Kind::kText);
+}
+
+// A task script reads the facts of the books saved without calculating them cell by cell as
+// LibreOffice shows them after a hard recalculation (their CSV beside them): a name whose row is
+// relative, seen from each row; a book in the 1904 date system; a formula reading a stale stored
+// 0 or joining an error after a part not worked out reads empty (no result), never a stale value.
+TEST_F(ExcelClassesTest, ATaskScriptReadsTheBooksFactsAsLibreOfficeShowsThem) {
+  const struct {
+    const char* stem;
+    std::vector<int> withoutResult;  // rows of column B
+  } books[] = {{"202412_relative_names", {}}, {"202412_dates1904", {}}, {"202412_stored_results", {2, 3, 4}}};
+  for (const auto& b : books) {
+    const std::string dir = std::string(TW_FIXTURES_DIR) + "/workbooks/import/";
+    std::filesystem::copy_file(dir + b.stem + ".xls", text::LocalPath(std::string("c:\\books\\") + b.stem + ".xls"),
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ifstream csv(dir + b.stem + "_xls-sheet1.csv");
+    Notes expected;
+    std::string line;
+    for (int row = 1; std::getline(csv, line) && row <= 5; ++row) {
+      if (row == 1) continue;
+      std::string field = line.substr(line.find(',') + 1);
+      field = field.substr(0, field.find(','));
+      const bool none = std::find(b.withoutResult.begin(), b.withoutResult.end(), row) != b.withoutResult.end();
+      expected.push_back("B" + std::to_string(row) + "=" + (none ? std::string() : text::Utf8ToGbk(field)));
+    }
+    EXPECT_EQ(NotesOf(std::string("var x: TExcel; s: TSheet; i: integer; begin x := TExcel.create('c:\\books\\") + b.stem +
+                      ".xls', 0);\n"
+                      "s := x.Items[0]; for i := 1 to 4 do Note('B' + IntToStr(i + 1) + '=' + s.Cells[i, 1]); end."),
+              expected)
+        << b.stem;
+  }
 }
 
 TEST_F(ExcelClassesTest, ReadsAnXlsMadeByTheTests) {
