@@ -100,7 +100,8 @@ class TDigestParts {
 
 }  // namespace
 
-TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache) : task_(task), cache_(cache) {
+TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache)
+    : task_(task), cache_(cache), formulasOff_(model::FormulasSwitchedOff(task)) {
   for (int i = 0; i < task.GetDataReportCount(); ++i) {
     model::TReportProxy* proxy = task.GetDataReportProxy(i);
     model::TReport* report = proxy ? proxy->Report() : nullptr;
@@ -343,11 +344,19 @@ void TAgreedFigures::Agree(model::TTask& task, const TFiguresUnit& unit, const s
   }
 }
 
+namespace {
+
+// The part of a digest judged: with formulas calculated, that of the figures no formula fills.
+std::string_view JudgedPart(const std::string& digest, bool formulasOff) {
+  return formulasOff ? std::string_view(digest) : std::string_view(digest).substr(0, digest.find('+'));
+}
+
+}  // namespace
+
 std::map<std::string, std::string> JudgedFigures(const std::map<std::string, std::string>& digests, bool formulasOff) {
-  if (formulasOff) return digests;
   std::map<std::string, std::string> judged;
   for (const auto& [name, digest] : digests)
-    if (const size_t typed = digest.find('+'); typed != 0) judged.emplace(name, digest.substr(0, typed));
+    if (const std::string_view part = JudgedPart(digest, formulasOff); !part.empty()) judged.emplace(name, part);
   return judged;
 }
 
@@ -355,27 +364,30 @@ std::vector<std::string> TAgreedFigures::ChangedReports(model::TTask& task, cons
                                                         TFigureReaders* readers) const {
   const std::string key = unit.Key();
   // With the task's formulas switched off, a figure written into a cell a formula fills is hers.
-  const bool formulasOff = model::FormulasSwitchedOff(task);
-  const std::map<std::string, std::string> now = JudgedFigures(
-      readers ? readers->Digests(unit.bbq, unit.id, unit.type) : UnitFigureDigests(task, unit.bbq, unit.id, unit.type),
-      formulasOff);
+  const bool formulasOff = readers ? readers->FormulasOff() : model::FormulasSwitchedOff(task);
+  const std::map<std::string, std::string> now =
+      readers ? readers->Digests(unit.bbq, unit.id, unit.type) : UnitFigureDigests(task, unit.bbq, unit.id, unit.type);
   std::vector<std::string> changed;
-  const auto found = agreed_.find(key);
-  if (found == agreed_.end()) {
-    // The server never gave or took the unit's figures (a package loaded, a unit renamed).
-    for (const auto& entry : now) changed.push_back(entry.first);
-    return changed;
-  }
-  const std::map<std::string, std::string> record = JudgedFigures(found->second, formulasOff);
+  const auto record = agreed_.find(key);
+  // Without a record the server never gave or took the unit's figures (a package loaded, a unit
+  // renamed): every report holding figures is changed.
+  const std::map<std::string, std::string>* agreed = record == agreed_.end() ? nullptr : &record->second;
+  bool any = false;
   for (const auto& [name, digest] : now) {
-    const auto agreed = record.find(name);
-    if (agreed == record.end() || agreed->second != digest) changed.push_back(name);
+    const std::string_view part = JudgedPart(digest, formulasOff);
+    if (part.empty()) continue;
+    any = true;
+    const auto found = agreed ? agreed->find(name) : now.end();
+    if (!agreed || found == agreed->end() || JudgedPart(found->second, formulasOff) != part) changed.push_back(name);
   }
   // Rows removed are a change too, while the unit holds figures: a unit whose figures all went
   // (its data cleared) has nothing to submit.
-  if (!now.empty())
-    for (const auto& entry : record)
-      if (!now.count(entry.first)) changed.push_back(entry.first);
+  if (any && agreed)
+    for (const auto& [name, digest] : *agreed) {
+      if (JudgedPart(digest, formulasOff).empty()) continue;
+      const auto found = now.find(name);
+      if (found == now.end() || JudgedPart(found->second, formulasOff).empty()) changed.push_back(name);
+    }
   return changed;
 }
 

@@ -53,6 +53,8 @@ class TFigureReaders {
   // field at a time over all their rows (each field's values lie together): a pass over many
   // units then reads the cache.
   void Prepare(const std::vector<TFiguresUnit>& units);
+  // Whether the task's formulas were switched off when the readers were made.
+  bool FormulasOff() const { return formulasOff_; }
 
  private:
   struct Field {
@@ -84,6 +86,7 @@ class TFigureReaders {
   std::string CachedDigest(Reader& reader, const std::string& key);
   model::TTask& task_;
   TFigureDigestCache* cache_;
+  bool formulasOff_ = false;
   std::vector<Reader> readers_;
   std::string row_, computedRow_;  // a row's figures as digested
   std::unordered_map<std::string, size_t> preparedUnits_;  // the units' keys Prepare saw

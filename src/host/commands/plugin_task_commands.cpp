@@ -17,6 +17,7 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
+#include "host/commands/task_publication.h"
 #include "host/standing/seen_server_data.h"
 #include "host/standing/unit_standing.h"
 #include "model/cell.h"
@@ -158,9 +159,9 @@ void cmdOpenTask(C& c, const std::string& p) {
       opened = ws.OpenTask(folder, p, c.Progress());
     }
     if (!opened) core::RaiseCancel();
-    // The publication open: a submission refuses figures placed by it once the server publishes
-    // the task again (none for a local folder).
-    c.TaskPublishDate = localFolder ? std::string() : date;
+    // The publication open, as the server lists it: a submission refuses figures placed by it
+    // once the server publishes the task again (none for a local folder).
+    c.TaskPublishDate = localFolder ? std::string() : ListedPublication(c);
     LoadServerCodeGroups(c);
     c.MakePool();
   }
