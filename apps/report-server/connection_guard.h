@@ -3,7 +3,7 @@
 // before the HTTP library parses it, a head that breaks them is answered and the connection
 // closed. Requests are read and replies sent by the event loops of the waiting room
 // (waiting_room.h): an answering thread is taken only by a request that has come whole, and
-// never waits on a socket. A body
+// never waits on a socket; one the server answers from memory is answered by its loop. A body
 // the room does not take (one the server refuses on its head) is never read: the reply to its
 // request ends the connection. A reply after which the connection ends says "Connection:
 // close": one the library gave before it read all of its request, one a handler ends, one that
