@@ -39,8 +39,9 @@ void DiscardFileBeside(std::string_view tempName);
 // renamed over fileName. When write or the flush raises, the new file is removed, fileName stays
 // as it was and the exception passes on.
 void WriteFileBesideWith(std::string_view fileName, const std::function<void(TFileStream&)>& write);
-// The same without waiting for the disk: for transient copies (parts cut
-// from a package that stays) whose loss in a crash costs nothing but cutting them again.
+// The same without waiting for the disk: for transient files whose loss in a crash costs nothing
+// (parts cut from a package that stays, cut again; a process's temporary files, which the next
+// start removes unread).
 void WriteFileBesideUnsynced(std::string_view fileName,
                              const std::function<void(TFileStream&)>& write);
 
