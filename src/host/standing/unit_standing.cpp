@@ -257,8 +257,9 @@ void TUnitStanding::WriteClaim() {
   if (text == claimed_) return;
   try {
     if (claim_.empty()) {
-      core::local::MakeDirs(ClaimsFolder().substr(0, ClaimsFolder().size() - 1));
-      claim_ = ClaimsFolder() + vcl::OwnedTempTag() + "." + std::to_string(nextProgram++) + kClaimExtension;
+      const std::string folder = ClaimsFolder();
+      core::local::MakeDirs(folder.substr(0, folder.size() - 1));
+      claim_ = folder + vcl::OwnedTempTag() + "." + std::to_string(nextProgram++) + kClaimExtension;
     }
     // Written in place under the lock: a program letting copies go reads it only under the lock,
     // whole; one a kill cut short is of a program that ended, which stands on nothing.
@@ -295,10 +296,12 @@ bool TUnitStanding::Flush() {
   }
   record.taken.insert(taken_.begin(), taken_.end());
   // A taken copy the upload list no longer has is named no more: the record follows the copies.
-  std::error_code ignored;
-  const std::string upload = text::LocalPath(core::GetPluginFolder() + "upload\\");
-  for (auto name = record.taken.begin(); name != record.taken.end();)
-    name = fs::exists(upload + *name, ignored) ? std::next(name) : record.taken.erase(name);
+  if (!record.taken.empty()) {
+    std::error_code ignored;
+    const std::string upload = text::LocalPath(core::GetPluginFolder() + "upload\\");
+    for (auto name = record.taken.begin(); name != record.taken.end();)
+      name = fs::exists(upload + *name, ignored) ? std::next(name) : record.taken.erase(name);
+  }
   std::string text = kFirstLine;
   for (const auto& [key, base] : record.bases) text += "B\t" + key + "\t" + base + "\n";
   for (const std::string& name : record.taken) text += "C\t" + name + "\n";
