@@ -8,7 +8,8 @@
 // and period, each typing and submitting in turn, each submission meeting the other's figures
 // and merging them (合并, the form confirmed) before it goes.
 //   build/bench/person_day/person_day_bench --benchmark_filter=PersonDay
-//   build/bench/person_day/person_day_bench --benchmark_filter=TwoPeopleMerging
+//   build/bench/person_day/person_day_bench --benchmark_filter=TwoPeopleMerging$
+//   build/bench/person_day/person_day_bench --benchmark_filter=TwoPeopleMergingWithBackUpCopies
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 
 #include "../generated_task.h"
 #include "core/logger.h"
+#include "core/plugin_folder.h"
 #include "host/standing/unit_standing.h"
 #include "platform/text/win_path.h"
 #include "host/control/library_start.h"
@@ -152,35 +154,57 @@ struct Merging {
     for (auto* on : {&a, &b})
       if ((*on)->GetWorkspace()) (*on)->GetWorkspace()->CloseTask();
   }
-  void Round() {
+  // backUpEvery: every so many rounds B's upload fails (the server answers 500), its package kept
+  // as a back-up copy; B's next submission goes (0: none fails).
+  void Round(int backUpEvery = 0) {
     ++round;
     for (auto [on, cell] : {std::pair{a.get(), "A1"}, std::pair{b.get(), "B1"}}) {
+      const bool fails = on == b.get() && backUpEvery > 0 && round % backUpEvery == 0;
+      if (fails) server->SetSwitch("client/uploaddata.jsp", "status=500");
       on->doCommand2(std::string("SetCellValue rpt=JB;cell=") + cell + ";value=" + std::to_string(round));
       // The first submission merges what the other sent; the second goes.
       if (on->doCommand2("SubmitData silent=true") != "OK") on->doCommand2("SubmitData silent=true");
+      if (fails) server->SetSwitch("client/uploaddata.jsp", "clear=1");
     }
   }
 };
 
-void BM_TwoPeopleMerging(benchmark::State& state) {
+// The files in the upload list (back-up copies).
+double UploadFiles() {
+  std::error_code ignored;
+  double n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           text::LocalPath(tw::core::GetPluginFolder() + "upload\\"), ignored))
+    n += entry.is_regular_file(ignored);
+  return n;
+}
+
+void MergingRounds(benchmark::State& state, int backUpEvery) {
   Merging both;
   const int settle = 30;
-  for (int i = 0; i < settle; ++i) both.Round();
+  for (int i = 0; i < settle; ++i) both.Round(backUpEvery);
   malloc_trim(0);
   const double heapSettled = HeapKiB(), seenSettled = SeenFiles();
-  for (auto _ : state) both.Round();
+  for (auto _ : state) both.Round(backUpEvery);
   malloc_trim(0);
   const double rounds = static_cast<double>(state.iterations());
   state.counters["heap_KiB_at_30"] = heapSettled;
   state.counters["heap_B_per_round"] = (HeapKiB() - heapSettled) * 1024.0 / rounds;
   state.counters["seen_files_at_30"] = seenSettled;
   state.counters["seen_files_at_end"] = SeenFiles();
+  state.counters["backup_copies_at_end"] = UploadFiles();
 }
+void BM_TwoPeopleMerging(benchmark::State& state) { MergingRounds(state, 0); }
+// A month of merges: a back-up copy every 10 rounds. The files under the base folder follow the
+// units, periods, programs and copies held, not the rounds: a copy whose figures the server took
+// since stands on nothing.
+void BM_TwoPeopleMergingWithBackUpCopies(benchmark::State& state) { MergingRounds(state, 10); }
 // TW_MERGE_ROUNDS: fewer rounds, for a heap profile under a slow tool.
-int MergeRounds() {
-  const char* rounds = std::getenv("TW_MERGE_ROUNDS");
-  return rounds ? std::atoi(rounds) : 300;
+int MergeRounds(int rounds = 300) {
+  const char* given = std::getenv("TW_MERGE_ROUNDS");
+  return given ? std::atoi(given) : rounds;
 }
 BENCHMARK(BM_TwoPeopleMerging)->Iterations(MergeRounds())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoPeopleMergingWithBackUpCopies)->Iterations(MergeRounds(3000))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -128,7 +128,6 @@ TSeenLock::TSeenLock() {
   state.error = 0;
   try {
     const std::string folder = LocalSeen();
-    core::local::MakeDirs(folder.substr(0, folder.size() - 1));
     const std::string path = folder + "lock";
     if (!reach::MayWrite(path)) {
       state.error = EACCES;
@@ -136,6 +135,8 @@ TSeenLock::TSeenLock() {
     }
     vcl::TDiskCalls& disk = vcl::DiskCalls();
     state.fd = disk.Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (state.fd < 0 && errno == ENOENT && core::local::MakeDirs(folder.substr(0, folder.size() - 1)))
+      state.fd = disk.Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (state.fd < 0) {
       state.error = errno;
       return;
@@ -256,15 +257,27 @@ void TUnitStanding::WriteClaim() {
   if (text == claimed_) return;
   try {
     if (claim_.empty()) {
-      core::local::MakeDirs(ClaimsFolder().substr(0, ClaimsFolder().size() - 1));
-      claim_ = ClaimsFolder() + vcl::OwnedTempTag() + "." + std::to_string(nextProgram++) + kClaimExtension;
+      const std::string folder = ClaimsFolder();
+      core::local::MakeDirs(folder.substr(0, folder.size() - 1));
+      claim_ = folder + vcl::OwnedTempTag() + "." + std::to_string(nextProgram++) + kClaimExtension;
     }
-    // Under the lock: a program letting copies go reads every claim as it is, or as it will be.
+    // Written in place under the lock: a program letting copies go reads it only under the lock,
+    // whole; one a kill cut short is of a program that ended, which stands on nothing.
     TSeenLock lock;
-    if (WriteWhole(claim_, text, false, false)) {
+    vcl::TDiskCalls& disk = vcl::DiskCalls();
+    const int fd = reach::MayWrite(claim_) ? disk.Open(claim_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    bool whole = fd >= 0;
+    for (size_t done = 0; whole && done < text.size();) {
+      const ssize_t n = disk.Write(fd, text.data() + done, text.size() - done);
+      if (n <= 0) whole = false;
+      else done += static_cast<size_t>(n);
+    }
+    if (fd >= 0) ::close(fd);
+    if (whole) {
       claimed_ = text;
       return;
     }
+    claimed_.clear();
   } catch (const std::exception&) {
   }
   // A copy let go under this program after all is told as an unknown base when it merges.
@@ -283,10 +296,12 @@ bool TUnitStanding::Flush() {
   }
   record.taken.insert(taken_.begin(), taken_.end());
   // A taken copy the upload list no longer has is named no more: the record follows the copies.
-  std::error_code ignored;
-  const std::string upload = text::LocalPath(core::GetPluginFolder() + "upload\\");
-  for (auto name = record.taken.begin(); name != record.taken.end();)
-    name = fs::exists(upload + *name, ignored) ? std::next(name) : record.taken.erase(name);
+  if (!record.taken.empty()) {
+    std::error_code ignored;
+    const std::string upload = text::LocalPath(core::GetPluginFolder() + "upload\\");
+    for (auto name = record.taken.begin(); name != record.taken.end();)
+      name = fs::exists(upload + *name, ignored) ? std::next(name) : record.taken.erase(name);
+  }
   std::string text = kFirstLine;
   for (const auto& [key, base] : record.bases) text += "B\t" + key + "\t" + base + "\n";
   for (const std::string& name : record.taken) text += "C\t" + name + "\n";

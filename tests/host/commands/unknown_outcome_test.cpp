@@ -130,7 +130,7 @@ TEST_F(UnknownOutcomeTest, APackageWhoseReplyWasLostIsNotAnotherProgramsOwn) {
     boxes.clear();
     answers = {4};
     later->doCommand2("SubmitData silent=true");
-    // The question, and nothing sent.
+    // The question (the choice box), and nothing sent.
     EXPECT_EQ(boxes.size(), 1u);
     auto reader = NewControl();
     ASSERT_EQ(LogInAndOpen(*reader, ";loaddata=true"), "");

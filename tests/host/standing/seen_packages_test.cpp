@@ -153,6 +153,42 @@ TEST_F(SeenPackagesTest, ACopyIsKeptWhileSomethingNamesItAndTheFolderStaysFlat) 
   EXPECT_EQ(after3, 4u + 2u);
 }
 
+// A back-up copy's base stays while the copy may be loaded again and merged; once the server took
+// the copy's figures (its program's later submission of the unit went), the base goes with the
+// next copy kept, also for a later start that reads the record. The copy itself stays hers.
+TEST_F(SeenPackagesTest, TheBaseOfABackUpCopyWhoseFiguresTheServerTookGoes) {
+  std::string base;
+  const std::string baseFile = Package("b.NDT", "the back-up copy's base", &base);
+  const std::string copy = core::GetPluginFolder() + "upload\\2024-05-01_U1.NDT";
+  fs::create_directories(text::LocalPath(core::GetPluginFolder() + "upload"));
+  core::str2file("<head>\r\nID=" + std::string(server::kDataPackageId) + "\r\nversion=" +
+                     std::string(server::kDataPackageVersion) + "\r\nseenmd5=" + Digest(base) + "\r\n</head>\r\n",
+                 text::LocalPath(copy));
+  auto keepNew = [&](TUnitStanding& standing, const std::string& text) {
+    std::string mark;
+    KeepSeenPackage(mark, Package("n.NDT", text, &mark), &standing);
+    standing.SetBase(Unit("U1"), Digest(mark));
+  };
+  {
+    TUnitStanding failed;
+    KeepSeenPackage(base, baseFile, &failed);
+    failed.SetBase(Unit("U1"), Digest(base));
+    failed.HoldsBackUpCopy(Unit("U1"), copy);
+    keepNew(failed, "a download of another unit's figures");
+    failed.FiguresReplaced(Unit("U1"));
+    keepNew(failed, "the next one");
+    EXPECT_NE(SeenPackageFileOf(Digest(base)), "") << "the copy's figures were never sent";
+  }
+  TUnitStanding sent;
+  sent.HoldsBackUpCopy(Unit("U1"), copy);
+  sent.Confirmed(Unit("U1"));
+  ASSERT_TRUE(sent.Flush());
+  TUnitStanding later;
+  keepNew(later, "a later start's base");
+  EXPECT_EQ(SeenPackageFileOf(Digest(base)), "");
+  EXPECT_TRUE(fs::exists(text::LocalPath(copy)));
+}
+
 // A unit whose figures stand on nothing known (added anew, taken from the cache) after a known
 // base: written, a new start and another program of the account read it as unknown, never the
 // base before; another account or another server of the same task id never read this one's.
