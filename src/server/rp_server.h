@@ -6,6 +6,7 @@
 // "OK", and then uses the payload.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,6 +157,11 @@ class TRpServer {
   // could not tell (busy, failing, unreachable) raises with its message.
   bool HoldsBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh,
                     std::string_view btype, std::string_view datasetName);
+  // Whether the server holds the unit's data package of that digest (MD5, hex), whatever came
+  // after it, once the account's uploads going at the server were taken or refused; nothing
+  // from a server that does not tell of single packages. A server that could not tell raises.
+  std::optional<bool> HoldsPackage(std::string_view taskId, std::string_view bbq, std::string_view bbh,
+                                   std::string_view btype, std::string_view datasetName, std::string_view digest);
   void ListBbhOfUser(std::string_view group, std::string_view taskId, TAccessBbhInfos* units);
   // Asks the server for the values of the request lines in one request (the lines travel in a
   // zip archive); *values becomes the reply lines, line i answering request i. An empty list

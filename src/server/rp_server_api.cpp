@@ -275,6 +275,33 @@ bool TRpServer::HoldsBbhData(std::string_view taskId, std::string_view bbq, std:
   return true;
 }
 
+std::optional<bool> TRpServer::HoldsPackage(std::string_view taskId, std::string_view bbq, std::string_view bbh,
+                                            std::string_view btype, std::string_view datasetName,
+                                            std::string_view digest) {
+  THttpRequest& r = session_->Request();
+  r.Clear();
+  r.AddField("taskid", taskId);
+  r.AddField("bbq", bbq);
+  r.AddField("bbh", bbh);
+  r.AddField("btype", btype);
+  r.AddField("datasetname", datasetName);
+  r.AddField("md5", digest);
+  try {
+    Send("client/downloaddata.do?act=hasbbhdata");
+  } catch (const std::exception& e) {
+    // A server that does not tell of packages answered whether it holds data of the unit.
+    if (std::string(e.what()).find(kNoUnitData) != std::string::npos) return std::nullopt;
+    throw;
+  }
+  core::TStringMap pairs("\r\n", "=");
+  ReadReplyPairs(result_->Message(), &pairs);
+  const std::string held = pairs.getValueDef("heldmd5", "");
+  if (held == "true") return true;
+  if (held == "false") return false;
+  if (held == "unknown") throw core::Exception("服务器仍在处理上报的数据。");
+  return std::nullopt;
+}
+
 void TRpServer::ListBbhOfUser(std::string_view group, std::string_view taskId,
                               TAccessBbhInfos* units) {
   THttpRequest& r = session_->Request();

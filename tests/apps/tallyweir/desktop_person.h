@@ -74,12 +74,13 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     TempRootTest::TearDown();
   }
 
-  // The program as the demo starts it, with the window and its cool bar.
-  void StartLoggedIn() {
+  // The program as the demo starts it, with the window and its cool bar; moreLines: commands
+  // (each ending in a line break) given after the server's address.
+  void StartLoggedIn(const std::string& moreLines = "") {
     setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
     const std::string url = server_->url();
     const std::string file = root() + "/start.txt";
-    std::ofstream(file) << "@showCoolbar true\nSetServerUrl serverurl=" << url << "\nLoginTask taskid="
+    std::ofstream(file) << "@showCoolbar true\nSetServerUrl serverurl=" << url << "\n" << moreLines << "LoginTask taskid="
                         << kSampleTaskId << ";userid=u1;password=s3cret;btype=0\nInitPlugIn serverurl="
                         << url << ";taskid=" << kSampleTaskId
                         << ";taskpublishdate=" << SamplePublishDate(serverRoot_)
