@@ -59,7 +59,10 @@ class DesktopAnswersTest : public DesktopRoadTest {
     std::string said;
     WaitFor([&] { return !(said = Clipboard()).empty(); }, 5);
     Keys30({"Return"});
-    EXPECT_TRUE(Gone(title));
+    // Another box of the same title may follow: this one goes.
+    EXPECT_TRUE(WaitFor([&] {
+      return Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(title)}).find(box) == std::string::npos;
+    }));
     return said;
   }
   // The titles of the windows that show: what the person saw when a box was not the one asked for.
@@ -70,15 +73,20 @@ class DesktopAnswersTest : public DesktopRoadTest {
       names += Run({"xdotool", "getwindowname", ids.substr(at, end - at)});
     return names;
   }
-  // Another control of the account opens the unit with the server's latest figures and submits
-  // them with its own figure; answers its output.
-  std::vector<std::string> AnotherControlSubmits(const std::string& setting) {
-    std::vector<std::string> lines = SampleLogin(server_->url());
+  // Another person (the account u2, which reaches U1 too) opens the unit (with the server's
+  // latest figures when it holds any: loadData) and submits it with a figure of theirs, by the
+  // submit job (job) or the single request; answers the control's output.
+  std::vector<std::string> AnotherControlSubmits(const std::string& setting, bool loadData, bool job = false) {
+    ReportServerProcess::AddUser(serverRoot_, "u2", "an0ther", "Bob");
+    ReportServerProcess::GrantUnits(serverRoot_, kSampleTaskId, "u2", {"U1"});
+    std::vector<std::string> lines{"setprogress null", "SetServerUrl serverurl=" + server_->url(),
+                                   "LoginTask taskid=" + kSampleTaskId + ";userid=u2;password=an0ther;btype=0"};
     lines.push_back("InitPlugIn serverurl=" + server_->url() + ";taskid=" + kSampleTaskId + ";taskpublishdate=" +
-                    SamplePublishDate(serverRoot_) + ";bbq=202412--;userid=U1;btype=0;upid=G01;loaddata=true;username=" +
-                    text::GbkToUtf8("东方机械有限公司"));
+                    SamplePublishDate(serverRoot_) + ";bbq=202412--;userid=U1;btype=0;upid=G01;" +
+                    (loadData ? "loaddata=true;" : "") + "username=" + text::GbkToUtf8("东方机械有限公司"));
+    if (job) lines.push_back("SetServerProperty newUploadAndDownload=true");
     lines.push_back("SetReportCellValues " + setting);
-    lines.push_back("SubmitData silent=true;url=client/uploaddata.jsp");
+    lines.push_back(job ? "SubmitData silent=true" : "SubmitData silent=true;url=client/uploaddata.jsp");
     return RunHostProgram(root() + "/other-control-" + std::to_string(++others_), lines);
   }
   // What a third control downloads for the cells of the report: "cell=value;" each.
@@ -108,7 +116,10 @@ class DesktopAnswersTest : public DesktopRoadTest {
   // The progress window that shows the work, drawn.
   std::string ShownWork() {
     std::string work;
-    EXPECT_TRUE(WaitFor([&] { return !(work = WorkWindow()).empty(); }, 10)) << "the progress window shows";
+    if (!WaitFor([&] { return !(work = WorkWindow()).empty(); }, 10)) {
+      Shot("no_progress_window");
+      ADD_FAILURE() << "the progress window shows: " << ShownNames();
+    }
     if (!work.empty()) {
       EXPECT_TRUE(WaitFor([&] { return DarkInTopStrip(work) > 40; }, 5)) << "the progress window is drawn";
     }
@@ -129,8 +140,7 @@ class DesktopCancelOutrunTest : public DesktopAnswersTest, public ::testing::Wit
 
 INSTANTIATE_TEST_SUITE_P(Roads, DesktopCancelOutrunTest,
                          ::testing::Values(CancelRoad{"one_request", false, false},
-                                           CancelRoad{"one_request_other_between", false, true},
-                                           CancelRoad{"job_other_between", true, true}),
+                                           CancelRoad{"one_request_other_between", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // She types 7777 into D7, clicks 上报 and presses Escape while the server holds its answer to
@@ -153,7 +163,7 @@ TEST_P(DesktopCancelOutrunTest, AnEscapeTheServerOutranIsToldAsTheServerDecided)
   ASSERT_FALSE(ShownWork().empty());
   ASSERT_TRUE(WaitFor([&] { return Received() == before + 1; })) << "the server took her package";
   if (road.otherBetween) {
-    const std::vector<std::string> output = AnotherControlSubmits("rpt=ZCFZ;D6=3333");
+    const std::vector<std::string> output = AnotherControlSubmits("rpt=ZCFZ;D6=3333", true, !road.job);
     ASSERT_EQ(Received(), before + 2) << ::testing::PrintToString(output);
   }
   Shot(std::string("cancel_outrun_wait_") + road.name);
@@ -177,8 +187,10 @@ TEST_P(DesktopCancelOutrunTest, AnEscapeTheServerOutranIsToldAsTheServerDecided)
 // she typed it. The server keeps the other person's package only.
 TEST_F(DesktopAnswersTest, KeysTypedIntoACellBeforeTheMergeQuestionShowsNeverAnswerIt) {
   ASSERT_NO_FATAL_FAILURE(OpenAtTheBalanceSheet());
-  const std::vector<std::string> output = AnotherControlSubmits("rpt=XXB;B6=91");
+  const int before = Received();
+  const std::vector<std::string> output = AnotherControlSubmits("rpt=XXB;B6=91", false);
   const int received = Received();
+  ASSERT_EQ(received, before + 1) << ::testing::PrintToString(output);
   Click(kBalanceD7);
   Type30("7777");
   Keys30({"Return"});
@@ -191,7 +203,10 @@ TEST_F(DesktopAnswersTest, KeysTypedIntoACellBeforeTheMergeQuestionShowsNeverAns
   Type30("150001");
   Keys30({"Return"});
   for (const char* path : {"client/downloaddata.jsp", "client/downloaddata.do"}) server_->SetSwitch(path, "clear=1");
-  ASSERT_TRUE(Shows("^合并处理$")) << "the merge question: " << ShownNames();
+  if (!Shows("^合并处理$")) {
+    Shot("merge_question_missing");
+    FAIL() << "the merge question: " << ShownNames() << ReadAndAnswer("^(信息|错误)$", "merge_question_missing_box");
+  }
   usleep(1500 * 1000);
   EXPECT_TRUE(Shows("^合并处理$", 1)) << "the question stays until she answers it";
   EXPECT_FALSE(Shows("数据合并", 1)) << "her Enter answered 合并";
@@ -202,7 +217,6 @@ TEST_F(DesktopAnswersTest, KeysTypedIntoACellBeforeTheMergeQuestionShowsNeverAns
   EXPECT_TRUE(WaitFor([&] { return TextMask(kBalanceC4) != c4; }, 10)) << "150001 lands in C4";
   Shot("merge_question_keys_landed");
   EXPECT_EQ(Received(), received);
-  EXPECT_TRUE(output.size() > 0);
 }
 
 // The log-in's wait (the server holds its answer after the task was chosen) shows with its 取消;
@@ -219,7 +233,7 @@ TEST_F(DesktopAnswersTest, TheLogInsWaitEndsByEscapeAndSaysSo) {
   ASSERT_TRUE(Gone("^登录报表服务器$")) << "logged in";
   server_->SetSwitch("client/logintask.jsp", "hold=true");
   // The task (of two) chosen by Enter.
-  ASSERT_TRUE(Shows("^任务$")) << ShownNames();
+  ASSERT_TRUE(Shows("^选择任务$")) << ShownNames();
   Keys30({"Return"});
   const std::string work = ShownWork();
   ASSERT_FALSE(work.empty()) << ShownNames();
@@ -235,9 +249,10 @@ TEST_F(DesktopAnswersTest, TheLogInsWaitEndsByEscapeAndSaysSo) {
 }
 
 // The program started by commands that name the unit's group but not the registered unit: in the
-// unit tree (文件 → 打开单位) a click on the group's button closes and opens it, a click on the
-// other company's line opens that company, and a click on the first company's line chooses it
-// again.
+// unit tree (文件 → 打开单位), which shows the open company inside its opened group, a click on
+// the group's button closes it without opening the group as the unit, a second click opens it, a
+// click on the other company's line opens that company, and a click on the first company's line
+// chooses it again.
 TEST_F(DesktopAnswersTest, TheTreeOfAProgramStartedByCommandsWorksByTheMouse) {
   setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
   const std::string file = root() + "/start.txt";
@@ -260,6 +275,8 @@ TEST_F(DesktopAnswersTest, TheTreeOfAProgramStartedByCommandsWorksByTheMouse) {
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kCompany, 50) < 5 && DarkAround(kOther, 50) < 5; }, 10))
       << "the group's button closes it";
   Shot("tree_by_commands_closed");
+  EXPECT_FALSE(Shows(kGroupTitle, 3)) << "closing the group opened it as the unit";
+  EXPECT_TRUE(Shows(kCompanyTitle, 1)) << "the company stays open: " << ShownNames();
   Click(kGroupButton);
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kCompany, 50) > 40 && DarkAround(kOther, 50) > 40; }, 10))
       << "the group's button opens it again";

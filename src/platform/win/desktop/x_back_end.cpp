@@ -364,7 +364,7 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
     // A wait shown while no window of the program takes the keys (between two forms) takes them
     // itself, so that Escape cancels it as its button does.
     s->wantsFocus = TakesKeyboard(w) || (ShowsWork(w) && !AnyTakesKeys());
-    s->ownBox = boxAsked_ && TakesKeyboard(w);
+    s->ownBox = (boxAsked_ || IsOwnBox(hwnd)) && TakesKeyboard(w);
     if (s->ownBox) boxAsked_ = false;
     if (TakesKeyboard(w)) arriving_ = hwnd;
     s->shadow.clear();
@@ -810,17 +810,21 @@ bool XBackEnd::AnyTakesKeys() {
 
 void XBackEnd::OnKey(Shown& s, XKeyEvent& event, bool press) {
   lastTime_ = event.time;
-  Window* w = WindowOf(s.hwnd);
-  if (w && ShowsWork(w)) {
-    // The keys reached a wait that has them (no other window takes them): its own, its cancel
-    // among them.
-    if (GetFocus() != s.hwnd) SetFocus(s.hwnd);
-  } else if (!FocusForKeys(s, event.time)) {
-    // While a modal window runs the keys are its own, also those that still reach the window
-    // beneath it (the X server moves the keyboard only once the modal window shows) and those
-    // typed after a message handled in the modal loop put the focus back beneath it.
+  if (Window* w = WindowOf(s.hwnd); w && ShowsWork(w)) {
+    // The keys reached a wait that has them (no other window takes them): Escape, and Alt with
+    // its button's letter, are its cancel; nothing else types anywhere.
+    if (!press) return;
+    XKeyEvent copy = event;
+    const KeySym key = XLookupKeysym(&copy, 0);
+    if (key == XK_Escape) PostMessage(s.hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+    else if ((event.state & Mod1Mask) && key >= XK_a && key <= XK_z)
+      PostMessage(s.hwnd, WM_SYSKEYDOWN, static_cast<WPARAM>('A' + (key - XK_a)), kKeyAltDown);
     return;
   }
+  // While a modal window runs the keys are its own, also those that still reach the window
+  // beneath it (the X server moves the keyboard only once the modal window shows) and those
+  // typed after a message handled in the modal loop put the focus back beneath it.
+  if (!FocusForKeys(s, event.time)) return;
   KeySym keysym = 0;
   std::string utf8;
   if (press) {
