@@ -1,7 +1,7 @@
 // What she is told and what she answers is what happened: the real host program on a private X
 // server, keys 30 ms apart. A submission cancelled while the server holds its answer is told as
 // the server decided (a third program reads back what the server holds), also when another
-// person's package came after hers and on the submit job's road; keys typed into a cell before
+// person's package came after hers; keys typed into a cell before
 // the merge question showed never answer it; the log-in's wait ends by Escape and says so; the
 // unit tree of a program started by commands opens its group and chooses its units by the
 // mouse. Screenshots go to $TW_DESKTOP_SHOTS.
@@ -40,8 +40,8 @@ class DesktopAnswersTest : public DesktopRoadTest {
                    seconds);
   }
   // The program logged in at the balance sheet.
-  void OpenAtTheBalanceSheet(const std::string& moreStartLines = "") {
-    StartLoggedIn(moreStartLines);
+  void OpenAtTheBalanceSheet() {
+    StartLoggedIn();
     const std::string main = Window(kCompanyTitle);
     ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
     FindReportWindow(main);
@@ -132,38 +132,34 @@ class DesktopAnswersTest : public DesktopRoadTest {
 // How the cancelled submission went.
 struct CancelRoad {
   const char* name;
-  bool job;           // the submit job's road (else the single request the desktop sends by default)
   bool otherBetween;  // another person's package lands between her upload and her cancel
 };
 
 class DesktopCancelOutrunTest : public DesktopAnswersTest, public ::testing::WithParamInterface<CancelRoad> {};
 
 INSTANTIATE_TEST_SUITE_P(Roads, DesktopCancelOutrunTest,
-                         ::testing::Values(CancelRoad{"one_request", false, false},
-                                           CancelRoad{"one_request_other_between", false, true}),
+                         ::testing::Values(CancelRoad{"one_request", false}, CancelRoad{"one_request_other_between", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// She types 7777 into D7, clicks 上报 and presses Escape while the server holds its answer to
-// the upload it took (on the job's road: its polls never end). She reads that the server kept
-// her figures (too late to cancel, then the success), and a third program reads 7777 back;
-// with another person's package after hers, it reads theirs too.
+// She types 7777 into D7, clicks 上报 (the single request the desktop sends by default) and
+// presses Escape while the server holds its answer to the upload it took. She reads that the
+// server kept her figures (too late to cancel, then the success), and a third program reads 7777
+// back; with another person's package after hers (sent by the submit job, which the server does
+// not hold), it reads theirs too.
 TEST_P(DesktopCancelOutrunTest, AnEscapeTheServerOutranIsToldAsTheServerDecided) {
   const CancelRoad road = GetParam();
-  ASSERT_NO_FATAL_FAILURE(OpenAtTheBalanceSheet(road.job ? "SetServerProperty newUploadAndDownload=true\n" : ""));
+  ASSERT_NO_FATAL_FAILURE(OpenAtTheBalanceSheet());
   Click(kBalanceD7);
   Type30("7777");
   Keys30({"Return"});
   ASSERT_TRUE(WaitFor([&] { return DarkAround(kBalanceD7) > 20; })) << "7777 shows";
   const int before = Received();
-  if (road.job)
-    server_->SetSwitch("client/uploaddata.do", "submit=PROCESSING");
-  else
-    server_->SetSwitch("client/uploaddata.jsp", "holdafter=true");
+  server_->SetSwitch("client/uploaddata.jsp", "holdafter=true");
   ClickSubmit();
   ASSERT_FALSE(ShownWork().empty());
   ASSERT_TRUE(WaitFor([&] { return Received() == before + 1; })) << "the server took her package";
   if (road.otherBetween) {
-    const std::vector<std::string> output = AnotherControlSubmits("rpt=ZCFZ;D6=3333", true, !road.job);
+    const std::vector<std::string> output = AnotherControlSubmits("rpt=ZCFZ;D6=3333", true, true);
     ASSERT_EQ(Received(), before + 2) << ::testing::PrintToString(output);
   }
   Shot(std::string("cancel_outrun_wait_") + road.name);
@@ -172,7 +168,7 @@ TEST_P(DesktopCancelOutrunTest, AnEscapeTheServerOutranIsToldAsTheServerDecided)
   EXPECT_EQ(first, text::GbkToUtf8("服务器已经收到并保存了数据，上报无法取消。")) << ShownNames();
   const std::string second = ReadAndAnswer("^信息$", std::string("cancel_outrun_success_") + road.name);
   EXPECT_NE(second.find(text::GbkToUtf8("成功上报数据")), std::string::npos) << second;
-  server_->SetSwitch(road.job ? "client/uploaddata.do" : "client/uploaddata.jsp", "clear=1");
+  server_->SetSwitch("client/uploaddata.jsp", "clear=1");
   EXPECT_TRUE(NoWorkWindowWithin(10));
   const std::string held = ServerHolds("ZCFZ", {"D6", "D7"});
   EXPECT_NE(held.find("D7=7777"), std::string::npos) << held;

@@ -74,9 +74,8 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     TempRootTest::TearDown();
   }
 
-  // The program as the demo starts it, with the window and its cool bar; moreLines: commands
-  // (each ending in a line break) given once the unit is open.
-  void StartLoggedIn(const std::string& moreLines = "") {
+  // The program as the demo starts it, with the window and its cool bar.
+  void StartLoggedIn() {
     setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
     const std::string url = server_->url();
     const std::string file = root() + "/start.txt";
@@ -86,7 +85,7 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
                         << ";taskpublishdate=" << SamplePublishDate(serverRoot_)
                         << ";bbq=202412--;userid=U1;btype=0;username=" << text::GbkToUtf8("东方机械有限公司")
                         << ";upid=G01;reginfo=\"userid=G01;btype=9;username=" << text::GbkToUtf8("东方机械集团")
-                        << "\"\n" << moreLines;
+                        << "\"\n";
     host_ = std::make_unique<XProgram>(
         std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--commands", file}, xvfb_.Display());
     ASSERT_TRUE(host_->Started());

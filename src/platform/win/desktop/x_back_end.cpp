@@ -446,8 +446,11 @@ XBackEnd::State XBackEnd::Now() {
 void XBackEnd::NoteState() {
   const State now = Now();
   const bool box = now == State::kBox || sent_ == State::kBox;
-  if (now == sent_ || (now != State::kBusy && sent_ != State::kBusy && !box)) return;
+  // One box after another is told each: the second takes nothing made while the first showed.
+  const HWND boxNow = now == State::kBox ? KeyboardOwner()->hwnd : nullptr;
+  if ((now == sent_ && boxNow == sentBox_) || (now != State::kBusy && sent_ != State::kBusy && !box)) return;
   sent_ = now;
+  sentBox_ = boxNow;
   if (now == State::kBox) {
     // A box the program raised on its own takes nothing made before it showed: what waits now,
     // and what is read until the display tells that it shows, waits for its own window.

@@ -153,6 +153,7 @@ class XBackEnd final : public BackEnd {
   ::Window stamp_;
   Atom stampAtom_;
   State sent_ = State::kReady;        // the state last told to the display
+  HWND sentBox_ = nullptr;            // the box of the program's own last told to it (kBox)
   std::deque<State> stampsPending_;   // the states told, not come back yet
   unsigned busy_ = 0, busyTimes_ = 0;  // the busy time the input read last was made in (0: none)
   unsigned firstBusy_ = 0;  // the first busy time since the program was last ready (0: none)
