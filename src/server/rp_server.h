@@ -218,6 +218,11 @@ class TRpServer {
   int64_t MaxInflatedBytes() const { return maxInflatedBytes_; }
 
  private:
+  // The "hasbbhdata" question (of one package when digest is given): false when the server
+  // answers that it holds no data of the unit, true for another answer (read it in result_);
+  // a server that could not tell raises.
+  bool AskHasBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh, std::string_view btype,
+                     std::string_view datasetName, std::string_view digest);
   friend struct RpOperation;
   // Sends the request that the session holds to base + path and parses the reply into the
   // main reply stream; fails with the message (and the exception text when asked) unless OK.

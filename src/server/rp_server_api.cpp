@@ -259,6 +259,11 @@ bool TRpServer::HasBbhData(std::string_view taskId, std::string_view bbq, std::s
 
 bool TRpServer::HoldsBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh,
                              std::string_view btype, std::string_view datasetName) {
+  return AskHasBbhData(taskId, bbq, bbh, btype, datasetName, {});
+}
+
+bool TRpServer::AskHasBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh,
+                              std::string_view btype, std::string_view datasetName, std::string_view digest) {
   THttpRequest& r = session_->Request();
   r.Clear();
   r.AddField("taskid", taskId);
@@ -266,6 +271,7 @@ bool TRpServer::HoldsBbhData(std::string_view taskId, std::string_view bbq, std:
   r.AddField("bbh", bbh);
   r.AddField("btype", btype);
   r.AddField("datasetname", datasetName);
+  if (!digest.empty()) r.AddField("md5", digest);
   try {
     Send("client/downloaddata.do?act=hasbbhdata");
   } catch (const std::exception& e) {
@@ -278,21 +284,8 @@ bool TRpServer::HoldsBbhData(std::string_view taskId, std::string_view bbq, std:
 std::optional<bool> TRpServer::HoldsPackage(std::string_view taskId, std::string_view bbq, std::string_view bbh,
                                             std::string_view btype, std::string_view datasetName,
                                             std::string_view digest) {
-  THttpRequest& r = session_->Request();
-  r.Clear();
-  r.AddField("taskid", taskId);
-  r.AddField("bbq", bbq);
-  r.AddField("bbh", bbh);
-  r.AddField("btype", btype);
-  r.AddField("datasetname", datasetName);
-  r.AddField("md5", digest);
-  try {
-    Send("client/downloaddata.do?act=hasbbhdata");
-  } catch (const std::exception& e) {
-    // A server that does not tell of packages answered whether it holds data of the unit.
-    if (std::string(e.what()).find(kNoUnitData) != std::string::npos) return std::nullopt;
-    throw;
-  }
+  // A server that does not tell of packages answers whether it holds data of the unit.
+  if (!AskHasBbhData(taskId, bbq, bbh, btype, datasetName, digest)) return std::nullopt;
   core::TStringMap pairs("\r\n", "=");
   ReadReplyPairs(result_->Message(), &pairs);
   const std::string held = pairs.getValueDef("heldmd5", "");

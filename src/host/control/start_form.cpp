@@ -49,6 +49,16 @@ std::string RegistrationOf(const std::vector<StartUnit>& units, const StartUnit&
 // What she reads after she cancelled a wait of the log-in.
 constexpr const char* kLoginCancelled = "登录已取消!";
 
+// A wait of the log-in she cancelled: she is told so and the password typed is forgotten (the
+// first form comes again); false for any other failure.
+bool TellCancelled(const std::exception& e, std::string* password) {
+  if (!core::IsCancel(e)) return false;
+  ui::ShowInformation(kLoginCancelled);
+  password->assign(password->size(), '\0');
+  password->clear();
+  return true;
+}
+
 // How a task is offered in the list: its caption, then its key.
 std::string TaskItem(const server::TServerTaskInfo& t) { return t.caption + " [" + t.id + "]"; }
 
@@ -143,12 +153,7 @@ std::string RunStartForm(const std::string& defaults) {
     for (const server::TAccessBbhInfo& u : listed)
       units.push_back({u.user.texts[0], u.user.texts[1], u.user.texts[2] == "9" ? "9" : "0", u.user.texts[3]});
   } catch (const std::exception& e) {
-    if (core::IsCancel(e)) {
-      ui::ShowInformation(kLoginCancelled);
-      login[2].assign(login[2].size(), '\0');
-      login[2].clear();
-      continue;
-    }
+    if (TellCancelled(e, &login[2])) continue;
     units.clear();  // a server without unit lists: the codes are typed
   }
   const std::string unitCaption = task->caption + " - 单位和报表期";
@@ -161,12 +166,7 @@ std::string RunStartForm(const std::string& defaults) {
       hasData = connection.HoldsBbhData(task->id, period, unit.id, unit.type, "");
     } catch (const std::exception& e) {
       // Cancelled, the unit is not opened as if the server held nothing of it.
-      if (core::IsCancel(e)) {
-        ui::ShowInformation(kLoginCancelled);
-        login[2].assign(login[2].size(), '\0');
-        login[2].clear();
-        continue;
-      }
+      if (TellCancelled(e, &login[2])) continue;
     }
   } else {
     std::vector<std::string> typed{unit.id, unit.name, period};
