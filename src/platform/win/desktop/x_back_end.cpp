@@ -358,14 +358,20 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
   if (!s->mapped) {
     Describe(*s, w);
     XMapRaised(display_, s->xid);
-    if (ShowsWork(w)) KeepUnder(*s);
+    if (ShowsWork(w)) {
+      KeepUnder(*s);
+      workSinceReady_ = true;
+    }
     s->mapped = true;
     s->shownAs = ++mapped_;
     // A wait shown while no window of the program takes the keys (between two forms) takes them
     // itself, so that Escape cancels it as its button does.
     s->wantsFocus = TakesKeyboard(w) || (ShowsWork(w) && !AnyTakesKeys());
-    s->ownBox = (boxAsked_ || IsOwnBox(hwnd)) && TakesKeyboard(w);
-    if (s->ownBox) boxAsked_ = false;
+    // A message box is the program's own when work came since the program was last ready (a
+    // box she opened by a key takes the keys typed after that key); a question that always
+    // follows work (a certificate's, one marked so) always is.
+    s->ownBox = TakesKeyboard(w) && (IsOwnBox(hwnd) || (boxAsked_ && (boxAfterWork_ || workSinceReady_)));
+    if (TakesKeyboard(w)) boxAsked_ = boxAfterWork_ = false;
     if (TakesKeyboard(w)) arriving_ = hwnd;
     s->shadow.clear();
   }
@@ -445,6 +451,7 @@ XBackEnd::State XBackEnd::Now() {
 
 void XBackEnd::NoteState() {
   const State now = Now();
+  if (now == State::kReady) workSinceReady_ = false;
   const bool box = now == State::kBox || sent_ == State::kBox;
   // One box after another is told each: the second takes nothing made while the first showed.
   const HWND boxNow = now == State::kBox ? KeyboardOwner()->hwnd : nullptr;
@@ -1102,8 +1109,10 @@ void XBackEnd::ClipboardWanted() {
 int XBackEnd::Ask(Question& question) {
   // Whether to trust a server's certificate is a box of its own: the person reads it and answers.
   if (question.kind == "MessageBox" || question.kind == "InternetErrorDlg.Certificate") {
-    // The box the program raises on its own: the window it maps next.
+    // The box: the window it maps next. Whether to trust a certificate is asked after the work
+    // of a request, always.
     boxAsked_ = true;
+    boxAfterWork_ = question.kind == "InternetErrorDlg.Certificate";
     struct Asked {
       bool& asked;
       ~Asked() { asked = false; }

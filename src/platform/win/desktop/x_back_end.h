@@ -54,7 +54,7 @@ class XBackEnd final : public BackEnd {
     std::vector<uint32_t> shadow;  // what the X window shows now
     int shadowWidth = 0, shadowHeight = 0;
     unsigned long shownAs = 0;  // the order in which the windows were mapped
-    bool ownBox = false;  // a box the program raised on its own (a question, a warning)
+    bool ownBox = false;  // a box the program raised on its own (a question, a warning) after work
   };
 
   Shown* Find(HWND hwnd);
@@ -157,7 +157,9 @@ class XBackEnd final : public BackEnd {
   std::deque<State> stampsPending_;   // the states told, not come back yet
   unsigned busy_ = 0, busyTimes_ = 0;  // the busy time the input read last was made in (0: none)
   unsigned firstBusy_ = 0;  // the first busy time since the program was last ready (0: none)
-  bool boxAsked_ = false;   // a box of the program's own is on its way to the display
+  bool boxAsked_ = false;      // a message box is on its way to the display
+  bool boxAfterWork_ = false;  // it always follows work (a certificate's question)
+  bool workSinceReady_ = false;  // a window showing work showed since the program was last ready
   unsigned boxStamps_ = 0;  // boxes told to the display whose telling has not come back yet
   std::map<unsigned, unsigned> heldKeys_;  // key codes whose press was held, not released yet: its busy time
   std::map<unsigned, unsigned> heldButtons_;  // the same for mouse buttons
