@@ -162,6 +162,8 @@ TEST_P(DesktopCancelOutrunTest, AnEscapeTheServerOutranIsToldAsTheServerDecided)
     const std::vector<std::string> output = AnotherControlSubmits("rpt=ZCFZ;D6=3333", true, true);
     ASSERT_EQ(Received(), before + 2) << ::testing::PrintToString(output);
   }
+  // Escape one second into the wait, as she presses it once the wait shows.
+  usleep(1000 * 1000);
   Shot(std::string("cancel_outrun_wait_") + road.name);
   Keys30({"Escape"});
   const std::string first = ReadAndAnswer("^信息$", std::string("cancel_outrun_told_") + road.name);
