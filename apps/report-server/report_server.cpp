@@ -593,7 +593,7 @@ void ReportServer::AnswerFault(const httplib::Request& req, httplib::Response& r
 }
 
 void ReportServer::Route(const std::string& path, Handler handler) {
-  auto wrapped = [this, path, handler](const httplib::Request& req, httplib::Response& res) {
+  auto wrapped = [this, path, handler](const httplib::Request& req, httplib::Response& res, UploadsGoing::Guard& going) {
     TakeFormBody(req);
     Switch s = switches_.For(path);
     // "*" slows every path that has no pace of its own: a server that answers late throughout.
@@ -632,6 +632,12 @@ void ReportServer::Route(const std::string& path, Handler handler) {
     }
     try {
       (this->*handler)(req, res);
+      going.End();
+      // The request was acted on; its answer waits for the test to release it.
+      for (int waited = 0; s.holdAfter && waited < 60000 && !stopping_; waited += 10) {
+        usleep(10000);
+        s.holdAfter = switches_.For(path).holdAfter;
+      }
       ApplyAfter(s, res);
       if (s.drop > 0 && switches_.TakeDrop(path, Field(req, "act"))) DropReply();
     } catch (const Refusal& refused) {
@@ -640,10 +646,15 @@ void ReportServer::Route(const std::string& path, Handler handler) {
       AnswerFault(req, res, e.what());
     }
   };
-  http_->Get("/" + path, wrapped);
-  http_->Post("/" + path, [this, wrapped](const httplib::Request& req, httplib::Response& res,
-                                          const httplib::ContentReader& reader) {
-    if (TakeBody(req, res, reader)) wrapped(req, res);
+  http_->Get("/" + path, [this, path, wrapped](const httplib::Request& req, httplib::Response& res) {
+    UploadsGoing::Guard going(uploadsGoing_, UploadAccount(path, req));
+    wrapped(req, res, going);
+  });
+  // An upload counts as going from before its body is read: its sender may have sent it whole.
+  http_->Post("/" + path, [this, path, wrapped](const httplib::Request& req, httplib::Response& res,
+                                                const httplib::ContentReader& reader) {
+    UploadsGoing::Guard going(uploadsGoing_, UploadAccount(path, req));
+    if (TakeBody(req, res, reader)) wrapped(req, res, going);
   });
 }
 
@@ -930,6 +941,12 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
 }
 
 // OK when the unit ("bbh") has a stored package of the period and data set.
+std::string ReportServer::UploadAccount(const std::string& path, const httplib::Request& req) {
+  if (path != "client/uploaddata.jsp" && path != "client/uploaddata.do") return {};
+  std::optional<Session> session = FindSession(req);
+  return session ? session->userId : std::string();
+}
+
 void ReportServer::HasBbhData(const httplib::Request& req, httplib::Response& res) {
   std::optional<Session> session = FindSession(req);
   if (Field(req, "act") != "hasbbhdata" || !session) {
@@ -938,6 +955,15 @@ void ReportServer::HasBbhData(const httplib::Request& req, httplib::Response& re
   }
   const std::string unit = Field(req, "bbh");
   CheckReach(*session, Field(req, "taskid"), {unit});
+  // Asked about one package ("md5"): whether the store holds it, whatever came after it, once
+  // the account's uploads going now were taken or refused; "unknown" when one still goes.
+  if (const std::string md5 = Field(req, "md5"); !md5.empty()) {
+    const bool settled = uploadsGoing_.WaitSettled(session->userId, 60000, [this] { return stopping_.load(); });
+    const bool held = settled && store_->HoldsPackage(Field(req, "taskid"), Field(req, "datasetname"), unit,
+                                                      Field(req, "bbq"), md5);
+    Answer(res, Reply("OK", JobPairs({{"heldmd5", settled ? (held ? "true" : "false") : "unknown"}})));
+    return;
+  }
   const bool has = !unit.empty() && store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), unit,
                                                           Field(req, "bbq"));
   Answer(res, has ? Reply("OK", JobPairs({{"hasdata", "true"}})) : Reply("FAIL", "没有数据!"));

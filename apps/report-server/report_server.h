@@ -22,6 +22,7 @@
 #include "shared_files.h"
 #include "store.h"
 #include "switches.h"
+#include "uploads_going.h"
 
 namespace httplib {
 class Server;
@@ -125,6 +126,9 @@ class ReportServer {
   int SweepLeftovers(long long maxAgeSeconds);
   void SweepHourly();
   void ApplyAfter(const Switch& s, httplib::Response& res);
+  // The account of a data upload's session (the paths that store data packages); empty for
+  // other requests.
+  std::string UploadAccount(const std::string& path, const httplib::Request& req);
   // The first live session of the request's cookies (its id in *id), if any. A session whose
   // account's password changed since its login is no session: it ends, with every other session
   // of the account opened before the change. When the account's file cannot be read, nothing
@@ -219,6 +223,7 @@ class ReportServer {
   BalanceRuns balanceRuns_;
   Jobs jobs_;
   DataLocks locks_;
+  UploadsGoing uploadsGoing_;
   std::atomic<bool> stopping_{false};
   std::mutex sweepMutex_;
   std::condition_variable sweepWake_;

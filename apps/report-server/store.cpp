@@ -1094,6 +1094,29 @@ std::optional<Store::Held> Store::Latest(sqlite3* db, const std::string& taskId,
   return latest;
 }
 
+bool Store::HoldsPackage(const std::string& taskId, const std::string& dataset, const std::string& unit,
+                         const std::string& bbq, const std::string& identity) {
+  if (unit.empty() || identity.empty()) return false;
+  sqlite3* reader = TakeReader();
+  struct Back {
+    Store& store;
+    sqlite3* reader;
+    ~Back() { store.GiveBack(reader); }
+  } back{*this, reader};
+  Statement s(reader, "SELECT file FROM received WHERE kind = 'data' AND taskid = ?1"
+                      " AND (?2 = '' OR dataset = ?2 OR (?2 = 'main' AND dataset = '')) AND unit = ?3 AND (?4 = '' OR bbq = ?4)"
+                      " AND md5 = ?5 COLLATE NOCASE ORDER BY seq DESC");
+  s.Bind(1, taskId).Bind(2, dataset).Bind(3, unit).Bind(4, PeriodOf(bbq)).Bind(5, identity);
+  while (s.Step()) {
+    // Held only when its bytes are on the disk: a row may name a file a fault took.
+    try {
+      if (SameIdentity(Md5OfFile(fs::path(root_) / s.Text(0)), identity)) return true;
+    } catch (const std::exception&) {
+    }
+  }
+  return false;
+}
+
 std::optional<Store::Held> Store::HeldBefore(const std::string& taskId, const std::string& dataset,
                                              const std::string& unit, const std::string& bbq,
                                              const std::string& identity, const std::string& seen) {

@@ -181,6 +181,10 @@ class Store {
                                              const std::vector<std::string>& units, const std::string& bbq,
                                              long long since = LLONG_MIN, std::string* identity = nullptr,
                                              bool anyUnit = false);
+  // Whether the store holds a data package of the task, data set, unit and period with that
+  // identity (its bytes on the disk), whatever came after it.
+  bool HoldsPackage(const std::string& taskId, const std::string& dataset, const std::string& unit,
+                    const std::string& bbq, const std::string& identity);
   // The packages a download of the task, data set, unit and period of the package at path (a path
   // LatestPackage answers) reads: that package first, then each other that is the newest of them
   // to carry a report, newest first. Empty when the index holds no such package.

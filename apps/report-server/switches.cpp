@@ -15,6 +15,7 @@ void Switches::Set(const std::string& path, const std::map<std::string, std::str
     else if (key == "malformed") s.malformed = value;
     else if (key == "slow") s.slowMs = std::stoi(value);
     else if (key == "hold") s.hold = value == "true";
+    else if (key == "holdafter") s.holdAfter = value == "true";
     else if (key == "busy") s.busy = value == "true";
     else if (key == "deflate") s.deflate = value == "on" || value == "true";
     else if (key == "auth") s.auth = value;

@@ -16,6 +16,7 @@ struct Switch {
   std::string malformed;   // "noresult", "unterminated" or "cut" (a body shorter than announced)
   int slowMs = 0;          // wait before answering
   bool hold = false;       // wait until the switch is released ("hold=false" or "clear=1")
+  bool holdAfter = false;  // the same once the request was acted on, before its answer goes
   bool busy = false;       // a failed reply whose message is "net busy!"
   bool deflate = false;    // Content-Encoding: deflate
   std::string auth;        // "user:password": Basic authentication required

@@ -6,6 +6,7 @@
 // "OK", and then uses the payload.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,6 +157,11 @@ class TRpServer {
   // could not tell (busy, failing, unreachable) raises with its message.
   bool HoldsBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh,
                     std::string_view btype, std::string_view datasetName);
+  // Whether the server holds the unit's data package of that digest (MD5, hex), whatever came
+  // after it, once the account's uploads going at the server were taken or refused; nothing
+  // from a server that does not tell of single packages. A server that could not tell raises.
+  std::optional<bool> HoldsPackage(std::string_view taskId, std::string_view bbq, std::string_view bbh,
+                                   std::string_view btype, std::string_view datasetName, std::string_view digest);
   void ListBbhOfUser(std::string_view group, std::string_view taskId, TAccessBbhInfos* units);
   // Asks the server for the values of the request lines in one request (the lines travel in a
   // zip archive); *values becomes the reply lines, line i answering request i. An empty list
@@ -212,6 +218,11 @@ class TRpServer {
   int64_t MaxInflatedBytes() const { return maxInflatedBytes_; }
 
  private:
+  // The "hasbbhdata" question (of one package when digest is given): false when the server
+  // answers that it holds no data of the unit, true for another answer (read it in result_);
+  // a server that could not tell raises.
+  bool AskHasBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh, std::string_view btype,
+                     std::string_view datasetName, std::string_view digest);
   friend struct RpOperation;
   // Sends the request that the session holds to base + path and parses the reply into the
   // main reply stream; fails with the message (and the exception text when asked) unless OK.

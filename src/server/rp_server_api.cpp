@@ -259,6 +259,11 @@ bool TRpServer::HasBbhData(std::string_view taskId, std::string_view bbq, std::s
 
 bool TRpServer::HoldsBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh,
                              std::string_view btype, std::string_view datasetName) {
+  return AskHasBbhData(taskId, bbq, bbh, btype, datasetName, {});
+}
+
+bool TRpServer::AskHasBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh,
+                              std::string_view btype, std::string_view datasetName, std::string_view digest) {
   THttpRequest& r = session_->Request();
   r.Clear();
   r.AddField("taskid", taskId);
@@ -266,6 +271,7 @@ bool TRpServer::HoldsBbhData(std::string_view taskId, std::string_view bbq, std:
   r.AddField("bbh", bbh);
   r.AddField("btype", btype);
   r.AddField("datasetname", datasetName);
+  if (!digest.empty()) r.AddField("md5", digest);
   try {
     Send("client/downloaddata.do?act=hasbbhdata");
   } catch (const std::exception& e) {
@@ -273,6 +279,20 @@ bool TRpServer::HoldsBbhData(std::string_view taskId, std::string_view bbq, std:
     throw;
   }
   return true;
+}
+
+std::optional<bool> TRpServer::HoldsPackage(std::string_view taskId, std::string_view bbq, std::string_view bbh,
+                                            std::string_view btype, std::string_view datasetName,
+                                            std::string_view digest) {
+  // A server that does not tell of packages answers whether it holds data of the unit.
+  if (!AskHasBbhData(taskId, bbq, bbh, btype, datasetName, digest)) return std::nullopt;
+  core::TStringMap pairs("\r\n", "=");
+  ReadReplyPairs(result_->Message(), &pairs);
+  const std::string held = pairs.getValueDef("heldmd5", "");
+  if (held == "true") return true;
+  if (held == "false") return false;
+  if (held == "unknown") throw core::Exception("服务器仍在处理上报的数据。");
+  return std::nullopt;
 }
 
 void TRpServer::ListBbhOfUser(std::string_view group, std::string_view taskId,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -362,8 +363,9 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
 enum class TServerHolds { kPackage, kOther, kUnknown };
 
 // Asks the server, logged in again where it has forgotten the login (started again meanwhile),
-// whether the unit's latest data are the package: it holds data of the unit, and asked for them
-// unless they are that package, it has none.
+// whether it holds the package, another person's package after it or not. A server that does
+// not tell of single packages is asked whether the unit's latest data are the package: it holds
+// data of the unit, and asked for them unless they are that package, it has none.
 TServerHolds AskWhetherServerHolds(C& c, model::TTask& task, const std::string& dataset, const std::string& file) {
   const std::string& bbq = task.CurrentBbq;
   const std::string &id = task.CurrentBbh.id, &type = task.CurrentBbh.type_;
@@ -371,6 +373,8 @@ TServerHolds AskWhetherServerHolds(C& c, model::TTask& task, const std::string& 
   if (digest.empty()) return TServerHolds::kUnknown;
   try {
     if (c.Server().NeedRelogin()) c.Server().Relogin();
+    if (const std::optional<bool> held = c.Server().HoldsPackage(c.TaskId, bbq, id, type, dataset, digest))
+      return *held ? TServerHolds::kPackage : TServerHolds::kOther;
     if (!c.Server().HoldsBbhData(c.TaskId, bbq, id, type, dataset)) return TServerHolds::kOther;
     server::TDownLoadDataParam param;
     param.downloadtype = "selected users";

@@ -46,6 +46,19 @@ std::string RegistrationOf(const std::vector<StartUnit>& units, const StartUnit&
          ParamValue(core::EscapeAttrValue(top.name)) + ";upid=" + ParamValue(top.upid);
 }
 
+// What she reads after she cancelled a wait of the log-in.
+constexpr const char* kLoginCancelled = "登录已取消!";
+
+// A wait of the log-in she cancelled: she is told so and the password typed is forgotten (the
+// first form comes again); false for any other failure.
+bool TellCancelled(const std::exception& e, std::string* password) {
+  if (!core::IsCancel(e)) return false;
+  ui::ShowInformation(kLoginCancelled);
+  password->assign(password->size(), '\0');
+  password->clear();
+  return true;
+}
+
 // How a task is offered in the list: its caption, then its key.
 std::string TaskItem(const server::TServerTaskInfo& t) { return t.caption + " [" + t.id + "]"; }
 
@@ -73,8 +86,10 @@ std::string LoginFailure(const std::string& error, const std::vector<std::string
 }  // namespace
 
 std::string RunStartForm(const std::string& defaults) {
-  // 1. The server and the account; the log-in is tried on OK, a refusal keeps the form open.
   std::vector<std::string> login{core::GetParam(defaults, "server"), core::GetParam(defaults, "account"), ""};
+  // A wait she cancelled brings her back to the first form, told so, its server and account kept.
+  for (;;) {
+  // 1. The server and the account; the log-in is tried on OK, a refusal keeps the form open.
   server::TServerTasks tasks;
   auto tryLogin = [&](std::vector<std::string>& values, intptr_t, bool& mayClose) {
     mayClose = false;
@@ -95,7 +110,8 @@ std::string RunStartForm(const std::string& defaults) {
       }
       mayClose = true;
     } catch (const std::exception& e) {
-      ui::ShowErrorText(LoginFailure(e.what(), values));
+      if (core::IsCancel(e)) ui::ShowInformation(kLoginCancelled);
+      else ui::ShowErrorText(LoginFailure(e.what(), values));
       // The password selected: what the person types next replaces it.
       ui::FocusInputField(2);
     }
@@ -136,7 +152,8 @@ std::string RunStartForm(const std::string& defaults) {
     connection.ListBbhOfUser("", task->id, &listed);
     for (const server::TAccessBbhInfo& u : listed)
       units.push_back({u.user.texts[0], u.user.texts[1], u.user.texts[2] == "9" ? "9" : "0", u.user.texts[3]});
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (TellCancelled(e, &login[2])) continue;
     units.clear();  // a server without unit lists: the codes are typed
   }
   const std::string unitCaption = task->caption + " - 单位和报表期";
@@ -146,8 +163,10 @@ std::string RunStartForm(const std::string& defaults) {
     if (!ShowUnitPeriodForm(unitCaption, UnitTree(units), OfferedPeriods(kind, period), kind, unit, period))
       return {};
     try {
-      hasData = connection.HasBbhData(task->id, period, unit.id, unit.type, "");
-    } catch (const std::exception&) {
+      hasData = connection.HoldsBbhData(task->id, period, unit.id, unit.type, "");
+    } catch (const std::exception& e) {
+      // Cancelled, the unit is not opened as if the server held nothing of it.
+      if (TellCancelled(e, &login[2])) continue;
     }
   } else {
     std::vector<std::string> typed{unit.id, unit.name, period};
@@ -172,6 +191,7 @@ std::string RunStartForm(const std::string& defaults) {
               (hasData ? ";loaddata=true" : "") + "\n";
   login[2].assign(login[2].size(), '\0');
   return commands;
+  }
 }
 
 }  // namespace tw::host

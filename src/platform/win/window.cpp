@@ -436,6 +436,13 @@ LPARAM SetWindowLongPtr(HWND hwnd, int index, LPARAM value) {
   return old;
 }
 
+namespace {
+constexpr const char* kOwnBoxProp = "TwOwnBox";
+}  // namespace
+
+void MarkAsOwnBox(HWND hwnd) { SetProp(hwnd, kOwnBoxProp, reinterpret_cast<void*>(1)); }
+bool IsOwnBox(HWND hwnd) { return GetProp(hwnd, kOwnBoxProp) != nullptr; }
+
 BOOL SetProp(HWND hwnd, const char* name, void* value) {
   Window* w = WindowOf(hwnd);
   if (!w || !name) return FALSE;

@@ -50,6 +50,10 @@ inline LONG SetWindowLong(HWND hwnd, int index, LONG value) {
 BOOL SetProp(HWND hwnd, const char* name, void* value);
 void* GetProp(HWND hwnd, const char* name);
 void* RemoveProp(HWND hwnd, const char* name);
+// A box the program raises on its own (a question, a warning), marked before it shows: on the
+// desktop it takes only the input made while it shows, never keys typed before it.
+void MarkAsOwnBox(HWND hwnd);
+bool IsOwnBox(HWND hwnd);
 
 // Procedures bound to a callable: a distinct procedure value per binding, so that it can be
 // installed with GWL_WNDPROC and compared. The value is a handle, not code: call a procedure

@@ -182,7 +182,7 @@ void THttpSession::requestPageStm(std::string_view url, vcl::TStream& target) {
       runningUrl_ = url;
       startedMs_ = NowMs();
       waitShown_ = false;
-      transportFailed_ = replyLost_ = false;
+      transportFailed_ = replyLost_ = sentWhole_ = false;
       statusList_.clear();
       asyncError_ = 0;
     }
@@ -242,9 +242,11 @@ void THttpSession::RunRequest(std::string_view url, vcl::TStream& target) {
     sending = true;
     Send();
     ReadReply(target);
+    sentWhole_ = true;
   } catch (...) {
+    if (sending && inet::HttpRequestSentWhole(RequestHandle())) sentWhole_ = true;
     // The network failed once the request had gone out whole: only its reply may be lost.
-    replyLost_ = sending && transportFailed_ && !cancelled_ && inet::HttpRequestSentWhole(RequestHandle());
+    replyLost_ = sending && transportFailed_ && !cancelled_ && sentWhole_;
     CloseRequestHandles();
     throw;
   }
@@ -550,6 +552,8 @@ void THttpSession::Authenticate(vcl::TStream& target) {
 void THttpSession::Cancel() {
   std::lock_guard<core::TCriticalSection> guard(*lock_);
   if (!busy_) return;
+  // What went out is told before the handle that knows it goes.
+  if (requestHandle_ && inet::HttpRequestSentWhole(requestHandle_)) sentWhole_ = true;
   if (requestHandle_) InternetCloseHandle(requestHandle_);
   if (connection_) InternetCloseHandle(connection_);
   requestHandle_ = connection_ = nullptr;

@@ -103,6 +103,11 @@ class THttpSession {
   int StatusCode() const { return statusCode_; }
   // Whether the last request failed with its reply lost after it went out whole (TReplyLost).
   bool ReplyLost() const { return replyLost_; }
+  // Whether the last request went out whole, however it ended (its reply read, lost, or the
+  // user's cancel while it waited): the server may have carried it out.
+  bool SentWhole() const { return sentWhole_; }
+  // Whether the last request ended by the user's cancel.
+  bool Cancelled() const { return cancelled_.load(); }
   const std::string& StatusText() const { return statusText_; }
   const std::string& RawHeaders() const { return rawHeaders_; }
   int64_t ContentLength() const { return contentLength_; }
@@ -188,6 +193,7 @@ class THttpSession {
   bool reuseRequest_ = false;
   bool transportFailed_ = false;  // the running request failed in the network library
   bool replyLost_ = false;
+  std::atomic<bool> sentWhole_{false};
   int authTries_ = 0;
   std::string authScheme_;
 

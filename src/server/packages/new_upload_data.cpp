@@ -10,6 +10,7 @@
 #include "core/string_map.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/server_job.h"
+#include "server/http/http_session.h"
 #include "server/packages/split_package.h"
 #include "server/rp_server.h"
 
@@ -68,11 +69,15 @@ bool TNewUploadData::Upload(core::IProgress* progress) {
     throw core::Exception("拆分包失败!");
   }
   if (!CheckUser()) {
-    {
+    try {
       TServerProgressLoan loan(*server_, progress);
       server_->UploadData(taskId_, Dataset(), request_->getValueDef("clientType", ""),
                           request_->getValueDef("submittag", ""), packageFile_, {},
                           {request_->getValueDef("date", ""), request_->getValueDef("seenmd5", "")});
+    } catch (const std::exception& e) {
+      // Cancelled once the package went out whole: the server decides whether it holds it.
+      outcomeOpen_ = core::IsCancel(e) && server_->Session().SentWhole();
+      throw;
     }
     JobLog(progress, server_->LastMessage());
     return true;
@@ -84,6 +89,12 @@ bool TNewUploadData::Upload(core::IProgress* progress) {
   else fields.setValue("fn", packageFile_);
   const TJobReply reply = SendJobChange(*server_, std::string(kJobPath) + "upload", fields, kUploadOutcomeUnknown);
   submitTime_ = reply.pairs->getValueDef("submittime", "");
+  if (!reply.Ok() && server_->Session().Cancelled()) {
+    // As on the single request's road: a cancel after the request went out whole leaves the
+    // outcome to the server.
+    outcomeOpen_ = server_->Session().SentWhole();
+    core::RaiseCancel();
+  }
   if (!StartsWith(reply.status, "OK")) {
     std::string msg = reply.pairs->getValueDef("msg", "");
     if (msg.empty()) msg = reply.message;

@@ -44,8 +44,9 @@ class TNewUploadData {
   const std::string& ProgressGuid() const { return progressGuid_; }
   const std::string& SubmitTime() const { return submitTime_; }
   // True once the server took the package (its answer started the job) until the job ends in
-  // the server's own verdict (done, or failed): while it is true, whatever ended the polls (a
-  // failure, the user's cancel, the job's cancel) leaves the server holding the package or not.
+  // the server's own verdict (done, or failed), or once the user cancelled an upload request
+  // that had gone out whole: while it is true, whatever ended the upload (a failure, the user's
+  // cancel, the job's cancel) leaves the server holding the package or not.
   bool OutcomeOpen() const { return outcomeOpen_; }
 
  private:

@@ -155,6 +155,8 @@ INT_PTR ChoiceProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* rec = reinterpret_cast<ChoiceRecord*>(GetWindowLongPtr(dialog, DWLP_USER));
   switch (msg) {
     case WM_INITDIALOG:
+      // The program's own question: keys typed before it shows never answer it.
+      MarkAsOwnBox(dialog);
       SetWindowLongPtr(dialog, DWLP_USER, lParam);
       InitChoice(dialog, reinterpret_cast<ChoiceRecord*>(lParam));
       return TRUE;

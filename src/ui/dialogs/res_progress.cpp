@@ -193,6 +193,13 @@ void TResProgress::Dispatch(TMessage& m) {
         return;
       }
       break;
+    case WM_SYSKEYDOWN:
+      // Alt and the access letter of its 取消(&C), when it shows.
+      if ((m.WParam == 'C' || m.WParam == 'c') && IsWindowVisible(GetDlgItem(Handle(), kCancelButton))) {
+        Cancel();
+        return;
+      }
+      break;
     case WM_CTLCOLORSTATIC:
       // The state text sits on the white strip: draw it on the window colour.
       if (reinterpret_cast<HWND>(m.LParam) == GetDlgItem(Handle(), kStateText)) {

@@ -1,6 +1,7 @@
 #include "view/browser/tree_browser.h"
 
 #include <set>
+#include <utility>
 
 #include "core/exception.h"
 #include "core/key_value.h"
@@ -131,7 +132,8 @@ bool TRpTreeBrowser::AskToOpen(const model::TBbh* unit) {
 bool TRpTreeBrowser::DoSelChanging(ui::HTreeItem, ui::HTreeItem newItem, UINT action) {
   if (!eventsOn_) return false;
   // Moving through the units by the keys downloads none of them: Enter opens the one chosen.
-  if (action == TVC_BYKEYBOARD) return true;
+  // Nor does the selection a group's button moves up to the group it closes.
+  if (action == TVC_BYKEYBOARD || byButton_) return true;
   const model::TBbh* to = NodeBbh(newItem);
   // Showing the unit that is open already changes nothing.
   if (to && IsOpen(*to)) return true;
@@ -176,14 +178,25 @@ void TRpTreeBrowser::WndProc(ui::TMessage& m) {
   // A click on the unit the keys chose opens it: the selection does not change, so no change
   // of selection would.
   ui::HTreeItem chosen = nullptr;
-  if (m.Msg == WM_LBUTTONDOWN) {
+  bool button = false;
+  if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) {
     TVHITTESTINFO hit;
     hit.pt = POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
     SendMessage(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-    if (hit.hItem && hit.hItem == Selected() && (hit.flags & (TVHT_ONITEMLABEL | TVHT_ONITEMICON))) chosen = hit.hItem;
+    if (m.Msg == WM_LBUTTONDOWN && hit.hItem && hit.hItem == Selected() && (hit.flags & (TVHT_ONITEMLABEL | TVHT_ONITEMICON)))
+      chosen = hit.hItem;
+    button = hit.hItem && (hit.flags & TVHT_ONITEMBUTTON);
   }
   if (m.Msg == WM_KILLFOCUS) ShowOpenUnit();
-  TTreeview::WndProc(m);
+  {
+    const bool was = std::exchange(byButton_, byButton_ || button);
+    struct Restore {
+      bool& flag;
+      bool value;
+      ~Restore() { flag = value; }
+    } restore{byButton_, was};
+    TTreeview::WndProc(m);
+  }
   if (chosen && Selected() == chosen) OpenNode(chosen);
 }
 

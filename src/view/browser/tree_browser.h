@@ -106,6 +106,9 @@ class TRpTreeBrowser : public ui::TTreeview, public IRpBrowser, public core::ICo
   core::ICommander* target_ = nullptr;
   bool eventsOn_ = true;
   bool opening_ = false;  // a unit is being opened (its download may take a while)
+  // A click on a group's button runs: a selection the collapse moves up to the group is the
+  // tree's, not the person's choice of the group.
+  bool byButton_ = false;
 };
 
 }  // namespace tw::view

@@ -90,6 +90,19 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
         std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--commands", file}, xvfb_.Display());
     ASSERT_TRUE(host_->Started());
   }
+  // The program started by commands that name the unit's group but not the registered unit (as
+  // a host page may).
+  void StartWithoutRegisteredUnit() {
+    setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
+    const std::string file = root() + "/start.txt";
+    std::ofstream(file) << "@showCoolbar true\nSetServerUrl serverurl=" << server_->url() << "\nLoginTask taskid="
+                        << kSampleTaskId << ";userid=u1;password=s3cret;btype=0\nInitPlugIn serverurl=" << server_->url()
+                        << ";taskid=" << kSampleTaskId << ";taskpublishdate=" << SamplePublishDate(serverRoot_)
+                        << ";bbq=202412--;userid=U1;btype=0;upid=G01;username=" << text::GbkToUtf8("东方机械有限公司")
+                        << "\n";
+    host_ = std::make_unique<XProgram>(std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--commands", file},
+                                       xvfb_.Display());
+  }
   // Runs a program on the display to its end (bounded); answers its output.
   std::string Run(const std::vector<std::string>& argv) {
     const std::optional<std::string> output = RunToEnd(argv, xvfb_.Display());

@@ -276,13 +276,7 @@ TEST_F(DesktopUnitTreeWorkTest, ACancelledOpeningSaysSoAndTheTreeMarksTheUnitSti
 // open company inside its group, opened, as when started with the registered unit, and the keys
 // go on from there to the other company, which opens.
 TEST_F(DesktopUnitTreeWorkTest, TheTreeOfAProgramStartedWithoutItsRegisteredUnitShowsTheOpenUnitInItsGroup) {
-  setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
-  const std::string file = root() + "/start.txt";
-  std::ofstream(file) << "@showCoolbar true\nSetServerUrl serverurl=" << server_->url() << "\nLoginTask taskid="
-                      << kSampleTaskId << ";userid=u1;password=s3cret;btype=0\nInitPlugIn serverurl=" << server_->url()
-                      << ";taskid=" << kSampleTaskId << ";taskpublishdate=" << SamplePublishDate(serverRoot_)
-                      << ";bbq=202412--;userid=U1;btype=0;upid=G01;username=" << text::GbkToUtf8("东方机械有限公司") << "\n";
-  host_ = std::make_unique<XProgram>(std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--commands", file}, xvfb_.Display());
+  StartWithoutRegisteredUnit();
   const std::string main = Window(kCompanyTitle);
   ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
   FindReportWindow(main);

@@ -358,11 +358,21 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
   if (!s->mapped) {
     Describe(*s, w);
     XMapRaised(display_, s->xid);
-    if (ShowsWork(w)) KeepUnder(*s);
+    if (ShowsWork(w)) {
+      KeepUnder(*s);
+      workSinceReady_ = true;
+    }
     s->mapped = true;
     s->shownAs = ++mapped_;
-    s->wantsFocus = TakesKeyboard(w);
-    if (s->wantsFocus) arriving_ = hwnd;
+    // A wait shown while no window of the program takes the keys (between two forms) takes them
+    // itself, so that Escape cancels it as its button does.
+    s->wantsFocus = TakesKeyboard(w) || (ShowsWork(w) && !AnyTakesKeys());
+    // A message box is the program's own when work came since the program was last ready (a
+    // box she opened by a key takes the keys typed after that key); a question that always
+    // follows work (a certificate's, one marked so) always is.
+    s->ownBox = TakesKeyboard(w) && (IsOwnBox(hwnd) || (boxAsked_ && (boxAfterWork_ || workSinceReady_)));
+    if (TakesKeyboard(w)) boxAsked_ = boxAfterWork_ = false;
+    if (TakesKeyboard(w)) arriving_ = hwnd;
     s->shadow.clear();
   }
   NoteState();
@@ -401,6 +411,17 @@ namespace {
 
 bool IsKey(const XEvent& event) { return event.type == KeyPress || event.type == KeyRelease; }
 
+// Whether the top-level window is the modal one or one of the windows it owns.
+bool BelongsToModal(HWND top, HWND modal) {
+  for (int depth = 0; top && depth < 64; ++depth) {
+    if (top == modal) return true;
+    HWND owner = GetWindow(top, GW_OWNER);
+    Window* ownerTop = owner ? TopLevelOf(WindowOf(owner)) : nullptr;
+    top = ownerTop ? ownerTop->handle : nullptr;
+  }
+  return false;
+}
+
 bool IsInput(const XEvent& event) {
   switch (event.type) {
     case KeyPress:
@@ -415,7 +436,8 @@ bool IsInput(const XEvent& event) {
 }  // namespace
 
 XBackEnd::State XBackEnd::Now() {
-  if (KeyboardOwner()) {
+  if (Shown* keys = KeyboardOwner()) {
+    if (keys->ownBox) return State::kBox;
     for (auto& [hwnd, s] : shown_)
       if (s.mapped && !IsWindowEnabled(hwnd)) return State::kAsking;
     return State::kReady;
@@ -429,8 +451,22 @@ XBackEnd::State XBackEnd::Now() {
 
 void XBackEnd::NoteState() {
   const State now = Now();
-  if (now == sent_ || (now != State::kBusy && sent_ != State::kBusy)) return;
+  if (now == State::kReady) workSinceReady_ = false;
+  const bool box = now == State::kBox || sent_ == State::kBox;
+  // One box after another is told each: the second takes nothing made while the first showed.
+  const HWND boxNow = now == State::kBox ? KeyboardOwner()->hwnd : nullptr;
+  if ((now == sent_ && boxNow == sentBox_) || (now != State::kBusy && sent_ != State::kBusy && !box)) return;
   sent_ = now;
+  sentBox_ = boxNow;
+  if (now == State::kBox) {
+    // A box the program raised on its own takes nothing made before it showed: what waits now,
+    // and what is read until the display tells that it shows, waits for its own window.
+    for (Waiting& w : waiting_) HoldForBox(w);
+    for (auto* held : {&heldKeys_, &heldButtons_})
+      for (auto& [code, busy] : *held)
+        if (firstBusy_ && busy >= firstBusy_) busy = 0;
+    ++boxStamps_;
+  }
   XChangeProperty(display_, stamp_, stampAtom_, XA_INTEGER, 8, PropModeReplace, nullptr, 0);
   stampsPending_.push_back(now);
   XFlush(display_);  // before any key typed from now on
@@ -454,6 +490,7 @@ void XBackEnd::Poll() {
       if (stampsPending_.empty()) continue;
       const State state = stampsPending_.front();
       stampsPending_.pop_front();
+      if (state == State::kBox && boxStamps_) --boxStamps_;
       if (state == State::kAsking) {
         // The disabled windows were disabled for the box or dialog that showed over them, not
         // for work: what was typed meanwhile, since the program was last ready, goes in order,
@@ -479,6 +516,7 @@ void XBackEnd::Poll() {
       const Window* w = s ? WindowOf(s->hwnd) : nullptr;
       HoldMadeDuringWork(waiting, heldButtons_, event.xbutton.button, event.type == ButtonPress, w && TakesKeyboard(w));
     }
+    if (boxStamps_) HoldForBox(waiting);
     waiting_.push_back(waiting);
   }
   HandleUpToInput();
@@ -497,6 +535,23 @@ void XBackEnd::HoldMadeDuringWork(Waiting& waiting, std::map<unsigned, unsigned>
   waiting.busy = busy_;
   waiting.held = waiting.duringWork = true;
   if (press) heldPresses[code] = busy_;
+}
+
+void XBackEnd::HoldForBox(Waiting& w) {
+  const XEvent& e = w.event;
+  const bool key = IsKey(e);
+  if (w.beforeBox || (!key && e.type != ButtonPress && e.type != ButtonRelease)) return;
+  std::map<unsigned, unsigned>& presses = key ? heldKeys_ : heldButtons_;
+  const unsigned code = key ? e.xkey.keycode : e.xbutton.button;
+  const bool press = e.type == KeyPress || e.type == ButtonPress;
+  // Held for the box or dialog that shows over the work, it would go to this box.
+  const bool forTheBox = w.held && firstBusy_ && w.busy >= firstBusy_;
+  if (press ? w.held && !forTheBox : !presses.count(code) && !forTheBox) return;
+  w.held = w.beforeBox = true;
+  w.busy = 0;
+  w.duringWork = false;
+  if (press) presses[code] = 0;
+  else presses.erase(code);
 }
 
 // Keys typed ahead that no window took before the program went to work (the work began with
@@ -527,6 +582,13 @@ bool XBackEnd::WaitsForWork(Waiting& waiting) {
   Shown* s = FindX(waiting.event.xany.window);
   if (!s) return false;
   const bool enabled = IsWindowEnabled(s->hwnd);
+  if (waiting.beforeBox) {
+    // Made before a box of the program's own showed: it waits for its window, a box over it
+    // never takes it.
+    HWND innermost = InnermostModalWindow();
+    Window* top = TopLevelOf(WindowOf(s->hwnd));
+    return !enabled || (innermost && !(top && BelongsToModal(top->handle, innermost)));
+  }
   const bool modal = InnermostModalWindow() != nullptr;
   if (!enabled && !modal && !waiting.held) {
     // A click is aimed at its window: it is held for it. A release belongs where its press
@@ -573,6 +635,12 @@ bool XBackEnd::CancelsWork(const XEvent& event) {
 std::deque<XBackEnd::Waiting>::iterator XBackEnd::NextToHandle() {
   bool typed = false;  // a key waits before this one: what follows it is aimed where it is
   for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if (it->beforeBox && !FindX(it->event.xany.window)) {
+      // Made before a box for a window that went meanwhile (the form the box asked for): it
+      // goes nowhere else.
+      it = waiting_.erase(it);
+      continue;
+    }
     const bool wasHeld = it->held && !it->duringWork;
     if (!WaitsForWork(*it)) return it;
     // Escape typed during the work is the work's, wherever the focus is (not one held from
@@ -607,7 +675,7 @@ bool XBackEnd::DeliverInput() {
   if (next->held) {
     // Held input reached its window again: what follows goes where the focus is then (into a
     // dialog a held click opened, say), unless more work holds it once more.
-    for (Waiting& w : waiting_) w.held = false;
+    for (Waiting& w : waiting_) w.held = w.beforeBox = false;
   }
   next = waiting_.erase(next);
   // Only the latest of a burst of moves matters.
@@ -701,21 +769,6 @@ void XBackEnd::OnMotion(Shown& s, XEvent& event) {
   InjectMouseMove(p.x, p.y, s.hwnd);
 }
 
-namespace {
-
-// Whether the top-level window is the modal one or one of the windows it owns.
-bool BelongsToModal(HWND top, HWND modal) {
-  for (int depth = 0; top && depth < 64; ++depth) {
-    if (top == modal) return true;
-    HWND owner = GetWindow(top, GW_OWNER);
-    Window* ownerTop = owner ? TopLevelOf(WindowOf(owner)) : nullptr;
-    top = ownerTop ? ownerTop->handle : nullptr;
-  }
-  return false;
-}
-
-}  // namespace
-
 XBackEnd::Shown* XBackEnd::KeyboardOwner() {
   if (HWND modal = InnermostModalWindow()) {
     Window* top = TopLevelOf(WindowOf(modal));
@@ -757,8 +810,27 @@ bool XBackEnd::FocusForKeys(Shown& s, ::Time time) {
   return true;
 }
 
+bool XBackEnd::AnyTakesKeys() {
+  for (auto& [hwnd, s] : shown_) {
+    Window* w = WindowOf(hwnd);
+    if (s.mapped && w && TakesKeyboard(w)) return true;
+  }
+  return false;
+}
+
 void XBackEnd::OnKey(Shown& s, XKeyEvent& event, bool press) {
   lastTime_ = event.time;
+  if (Window* w = WindowOf(s.hwnd); w && ShowsWork(w)) {
+    // The keys reached a wait that has them (no other window takes them): Escape, and Alt with
+    // its button's letter, are its cancel; nothing else types anywhere.
+    if (!press) return;
+    XKeyEvent copy = event;
+    const KeySym key = XLookupKeysym(&copy, 0);
+    if (key == XK_Escape) PostMessage(s.hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+    else if ((event.state & Mod1Mask) && key >= XK_a && key <= XK_z)
+      PostMessage(s.hwnd, WM_SYSKEYDOWN, static_cast<WPARAM>('A' + (key - XK_a)), kKeyAltDown);
+    return;
+  }
   // While a modal window runs the keys are its own, also those that still reach the window
   // beneath it (the X server moves the keyboard only once the modal window shows) and those
   // typed after a message handled in the modal loop put the focus back beneath it.
@@ -1036,8 +1108,17 @@ void XBackEnd::ClipboardWanted() {
 
 int XBackEnd::Ask(Question& question) {
   // Whether to trust a server's certificate is a box of its own: the person reads it and answers.
-  if (question.kind == "MessageBox" || question.kind == "InternetErrorDlg.Certificate")
+  if (question.kind == "MessageBox" || question.kind == "InternetErrorDlg.Certificate") {
+    // The box: the window it maps next. Whether to trust a certificate is asked after the work
+    // of a request, always.
+    boxAsked_ = true;
+    boxAfterWork_ = question.kind == "InternetErrorDlg.Certificate";
+    struct Asked {
+      bool& asked;
+      ~Asked() { asked = false; }
+    } asked{boxAsked_};
     return RunMessageBoxWindow(question);
+  }
   if (question.kind == "OpenFile" || question.kind == "SaveFile") return RunFileDialogWindow(question);
   if (question.kind == "BrowseFolder") return RunFolderDialogWindow(question);
   // Asked for the default printer only: nothing to show.

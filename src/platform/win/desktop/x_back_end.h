@@ -54,6 +54,7 @@ class XBackEnd final : public BackEnd {
     std::vector<uint32_t> shadow;  // what the X window shows now
     int shadowWidth = 0, shadowHeight = 0;
     unsigned long shownAs = 0;  // the order in which the windows were mapped
+    bool ownBox = false;  // a box the program raised on its own (a question, a warning) after work
   };
 
   Shown* Find(HWND hwnd);
@@ -84,18 +85,26 @@ class XBackEnd final : public BackEnd {
     // of the held press or input it follows (0: none).
     unsigned busy = 0;
     bool duringWork = false;  // typed while the program was busy (an Escape then cancels the work)
+    // Made before a box the program raised on its own showed: never the box's, it waits for its
+    // window (and is dropped when that window went meanwhile).
+    bool beforeBox = false;
   };
   // What the program is for the keys typed now: busy (a window that takes the keys shows, but
   // none of them can take them: the windows are disabled for work, no modal window answers),
   // ready again (the windows enabled), or asking (a window that takes the keys showed over the
   // disabled ones: a box or a dialog).
-  enum class State { kReady, kBusy, kAsking };
+  // A box the program raised on its own (kBox) takes only the input made while it shows.
+  enum class State { kReady, kBusy, kAsking, kBox };
   State Now();
   // Tells the display when the state changes (stamp_).
   void NoteState();
   // Handles the waiting events that come before the first input event.
   void HandleUpToInput();
   void HoldTypedAhead();
+  // Marks a press read now (with the releases and repeats that follow it) made before the box
+  // the program raises on its own showed, unless it was made for a window that a box took
+  // already; a release whose press was marked goes with it.
+  void HoldForBox(Waiting& waiting);
   // Marks a key or button event read now that was made while the program was busy (holdsNew:
   // one such input is held) held for its window, with the repeats and the release of a held
   // press; heldPresses: the held presses of its kind.
@@ -112,6 +121,8 @@ class XBackEnd final : public BackEnd {
   // Where the keyboard belongs while a modal window runs: the enabled window the desktop manages
   // (menus aside) that showed last; none when none shows.
   Shown* KeyboardOwner();
+  // Whether a shown window of the program takes the keyboard (enabled or not).
+  bool AnyTakesKeys();
   // Moves the program's focus out of a window that a modal one runs above (or, without a focus,
   // away from the disabled window s the key reached) into the modal one, where its focus was
   // last; false when no window can take the keys.
@@ -142,9 +153,14 @@ class XBackEnd final : public BackEnd {
   ::Window stamp_;
   Atom stampAtom_;
   State sent_ = State::kReady;        // the state last told to the display
+  HWND sentBox_ = nullptr;            // the box of the program's own last told to it (kBox)
   std::deque<State> stampsPending_;   // the states told, not come back yet
   unsigned busy_ = 0, busyTimes_ = 0;  // the busy time the input read last was made in (0: none)
   unsigned firstBusy_ = 0;  // the first busy time since the program was last ready (0: none)
+  bool boxAsked_ = false;      // a message box is on its way to the display
+  bool boxAfterWork_ = false;  // it always follows work (a certificate's question)
+  bool workSinceReady_ = false;  // a window showing work showed since the program was last ready
+  unsigned boxStamps_ = 0;  // boxes told to the display whose telling has not come back yet
   std::map<unsigned, unsigned> heldKeys_;  // key codes whose press was held, not released yet: its busy time
   std::map<unsigned, unsigned> heldButtons_;  // the same for mouse buttons
   GC gc_;
