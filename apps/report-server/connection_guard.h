@@ -42,8 +42,9 @@ struct GuardSettings {
   // Threads answering requests whose heads came whole.
   size_t workerThreads = 64;
   // Of them, those answering strangers' requests (connections with no account) at most, and never
-  // more than half: a crowd's logins of names that are no account leave the rest to accounts.
-  size_t strangerThreads = std::max(1u, std::thread::hardware_concurrency() / 2);
+  // more than half: a crowd's logins of names that are no account (each a password hashed) take
+  // no more than the cores, and leave the other threads to accounts.
+  size_t strangerThreads = std::max(1u, std::thread::hardware_concurrency());
   // Event loops owning the connections; 0: one per core.
   size_t eventLoops = 0;
   // Connections in the room from one client address (and of one account), and from all; the

@@ -37,7 +37,7 @@ uint32_t EpollEvents(short events) {
 }
 
 // Which connections go first when one must: the lower, the less its loss costs; a connection
-// with an answering thread never goes.
+// with an answering thread goes only once its thread gives it back.
 int Cost(Connection::Stage stage) {
   switch (stage) {
     case Connection::Stage::kLinger: return 0;
