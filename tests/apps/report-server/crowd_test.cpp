@@ -17,6 +17,7 @@
 
 #include "apps/report-server/raw_connection.h"
 #include "apps/report-server/report_server_fixture.h"
+#include "report_server.h"
 #include "server/http/test_certificate.h"
 
 namespace report_server::testing {

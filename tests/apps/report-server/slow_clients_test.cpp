@@ -22,6 +22,7 @@
 
 #include "apps/report-server/raw_connection.h"
 #include "apps/report-server/report_server_fixture.h"
+#include "report_server.h"
 #include "server/http/test_certificate.h"
 
 namespace report_server::testing {
@@ -100,6 +101,15 @@ class SlowClientsTest : public ReportServerTest, public ::testing::WithParamInte
   // u2 logs in on the raw connection, which stays open: its session's cookie
   // ("TWSESSIONID=…") is left in `session`.
   static void LogInOn(RawConnection& on, std::string& session) { LogInAs(on, "u2", "secret2", session); }
+  // u2 logs in on the kept connection and begins its next request there (a look at its login):
+  // the rest of that request is left in rest.
+  static void LogInAndBegin(RawConnection& kept, std::string& rest) {
+    std::string session;
+    ASSERT_NO_FATAL_FAILURE(LogInOn(kept, session));
+    const std::string next = "GET /client/getlogininfo.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + session + "\r\n\r\n";
+    ASSERT_TRUE(kept.Send(next.substr(0, 20)));
+    rest = next.substr(20);
+  }
   // Whether the server's log has count lines of the request line's start, waiting for them
   // at most 20 seconds.
   bool AnsweredAll(const std::string& start, int count) const {
@@ -182,13 +192,11 @@ TEST_P(SlowClientsTest, ABodyWithoutTheSessionItsPathNeedsIsRefusedUnread) {
 TEST_P(SlowClientsTest, SlowHeadsAtAnAccountsAddressLeaveItsKeptConnectionOpen) {
   const Options defaults;
   RawConnection kept(server->port(), "127.0.0.1", context_.get());
-  std::string session;
-  ASSERT_NO_FATAL_FAILURE(LogInOn(kept, session));
-  const std::string next = "GET /client/getlogininfo.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + session + "\r\n\r\n";
-  ASSERT_TRUE(kept.Send(next.substr(0, 20)));
+  std::string rest;
+  ASSERT_NO_FATAL_FAILURE(LogInAndBegin(kept, rest));
   Hold(static_cast<int>(defaults.connectionsPerAddress) + 44, "GET /client/needrelogin.jsp HTTP/1.1\r\nX-Slow: ",
        "127.0.0.1");
-  ASSERT_TRUE(kept.Send(next.substr(20)));
+  ASSERT_TRUE(kept.Send(rest));
   EXPECT_EQ(ResultOf(kept.ReadReply()), "OK");
 }
 
@@ -199,10 +207,8 @@ TEST_P(SlowClientsTest, SlowHeadsAtAnAccountsAddressLeaveItsKeptConnectionOpen) 
 TEST_P(SlowClientsTest, AConnectionThatLoggedInTakesNoPlaceOfItsAddresssStrangers) {
   const Options defaults;
   RawConnection kept(server->port(), "127.0.0.1", context_.get());
-  std::string session;
-  ASSERT_NO_FATAL_FAILURE(LogInOn(kept, session));
-  const std::string next = "GET /client/getlogininfo.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + session + "\r\n\r\n";
-  ASSERT_TRUE(kept.Send(next.substr(0, 20)));
+  std::string rest;
+  ASSERT_NO_FATAL_FAILURE(LogInAndBegin(kept, rest));
   for (size_t i = 0; i < defaults.connectionsPerAddress; ++i) {
     auto c = std::make_unique<RawConnection>(server->port(), "127.0.0.1", context_.get());
     ASSERT_TRUE(c->ok()) << i;
@@ -210,7 +216,7 @@ TEST_P(SlowClientsTest, AConnectionThatLoggedInTakesNoPlaceOfItsAddresssStranger
     ASSERT_FALSE(c->ReadReply().empty()) << "stranger " << i << " of its address was closed";
     held_.push_back(std::move(c));
   }
-  ASSERT_TRUE(kept.Send(next.substr(20)));
+  ASSERT_TRUE(kept.Send(rest));
   EXPECT_EQ(ResultOf(kept.ReadReply()), "OK");
 }
 
