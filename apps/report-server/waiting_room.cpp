@@ -346,9 +346,11 @@ bool MayGo(const Connection& c, int below) { return c.rank < below; }
 // Past a total bound what has not started goes first, and strangers before any account: a crowd
 // of addresses holding one each never makes an account "the one holding the most", and a reply
 // already going out to an account is never closed to make room. Strangers' connections that have
-// not started go first, then strangers' replies, then strangers' being answered (closed once
-// their threads give them back), then accounts' connections that have not started; within each, the address or account holding the most of what may go gives one up: for
-// a count the one whose loss costs least and came first, for bytes the one holding the most.
+// not started go first (those waiting for a thread among them), then strangers' replies, then
+// strangers' being answered (closed once their threads give them back), then accounts'
+// connections that have not started; within each, the address or account holding the most of
+// what may go gives one up: for a count the one whose loss costs least and came first, for bytes
+// the one holding the most.
 Connection* WaitingRoom::Heaviest(bool bytes) const {
   struct Pass {
     bool accounts;
@@ -366,8 +368,8 @@ Connection* WaitingRoom::Heaviest(bool bytes) const {
     const Connection*& spared;
     ~Unspare() { spared = nullptr; }
   } unspare{spared_};
-  for (const Pass pass : {Pass{false, Reach(false, false)}, Pass{false, Reach(true, false)}, Pass{false, Reach(true, true)},
-                          Pass{true, Reach(false, false)}}) {
+  for (const Pass pass : {Pass{false, Reach(false, false)}, Pass{false, Reach(true, false)},
+                          Pass{false, Reach(true, true)}, Pass{true, Reach(false, false)}}) {
     std::unordered_map<std::string, size_t> held;
     size_t most = 0;
     for (const Connection* c : all_)
