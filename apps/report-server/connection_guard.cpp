@@ -30,6 +30,7 @@ namespace {
 struct RequestState {
   bool closeAfterReply = false;
   bool dropReply = false;
+  std::string account;  // the connection carries it from now on
   size_t headSize = 0, consumed = 0;
   std::vector<std::shared_ptr<const std::string>> shared;
 
@@ -174,10 +175,14 @@ class GuardedServer : public Base, public Hall {
     room.refusal = [this](int status) { return RefusalReply(status); };
     AnsweringThreads pool(settings_.workerThreads);
     std::unique_ptr<WaitingRoom> waiting;
-    room.ready = [this, &pool, &waiting](Connection* c) {
-      pool.Enqueue([this, c, &waiting] {
-        MakeReply(*c);
-        waiting->Answered(c);
+    room.strangersAtOnce = std::max<size_t>(1, std::min(settings_.workerThreads / 2, settings_.strangerThreads));
+    // Each task answers the request the room gives it then, not one chosen as it was queued.
+    room.ready = [this, &pool, &waiting] {
+      pool.Enqueue([this, &waiting] {
+        if (Connection* c = waiting->Next()) {
+          MakeReply(*c);
+          waiting->Answered(c);
+        }
       });
     };
     if (settings_.answersAtOnce) {
@@ -237,6 +242,7 @@ class GuardedServer : public Base, public Hall {
     // A buffer that held a long body goes back to the system once the body is taken.
     if (c.buffer.capacity() > (64u << 10) && c.buffer.size() < c.buffer.capacity() / 4) c.buffer.shrink_to_fit();
     if (request.dropReply) c.reply = ReplyBytes();
+    if (!request.account.empty()) c.owner = request.account;
     // A connection that ends lingers however it came to end: requests its client sent on ahead
     // and that are never read would reset it, and take the end of the reply with them.
     c.endsAfterReply = !served || closed || --c.requestsLeft == 0 || request.closeAfterReply || c.reply.Empty();
@@ -276,6 +282,10 @@ void StopGuarded(httplib::Server& server) {
 
 void CloseAfterReply() {
   if (tRequest) tRequest->closeAfterReply = true;
+}
+
+void CarriesAccount(const std::string& id) {
+  if (tRequest) tRequest->account = id;
 }
 
 void DropReply() {

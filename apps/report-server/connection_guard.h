@@ -8,11 +8,13 @@
 // request ends the connection. A reply after which the connection ends says "Connection:
 // close": one the library gave before it read all of its request, one a handler ends, one that
 // says so itself. What is left unread is never read as the next request.
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "request_head.h"
 
@@ -39,6 +41,10 @@ struct GuardSettings {
   size_t requestsPerConnection = 1000;
   // Threads answering requests whose heads came whole.
   size_t workerThreads = 64;
+  // Of them, those answering strangers' requests (connections with no account) at most, and never
+  // more than half: a crowd's logins of names that are no account (each a password hashed) take
+  // no more than the cores, and leave the other threads to accounts.
+  size_t strangerThreads = std::max(1u, std::thread::hardware_concurrency());
   // Event loops owning the connections; 0: one per core.
   size_t eventLoops = 0;
   // Connections in the room from one client address (and of one account), and from all; the
@@ -74,6 +80,9 @@ void StopGuarded(httplib::Server& server);
 // From a handler, for the request being answered on this thread: the connection ends after the
 // reply.
 void CloseAfterReply();
+// From a handler: the connection carries the account from now on (its password was right),
+// counted as the account's and its requests answered as the account's until one names another.
+void CarriesAccount(const std::string& id);
 // From a handler: the connection ends without a byte of the reply (a test's lost reply).
 void DropReply();
 // From a handler: the reply's bytes that lie within these are sent from them, not copied (a

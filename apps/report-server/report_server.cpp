@@ -730,6 +730,8 @@ std::optional<Account> ReportServer::CheckLogin(const httplib::Request& req, con
     return account;
   }
   throttle_.Succeeded(id, req.remote_addr);
+  // Her connection is hers from now on: a crowd at her address never counts it among its own.
+  CarriesAccount(account->id);
   // Sessions opened under an older password end with the first login under the new one.
   sessions_.CloseStale(account->id, account->credential);
   return account;
@@ -1589,15 +1591,28 @@ Reaches ReportServer::ReachesOf(const Session& session, const std::string& task)
 }
 
 std::string ReportServer::ReachedRecords(const Session& session, const std::string& task, const std::string& package) {
-  // Judged as a download is: the records of units the account does not reach are left out.
+  // Judged as a download is: the records of units the account does not reach are left out. A
+  // file may keep whole packages one after another, each with its own head: each is judged, and
+  // no byte goes out that was not read.
   try {
-    tw::server::TLatestReports judged(options_.maxMergedBytes);
-    judged.KeepUnits(ReachesOf(session, task));
-    judged.Add(package);
-    if (!judged.UnitsLeftOut()) return package;
-    // Built by the server, it names no stored package as the unit's latest.
-    const std::string kept = judged.Finish({});
-    return WithoutServerKeys(kept).value_or(kept);
+    const Reaches reaches = ReachesOf(session, task);
+    std::string answer;
+    for (std::string_view rest = package; rest.find_first_not_of(" \t\r\n") != std::string_view::npos;) {
+      tw::server::TLatestReports judged(options_.maxMergedBytes);
+      judged.KeepUnits(reaches);
+      judged.Add(rest);
+      const size_t read = judged.BytesRead();
+      if (read != std::string_view::npos && !judged.UnitsLeftOut()) {
+        answer += rest.substr(0, read);
+      } else {
+        // Built by the server, it names no stored package as the unit's latest.
+        const std::string kept = judged.Finish({});
+        answer += WithoutServerKeys(kept).value_or(kept);
+      }
+      if (read == std::string_view::npos) break;
+      rest.remove_prefix(read);
+    }
+    return answer;
   } catch (const tw::core::Exception& e) {
     if (std::string_view(e.what()) == tw::server::kMergedTooLargeMessage) throw Refusal(e.what());
   }

@@ -37,7 +37,7 @@ uint32_t EpollEvents(short events) {
 }
 
 // Which connections go first when one must: the lower, the less its loss costs; a connection
-// with an answering thread never goes.
+// with an answering thread goes only once its thread gives it back.
 int Cost(Connection::Stage stage) {
   switch (stage) {
     case Connection::Stage::kLinger: return 0;
@@ -57,6 +57,14 @@ int Cost(Connection::Stage stage) {
 int Cost(const Connection& c) {
   const bool next = c.stage == Connection::Stage::kHead || c.stage == Connection::Stage::kBody;
   return next && c.answered ? Cost(Connection::Stage::kIdle) : Cost(c.stage);
+}
+
+// The cost a connection must be under for a bound to close it: one that has not started; also a
+// reply going out where replies is given; also one being answered where served is given (a
+// stranger's, closed once its thread gives it back).
+int Reach(bool replies, bool served) {
+  return served ? Cost(Connection::Stage::kServing) + 1
+                : Cost(replies ? Connection::Stage::kServing : Connection::Stage::kReply);
 }
 
 // Which of two connections goes first: the one whose loss costs less, else the one that came in
@@ -176,21 +184,27 @@ void WaitingRoom::Stop() {
 
 void WaitingRoom::Answered(Connection* c) {
   const short events = SendAnswer(c);
-  Connection* next = nullptr;
+  bool startable = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Recount(c);
-    if (!c->flightKey.empty()) next = Land(std::exchange(c->flightKey, std::string()));
+    if (!c->flightKey.empty()) startable = Land(std::exchange(c->flightKey, std::string()));
     c->busy.store(false, std::memory_order_release);
-    c->loop->Watch(c, events);
+    if (c->doomed) {
+      c->loop->doomed().push_back(c);
+      c->loop->Wake();
+    } else {
+      c->loop->Watch(c, events);
+    }
   }
-  if (next) settings_.ready(next);
+  if (startable) settings_.ready();
 }
 
 short WaitingRoom::SendAnswer(Connection* c) {
-  // What the socket takes now goes from this thread: most replies go whole at once.
+  // What the socket takes now goes from this thread: most replies go whole at once (none to one
+  // a bound closed meanwhile).
   bool broken = false;
-  while (!c->reply.Empty()) {
+  while (!c->reply.Empty() && !c->doomed) {
     const auto [data, size] = c->reply.Next(kWriteChunk);
     const ssize_t n = c->channel->WriteNow(data, size);
     if (n > 0) {
@@ -284,6 +298,8 @@ void WaitingRoom::Unregister(Connection* c) {
 void WaitingRoom::Doom(Connection* c) {
   Unregister(c);
   c->doomed = true;
+  // One being answered is closed once its thread gives it back.
+  if (c->busy.load(std::memory_order_relaxed)) return;
   c->loop->doomed().push_back(c);
   c->loop->Wake();
 }
@@ -305,12 +321,12 @@ void WaitingRoom::KeepBounds(const std::string& key) {
     return replies > 1;
   };
   while (countOf(account ? ofOwner_ : strangersAt_, name) > settings_.perAddress) {
-    Connection* c = Least([&](const std::string& k) { return k == key; }, ownReplies());
+    Connection* c = Least([&](const std::string& k) { return k == key; }, Reach(ownReplies(), false));
     if (!c) break;
     Doom(c);
   }
   while (countOf(bytesBy_, key) > settings_.perOwnerBytes) {
-    Connection* c = Largest([&](const std::string& k) { return k == key; }, ownReplies());
+    Connection* c = Largest([&](const std::string& k) { return k == key; }, Reach(ownReplies(), false));
     if (!c) break;
     Doom(c);
   }
@@ -329,23 +345,23 @@ void WaitingRoom::KeepBounds(const std::string& key) {
 
 namespace {
 
-// Whether a bound may close the connection: never one with an answering thread, and a reply
-// going out only where replies is given (a stranger's, once nothing else of strangers is left).
-bool MayGo(const Connection& c, bool replies) {
-  return c.rank < Cost(replies ? Connection::Stage::kServing : Connection::Stage::kReply);
-}
+// Whether a bound may close the connection: one whose loss costs less than below (Reach).
+bool MayGo(const Connection& c, int below) { return c.rank < below; }
 
 }  // namespace
 
 // Past a total bound what has not started goes first, and strangers before any account: a crowd
 // of addresses holding one each never makes an account "the one holding the most", and a reply
 // already going out to an account is never closed to make room. Strangers' connections that have
-// not started go first, then strangers' replies, then accounts' connections that have not
-// started; within each, the address or account holding the most of what may go gives one up: for
-// a count the one whose loss costs least and came first, for bytes the one holding the most.
+// not started go first (those waiting for a thread among them), then strangers' replies, then
+// strangers' being answered (closed once their threads give them back), then accounts'
+// connections that have not started; within each, the address or account holding the most of
+// what may go gives one up: for a count the one whose loss costs least and came first, for bytes
+// the one holding the most.
 Connection* WaitingRoom::Heaviest(bool bytes) const {
   struct Pass {
-    bool accounts, replies;
+    bool accounts;
+    int below;
   };
   // The stranger's connection that came in last is heard (it may be an account's login) even
   // while accounts hold every connection: an older one of strangers goes before it, else one of
@@ -359,18 +375,19 @@ Connection* WaitingRoom::Heaviest(bool bytes) const {
     const Connection*& spared;
     ~Unspare() { spared = nullptr; }
   } unspare{spared_};
-  for (const Pass pass : {Pass{false, false}, Pass{false, true}, Pass{true, false}}) {
+  for (const Pass pass : {Pass{false, Reach(false, false)}, Pass{false, Reach(true, false)},
+                          Pass{false, Reach(true, true)}, Pass{true, Reach(false, false)}}) {
     std::unordered_map<std::string, size_t> held;
     size_t most = 0;
     for (const Connection* c : all_)
-      if (IsAccount(c->countedKey) == pass.accounts && MayGo(*c, pass.replies) && c != spared_)
+      if (IsAccount(c->countedKey) == pass.accounts && MayGo(*c, pass.below) && c != spared_)
         most = std::max(most, held[c->countedKey] += bytes ? c->counted : 1);
     if (held.empty()) continue;
     const auto among = [&](const std::string& key) {
       const auto it = held.find(key);
       return it != held.end() && it->second == most;
     };
-    if (Connection* c = bytes ? Largest(among, pass.replies) : HeldLongest(among, pass.replies)) return c;
+    if (Connection* c = bytes ? Largest(among, pass.below) : HeldLongest(among, pass.below)) return c;
   }
   return nullptr;
 }
@@ -378,68 +395,91 @@ Connection* WaitingRoom::Heaviest(bool bytes) const {
 // Of the holders holding as much, the one holding a connection longest gives up the one whose
 // loss costs it least (a closing one of any of them first): among strangers holding one each, a
 // newcomer's only connection would otherwise go before another's next request.
-Connection* WaitingRoom::HeldLongest(const std::function<bool(const std::string& key)>& among, bool replies) const {
+Connection* WaitingRoom::HeldLongest(const std::function<bool(const std::string& key)>& among, int below) const {
   Connection *oldest = nullptr, *closing = nullptr;
   for (Connection* c : all_)
-    if (MayGo(*c, replies) && c != spared_ && among(c->countedKey)) {
+    if (MayGo(*c, below) && c != spared_ && among(c->countedKey)) {
       if (!oldest || c->order < oldest->order) oldest = c;
       if (c->rank == Cost(Connection::Stage::kLinger) && (!closing || c->order < closing->order)) closing = c;
     }
   if (closing) return closing;
-  return oldest ? Least([key = oldest->countedKey](const std::string& k) { return k == key; }, replies) : nullptr;
+  return oldest ? Least([key = oldest->countedKey](const std::string& k) { return k == key; }, below) : nullptr;
 }
 
 // Bytes are freed where they are held: the connection that holds the most goes (a stranger's
 // reply its client reads slowest, or not at all), the one that came first among equals.
-Connection* WaitingRoom::Largest(const std::function<bool(const std::string& key)>& among, bool replies) const {
+Connection* WaitingRoom::Largest(const std::function<bool(const std::string& key)>& among, int below) const {
   Connection* largest = nullptr;
   const auto before = [&](const Connection* a, const Connection* b) {
     return a->counted != b->counted ? a->counted > b->counted : a->order < b->order;
   };
   for (Connection* c : all_)
-    if (MayGo(*c, replies) && c != spared_ && among(c->countedKey) && (!largest || before(c, largest))) largest = c;
+    if (MayGo(*c, below) && c != spared_ && among(c->countedKey) && (!largest || before(c, largest))) largest = c;
   return largest;
 }
 
-Connection* WaitingRoom::Least(const std::function<bool(const std::string& key)>& among, bool replies) const {
+Connection* WaitingRoom::Least(const std::function<bool(const std::string& key)>& among, int below) const {
   Connection* least = nullptr;
   for (Connection* c : all_)
-    if (MayGo(*c, replies) && c != spared_ && among(c->countedKey) && (!least || CostsLess(c, least))) least = c;
+    if (MayGo(*c, below) && c != spared_ && among(c->countedKey) && (!least || CostsLess(c, least))) least = c;
   return least;
 }
 
-bool WaitingRoom::TakeTurn(Connection* c) {
-  const std::string& key = c->countedKey;
-  size_t& flying = inFlight_[key];
-  if (flying >= settings_.perOwnerInFlight) {
-    c->stage = Connection::Stage::kQueued;
-    c->rank = Cost(*c);
-    queued_[key].push_back(c);
-    return false;
-  }
-  ++flying;
-  c->flightKey = key;
-  c->busy.store(true, std::memory_order_relaxed);
-  c->stage = Connection::Stage::kServing;
+void WaitingRoom::TakeTurn(Connection* c) {
+  c->stage = Connection::Stage::kQueued;
   c->rank = Cost(*c);
-  return true;
+  queued_[c->countedKey].push_back(c);
+  Offer(c->countedKey);
 }
 
-Connection* WaitingRoom::Land(const std::string& key) {
-  const auto it = queued_.find(key);
-  if (it == queued_.end()) {
-    Drop(inFlight_, key, 1);
-    return nullptr;
+void WaitingRoom::Offer(const std::string& key) {
+  const auto waiting = queued_.find(key);
+  if (waiting == queued_.end() || listed_.count(key)) return;
+  if (const auto flying = inFlight_.find(key); flying != inFlight_.end() && flying->second >= settings_.perOwnerInFlight)
+    return;
+  turns_[IsAccount(key) ? 0 : 1].push_back(key);
+  listed_.insert(key);
+}
+
+bool WaitingRoom::Startable() const {
+  return !turns_[0].empty() || (!turns_[1].empty() && strangersServing_ < settings_.strangersAtOnce);
+}
+
+Connection* WaitingRoom::Next() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Once the room stops, what waits is not answered: its connection closes with the room.
+  if (stopping_) return nullptr;
+  for (const bool strangers : {false, true}) {
+    std::deque<std::string>& turns = turns_[strangers];
+    while (!turns.empty() && (!strangers || strangersServing_ < settings_.strangersAtOnce)) {
+      const std::string key = std::move(turns.front());
+      turns.pop_front();
+      listed_.erase(key);
+      // A key listed stays listed when its last waiting connection is closed.
+      const auto it = queued_.find(key);
+      if (it == queued_.end()) continue;
+      // The turn passes to the one that waited longest; the key goes to the back of the line.
+      Connection* next = it->second.front();
+      it->second.pop_front();
+      if (it->second.empty()) queued_.erase(it);
+      ++inFlight_[key];
+      strangersServing_ += strangers;
+      Offer(key);
+      next->flightKey = key;
+      next->busy.store(true, std::memory_order_relaxed);
+      next->stage = Connection::Stage::kServing;
+      next->rank = Cost(*next);
+      return next;
+    }
   }
-  // The turn passes to the one that waited longest.
-  Connection* next = it->second.front();
-  it->second.pop_front();
-  if (it->second.empty()) queued_.erase(it);
-  next->flightKey = key;
-  next->busy.store(true, std::memory_order_relaxed);
-  next->stage = Connection::Stage::kServing;
-  next->rank = Cost(*next);
-  return next;
+  return nullptr;
+}
+
+bool WaitingRoom::Land(const std::string& key) {
+  Drop(inFlight_, key, 1);
+  if (!IsAccount(key)) --strangersServing_;
+  Offer(key);
+  return Startable();
 }
 
 // The loop's own from here.
@@ -605,8 +645,9 @@ bool EventLoop::TakeHead(Connection* c) {
   c->whole = c->headSize;
   std::string owner;
   const size_t allowed = settings_.bodyAllowed ? settings_.bodyAllowed(*c, &owner) : settings_.smallBody;
-  const bool ownerChanged = owner != c->owner;
-  c->owner = std::move(owner);
+  // A request naming no session leaves the connection its account's.
+  const bool ownerChanged = !owner.empty() && owner != c->owner;
+  if (ownerChanged) c->owner = std::move(owner);
   const std::optional<size_t> body = StatedLength(c->buffer, c->headSize);
   // A body not taken here is never read: its request is refused on its head.
   if (body && *body != 0 && *body <= allowed) {
@@ -640,16 +681,16 @@ void EventLoop::Dispatch(Connection* c) {
     // One the room closes for a bound is not answered.
     if (c->doomed) return;
     if (here) {
-      // Started: no bound closes it while it is answered.
+      // Started: answered by this loop at once, it waits for no thread.
       c->stage = Connection::Stage::kServing;
       c->rank = Cost(*c);
-    } else if (!room_.TakeTurn(c)) {
-      // It waits its turn, its socket unarmed, until one of those ahead comes back.
-      return;
+    } else {
+      // It waits its turn, its socket unarmed, until a thread takes it.
+      room_.TakeTurn(c);
     }
   }
   if (here) return AnswerHere(c);
-  settings_.ready(c);
+  settings_.ready();
 }
 
 void EventLoop::AnswerHere(Connection* c) {

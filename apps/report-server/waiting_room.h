@@ -10,7 +10,8 @@
 // it answers it (one loop per core reads, answers and writes), counted as started meanwhile.
 //
 // Bounds, kept over every loop at once: connections per client address (those of strangers,
-// with no session) and per account (those whose last request carried its session), and in
+// with no session) and per account (those whose last request carried its session, or that logged
+// in as it), and in
 // all; the bytes held (requests gathered, replies' own bytes not sent yet, what a TLS
 // conversation keeps) per address or account and in all; the time a head may take, and the time
 // a body or a reply may go without progress; the requests of one address or account answered at
@@ -21,7 +22,10 @@
 // while accounts hold every connection), and of them the address or account holding the most of
 // what may go; of holders holding as much, the one held longest gives one up. A total bound
 // refuses or sheds only what has not started: a reply already going out to an account is never
-// closed to make room (a stranger's goes only once nothing else of strangers is left). Among a
+// closed to make room (a stranger's goes only once nothing else of strangers is left), and no
+// account's connection goes while a stranger's holds a place: a stranger's being answered is
+// closed once its thread gives it back, before any of an account. A request waiting for a thread
+// has not started. Among a
 // holder's own, the one whose loss costs least goes first: a closing connection, then one still
 // waiting for its request (a handshake, a head or a body), then a kept-alive one between
 // requests, then one waiting its turn; the one that came in first among equals, so that a client
@@ -60,7 +64,7 @@ struct Connection {
   std::unique_ptr<Channel> channel;
   const std::string address;  // the client's
   int port = 0;               // the client's
-  std::string owner;          // the account whose request came last, if any
+  std::string owner;          // the account its last request named, or that logged in on it
   std::string buffer;         // a whole request first when it is passed on, what came after it behind
   size_t headSize = 0;
   size_t whole = 0;           // the head's and the body's the room takes, once the head is whole
@@ -121,9 +125,12 @@ struct RoomSettings {
   std::function<size_t(const Connection& c, std::string* owner)> bodyAllowed;
   // The whole reply to a refused head of this status.
   std::function<std::string(int status)> refusal;
-  // Takes a connection whose request came whole (buffer, headSize, whole) to an answering
-  // thread, which gives it back by Answered.
-  std::function<void(Connection*)> ready;
+  // Requests answered at once of all strangers (connections with no account): their work (a
+  // password hashed for a name that is no account) never takes the threads accounts need.
+  size_t strangersAtOnce = 16;
+  // A request came whole, or one that waited may start: an answering thread should come for
+  // Next, and gives the connection back by Answered.
+  std::function<void()> ready;
   // Whether a whole request needs neither the disk nor long work: then the loop that read it
   // makes its reply at once by answer, as a thread would, and it never waits for a thread. Called
   // on a loop's thread: neither may wait.
@@ -149,6 +156,12 @@ class WaitingRoom {
   // when it ends, says goodbye and reads away a bounded amount of what its client still sends,
   // so that the close does not reset the connection and take the reply with it.
   void Answered(Connection* c);
+  // For an answering thread: the connection whose request it answers next, nullptr when none may
+  // start. Accounts' requests go before any stranger's, strangers' only while fewer than their
+  // bound are answered; the addresses and accounts waiting take turns, each answered at most
+  // perOwnerInFlight at once, and each one's requests go in the order they came. A connection
+  // counts as started only from here.
+  Connection* Next();
 
  private:
   friend class EventLoop;
@@ -165,18 +178,21 @@ class WaitingRoom {
   void Doom(Connection* c);
   // The connection to close among those the test picks (by where they are counted): for a
   // count, the one whose loss costs least; for bytes, the one holding the most. A reply going out
-  // is among them only when replies is given.
-  Connection* Least(const std::function<bool(const std::string& key)>& among, bool replies) const;
-  Connection* Largest(const std::function<bool(const std::string& key)>& among, bool replies) const;
+  // is among them only when it costs less than below (Reach).
+  Connection* Least(const std::function<bool(const std::string& key)>& among, int below) const;
+  Connection* Largest(const std::function<bool(const std::string& key)>& among, int below) const;
   // The connection to close past a total bound (of bytes, or of the count).
   Connection* Heaviest(bool bytes) const;
   // Of the holders the test picks, a count's connection to close (see the definition).
-  Connection* HeldLongest(const std::function<bool(const std::string& key)>& among, bool replies) const;
-  // Whether the connection may take a thread now (its key's count raised); otherwise it is
-  // queued behind the others of its key.
-  bool TakeTurn(Connection* c);
-  // One of the key's requests came back: the next queued one, its turn taken, if any.
-  Connection* Land(const std::string& key);
+  Connection* HeldLongest(const std::function<bool(const std::string& key)>& among, int below) const;
+  // Queues the connection, its request whole, behind the others of its key.
+  void TakeTurn(Connection* c);
+  // Lists the key for a turn when one of its connections waits and it may start another.
+  void Offer(const std::string& key);
+  // Whether Next would find a connection.
+  bool Startable() const;
+  // One of the key's requests came back: whether a waiting one may start now.
+  bool Land(const std::string& key);
 
   const RoomSettings settings_;
   const int listen_;
@@ -188,6 +204,10 @@ class WaitingRoom {
   std::unordered_set<Connection*> all_;
   std::unordered_map<std::string, size_t> strangersAt_, ofOwner_, bytesBy_, inFlight_;
   std::unordered_map<std::string, std::deque<Connection*>> queued_;
+  // Keys with a connection that may start: accounts' [0], strangers' [1]; each key once.
+  std::deque<std::string> turns_[2];
+  std::unordered_set<std::string> listed_;
+  size_t strangersServing_ = 0;
   size_t bytes_ = 0, strangers_ = 0;
   // While a total bound picks what goes: the stranger's connection that came in last, spared.
   mutable const Connection* spared_ = nullptr;

@@ -166,14 +166,14 @@ void ReadData(TPackageText& text, std::string_view body, const TDataPackageHead&
 }
 
 // Reads a whole package: the blocks before the data block (the structure among them), then the
-// data block.
-void ReadPackage(std::string_view body, const TDataPackageHead& head, Read* read) {
+// data block. The bytes of body read, up to the data block's end line and its line end.
+size_t ReadPackage(std::string_view body, const TDataPackageHead& head, Read* read) {
   TPackageText text(body);
   std::string line;
   while (text.ReadLine(&line)) {
     if (line == "<data>") {
       ReadData(text, body, head, read);
-      return;
+      return text.Position();
     }
     if (line == "<structure>") ReadStructure(text, read);
     else if (TTextLoader::IsStartTag(line) && !TTextLoader::IsEmptyTag(line) && !text.SkipTo(TTextLoader::MakeEndTag(line)))
@@ -272,7 +272,8 @@ void TLatestReports::Add(std::string_view package) {
   ReadPackageHead(text, &head);
   const std::string inflated = head.zip ? InflateForMerge(text.Rest(), maxBytes_ + 1) : std::string();
   Read read;
-  ReadPackage(head.zip ? std::string_view(inflated) : text.Rest(), head, &read);
+  const size_t body = ReadPackage(head.zip ? std::string_view(inflated) : text.Rest(), head, &read);
+  read_ = head.zip ? std::string_view::npos : package.size() - text.Rest().size() + body;
   if (added_++ == 0) {
     validHead_ = head.valid;
     head_ = head.text;

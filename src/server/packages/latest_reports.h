@@ -54,6 +54,10 @@ class TLatestReports {
   bool OlderReportsTaken() const { return olderTaken_; }
   // Whether a unit of a package added was left out.
   bool UnitsLeftOut() const { return leftOut_; }
+  // The bytes of the package added last that were read, from its head to its data block's end
+  // line: another package may follow them. npos for a compressed package (where its compressed
+  // body ends is not told): nothing after its head may go out unread.
+  size_t BytesRead() const { return read_; }
   // The reports taken so far (upper-cased names), in the order they come.
   const std::vector<std::string>& Reports() const { return order_; }
   // One uncompressed package: the first package's head (format "txt", "bbhcount" the units,
@@ -71,6 +75,7 @@ class TLatestReports {
   int added_ = 0;
   bool olderTaken_ = false;
   bool leftOut_ = false;
+  size_t read_ = 0;
   std::function<bool(const std::string&)> keep_;
   bool validHead_ = false;
   std::string head_;                                // the first package's head key lines

@@ -8,6 +8,7 @@
 
 #include "apps/report-server/figure_packages.h"
 #include "apps/report-server/report_server_fixture.h"
+#include "server/http/test_certificate.h"
 
 namespace report_server::testing {
 namespace {
@@ -27,7 +28,8 @@ class BalanceReachTest : public ReportServerTest {
     Start();
   }
   std::unique_ptr<HttpClient> LoginAs(const std::string& id) {
-    auto client = NewClient();
+    auto client = std::make_unique<HttpClient>(server->url(https_));
+    client->TrustCertificate(cert_);
     EXPECT_EQ(ResultOf(client->Post("client/logintask.jsp", {{"id", id}, {"pw", "pw-" + id}, {"taskid", "t1"}})), "OK");
     return client;
   }
@@ -43,6 +45,8 @@ class BalanceReachTest : public ReportServerTest {
     query["processguid"] = started.substr(at + 12, 38);
     return client.Post("client/balance.do", query);
   }
+  bool https_ = false;
+  std::string cert_;
 };
 
 TEST_F(BalanceReachTest, AQueryAnswersOnlyWhatItsAccountReaches) {
@@ -69,6 +73,38 @@ TEST_F(BalanceReachTest, AQueryAnswersOnlyWhatItsAccountReaches) {
     for (const std::string& text : c.left) EXPECT_EQ(reply.find(text), std::string::npos) << text << "\n" << reply;
     EXPECT_EQ(reply.find("latestmd5"), std::string::npos) << reply;
   }
+}
+
+// A balanced file kept as two whole packages one after the other, each with its own head (a
+// unit's, then another unit's): each is judged, over HTTP and HTTPS, at the default bounds and
+// at fewer connections. An account reaching only the first unit hears only its figures.
+TEST_F(BalanceReachTest, EachPackageOfABalancedFileIsJudged) {
+  WriteLocal("server/balance/t1.NDT", Head("U1", "txt") + Body({{"U1", {Balance("111")}}}) + Head("U2", "txt") +
+                                          Body({{"U2", {Balance("222")}}}));
+  cert_ = root() + "/cert.pem";
+  const std::string key = root() + "/key.pem";
+  tw::server::testing::WriteSelfSignedCertificate(cert_, key);
+  for (const bool https : {false, true})
+    for (const char* connections : {"", "1024"}) {
+      SCOPED_TRACE(std::string(https ? "https" : "http") + " connections " + connections);
+      std::vector<std::string> arguments{"--test-switches"};
+      if (*connections) arguments.insert(arguments.end(), {"--connections", connections});
+      if (https) arguments.insert(arguments.end(), {"--cert", cert_, "--key", key});
+      server.reset();
+      Start({arguments});
+      https_ = https;
+      auto a1 = LoginAs("a1");
+      auto b2 = LoginAs("b2");
+      const std::string reached = Query(*a1, {{"taskid", "t1"}, {"bbh", "U1"}});
+      EXPECT_EQ(ResultOf(reached), "OK") << reached;
+      EXPECT_NE(reached.find("111,"), std::string::npos) << reached;
+      EXPECT_EQ(reached.find("222,"), std::string::npos) << reached;
+      EXPECT_EQ(reached.find("id=U2 "), std::string::npos) << reached;
+      const std::string both = Query(*b2, {{"taskid", "t1"}, {"bbh", "U1"}});
+      EXPECT_EQ(ResultOf(both), "OK") << both;
+      EXPECT_NE(both.find("111,"), std::string::npos) << both;
+      EXPECT_NE(both.find("222,"), std::string::npos) << both;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "apps/report-server/report_server_fixture.h"
 
 #include <openssl/evp.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,16 @@
 #include "cell_files.h"
 
 namespace report_server::testing {
+
+std::string RaiseOpenFileLimit(size_t wanted) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return "the open-file limit cannot be read";
+  if (files.rlim_cur >= wanted) return {};
+  files.rlim_cur = std::min<rlim_t>(wanted, files.rlim_max);
+  if (setrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < wanted)
+    return "needs " + std::to_string(wanted) + " open files; the hard limit is " + std::to_string(files.rlim_max);
+  return {};
+}
 
 std::string TooFewLocalPorts(size_t needed) {
   std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");

@@ -23,6 +23,9 @@ inline constexpr bool kMemoryFiguresHold = true;
 // leaves the test's timing to the server (the load average per core at most the one given).
 std::string TooFewLocalPorts(size_t needed);
 std::string TooBusy(double mostLoadPerCore);
+// Enough descriptors for the connections of a test, and the server's (it inherits the limit);
+// why there cannot be, empty when there are.
+std::string RaiseOpenFileLimit(size_t wanted);
 
 // The MD5 of bytes in capital hex, as a client names a package it saw.
 std::string Md5(const std::string& bytes);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/report-server/raw_connection.h"
 #include "apps/report-server/report_server_fixture.h"
 #include "report_server.h"
 #include "server/http/test_certificate.h"
@@ -32,86 +33,6 @@ constexpr size_t kLargeBytes = 4u << 20;
 // the replies' bytes one account may hold (96 MB) and the few replies of it being made at once;
 // far below what 64 replies of 4 MB being made and held at once would cost.
 constexpr long kMostResidentKiB = 224 * 1024;
-
-// A loopback connection from the address, over TLS when a context is given, with a small
-// receive buffer: what the client does not read stays with the server.
-class RawConnection {
- public:
-  // With hello, a TLS connection sends those bytes (its first handshake message) and no more.
-  RawConnection(int port, const std::string& from, SSL_CTX* tls, const std::string* hello = nullptr) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    const int small = 16 << 10;
-    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    timeval wait{20, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-      return;
-    if (!tls || hello) {
-      ok_ = !hello || SendRaw(*hello);
-      return;
-    }
-    ssl_ = SSL_new(tls);
-    SSL_set_fd(ssl_, fd_);
-    ok_ = SSL_connect(ssl_) == 1;
-  }
-  ~RawConnection() {
-    if (ssl_) SSL_free(ssl_);
-    if (fd_ >= 0) close(fd_);
-  }
-  RawConnection(const RawConnection&) = delete;
-  RawConnection& operator=(const RawConnection&) = delete;
-
-  bool ok() const { return ok_; }
-  int fd() const { return fd_; }
-  // The bytes as they are, past TLS where there is TLS.
-  bool SendRaw(const std::string& bytes) {
-    return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-  }
-  bool Send(const std::string& bytes) {
-    if (ssl_) return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
-    return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-  }
-  // At least so many bytes of what comes (fewer when the connection ends first).
-  std::string Read(size_t count) {
-    std::string got;
-    char buffer[16384];
-    while (got.size() < count) {
-      const int n = ssl_ ? SSL_read(ssl_, buffer, sizeof buffer) : static_cast<int>(recv(fd_, buffer, sizeof buffer, 0));
-      if (n <= 0) break;
-      got.append(buffer, static_cast<size_t>(n));
-    }
-    return got;
-  }
-  // One whole reply (head, and the body its length states); what came when the connection ended.
-  std::string ReadReply() {
-    std::string reply;
-    char buffer[16384];
-    for (;;) {
-      const size_t end = reply.find("\r\n\r\n");
-      if (end != std::string::npos) {
-        const size_t length = reply.find("Content-Length: ");
-        if (length != std::string::npos && reply.size() >= end + 4 + std::stoul(reply.substr(length + 16))) return reply;
-      }
-      const int n = ssl_ ? SSL_read(ssl_, buffer, sizeof buffer) : static_cast<int>(recv(fd_, buffer, sizeof buffer, 0));
-      if (n <= 0) return reply;
-      reply.append(buffer, static_cast<size_t>(n));
-    }
-  }
-
- private:
-  int fd_ = -1;
-  SSL* ssl_ = nullptr;
-  bool ok_ = false;
-};
 
 class SlowClientsTest : public ReportServerTest, public ::testing::WithParamInterface<bool> {
  protected:
@@ -179,17 +100,15 @@ class SlowClientsTest : public ReportServerTest, public ::testing::WithParamInte
   }
   // u2 logs in on the raw connection, which stays open: its session's cookie
   // ("TWSESSIONID=…") is left in `session`.
-  static void LogInOn(RawConnection& on, std::string& session) {
-    ASSERT_TRUE(on.ok());
-    const std::string form = "id=u2&pw=secret2&taskid=t1";
-    ASSERT_TRUE(on.Send("POST /client/logintask.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                        std::to_string(form.size()) + "\r\n\r\n" + form));
-    const std::string login = on.ReadReply();
-    ASSERT_EQ(ResultOf(login), "OK") << login;
-    const size_t cookie = login.find("TWSESSIONID=");
-    ASSERT_NE(cookie, std::string::npos);
-    session = login.substr(cookie, login.find(';', cookie) - cookie);
+  static void LogInOn(RawConnection& on, std::string& session) { LogInAs(on, "u2", "secret2", session); }
+  // u2 logs in on the kept connection and begins its next request there (a look at its login):
+  // the rest of that request is left in rest.
+  static void LogInAndBegin(RawConnection& kept, std::string& rest) {
+    std::string session;
+    ASSERT_NO_FATAL_FAILURE(LogInOn(kept, session));
+    const std::string next = "GET /client/getlogininfo.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + session + "\r\n\r\n";
+    ASSERT_TRUE(kept.Send(next.substr(0, 20)));
+    rest = next.substr(20);
   }
   // Whether the server's log has count lines of the request line's start, waiting for them
   // at most 20 seconds.
@@ -273,13 +192,31 @@ TEST_P(SlowClientsTest, ABodyWithoutTheSessionItsPathNeedsIsRefusedUnread) {
 TEST_P(SlowClientsTest, SlowHeadsAtAnAccountsAddressLeaveItsKeptConnectionOpen) {
   const Options defaults;
   RawConnection kept(server->port(), "127.0.0.1", context_.get());
-  std::string session;
-  ASSERT_NO_FATAL_FAILURE(LogInOn(kept, session));
-  const std::string next = "GET /client/getlogininfo.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + session + "\r\n\r\n";
-  ASSERT_TRUE(kept.Send(next.substr(0, 20)));
+  std::string rest;
+  ASSERT_NO_FATAL_FAILURE(LogInAndBegin(kept, rest));
   Hold(static_cast<int>(defaults.connectionsPerAddress) + 44, "GET /client/needrelogin.jsp HTTP/1.1\r\nX-Slow: ",
        "127.0.0.1");
-  ASSERT_TRUE(kept.Send(next.substr(20)));
+  ASSERT_TRUE(kept.Send(rest));
+  EXPECT_EQ(ResultOf(kept.ReadReply()), "OK");
+}
+
+// A connection whose only request was its login is the account's, never one of the strangers of
+// its address: as many strangers as one address may keep come in from it after the login, each
+// answered once and kept, and none of them is closed for the account's connection, whose next
+// request is answered too.
+TEST_P(SlowClientsTest, AConnectionThatLoggedInTakesNoPlaceOfItsAddresssStrangers) {
+  const Options defaults;
+  RawConnection kept(server->port(), "127.0.0.1", context_.get());
+  std::string rest;
+  ASSERT_NO_FATAL_FAILURE(LogInAndBegin(kept, rest));
+  for (size_t i = 0; i < defaults.connectionsPerAddress; ++i) {
+    auto c = std::make_unique<RawConnection>(server->port(), "127.0.0.1", context_.get());
+    ASSERT_TRUE(c->ok()) << i;
+    ASSERT_TRUE(c->Send("GET /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) << i;
+    ASSERT_FALSE(c->ReadReply().empty()) << "stranger " << i << " of its address was closed";
+    held_.push_back(std::move(c));
+  }
+  ASSERT_TRUE(kept.Send(rest));
   EXPECT_EQ(ResultOf(kept.ReadReply()), "OK");
 }
 

@@ -19,18 +19,6 @@
 namespace report_server::testing {
 namespace {
 
-// Enough descriptors for the connections of a test, and the server's (it inherits the limit);
-// why there cannot be, empty when there are.
-std::string RaiseOpenFileLimit(rlim_t wanted) {
-  rlimit files{};
-  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return "the open-file limit cannot be read";
-  if (files.rlim_cur >= wanted) return {};
-  files.rlim_cur = std::min(wanted, files.rlim_max);
-  if (setrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < wanted)
-    return "needs " + std::to_string(wanted) + " open files; the hard limit is " + std::to_string(files.rlim_max);
-  return {};
-}
-
 // What is left of a connection the server was meant to leave alone: whether the server closed
 // it, and the bytes it sent on it.
 struct Left {
