@@ -181,12 +181,17 @@ int TRpCellWraper::getPropertyInt(const std::string& nm) {
 }
 
 bool TRpCellWraper::getPropertyBool(const std::string& nm) {
-  // The separator is what the cell shows: an integer without the key shows it grouped.
+  std::string value;
   if (text::AnsiSameText(nm, "kiloseparator")) {
+    // A number shows the separator as its holder says (an integer without the key shows it
+    // grouped); any other cell answers its stored key.
     TDataCell* data = Data();
-    return data != nullptr && data->Havesprt();
+    if (data == nullptr) return false;
+    if (data->Havesprt()) return true;
+    value = data->GetPropValue("Havesprt");
+  } else {
+    value = ContextProp(nm);
   }
-  const std::string value = ContextProp(nm);
   // A number reads as True when it is not zero ("-3" too), any other text by its word.
   long double number = 0;
   if (core::TryParseFloat(value, &number)) return number != 0;
