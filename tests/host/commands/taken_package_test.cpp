@@ -113,22 +113,29 @@ TEST_F(TakenPackageTest, WhatEndsThePollsIsToldAsTheServerHoldsThePackage) {
 // removals and renames), what is done to that copy must leave the base whole: her next merge
 // stands on it (a torn base is "lost", and every difference is listed as changed by both).
 TEST_F(TakenPackageTest, AConfirmedCopyThatCannotGoLeavesItsBaseWhole) {
-  c->NewTransferProtocol = true;
-  auto sending = std::make_unique<tw::testing::DiskStandIn>("upload/sending");
-  core::Ref<PollWatch> watch = core::MakeRef<PollWatch>();
-  watch->onWorking = [&] { sending->unlinkError = sending->renameError = EIO; };
-  c->SetProgress(watch);
-  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=4321");
-  answers = std::vector<int>(8, win::IDYES);
-  EXPECT_EQ(control->doCommand2("SubmitData"), "OK") << Boxes();
-  SkipAuditQuestion();
-  EXPECT_EQ(boxes, std::vector<std::string>{"成功上报数据!"}) << Boxes();
-  sending.reset();
-  c->SetProgress(core::MakeRef<TNUllPluginProgress>());
-  model::TTask& task = *c->Task();
-  const std::string base = SeenBase(*c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
-  ASSERT_FALSE(base.empty());
-  EXPECT_NE(SeenPackageFileOf(base), "") << "the base copy of the package the server confirmed is torn";
+  int value = 4320;
+  for (const bool job : {true, false}) {
+    SCOPED_TRACE(job ? "the submit job, the folder failing from its first answer" : "one request, the folder failing");
+    c->NewTransferProtocol = job;
+    auto sending = std::make_unique<tw::testing::DiskStandIn>("upload/sending");
+    core::Ref<PollWatch> watch = core::MakeRef<PollWatch>();
+    auto fail = [&] { sending->unlinkError = sending->renameError = EIO; };
+    if (job) watch->onWorking = fail;
+    else fail();
+    c->SetProgress(watch);
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=" + std::to_string(++value));
+    boxes.clear();
+    answers = std::vector<int>(8, win::IDYES);
+    EXPECT_EQ(control->doCommand2("SubmitData"), "OK") << Boxes();
+    SkipAuditQuestion();
+    EXPECT_EQ(boxes, std::vector<std::string>{"成功上报数据!"}) << Boxes();
+    sending.reset();
+    c->SetProgress(core::MakeRef<TNUllPluginProgress>());
+    model::TTask& task = *c->Task();
+    const std::string base = SeenBase(*c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
+    ASSERT_FALSE(base.empty());
+    EXPECT_NE(SeenPackageFileOf(base), "") << "the base copy of the package the server confirmed is torn";
+  }
 }
 
 }  // namespace
