@@ -9,7 +9,9 @@
 #include "core/folder_funcs.h"
 #include "core/logger.h"
 #include "core/plugin_folder.h"
+#include "host/standing/seen_packages.h"
 #include "platform/text/disk_errors.h"
+#include "platform/text/win_path.h"
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/vcl/held_file.h"
@@ -109,7 +111,9 @@ std::string TPendingSubmission::CopyPath() const { return copy_->Held() ? copy_-
 void TPendingSubmission::Settle(const std::string& tail) {
   if (copy_->Held() && !copy_->Remove(false)) {
     const std::string reason = text::DiskFailureReason(errno);
-    if (!copy_->MoveTo(copy_->Name() + tail) && !copy_->Empty())
+    // Emptied in place, it must not take the base copy that shares its bytes with it.
+    if (!copy_->MoveTo(copy_->Name() + tail) &&
+        (!KeepCopiesApartFrom(text::LocalPath(copy_->Name())) || !copy_->Empty()))
       Log("待上报的数据包副本无法删除，也无法标记:" + copy_->Name() + " " + reason);
   }
   copy_->Release();

@@ -243,4 +243,21 @@ std::string SeenPackageFile(const std::string& mark, const std::string& bbq, con
   return SeenPackageFileOf(DigestOf(mark));
 }
 
+bool KeepCopiesApartFrom(const std::string& localPath) {
+  struct stat shared {};
+  if (::stat(localPath.c_str(), &shared) != 0) return false;
+  if (shared.st_nlink < 2) return true;
+  std::error_code ignored;
+  bool apart = true;
+  for (const auto& entry : fs::directory_iterator(text::LocalPath(SeenFolder()), ignored)) {
+    const std::string copy = entry.path().string();
+    struct stat st {};
+    if (::stat(copy.c_str(), &st) != 0 || st.st_dev != shared.st_dev || st.st_ino != shared.st_ino) continue;
+    std::string bytes;
+    apart = vcl::TryReadFileBytes(text::SystemPath(copy), &bytes) && WriteWhole(copy, bytes) && apart;
+    KnownWhole().Forget(copy);
+  }
+  return apart;
+}
+
 }  // namespace tw::host

@@ -32,4 +32,9 @@ std::string SeenPackageFileOf(const std::string& digest);
 std::string SeenPackageFile(const std::string& mark, const std::string& bbq, const std::string& id,
                             const std::string& type);
 
+// The kept copies that are the file at the local path under another name (the base copy of a
+// confirmed upload is its copy in the upload list) get bytes of their own: that file is about to
+// be emptied in place. False when one could not.
+bool KeepCopiesApartFrom(const std::string& localPath);
+
 }  // namespace tw::host

@@ -6,15 +6,19 @@
 // submission takes the package as her own.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/commands/server_fixture.h"
+#include "host/standing/seen_packages.h"
+#include "host/standing/unit_standing.h"
 #include "host/progress/plugin_progress.h"
 #include "platform/text/encoding.h"
 #include "platform/win/constants.h"
+#include "support/disk_stand_in.h"
 
 namespace tw::host::testing {
 namespace {
@@ -101,6 +105,36 @@ TEST_F(TakenPackageTest, WhatEndsThePollsIsToldAsTheServerHoldsThePackage) {
     SkipAuditQuestion();
     EXPECT_EQ(boxes, std::vector<std::string>{"成功上报数据!"}) << Boxes();
     EXPECT_FALSE(control->needSubmit());
+  }
+}
+
+// The base copy of a confirmed upload is the copy in the upload list under a second name. When
+// that copy can be neither removed nor marked after the server confirmed it (its folder refusing
+// removals and renames), what is done to that copy must leave the base whole: her next merge
+// stands on it (a torn base is "lost", and every difference is listed as changed by both).
+TEST_F(TakenPackageTest, AConfirmedCopyThatCannotGoLeavesItsBaseWhole) {
+  int value = 4320;
+  for (const bool job : {true, false}) {
+    SCOPED_TRACE(job ? "the submit job, the folder failing from its first answer" : "one request, the folder failing");
+    c->NewTransferProtocol = job;
+    auto sending = std::make_unique<tw::testing::DiskStandIn>("upload/sending");
+    core::Ref<PollWatch> watch = core::MakeRef<PollWatch>();
+    auto fail = [&] { sending->unlinkError = sending->renameError = EIO; };
+    if (job) watch->onWorking = fail;
+    else fail();
+    c->SetProgress(watch);
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=" + std::to_string(++value));
+    boxes.clear();
+    answers = std::vector<int>(8, win::IDYES);
+    EXPECT_EQ(control->doCommand2("SubmitData"), "OK") << Boxes();
+    SkipAuditQuestion();
+    EXPECT_EQ(boxes, std::vector<std::string>{"成功上报数据!"}) << Boxes();
+    sending.reset();
+    c->SetProgress(core::MakeRef<TNUllPluginProgress>());
+    model::TTask& task = *c->Task();
+    const std::string base = SeenBase(*c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_);
+    ASSERT_FALSE(base.empty());
+    EXPECT_NE(SeenPackageFileOf(base), "") << "the base copy of the package the server confirmed is torn";
   }
 }
 
