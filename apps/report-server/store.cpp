@@ -917,14 +917,7 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
     const std::vector<std::string> units{unit};
     if (std::optional<Held> held = Latest(db_, taskId, dataset, &units, bbq, LLONG_MIN)) {
       // Held already only when its bytes are on the disk: a row may name a file a fault took.
-      bool onDisk = false;
-      if (SameIdentity(held->identity, identity)) {
-        try {
-          onDisk = SameIdentity(Md5OfFile(fs::path(root_) / held->file), identity);
-        } catch (const std::exception&) {
-        }
-      }
-      if (onDisk) {
+      if (SameIdentity(held->identity, identity) && OnDisk(held->file, identity)) {
         if (taken) *taken = {held->file, true, held->time};
         return held->file;
       }
@@ -1094,6 +1087,15 @@ std::optional<Store::Held> Store::Latest(sqlite3* db, const std::string& taskId,
   return latest;
 }
 
+bool Store::OnDisk(const std::string& file, const std::string& identity) const {
+  // A row may name a file a fault took, or one torn: held only when its bytes are whole there.
+  try {
+    return SameIdentity(Md5OfFile(fs::path(root_) / file), identity);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool Store::HoldsPackage(const std::string& taskId, const std::string& dataset, const std::string& unit,
                          const std::string& bbq, const std::string& identity) {
   if (unit.empty() || identity.empty()) return false;
@@ -1107,13 +1109,8 @@ bool Store::HoldsPackage(const std::string& taskId, const std::string& dataset, 
                       " AND (?2 = '' OR dataset = ?2 OR (?2 = 'main' AND dataset = '')) AND unit = ?3 AND (?4 = '' OR bbq = ?4)"
                       " AND md5 = ?5 COLLATE NOCASE ORDER BY seq DESC");
   s.Bind(1, taskId).Bind(2, dataset).Bind(3, unit).Bind(4, PeriodOf(bbq)).Bind(5, identity);
-  while (s.Step()) {
-    // Held only when its bytes are on the disk: a row may name a file a fault took.
-    try {
-      if (SameIdentity(Md5OfFile(fs::path(root_) / s.Text(0)), identity)) return true;
-    } catch (const std::exception&) {
-    }
-  }
+  while (s.Step())
+    if (OnDisk(s.Text(0), identity)) return true;
   return false;
 }
 
@@ -1125,12 +1122,8 @@ std::optional<Store::Held> Store::HeldBefore(const std::string& taskId, const st
                    " AND md5 = ?5 COLLATE NOCASE AND seen IS NOT NULL ORDER BY seq DESC");
   s.Bind(1, taskId).Bind(2, dataset).Bind(3, unit).Bind(4, bbq).Bind(5, identity);
   while (s.Step()) {
-    if (!SameIdentity(s.Text(3), seen)) continue;
-    // Held only when its bytes are on the disk.
-    try {
-      if (SameIdentity(Md5OfFile(fs::path(root_) / s.Text(0)), identity)) return Held{s.Text(0), std::atoll(s.Text(1).c_str()), s.Text(2)};
-    } catch (const std::exception&) {
-    }
+    if (SameIdentity(s.Text(3), seen) && OnDisk(s.Text(0), identity))
+      return Held{s.Text(0), std::atoll(s.Text(1).c_str()), s.Text(2)};
   }
   return std::nullopt;
 }

@@ -191,6 +191,8 @@ class Store {
   std::vector<Carrier> PackagesToGather(const std::string& path);
 
  private:
+  // Whether the file below the root holds bytes of that identity (false when it cannot be read).
+  bool OnDisk(const std::string& file, const std::string& identity) const;
   void Reindex();
   // The key=value lines of the account's file, a clear password hashed first; nothing when there
   // is no such account.
