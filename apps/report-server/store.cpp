@@ -1099,12 +1099,8 @@ bool Store::OnDisk(const std::string& file, const std::string& identity) const {
 bool Store::HoldsPackage(const std::string& taskId, const std::string& dataset, const std::string& unit,
                          const std::string& bbq, const std::string& identity) {
   if (unit.empty() || identity.empty()) return false;
-  sqlite3* reader = TakeReader();
-  struct Back {
-    Store& store;
-    sqlite3* reader;
-    ~Back() { store.GiveBack(reader); }
-  } back{*this, reader};
+  const BorrowedReader borrowed(*this);
+  sqlite3* reader = borrowed.reader;
   Statement s(reader, "SELECT file FROM received WHERE kind = 'data' AND taskid = ?1"
                       " AND (?2 = '' OR dataset = ?2 OR (?2 = 'main' AND dataset = '')) AND unit = ?3 AND (?4 = '' OR bbq = ?4)"
                       " AND md5 = ?5 COLLATE NOCASE ORDER BY seq DESC");
@@ -1130,12 +1126,8 @@ std::optional<Store::Held> Store::HeldBefore(const std::string& taskId, const st
 
 std::vector<Carrier> Store::PackagesToGather(const std::string& path) {
   const std::string file = fs::path(path).lexically_relative(root_).generic_string();
-  sqlite3* reader = TakeReader();
-  struct Back {
-    Store& store;
-    sqlite3* reader;
-    ~Back() { store.GiveBack(reader); }
-  } back{*this, reader};
+  const BorrowedReader borrowed(*this);
+  sqlite3* reader = borrowed.reader;
   Statement latest(reader, "SELECT seq, taskid, CASE WHEN dataset = 'main' THEN '' ELSE dataset END, unit, bbq,"
                            " reportsread FROM received WHERE file = ?1 AND kind = 'data'");
   latest.Bind(1, file);

@@ -224,6 +224,15 @@ class Store {
   // index's write-ahead log lets them go side by side); given back when done.
   sqlite3* TakeReader();
   void GiveBack(sqlite3* reader);
+  // A reader taken for one scope, given back when it ends.
+  struct BorrowedReader {
+    explicit BorrowedReader(Store& s) : store(s), reader(s.TakeReader()) {}
+    ~BorrowedReader() { store.GiveBack(reader); }
+    BorrowedReader(const BorrowedReader&) = delete;
+    BorrowedReader& operator=(const BorrowedReader&) = delete;
+    Store& store;
+    sqlite3* const reader;
+  };
   // Records the reports of the package numbered seq (and, when markRead, its reportsread column:
   // 1 read, 2 no package the server reads); the caller holds the lock or the start.
   void RecordReports(const std::string& seq, const std::optional<std::vector<std::string>>& reports,
