@@ -2,218 +2,11 @@
 // dies in the middle of one (SIGKILL at each write and rename, and while the server holds the
 // upload), and when two programs submit the same unit at once.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <filesystem>
-#include <memory>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <optional>
-#include <set>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "apps/tallyweir/program_run.h"
-#include "apps/tallyweir/sample_server.h"
-#include "core/key_value.h"
-#include "core/md5.h"
-#include "platform/text/encoding.h"
-#include "support/exfat_disk.h"
-#include "support/report_server_process.h"
-#include "support/temp_root.h"
-#include "support/test_paths.h"
+#include "apps/tallyweir/submission_crash_harness.h"
 
 namespace tw::testing::crash {
 namespace {
-
-namespace fs = std::filesystem;
-
-const std::string kTaskId = kRoadTaskId;
-// The program prints UTF-8; the sources' literals are GBK.
-std::string U(const std::string& gbk) { return text::GbkToUtf8(gbk); }
-
-// A server of its own for one trial: a copy of the seeded server's folder.
-struct TrialServer {
-  std::string root;
-  std::unique_ptr<tw::testing::ReportServerProcess> process;
-  size_t Received() const {
-    std::error_code ignored;
-    return static_cast<size_t>(std::distance(fs::directory_iterator(root + "/received", ignored),
-                                             fs::directory_iterator()));
-  }
-  std::string Url() const { return process->url(); }
-};
-
-class SubmissionCrashTest : public tw::testing::TempRootTest {
- protected:
-  void SetUp() override {
-    TempRootTest::SetUp();
-    serverRoot = root() + "/server";
-    std::string error;
-    ASSERT_TRUE(PublishRoad(serverRoot, &error)) << error;
-    for (const std::string& line : Lines(ReadAll(serverRoot + "/tasks/" + kTaskId + "/task.txt")))
-      if (line.rfind("publishDate=", 0) == 0) published = line.substr(12, line.find_last_not_of("\r") - 11);
-    server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot);
-    // The unit has data on the server that every program below opens with.
-    ProgramRun seed(root() + "/seed", Start(false, {"SetCellValue rpt=JB;cell=A1;value=1", "SubmitData silent=true"}));
-    ASSERT_FALSE(seed.Killed());
-    ASSERT_EQ(ResultOf(seed.Output(), "SubmitData silent=true"), "OK");
-  }
-  // The start-up for unit U1 (with its server data when loaded), then the lines.
-  std::vector<std::string> Start(bool loaded, const std::vector<std::string>& then, const std::string& extra = {}) const {
-    return StartAt(server->url(), loaded, then, extra);
-  }
-  std::vector<std::string> StartAt(const std::string& url, bool loaded, const std::vector<std::string>& then,
-                                   const std::string& extra = {}) const {
-    std::vector<std::string> lines{
-        "setprogress null", "SetServerUrl serverurl=" + url,
-        "LoginTask taskid=" + kTaskId + ";userid=u1;password=s3cret;btype=0",
-        "InitPlugIn serverurl=" + url + ";taskid=" + kTaskId + ";taskpublishdate=" + published +
-            ";bbq=202405--;userid=U1;btype=0;username=U1;upid=;" + (loaded ? "loaddata=true;" : "") + extra +
-            "loginInfo=\"id=u1;pw=s3cret\""};
-    lines.insert(lines.end(), then.begin(), then.end());
-    return lines;
-  }
-  size_t Received() const { return TrialServer{serverRoot, nullptr}.Received(); }
-  // A server of its own, started on a copy of the seeded server's folder.
-  std::unique_ptr<TrialServer> NewServer(const std::string& name) const {
-    auto trial = std::make_unique<TrialServer>();
-    trial->root = root() + "/" + name;
-    fs::copy(serverRoot, trial->root, fs::copy_options::recursive);
-    trial->process = std::make_unique<tw::testing::ReportServerProcess>(trial->root);
-    return trial;
-  }
-
-  // The next start of a program killed while it submitted: A1 on the server, A1 of each package
-  // in its upload list (none half: no hidden file, nothing left in "sending"), and whether the
-  // start named them.
-  struct NextStart {
-    std::string onServer;
-    std::vector<std::string> offered, copies;
-    bool named = false;
-  };
-  NextStart StartAgain(const std::string& home, const std::string& url) const {
-    NextStart result;
-    ProgramRun next(home, StartAt(url, true, {"GetCellValue rpt=JB;cell=A1"}));
-    EXPECT_FALSE(next.Killed());
-    result.onServer = ResultOf(next.Output(), "GetCellValue rpt=JB;cell=A1");
-    for (const std::string& line : next.Output())
-      result.named = result.named || line.find(U("数据已经保存到本地")) != std::string::npos;
-    std::error_code ignored;
-    for (const auto& e : fs::recursive_directory_iterator(home + kUpload, ignored)) {
-      if (!e.is_regular_file()) continue;
-      const bool half = e.path().filename().string().starts_with(".") || e.path().parent_path().filename() == "sending";
-      EXPECT_FALSE(half) << e.path();
-      if (!half) result.copies.push_back(e.path().string());
-    }
-    result.offered = ValuesOf(home, url, result.copies);
-    EXPECT_EQ(result.named, !result.offered.empty());
-    return result;
-  }
-  NextStart StartAgain(const std::string& home) const { return StartAgain(home, server->url()); }
-  // A1 of each package, loaded one after another by one program (on a program's own folder, its
-  // task is at hand).
-  std::vector<std::string> ValuesOf(const std::string& programRoot, const std::string& url,
-                                    const std::vector<std::string>& packages) const {
-    if (packages.empty()) return {};
-    std::vector<std::string> lines;
-    for (const std::string& package : packages) {
-      lines.push_back("LoadDataPackage fn=" + package);
-      lines.push_back("GetCellValue rpt=JB;cell=A1");
-    }
-    ProgramRun load(programRoot, StartAt(url, false, lines));
-    load.Killed();
-    const std::vector<std::string> output = load.Output();
-    std::vector<std::string> values;
-    for (const std::string& package : packages) EXPECT_EQ(ResultOf(output, "LoadDataPackage fn=" + package), "") << package;
-    for (size_t i = 0; i < output.size(); ++i) {
-      if (output[i] != "command: GetCellValue rpt=JB;cell=A1") continue;
-      size_t j = i + 1;
-      while (j < output.size() && output[j].rfind("result: ", 0) != 0) ++j;
-      if (j < output.size()) values.push_back(output[j].substr(8));
-    }
-    EXPECT_EQ(values.size(), packages.size());
-    return values;
-  }
-  // How many copies a program's submissions have in the list's "sending" folder.
-  static int Listed(const std::string& home) {
-    int listed = 0;
-    std::error_code ignored;
-    for (const auto& e : fs::directory_iterator(home + kUpload + "/sending", ignored))
-      listed += !e.path().filename().string().starts_with(".");
-    return listed;
-  }
-  // A program killed while the server held its upload of A1 = value: its copy waits in the list
-  // of its home.
-  void KillWhileUploadHeld(const std::string& home, const std::string& value) const {
-    server->SetSwitch("client/uploaddata.jsp", "hold=true");
-    ProgramRun run(home, Start(true, {"SetCellValue rpt=JB;cell=A1;value=" + value, "SubmitData silent=true"}));
-    const bool listed = WaitListed(home);
-    kill(run.pid, SIGKILL);
-    run.Killed();
-    server->SetSwitch("client/uploaddata.jsp", "clear=1");
-    ASSERT_TRUE(listed);
-  }
-  // Whether a copy in "sending" holds figures (not the placeholder that takes its name).
-  static bool ListedWithFigures(const std::string& home) {
-    std::error_code ignored;
-    for (const auto& e : fs::directory_iterator(home + kUpload + "/sending", ignored)) {
-      const std::string name = e.path().filename().string(), bytes = ReadAll(e.path().string());
-      if (!name.starts_with(".") && !name.ends_with(".lock") && !bytes.empty() && !bytes.starts_with("name taken by "))
-        return true;
-    }
-    return false;
-  }
-  static bool WaitListed(const std::string& home, int count = 1) {
-    for (int waited = 0; Listed(home) < count && waited < 30000; waited += 10) usleep(10000);
-    return Listed(home) >= count;
-  }
-  static bool Holds(const std::vector<std::string>& values, const std::string& value) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-  }
-  // The copies' paths that a program's boxes name (after "路径:", one a line).
-  static std::vector<std::string> NamedCopies(const std::vector<std::string>& output) {
-    std::vector<std::string> paths;
-    const std::string mark = U("路径:"), lineEnd = "\\r\\n";
-    for (const std::string& line : output) {
-      const size_t at = line.find(mark);
-      if (line.rfind("box: ", 0) != 0 || at == std::string::npos) continue;
-      std::string rest = line.substr(at + mark.size());
-      for (size_t end; !rest.empty(); rest = end == std::string::npos ? "" : rest.substr(end + lineEnd.size())) {
-        end = rest.find(lineEnd);
-        const std::string piece = rest.substr(0, end);
-        if (piece.ends_with(".NDT")) paths.push_back(piece);
-      }
-    }
-    return paths;
-  }
-
-  // A start of the program at home that loads the copy and submits it: "OK" with no question about
-  // another person's data (whatever the server holds is the copy's base or the copy itself), the
-  // server then holding value.
-  void SubmitsWithoutAQuestion(const std::string& home, const std::string& url, const std::string& copy,
-                               const std::string& value) const {
-    ProgramRun run(home, StartAt(url, false, {"LoadDataPackage fn=" + copy, "SubmitData silent=true"}));
-    ASSERT_FALSE(run.Killed());
-    const std::vector<std::string> output = run.Output();
-    for (const std::string& line : output)
-      EXPECT_FALSE(line.rfind("box: ", 0) == 0 && line.find(U("[合并处理]")) != std::string::npos) << line;
-    EXPECT_EQ(ResultOf(output, "SubmitData silent=true"), "OK");
-    ProgramRun reader(home + "-reader", StartAt(url, true, {"GetCellValue rpt=JB;cell=A1"}));
-    EXPECT_FALSE(reader.Killed());
-    EXPECT_EQ(ResultOf(reader.Output(), "GetCellValue rpt=JB;cell=A1"), value);
-  }
-
-  static inline const std::string kUpload = "/c/temp/brelkin/plugin/upload";
-  std::string serverRoot, published;
-  std::unique_ptr<tw::testing::ReportServerProcess> server;
-};
 
 // The programs' folders on this machine's disk, or on a real exFAT disk where one can be mounted
 // (no links, no nameless files, no renames that refuse to replace: a USB stick, a card).
@@ -237,11 +30,6 @@ class SubmissionOnDisksTest : public SubmissionCrashTest, public ::testing::With
 INSTANTIATE_TEST_SUITE_P(Disks, SubmissionOnDisksTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Exfat" : "System"; });
 
-bool IsNetworkCall(const std::string& call) {
-  for (const char* kind : {" connect ", " send ", " receive "})
-    if (call.find(kind) != std::string::npos) return true;
-  return false;
-}
 
 // Killed before each call of a submission that writes, renames, links or removes a file, or
 // that connects, sends or receives, one kill a run: the copy is listed before the first call to
@@ -528,26 +316,6 @@ TEST_P(SubmissionOnDisksTest, EveryCallOfAFailingSubmissionsCopyKeepsTheFiguresN
   }
 }
 
-// One logged call of a preloaded program: its number, kind and path.
-struct Call {
-  int number = 0;
-  std::string what, path;
-};
-std::vector<Call> CallsOf(const std::string& log) {
-  std::vector<Call> calls;
-  for (const std::string& line : Lines(ReadAll(log))) {
-    const size_t space = line.find(' '), second = line.find(' ', space + 1);
-    if (space == std::string::npos || second == std::string::npos) continue;
-    calls.push_back({std::stoi(line), line.substr(space + 1, second - space - 1), line.substr(second + 1)});
-  }
-  return calls;
-}
-// Whether a call names a file of the folder (not below it) whose name is not hidden.
-bool OnShownFileIn(const Call& call, const std::string& folder) {
-  if (!call.path.starts_with(folder + "/")) return false;
-  const std::string name = call.path.substr(folder.size() + 1);
-  return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos;
-}
 
 // Another program's start comes between the calls of a submission on the upload list, in the
 // orders in which a start would take what the submission still needs: it sweeps while the
@@ -837,10 +605,12 @@ TEST_F(SubmissionCrashTest, OfTwoProgramsSubmittingTheSameUnitAtOnceTheLaterIsAs
 }
 
 // A failed upload (the server answers 500) whose program is killed after its copy went into the
-// upload list and before its message: the next start names the copy as it names one left in
-// "sending", the copy holds the figures, the record of the unit names its package as this
-// program's own, and the start after it names nothing more. The upload list on this machine's
-// disk, or on an exFAT disk (the copy in the list is then a file of its own, not a second name).
+// upload list: at the flush of the list's folder that follows, before its message, or at the last
+// flush of its copy's life (the "sending" folder's, once the copy left it). The next start names
+// the copy as it names one left in "sending" unless the person already read where it is, the copy
+// holds the figures, the record of the unit names its package as this program's own, and the start
+// after it names nothing more. The upload list on this machine's disk, or on an exFAT disk (the
+// copy in the list is then a file of its own, not a second name).
 class SubmissionKilledBeforeItsMessageTest : public SubmissionCrashTest, public ::testing::WithParamInterface<bool> {
  protected:
   // The list of a program's folder on the disk tried.
@@ -870,55 +640,83 @@ TEST_P(SubmissionKilledBeforeItsMessageTest, TheNextStartNamesTheCopy) {
     return Start(true, {"SetCellValue rpt=JB;cell=A1;value=" + value, "makeDataPackage fn=c:\\nofolder\\arm.NDT",
                         "SubmitData silent=true"});
   };
-  // Where to kill: the line printed first after the copy got its name in the list.
-  const std::string count = root() + "/count", log = root() + "/count-calls.txt", home = root() + "/unsaid";
+  const std::map<std::string, std::string> counted{{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"},
+                                                   {"TW_KILL_OUTPUT", "1"}, {"TW_KILL_SYNC", "1"}};
+  auto with = [&](std::map<std::string, std::string> more) {
+    more.insert(counted.begin(), counted.end());
+    return more;
+  };
+  // The calls of a whole run, from the copy's naming in the list on.
+  const std::string count = root() + "/count", log = root() + "/count-calls.txt";
   PlaceList(count);
-  PlaceList(home);
   if (!failure_.empty()) GTEST_SKIP() << failure_;
   {
-    ProgramRun run(count, lines("96"),
-                   {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_OUTPUT", "1"},
-                    {"TW_KILL_LOG", log}});
+    ProgramRun run(count, lines("96"), with({{"TW_KILL_LOG", log}}));
     ASSERT_FALSE(run.Killed());
     ASSERT_EQ(NamedCopies(run.Output()).size(), 1u);
   }
-  int named = 0, at = 0;
+  int named = 0, listSynced = 0, message = 0, lastSync = 0;
   for (const Call& call : CallsOf(log)) {
     if (OnShownFileIn(call, count + kUpload) && (call.what == "rename" || call.what == "link")) named = call.number;
-    if (named && !at && call.what == "output") at = call.number;
+    if (!named) continue;
+    if (!listSynced && call.what == "fsync" && call.path == count + kUpload) listSynced = call.number;
+    if (!message && call.what == "output") message = call.number;
+    if (call.what == "fsync" && call.path == count + kUpload + "/sending") lastSync = call.number;
   }
-  ASSERT_GT(at, 0) << ReadAll(log);
+  ASSERT_GT(message, 0) << ReadAll(log);
+  const struct {
+    const char* name;
+    int at;
+    bool told;  // the person read where the copy is before the kill
+  } points[] = {{"at the list's flush after the copy took its name", listSynced, false},
+                {"before its message", message, false},
+                {"at the last flush of the copy's life", lastSync, true}};
+  int value = 97;
+  for (const auto& point : points) {
+    SCOPED_TRACE(point.name);
+    ASSERT_GT(point.at, 0) << ReadAll(log);
+    const std::string home = root() + "/unsaid" + std::to_string(point.at), shown = std::to_string(value++);
+    PlaceList(home);
+    ASSERT_EQ(failure_, "");
+    server->SetSwitch("client/uploaddata.jsp", "status=500");
+    std::vector<std::string> toldInRun;
+    {
+      ProgramRun run(home, lines(shown), with({{"TW_KILL_AT", std::to_string(point.at)}}));
+      ASSERT_TRUE(run.Killed());
+      toldInRun = NamedCopies(run.Output());
+      EXPECT_EQ(toldInRun.size(), point.told ? 1u : 0u);
+    }
+    std::vector<std::string> inList;
+    for (const auto& e : fs::directory_iterator(home + kUpload))
+      if (e.is_regular_file() && e.path().extension() == ".NDT") inList.push_back(e.path().string());
+    ASSERT_EQ(inList.size(), 1u) << "the copy is in the list";
 
-  {
-    ProgramRun run(home, lines("97"),
-                   {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_OUTPUT", "1"},
-                    {"TW_KILL_AT", std::to_string(at)}});
-    ASSERT_TRUE(run.Killed());
-    EXPECT_TRUE(NamedCopies(run.Output()).empty()) << "killed after its message";
+    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+    ProgramRun next(home, Start(false, {}));
+    ASSERT_FALSE(next.Killed());
+    const std::vector<std::string> told = NamedCopies(next.Output());
+    bool asAfterAKill = false;
+    for (const std::string& line : next.Output())
+      asAfterAKill = asAfterAKill || line.find(U("上次上报数据时程序意外终止")) != std::string::npos;
+    std::string copy = inList[0];
+    if (!point.told) {
+      ASSERT_EQ(told.size(), 1u) << "the start names the copy";
+      EXPECT_TRUE(asAfterAKill);
+      EXPECT_EQ(fs::path(told[0]).filename(), fs::path(inList[0]).filename());
+      copy = told[0];
+    } else {
+      ASSERT_EQ(toldInRun.size(), 1u);
+      EXPECT_EQ(fs::path(toldInRun[0]).filename(), fs::path(inList[0]).filename()) << "told where it is";
+    }
+    EXPECT_EQ(ValuesOf(home, server->url(), {copy}), std::vector<std::string>{shown});
+
+    ProgramRun after(home, Start(false, {}));
+    ASSERT_FALSE(after.Killed());
+    EXPECT_TRUE(NamedCopies(after.Output()).empty()) << "named again once told";
+    EXPECT_EQ(Listed(home), 0);
+    // Loaded and submitted, the copy goes as hers.
+    SubmitsWithoutAQuestion(home, server->url(), copy, shown);
   }
-  std::vector<std::string> inList;
-  for (const auto& e : fs::directory_iterator(home + kUpload))
-    if (e.is_regular_file() && e.path().extension() == ".NDT") inList.push_back(e.path().string());
-  ASSERT_EQ(inList.size(), 1u) << "the copy is in the list";
-
-  server->SetSwitch("client/uploaddata.jsp", "clear=1");
-  ProgramRun next(home, Start(false, {}));
-  ASSERT_FALSE(next.Killed());
-  const std::vector<std::string> told = NamedCopies(next.Output());
-  ASSERT_EQ(told.size(), 1u) << "the start names the copy";
-  bool asAfterAKill = false;
-  for (const std::string& line : next.Output())
-    asAfterAKill = asAfterAKill || line.find(U("上次上报数据时程序意外终止")) != std::string::npos;
-  EXPECT_TRUE(asAfterAKill);
-  EXPECT_EQ(fs::path(told[0]).filename(), fs::path(inList[0]).filename());
-  EXPECT_EQ(ValuesOf(home, server->url(), told), std::vector<std::string>{"97"});
-
-  ProgramRun after(home, Start(false, {}));
-  ASSERT_FALSE(after.Killed());
-  EXPECT_TRUE(NamedCopies(after.Output()).empty()) << "named again once told";
-  EXPECT_EQ(Listed(home), 0);
-  // Loaded and submitted, the copy goes as hers.
-  SubmitsWithoutAQuestion(home, server->url(), told[0], "97");
 }
 
 }  // namespace
