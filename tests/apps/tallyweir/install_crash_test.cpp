@@ -3,7 +3,6 @@
 // publication whole or the new one whole, never a folder of one under the record of the other,
 // and fetches the task again where it needs to.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/tallyweir/power_cut.h"
 #include "apps/tallyweir/program_run.h"
 #include "apps/tallyweir/sample_server.h"
 #include "support/report_server_process.h"
@@ -165,22 +165,7 @@ TEST_F(InstallCrashTest, APowerCutAtEachCallOfAnInstallLeavesATaskThatOpens) {
     ProgramRun run(home, Start(date), with({{"TW_KILL_AT", std::to_string(at)}, {"TW_KILL_LOG", log}}));
     EXPECT_TRUE(run.Killed());
     ++points;
-    // The files written and not flushed after their last write, by the file.
-    std::map<std::string, bool> unflushed;
-    std::string last;
-    for (const std::string& line : Lines(ReadAll(log))) {
-      if (line.find(" write ") != std::string::npos || line.find(" fsync ") != std::string::npos) last = line;
-      if (line.find(" inode ") == std::string::npos || last.empty()) continue;
-      const std::string file = line.substr(line.find(" inode ") + 7);
-      unflushed[file] = last.find(" write ") != std::string::npos;
-      last.clear();
-    }
-    for (const auto& e : fs::recursive_directory_iterator(home)) {
-      struct stat st;
-      if (!e.is_regular_file() || stat(e.path().c_str(), &st) != 0) continue;
-      const auto found = unflushed.find(std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
-      if (found != unflushed.end() && found->second) fs::resize_file(e.path(), 0);
-    }
+    LoseWhatWasNotFlushed(home, log);
     fs::remove(home + kPlugin + "log.txt");
     ProgramRun next(home, Start(date));
     EXPECT_FALSE(next.Killed());

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -208,6 +209,22 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
     ProgramRun reader(home + "-reader", StartAt(url, true, {"GetCellValue rpt=JB;cell=A1"}));
     EXPECT_FALSE(reader.Killed());
     EXPECT_EQ(ResultOf(reader.Output(), "GetCellValue rpt=JB;cell=A1"), value);
+  }
+
+  // Runs killedAt(at) for the calls 1, 2, ... of a road, three at a time (each trial on a server and
+  // a folder of its own), until one answers that the road went past its call (the program ended
+  // without being killed there).
+  static void EachCallUntilTheEnd(const std::function<bool(int)>& killedAt) {
+    constexpr int kTogether = 3, kMost = 200;
+    std::atomic<bool> done{false};
+    for (int first = 1; !done && first < kMost; first += kTogether) {
+      std::vector<std::thread> runs;
+      for (int at = first; at < first + kTogether; ++at)
+        runs.emplace_back([&, at] {
+          if (!killedAt(at)) done = true;
+        });
+      for (std::thread& run : runs) run.join();
+    }
   }
 
   static inline const std::string kUpload = "/c/temp/brelkin/plugin/upload";

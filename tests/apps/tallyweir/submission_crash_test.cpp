@@ -88,12 +88,10 @@ TEST_F(SubmissionCrashTest, AProgramKilledBeforeEachCallOfASubmissionLosesNothin
         break;
       }
   };
-  constexpr int kTogether = 3;
-  for (int first = 1; !done && first < 200; first += kTogether) {
-    std::vector<std::thread> runs;
-    for (int at = first; at < first + kTogether; ++at) runs.emplace_back(trial, at);
-    for (std::thread& run : runs) run.join();
-  }
+  EachCallUntilTheEnd([&](int at) {
+    trial(at);
+    return !done;
+  });
   // The package, its copy in the list, the login check's and the concurrency check's requests
   // and answers, the upload's connection, request and answer, the copy leaving the list.
   EXPECT_GE(points, 10);

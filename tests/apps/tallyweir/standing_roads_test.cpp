@@ -1,0 +1,280 @@
+// Where a unit stands with the server, through the host program and the loopback report server:
+// two servers listing one task on one plug-in folder, the program killed at each call of a
+// download and of a 合并, and a power cut at each call of the record's write. What her figures
+// stand on stays known or is said to be unknown, never taken from another server's road, and the
+// next submission asks only what the server's figures call for.
+#include <gtest/gtest.h>
+
+#include "apps/tallyweir/power_cut.h"
+#include "apps/tallyweir/submission_crash_harness.h"
+
+namespace tw::testing::crash {
+namespace {
+
+const std::string kSeen = "/c/temp/brelkin/plugin/seen/";
+const std::string kSubmit = "SubmitData silent=true", kSubmitAgain = "SubmitData silent=true;url=client/uploaddata.jsp";
+
+std::string Md5Hex(const std::string& bytes) {
+  core::Md5Digest digest;
+  core::Md5OfText(bytes, digest);
+  return core::MD5DigestToHex(digest);
+}
+
+// The base the record of a folder names for U1 of May on the server at url: "?" unknown, "" no
+// entry (or no record), "(not whole)" when the record does not read whole (every base unknown).
+std::string RecordedBase(const std::string& home, const std::string& url) {
+  const std::string path = home + kSeen + "standing";
+  if (!fs::exists(path)) return "";
+  const std::string text = ReadAll(path);
+  const size_t last = text.rfind("end ");
+  if (last == std::string::npos || text.substr(last + 4) != Md5Hex(text.substr(0, last)) + "\n") return "(not whole)";
+  const std::string key = "B\t" + url + "\tu1\t" + kTaskId + "\t202405--\tU1\t0\t";
+  for (const std::string& line : Lines(text))
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  return "";
+}
+
+// Whether the folder holds a whole copy of the package of the digest (under its own name, or the
+// server's gathered answer under that digest and its own).
+bool HoldsWholeCopy(const std::string& home, const std::string& digest) {
+  std::error_code ignored;
+  for (const auto& e : fs::directory_iterator(home + kSeen, ignored)) {
+    const std::string name = e.path().filename().string();
+    if (!name.starts_with(digest) || !name.ends_with(".NDT")) continue;
+    const std::string own = name == digest + ".NDT" ? digest : name.substr(digest.size() + 1, name.size() - digest.size() - 5);
+    if (Md5Hex(ReadAll(e.path().string())) == own) return true;
+  }
+  return false;
+}
+
+bool Asked(const std::vector<std::string>& output, const std::string& text) {
+  for (const std::string& line : output)
+    if (line.rfind("box: ", 0) == 0 && line.find(U(text)) != std::string::npos) return true;
+  return false;
+}
+int Questions(const std::vector<std::string>& output) {
+  int asked = 0;
+  for (const std::string& line : output) asked += line.rfind("box: ", 0) == 0 && line.find(U("[合并处理]")) != std::string::npos;
+  return asked;
+}
+
+// The seeded server (A1 = 1) and her folder: her submission of A1 = 5 failed (the server answered
+// 500) and left its back-up copy in the upload list, built on the seeded package; then another
+// person submitted B1 = 7 from another computer.
+class StandingRoadsTest : public SubmissionCrashTest {
+ protected:
+  void SetUp() override {
+    SubmissionCrashTest::SetUp();
+    if (HasFatalFailure()) return;
+    her = root() + "/her";
+    server->SetSwitch("client/uploaddata.jsp", "status=500");
+    ProgramRun failed(her, Start(true, {"SetCellValue rpt=JB;cell=A1;value=5", kSubmitAgain}));
+    ASSERT_FALSE(failed.Killed());
+    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+    const std::vector<std::string> told = NamedCopies(failed.Output());
+    ASSERT_EQ(told.size(), 1u);
+    copyName = fs::path(told[0]).filename().string();
+    ProgramRun other(root() + "/other", Start(true, {"SetCellValue rpt=JB;cell=B1;value=7", kSubmit}));
+    ASSERT_FALSE(other.Killed());
+    ASSERT_EQ(ResultOf(other.Output(), kSubmit), "OK");
+  }
+  std::string CopyIn(const std::string& home) const { return home + kUpload + "/" + copyName; }
+
+  // A1 and B1 as a program that downloads the unit reads them from the server at url.
+  std::vector<std::string> OnServer(const std::string& url, const std::string& readerHome) const {
+    ProgramRun reader(readerHome, StartAt(url, true, {"GetCellValue rpt=JB;cell=A1", "GetCellValue rpt=JB;cell=B1"}));
+    EXPECT_FALSE(reader.Killed());
+    return {ResultOf(reader.Output(), "GetCellValue rpt=JB;cell=A1"), ResultOf(reader.Output(), "GetCellValue rpt=JB;cell=B1")};
+  }
+
+  // What the record of a folder left by a kill or a power cut says of the unit on the server at
+  // url: unknown, nothing, not whole (every base unknown; only after a power cut), or a base whose
+  // copy is on the disk whole.
+  void RecordIsOldNewOrUnknown(const std::string& home, const std::string& url, bool powerCut) const {
+    const std::string base = RecordedBase(home, url);
+    if (base.empty() || base == "?" || (powerCut && base == "(not whole)")) return;
+    EXPECT_NE(base, "(not whole)");
+    EXPECT_TRUE(HoldsWholeCopy(home, base)) << "the record names a base that is not on the disk: " << base;
+  }
+
+  // Her next day after a kill or a power cut in her folder. When the server holds her 5 she opens
+  // the unit, types 6 and submits: no question. Else her copy is still in the list and holds her 5;
+  // loaded, its submission asks once (the other person's 7 came since), 合并 judges against the
+  // package the copy was built on (never said to be lost or unknown), and the submission after it
+  // goes. Either way the server then holds her figure beside the other person's 7.
+  void NextDayIsRight(const std::string& home, const std::string& url) const {
+    const std::string peek = home + "-peek";
+    if (OnServer(url, peek)[0] == "5") {
+      ProgramRun day(home, StartAt(url, true, {"SetCellValue rpt=JB;cell=A1;value=6", kSubmit}));
+      EXPECT_FALSE(day.Killed());
+      EXPECT_EQ(Questions(day.Output()), 0);
+      EXPECT_EQ(ResultOf(day.Output(), kSubmit), "OK");
+      EXPECT_EQ(OnServer(url, peek), (std::vector<std::string>{"6", "7"}));
+      return;
+    }
+    ASSERT_TRUE(fs::exists(CopyIn(home))) << "her copy left the list";
+    EXPECT_EQ(ValuesOf(home, url, {CopyIn(home)}), std::vector<std::string>{"5"});
+    ProgramRun day(home, StartAt(url, true, {"LoadDataPackage fn=" + CopyIn(home), "@answer 1", kSubmit, kSubmitAgain}));
+    EXPECT_FALSE(day.Killed());
+    const std::vector<std::string> output = day.Output();
+    EXPECT_EQ(Questions(output), 1);
+    EXPECT_FALSE(Asked(output, "无法确定合并的基准数据")) << "her base was lost";
+    EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
+    EXPECT_EQ(OnServer(url, peek), (std::vector<std::string>{"5", "7"}));
+  }
+
+  std::string her, copyName;
+};
+
+// The program killed before each call of a download of the unit, and of the 合并 of her copy
+// against the package another person submitted since, one kill a run, until the road ends: the
+// record names the unit's old base, the new one or none, never one whose copy is gone, her copy
+// stays in the list whole, and her next day's submission goes as the server's figures call for.
+// The runs go three at a time, each on a copy of her folder against a server of its own.
+TEST_F(StandingRoadsTest, AProgramKilledBeforeEachCallOfADownloadOrAMergeLosesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const struct {
+    const char* name;
+    std::function<std::vector<std::string>(const std::string& url, const std::string& copy)> lines;
+    int least;  // calls the road makes at the least
+  } roads[] = {
+      {"download",
+       [&](const std::string& url, const std::string&) {
+         return StartAt(url, false, {"makeDataPackage fn=c:\\nofolder\\arm.NDT", "loadData"});
+       },
+       4},
+      {"merge",
+       [&](const std::string& url, const std::string& copy) {
+         return StartAt(url, true,
+                        {"LoadDataPackage fn=" + copy, "makeDataPackage fn=c:\\nofolder\\arm.NDT", "@answer 1", kSubmit});
+       },
+       6},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    std::atomic<int> points{0};
+    EachCallUntilTheEnd([&](int at) {
+      SCOPED_TRACE("killed at call " + std::to_string(at));
+      const std::string name = std::string(road.name) + std::to_string(at), home = root() + "/" + name;
+      const std::unique_ptr<TrialServer> own = NewServer("server-" + name);
+      fs::copy(her, home, fs::copy_options::recursive);
+      ProgramRun run(home, road.lines(own->Url(), CopyIn(home)),
+                     {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_AT", std::to_string(at)},
+                      {"TW_KILL_LOG", home + "-calls.txt"}});
+      if (!run.Killed()) return false;
+      ++points;
+      RecordIsOldNewOrUnknown(home, own->Url(), false);
+      NextDayIsRight(home, own->Url());
+      return true;
+    });
+    EXPECT_GE(points, road.least);
+  }
+}
+
+// A power cut at each call of the record's writes (each write, flush and rename of "standing" and
+// the flushes of its folder) on her day: she loads her copy, merges it with the other person's
+// package and submits. The program is killed before the call and every file written and not
+// flushed since loses its bytes. The record then names the old base, the new one, none, or does not
+// read whole (every base unknown), and her next day's submission goes as the server's figures call
+// for: no false question, the other person's 7 kept, her 5 kept. The runs go three at a time.
+TEST_F(StandingRoadsTest, APowerCutAtEachCallOfTheRecordsWriteLosesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const std::map<std::string, std::string> cut{
+      {"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/plugin/seen/"}, {"TW_KILL_SYNC", "1"}, {"TW_KILL_INODES", "1"}};
+  auto with = [&](std::map<std::string, std::string> more) {
+    more.insert(cut.begin(), cut.end());
+    return more;
+  };
+  auto day = [&](const std::string& url, const std::string& home) {
+    return StartAt(url, true, {"LoadDataPackage fn=" + CopyIn(home), "@answer 1", kSubmit, kSubmitAgain});
+  };
+  // The record's calls, as a whole day makes them.
+  std::vector<int> cuts;
+  {
+    const std::string home = root() + "/count";
+    const std::unique_ptr<TrialServer> own = NewServer("server-count");
+    fs::copy(her, home, fs::copy_options::recursive);
+    ProgramRun run(home, day(own->Url(), home), with({{"TW_KILL_LOG", home + "-calls.txt"}}));
+    ASSERT_FALSE(run.Killed());
+    ASSERT_EQ(ResultOf(run.Output(), kSubmitAgain), "OK");
+    const std::string seen = home + kSeen;
+    for (const Call& call : CallsOf(home + "-calls.txt")) {
+      const std::string name = fs::path(call.path).filename().string();
+      const bool record = call.path.starts_with(seen) && (name == "standing" || name.starts_with(".standing."));
+      if ((record && call.what != "inode") || (call.what == "fsync" && call.path + "/" == seen)) cuts.push_back(call.number);
+    }
+  }
+  ASSERT_GE(cuts.size(), 8u);  // two writes at the least: the temporary, its flush, its naming, the folder's flush
+  std::atomic<int> points{0};
+  auto trial = [&](int at) {
+    SCOPED_TRACE("power cut at call " + std::to_string(at));
+    const std::string name = "cut" + std::to_string(at), home = root() + "/" + name, log = home + "-calls.txt";
+    const std::unique_ptr<TrialServer> own = NewServer("server-" + name);
+    fs::copy(her, home, fs::copy_options::recursive);
+    ProgramRun run(home, day(own->Url(), home), with({{"TW_KILL_AT", std::to_string(at)}, {"TW_KILL_LOG", log}}));
+    EXPECT_TRUE(run.Killed());
+    points += run.Killed();
+    LoseWhatWasNotFlushed(home, log);
+    RecordIsOldNewOrUnknown(home, own->Url(), true);
+    NextDayIsRight(home, own->Url());
+  };
+  constexpr size_t kTogether = 3;
+  for (size_t first = 0; first < cuts.size(); first += kTogether) {
+    std::vector<std::thread> runs;
+    for (size_t i = first; i < std::min(first + kTogether, cuts.size()); ++i) runs.emplace_back(trial, cuts[i]);
+    for (std::thread& run : runs) run.join();
+  }
+  EXPECT_EQ(points, static_cast<int>(cuts.size()));
+}
+
+// Two report servers list the same task: the second (S2) started on a copy of the first's folder,
+// as a server moved to another address while the old one still runs. She works on both from one
+// plug-in folder. On S2, after another person's 2, she types B1 = 7 and the submission fails; she
+// keeps its copy (built on S2's package) outside the upload list. On S1 she then submits three
+// times, the last reply lost: each submission keeps a base copy of its own. Meanwhile another
+// person submits 91 on S2. Back on S2 she loads her copy: the submission asks, and 合并 judges
+// against the package of S2 her copy was built on, kept for S2's entry whatever her roads on S1
+// did: S2 holds the other person's 91 beside her 7, S1 her last figure.
+TEST_F(StandingRoadsTest, TwoServersOfOneTaskKeepEachItsOwnBase) {
+  const std::unique_ptr<TrialServer> second = NewServer("second");
+  const std::string s1 = server->url(), s2 = second->Url(), home = root() + "/both";
+  auto submit = [&](const std::string& url, const std::string& who, const std::string& cell, const std::string& value) {
+    ProgramRun run(who, StartAt(url, true, {"SetCellValue rpt=JB;cell=" + cell + ";value=" + value, kSubmit}));
+    EXPECT_FALSE(run.Killed());
+    return run.Output();
+  };
+  EXPECT_EQ(ResultOf(submit(s2, root() + "/other2", "A1", "2"), kSubmit), "OK");
+  second->process->SetSwitch("client/uploaddata.jsp", "status=500");
+  const std::vector<std::string> copies = NamedCopies(submit(s2, home, "B1", "7"));
+  second->process->SetSwitch("client/uploaddata.jsp", "clear=1");
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string kept = root() + "/kept.NDT";
+  fs::rename(copies[0], kept);
+  const std::string onS2 = RecordedBase(home, s2);
+  EXPECT_EQ(onS2.size(), 32u) << onS2;
+
+  for (const std::string value : {"11", "12"}) EXPECT_EQ(ResultOf(submit(s1, home, "A1", value), kSubmit), "OK");
+  server->SetSwitch("client/uploaddata.jsp", "drop=2");
+  submit(s1, home, "A1", "13");
+  server->SetSwitch("client/uploaddata.jsp", "clear=1");
+  EXPECT_EQ(RecordedBase(home, s2), onS2) << "S2's entry stays";
+  EXPECT_NE(RecordedBase(home, s1), onS2);
+  EXPECT_TRUE(HoldsWholeCopy(home, onS2)) << "S2's base copy was let go";
+
+  EXPECT_EQ(ResultOf(submit(s2, root() + "/other2", "A1", "91"), kSubmit), "OK");
+  ProgramRun back(home, StartAt(s2, true, {"LoadDataPackage fn=" + kept, "@answer 1", kSubmit, kSubmitAgain}));
+  EXPECT_FALSE(back.Killed());
+  const std::vector<std::string> output = back.Output();
+  EXPECT_EQ(Questions(output), 1);
+  EXPECT_FALSE(Asked(output, "无法确定合并的基准数据")) << "her base on S2 was lost";
+  EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
+  EXPECT_EQ(OnServer(s2, root() + "/reader2"), (std::vector<std::string>{"91", "7"}));
+  EXPECT_EQ(OnServer(s1, root() + "/reader1"), (std::vector<std::string>{"13", "7"}));
+}
+
+}  // namespace
+}  // namespace tw::testing::crash
