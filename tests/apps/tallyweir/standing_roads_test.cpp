@@ -58,27 +58,24 @@ int Questions(const std::vector<std::string>& output) {
   return asked;
 }
 
-// The seeded server (A1 = 1) and her folder: her submission of A1 = 5 failed (the server answered
-// 500) and left its back-up copy in the upload list, built on the seeded package; then another
-// person submitted B1 = 7 from another computer.
+// The seeded server's folder (A1 = 1), started anew for each trial.
 class StandingRoadsTest : public SubmissionCrashTest {
  protected:
-  void SetUp() override {
-    SubmissionCrashTest::SetUp();
-    if (HasFatalFailure()) return;
-    her = root() + "/her";
-    server->SetSwitch("client/uploaddata.jsp", "status=500");
-    ProgramRun failed(her, Start(true, {"SetCellValue rpt=JB;cell=A1;value=5", kSubmitAgain}));
-    ASSERT_FALSE(failed.Killed());
-    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+  // Her folder at home on the trial's server: her submission of A1 = 5 failed (the server answered
+  // 500) and left its back-up copy in the upload list, built on the server's package; then another
+  // person submitted B1 = 7 from another computer. Answers the copy's path.
+  std::string HerFolder(const std::string& home, const TrialServer& on) const {
+    on.process->SetSwitch("client/uploaddata.jsp", "status=500");
+    ProgramRun failed(home, StartAt(on.Url(), true, {"SetCellValue rpt=JB;cell=A1;value=5", kSubmitAgain}));
+    EXPECT_FALSE(failed.Killed());
+    on.process->SetSwitch("client/uploaddata.jsp", "clear=1");
     const std::vector<std::string> told = NamedCopies(failed.Output());
-    ASSERT_EQ(told.size(), 1u);
-    copyName = fs::path(told[0]).filename().string();
-    ProgramRun other(root() + "/other", Start(true, {"SetCellValue rpt=JB;cell=B1;value=7", kSubmit}));
-    ASSERT_FALSE(other.Killed());
-    ASSERT_EQ(ResultOf(other.Output(), kSubmit), "OK");
+    EXPECT_EQ(told.size(), 1u);
+    ProgramRun other(home + "-other", StartAt(on.Url(), true, {"SetCellValue rpt=JB;cell=B1;value=7", kSubmit}));
+    EXPECT_FALSE(other.Killed());
+    EXPECT_EQ(ResultOf(other.Output(), kSubmit), "OK");
+    return told.empty() ? "" : told[0];
   }
-  std::string CopyIn(const std::string& home) const { return home + kUpload + "/" + copyName; }
 
   // A1 and B1 as a program that downloads the unit reads them from the server at url.
   std::vector<std::string> OnServer(const std::string& url, const std::string& readerHome) const {
@@ -102,7 +99,7 @@ class StandingRoadsTest : public SubmissionCrashTest {
   // loaded, its submission asks once (the other person's 7 came since), 合并 judges against the
   // package the copy was built on (never said to be lost or unknown), and the submission after it
   // goes. Either way the server then holds her figure beside the other person's 7.
-  void NextDayIsRight(const std::string& home, const std::string& url) const {
+  void NextDayIsRight(const std::string& home, const std::string& url, const std::string& copy) const {
     const std::string peek = home + "-peek";
     if (OnServer(url, peek)[0] == "5") {
       ProgramRun day(home, StartAt(url, true, {"SetCellValue rpt=JB;cell=A1;value=6", kSubmit}));
@@ -112,9 +109,9 @@ class StandingRoadsTest : public SubmissionCrashTest {
       EXPECT_EQ(OnServer(url, peek), (std::vector<std::string>{"6", "7"}));
       return;
     }
-    ASSERT_TRUE(fs::exists(CopyIn(home))) << "her copy left the list";
-    EXPECT_EQ(ValuesOf(home, url, {CopyIn(home)}), std::vector<std::string>{"5"});
-    ProgramRun day(home, StartAt(url, true, {"LoadDataPackage fn=" + CopyIn(home), "@answer 1", kSubmit, kSubmitAgain}));
+    ASSERT_TRUE(fs::exists(copy)) << "her copy left the list";
+    EXPECT_EQ(ValuesOf(home, url, {copy}), std::vector<std::string>{"5"});
+    ProgramRun day(home, StartAt(url, true, {"LoadDataPackage fn=" + copy, "@answer 1", kSubmit, kSubmitAgain}));
     EXPECT_FALSE(day.Killed());
     const std::vector<std::string> output = day.Output();
     EXPECT_EQ(Questions(output), 1);
@@ -122,15 +119,13 @@ class StandingRoadsTest : public SubmissionCrashTest {
     EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
     EXPECT_EQ(OnServer(url, peek), (std::vector<std::string>{"5", "7"}));
   }
-
-  std::string her, copyName;
 };
 
 // The program killed before each call of a download of the unit, and of the 合并 of her copy
 // against the package another person submitted since, one kill a run, until the road ends: the
 // record names the unit's old base, the new one or none, never one whose copy is gone, her copy
 // stays in the list whole, and her next day's submission goes as the server's figures call for.
-// The runs go three at a time, each on a copy of her folder against a server of its own.
+// The runs go three at a time, each on a folder and against a server of its own.
 TEST_F(StandingRoadsTest, AProgramKilledBeforeEachCallOfADownloadOrAMergeLosesNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the preloaded library would come before the address checker's";
@@ -144,29 +139,29 @@ TEST_F(StandingRoadsTest, AProgramKilledBeforeEachCallOfADownloadOrAMergeLosesNo
        [&](const std::string& url, const std::string&) {
          return StartAt(url, false, {"makeDataPackage fn=c:\\nofolder\\arm.NDT", "loadData"});
        },
-       4},
+       12},
       {"merge",
        [&](const std::string& url, const std::string& copy) {
          return StartAt(url, true,
                         {"LoadDataPackage fn=" + copy, "makeDataPackage fn=c:\\nofolder\\arm.NDT", "@answer 1", kSubmit});
        },
-       6},
+       16},
   };
   for (const auto& road : roads) {
     SCOPED_TRACE(road.name);
     std::atomic<int> points{0};
     EachCallUntilTheEnd([&](int at) {
-      SCOPED_TRACE("killed at call " + std::to_string(at));
+      SCOPED_TRACE(std::string(road.name) + " killed at call " + std::to_string(at));
       const std::string name = std::string(road.name) + std::to_string(at), home = root() + "/" + name;
       const std::unique_ptr<TrialServer> own = NewServer("server-" + name);
-      fs::copy(her, home, fs::copy_options::recursive);
-      ProgramRun run(home, road.lines(own->Url(), CopyIn(home)),
+      const std::string copy = HerFolder(home, *own);
+      ProgramRun run(home, road.lines(own->Url(), copy),
                      {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_AT", std::to_string(at)},
                       {"TW_KILL_LOG", home + "-calls.txt"}});
       if (!run.Killed()) return false;
       ++points;
       RecordIsOldNewOrUnknown(home, own->Url(), false);
-      NextDayIsRight(home, own->Url());
+      NextDayIsRight(home, own->Url(), copy);
       return true;
     });
     EXPECT_GE(points, road.least);
@@ -189,16 +184,15 @@ TEST_F(StandingRoadsTest, APowerCutAtEachCallOfTheRecordsWriteLosesNothing) {
     more.insert(cut.begin(), cut.end());
     return more;
   };
-  auto day = [&](const std::string& url, const std::string& home) {
-    return StartAt(url, true, {"LoadDataPackage fn=" + CopyIn(home), "@answer 1", kSubmit, kSubmitAgain});
+  auto day = [&](const std::string& url, const std::string& copy) {
+    return StartAt(url, true, {"LoadDataPackage fn=" + copy, "@answer 1", kSubmit, kSubmitAgain});
   };
   // The record's calls, as a whole day makes them.
   std::vector<int> cuts;
   {
     const std::string home = root() + "/count";
     const std::unique_ptr<TrialServer> own = NewServer("server-count");
-    fs::copy(her, home, fs::copy_options::recursive);
-    ProgramRun run(home, day(own->Url(), home), with({{"TW_KILL_LOG", home + "-calls.txt"}}));
+    ProgramRun run(home, day(own->Url(), HerFolder(home, *own)), with({{"TW_KILL_LOG", home + "-calls.txt"}}));
     ASSERT_FALSE(run.Killed());
     ASSERT_EQ(ResultOf(run.Output(), kSubmitAgain), "OK");
     const std::string seen = home + kSeen;
@@ -208,19 +202,21 @@ TEST_F(StandingRoadsTest, APowerCutAtEachCallOfTheRecordsWriteLosesNothing) {
       if ((record && call.what != "inode") || (call.what == "fsync" && call.path + "/" == seen)) cuts.push_back(call.number);
     }
   }
-  ASSERT_GE(cuts.size(), 8u);  // two writes at the least: the temporary, its flush, its naming, the folder's flush
+  // Three writes at the least (before the check, after the sending, at the end), each the
+  // temporary, its flush, its naming and the folder's flush.
+  ASSERT_GE(cuts.size(), 12u);
   std::atomic<int> points{0};
   auto trial = [&](int at) {
     SCOPED_TRACE("power cut at call " + std::to_string(at));
     const std::string name = "cut" + std::to_string(at), home = root() + "/" + name, log = home + "-calls.txt";
     const std::unique_ptr<TrialServer> own = NewServer("server-" + name);
-    fs::copy(her, home, fs::copy_options::recursive);
-    ProgramRun run(home, day(own->Url(), home), with({{"TW_KILL_AT", std::to_string(at)}, {"TW_KILL_LOG", log}}));
+    const std::string copy = HerFolder(home, *own);
+    ProgramRun run(home, day(own->Url(), copy), with({{"TW_KILL_AT", std::to_string(at)}, {"TW_KILL_LOG", log}}));
     EXPECT_TRUE(run.Killed());
     points += run.Killed();
     LoseWhatWasNotFlushed(home, log);
     RecordIsOldNewOrUnknown(home, own->Url(), true);
-    NextDayIsRight(home, own->Url());
+    NextDayIsRight(home, own->Url(), copy);
   };
   constexpr size_t kTogether = 3;
   for (size_t first = 0; first < cuts.size(); first += kTogether) {
@@ -273,7 +269,7 @@ TEST_F(StandingRoadsTest, TwoServersOfOneTaskKeepEachItsOwnBase) {
   EXPECT_FALSE(Asked(output, "无法确定合并的基准数据")) << "her base on S2 was lost";
   EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
   EXPECT_EQ(OnServer(s2, root() + "/reader2"), (std::vector<std::string>{"91", "7"}));
-  EXPECT_EQ(OnServer(s1, root() + "/reader1"), (std::vector<std::string>{"13", "7"}));
+  EXPECT_EQ(OnServer(s1, root() + "/reader1"), (std::vector<std::string>{"13", ""}));
 }
 
 }  // namespace
