@@ -84,13 +84,19 @@ class StandingRoadsTest : public SubmissionCrashTest {
     return {ResultOf(reader.Output(), "GetCellValue rpt=JB;cell=A1"), ResultOf(reader.Output(), "GetCellValue rpt=JB;cell=B1")};
   }
 
-  // What the record of a folder left by a kill or a power cut says of the unit on the server at
-  // url: unknown, nothing, not whole (every base unknown; only after a power cut), or a base whose
-  // copy is on the disk whole.
-  void RecordIsOldNewOrUnknown(const std::string& home, const std::string& url, bool powerCut) const {
-    const std::string base = RecordedBase(home, url);
+  // What the record of a folder left by a kill or a power cut says of the unit on the trial's
+  // server: unknown, nothing, not whole (every base unknown; only after a power cut), or the base
+  // it named before (was) or a package the server holds, its copy on the disk whole; never another.
+  void RecordIsOldNewOrUnknown(const std::string& home, const TrialServer& on, const std::string& was,
+                               bool powerCut) const {
+    const std::string base = RecordedBase(home, on.Url());
     if (base.empty() || base == "?" || (powerCut && base == "(not whole)")) return;
     EXPECT_NE(base, "(not whole)");
+    std::set<std::string> held{was};
+    std::error_code ignored;
+    for (const auto& e : fs::recursive_directory_iterator(on.root + "/received", ignored))
+      if (e.is_regular_file()) held.insert(Md5Hex(ReadAll(e.path().string())));
+    EXPECT_TRUE(held.count(base)) << "the record names a package the server never held: " << base;
     EXPECT_TRUE(HoldsWholeCopy(home, base)) << "the record names a base that is not on the disk: " << base;
   }
 
@@ -154,13 +160,13 @@ TEST_F(StandingRoadsTest, AProgramKilledBeforeEachCallOfADownloadOrAMergeLosesNo
       SCOPED_TRACE(std::string(road.name) + " killed at call " + std::to_string(at));
       const std::string name = std::string(road.name) + std::to_string(at), home = root() + "/" + name;
       const std::unique_ptr<TrialServer> own = NewServer("server-" + name);
-      const std::string copy = HerFolder(home, *own);
+      const std::string copy = HerFolder(home, *own), was = RecordedBase(home, own->Url());
       ProgramRun run(home, road.lines(own->Url(), copy),
                      {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_AT", std::to_string(at)},
                       {"TW_KILL_LOG", home + "-calls.txt"}});
       if (!run.Killed()) return false;
       ++points;
-      RecordIsOldNewOrUnknown(home, own->Url(), false);
+      RecordIsOldNewOrUnknown(home, *own, was, false);
       NextDayIsRight(home, own->Url(), copy);
       return true;
     });
@@ -210,12 +216,12 @@ TEST_F(StandingRoadsTest, APowerCutAtEachCallOfTheRecordsWriteLosesNothing) {
     SCOPED_TRACE("power cut at call " + std::to_string(at));
     const std::string name = "cut" + std::to_string(at), home = root() + "/" + name, log = home + "-calls.txt";
     const std::unique_ptr<TrialServer> own = NewServer("server-" + name);
-    const std::string copy = HerFolder(home, *own);
+    const std::string copy = HerFolder(home, *own), was = RecordedBase(home, own->Url());
     ProgramRun run(home, day(own->Url(), copy), with({{"TW_KILL_AT", std::to_string(at)}, {"TW_KILL_LOG", log}}));
     EXPECT_TRUE(run.Killed());
     points += run.Killed();
     LoseWhatWasNotFlushed(home, log);
-    RecordIsOldNewOrUnknown(home, own->Url(), true);
+    RecordIsOldNewOrUnknown(home, *own, was, true);
     NextDayIsRight(home, own->Url(), copy);
   };
   constexpr size_t kTogether = 3;
