@@ -129,7 +129,7 @@ class StandingRoadsTest : public SubmissionCrashTest {
 
 // The program killed before each call of a download of the unit, and of the 合并 of her copy
 // against the package another person submitted since, one kill a run, until the road ends: the
-// record names the unit's old base, the new one or none, never one whose copy is gone, her copy
+// record names the unit's old base, a package the server holds (its copy whole) or none, her copy
 // stays in the list whole, and her next day's submission goes as the server's figures call for.
 // The runs go three at a time, each on a folder and against a server of its own.
 TEST_F(StandingRoadsTest, AProgramKilledBeforeEachCallOfADownloadOrAMergeLosesNothing) {
@@ -177,9 +177,10 @@ TEST_F(StandingRoadsTest, AProgramKilledBeforeEachCallOfADownloadOrAMergeLosesNo
 // A power cut at each call of the record's writes (each write, flush and rename of "standing" and
 // the flushes of its folder) on her day: she loads her copy, merges it with the other person's
 // package and submits. The program is killed before the call and every file written and not
-// flushed since loses its bytes. The record then names the old base, the new one, none, or does not
-// read whole (every base unknown), and her next day's submission goes as the server's figures call
-// for: no false question, the other person's 7 kept, her 5 kept. The runs go three at a time.
+// flushed since loses its bytes. The record then names the old base, a package the server holds
+// (its copy whole), none, or does not read whole (every base unknown), and her next day's
+// submission goes as the server's figures call for: no false question, the other person's 7 kept,
+// her 5 kept. The runs go three at a time.
 TEST_F(StandingRoadsTest, APowerCutAtEachCallOfTheRecordsWriteLosesNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the preloaded library would come before the address checker's";
