@@ -31,18 +31,20 @@ struct FormulaValue {
   int sheetRef = -1, firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
 };
 
-// Whether a number stored for the formula may stand for a text it gives: false where its
-// outermost operation gives a number or a truth value for sure (a sum, a product, a comparison),
-// or its tokens are not read here. A lookup (VLOOKUP, INDEX, CHOOSE) gives the numbers it finds
-// as they are: only the 0 a writer stores for a text is in doubt.
-bool MayStandForText(std::string_view tokens, double stored);
-
 // What the reader knows of a cell beyond the sheet: an empty cell that is a formula's empty
 // text (an empty cell that is none is 0 to a number), a text that is an error value.
 enum class CellMark { kNone, kEmptyText, kError };
 
 // The value a cell of a sheet read gives a formula that refers to it.
 FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col, CellMark mark = CellMark::kNone);
+
+// How deep formulas referring to formulas are followed to work one out.
+inline constexpr int kMaxFormulaDepth = 256;
+
+// A cell of a book as one key (its sheet, row and column).
+inline uint64_t CellKey(int sheet, int row, int col) {
+  return static_cast<uint64_t>(sheet) << 40 | static_cast<uint64_t>(row) << 16 | static_cast<uint64_t>(col);
+}
 
 // The longest text a formula gives (Excel's bound on a cell's text); a longer join is not
 // worked out, since the producers differ on it.
@@ -98,6 +100,8 @@ struct FormulaSources {
   // The bytes of text the book's formulas may still build: counted before each text is made,
   // so that a small book cannot take gigabytes; past it a text is not worked out.
   size_t textBudget = size_t{64} << 20;
+  // The cells the book's sums may still read, for the same reason.
+  size_t cellReads = size_t{16} << 20;
 };
 
 // The formula's text as a person reads it ("=A1&\"x\""), for a log; "" for tokens not read here.
@@ -108,6 +112,13 @@ std::string FormulaText(std::string_view tokens, const FormulaCell& at, const st
 // The value of a formula from its parsed tokens (reverse Polish, as a FORMULA record holds them);
 // kUnknown for a token not understood here.
 FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources);
+
+// The number the tokens call a function by, from its name in capitals; -1 for one not read here.
+int FunctionNumber(std::string_view name);
+
+// Whether two numbers are the same to the 15 significant digits the producers show and compare:
+// a result worked out that differs from the stored one only past them is no other result.
+bool SameNumber(double a, double b);
 
 // An error code of the file (a cell's or a formula's constant) as the producers show it; nullptr
 // for a code they do not have.

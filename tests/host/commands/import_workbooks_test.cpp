@@ -310,14 +310,21 @@ INSTANTIATE_TEST_SUITE_P(
                       // The facts' B2-B5 a name whose row is relative, seen from each row
                       // (make_round_books.py).
                       Book{"202412_relative_names.xls", {}, {"销售明细表!E66"}},
-                      // B2 and B3 read a number formula's stale stored 0, B4 joins an error after
+                      // B2 and B3 read a number formula's stale stored 0 (D1 H7*2), worked out
+                      // as 2: a lookup finds nothing, the join gives v2; B4 joins an error after
                       // a part not worked out: kept; B5 joins -0 as 0; B6 is worked out to 128
                       // where 0 was stored: taken, and the log holds both.
-                      Book{"202412_stored_results.xls", {"XXB!B2", "XXB!B3", "XXB!B4"}, {"销售明细表!E66"},
+                      Book{"202412_stored_results.xls", {"XXB!B4"}, {"销售明细表!E66"},
                            "公式无计算结果", Prefixed::kNone, {"单位基本情况!B6: 结果与保存的不同"}},
                       // A book in the 1904 date system: the facts look its date up, join it and
                       // compare it as the book's own number.
                       Book{"202412_dates1904.xls", {}, {"销售明细表!E66"}},
+                      // Read, changed and written back by exceljs, which keeps the formulas' old
+                      // results: the income statement's C6 (through a name) and the balance
+                      // sheet's D4 and D5 (one formula shared down D4:D7) come in worked out,
+                      // the log holds both (make_exceljs_books.py).
+                      Book{"202412_exceljs.xlsx", {}, kNonGbk, "", Prefixed::kNone,
+                           {"利润表!C6: 结果与保存的不同", "资产负债表!D4: 结果与保存的不同", "资产负债表!D5: 结果与保存的不同"}},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kSheets},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kEvery}));
 

@@ -305,9 +305,12 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
                                            // lookup filled down whose area starts at its row
                                            // (make_round_books.py).
                                            ProducerBook{"202412_relative_names.xls", 4, {}},
-                                           ProducerBook{"202412_stored_results.xls", 4, {"D1", "B2", "B3", "B4"}},
+                                           ProducerBook{"202412_stored_results.xls", 4, {"B4"}},
                                            ProducerBook{"202412_dates1904.xls", 4, {}},
                                            ProducerBook{"lookup_per_row.xls", 1, {}},
+                                           // Read, changed and written back by exceljs with its old
+                                           // stored results (make_exceljs_books.py).
+                                           ProducerBook{"202412_exceljs.xlsx", 4, {}},
                                            ProducerBook{"protected_xlwt.xls", 1, {}},
                                            ProducerBook{"202412_protected.xls", 4, {}}),
                          [](const ::testing::TestParamInfo<ProducerBook>& info) {

@@ -68,7 +68,7 @@ TEST_F(ExcelClassesTest, ATaskScriptReadsTheBooksFactsAsLibreOfficeShowsThem) {
   const struct {
     const char* stem;
     std::vector<int> withoutResult;  // rows of column B
-  } books[] = {{"202412_relative_names", {}}, {"202412_dates1904", {}}, {"202412_stored_results", {2, 3, 4}}};
+  } books[] = {{"202412_relative_names", {}}, {"202412_dates1904", {}}, {"202412_stored_results", {4}}};
   for (const auto& b : books) {
     const std::string dir = std::string(TW_FIXTURES_DIR) + "/workbooks/import/";
     std::filesystem::copy_file(dir + b.stem + ".xls", text::LocalPath(std::string("c:\\books\\") + b.stem + ".xls"),
