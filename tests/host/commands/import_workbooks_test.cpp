@@ -321,10 +321,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Book{"202412_dates1904.xls", {}, {"销售明细表!E66"}},
                       // Read, changed and written back by exceljs, which keeps the formulas' old
                       // results: the income statement's C6 (through a name) and the balance
-                      // sheet's D4 and D5 (one formula shared down D4:D7) come in worked out,
-                      // the log holds both (make_exceljs_books.py).
+                      // sheet's D4 and D5 (one formula shared down D4:D7) and the income
+                      // statement's C8 that reads C6 come in worked out, the log holds both
+                      // (make_exceljs_books.py).
                       Book{"202412_exceljs.xlsx", {}, kNonGbk, "", Prefixed::kNone,
-                           {"利润表!C6: 结果与保存的不同", "资产负债表!D4: 结果与保存的不同", "资产负债表!D5: 结果与保存的不同"}},
+                           {"利润表!C6: 结果与保存的不同", "利润表!C8: 结果与保存的不同", "资产负债表!D4: 结果与保存的不同",
+                            "资产负债表!D5: 结果与保存的不同"}},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kSheets},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kEvery}));
 
@@ -342,19 +344,34 @@ TEST_F(ImportWorkbooksTest, AFormulaNotWorkedOutIsLoggedWithItsFormula) {
   EXPECT_EQ(entries, std::vector<std::string>{"单位基本情况|6|2|=LOOKUP(2,H14:H15,H10:H11)|公式无计算结果"});
 }
 
-// A formula worked out here to another number than the one its book stored (B6 of the stored
-// results' facts, IF(H7=1,128,0) stored as 0) comes in as worked out, and the log holds both.
+// A formula worked out here to another number than the one its book stored comes in as worked
+// out, and the log holds both: B6 of the stored results' facts (IF(H7=1,128,0) stored as 0), the
+// income statement's C6 of the book exceljs wrote back (a name the book defines, stored as 50).
 TEST_F(ImportWorkbooksTest, AFormulaWorkedOutToAnotherNumberThanStoredComesInAndBothAreLogged) {
-  EXPECT_EQ(Import("202412_stored_results.xls"), "");
-  EXPECT_EQ(Stored("XXB", "B6"), "128");
-  ASSERT_FALSE(logFile.empty());
-  std::vector<std::string> entries;
-  for (const std::string& line : Split(ReadFile(text::LocalPath(logFile)), '\n')) {
-    const std::vector<std::string> f = Split(line, '\t');
-    if (f.size() == 7 && f[1] == "B6") entries.push_back(f[4] + "|" + f[5] + "|" + f[6]);
+  const struct {
+    const char* file;
+    const char* report;
+    const char* sheet;
+    const char* cell;
+    const char* value;
+    const char* logged;
+  } cases[] = {{"202412_stored_results.xls", "XXB", "单位基本情况", "B6", "128",
+                "=IF(H7=1,128,0)|结果与保存的不同|该EXCEL表元的公式算出的结果为128，文件中保存的结果为0，已导入算出的结果"},
+               {"202412_exceljs.xlsx", "LR", "利润表", "C6", "950.00",
+                "=(营业收入-C5)/200+100|结果与保存的不同|该EXCEL表元的公式算出的结果为950，文件中保存的结果为50，"
+                "已导入算出的结果"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(Import(c.file), "");
+    EXPECT_EQ(Stored(c.report, c.cell), c.value);
+    ASSERT_FALSE(logFile.empty());
+    std::vector<std::string> entries;
+    for (const std::string& line : Split(ReadFile(text::LocalPath(logFile)), '\n')) {
+      const std::vector<std::string> f = Split(line, '\t');
+      if (f.size() == 7 && f[0] == c.sheet && f[1] == c.cell) entries.push_back(f[4] + "|" + f[5] + "|" + f[6]);
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{c.logged});
   }
-  EXPECT_EQ(entries, std::vector<std::string>{"=IF(H7=1,128,0)|结果与保存的不同|该EXCEL表元的公式算出的结果为128，"
-                                              "文件中保存的结果为0，已导入算出的结果"});
 }
 
 // Numbers in text cells come in as the workbook shows them: product codes under "0000" find
