@@ -29,7 +29,18 @@ bool IsNameChar(char ch) {
   return IsLetter(ch) || IsDigit(ch) || ch == '_' || ch == '.' || ch == '\\' || static_cast<unsigned char>(ch) >= 0x80;
 }
 
-bool SameAscii(std::string_view a, std::string_view b) { return text::AnsiSameText(a, b); }
+// Whether two names are one: the same bytes, or of ASCII alone and alike but for case (a name
+// beyond ASCII is not folded: a GBK trail byte may be a letter).
+bool SameName(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i], y = b[i];
+    if (static_cast<unsigned char>(x) >= 0x80 || static_cast<unsigned char>(y) >= 0x80) return false;
+    if (x != y && (!IsLetter(x) || (x | 0x20) != (y | 0x20))) return false;
+  }
+  return true;
+}
 
 // UTF-8 as UTF-16 (a malformed byte is U+FFFD).
 std::u16string Utf16(std::string_view utf8) {
@@ -183,9 +194,9 @@ class Compiler {
     }
     if (Reference(-1)) return true;
     at_ = end;
-    if (SameAscii(word, "TRUE") || SameAscii(word, "FALSE")) {
+    if (SameName(word, "TRUE") || SameName(word, "FALSE")) {
       U8(kBoolean);
-      U8(SameAscii(word, "TRUE") ? 1 : 0);
+      U8(SameName(word, "TRUE") ? 1 : 0);
       return true;
     }
     return Name(text::Utf8ToGbk(word));
@@ -263,7 +274,7 @@ class Compiler {
 
   bool SheetNamed(std::string_view name) {
     for (size_t i = 0; i < naming_.sheets.size(); ++i)
-      if (naming_.sheets[i] == name || SameAscii(naming_.sheets[i], name)) return Reference(static_cast<int>(i));
+      if (SameName(naming_.sheets[i], name)) return Reference(static_cast<int>(i));
     return false;  // another book's sheet, or none
   }
 
@@ -368,7 +379,7 @@ class Compiler {
     std::vector<DefinedName>& names = *naming_.names;
     size_t number = 0;
     for (size_t i = 0; i < names.size() && number == 0; ++i)
-      if (text::AnsiSameText(names[i].name, gbk)) number = i + 1;
+      if (SameName(names[i].name, gbk)) number = i + 1;
     if (number == 0) {
       if (gbk.rfind("_xlfn.", 0) != 0) return false;
       names.push_back({gbk, ""});

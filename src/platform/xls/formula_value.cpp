@@ -215,9 +215,12 @@ FormulaValue Arithmetic(int op, const FormulaValue& a, const FormulaValue& b) {
     case 1: return NumberResult(Added(*x, -*y));
     case 2: return NumberResult(*x * *y);
     case 3: return *y == 0 ? Error("#DIV/0!") : NumberResult(*x / *y);
-    default: break;  // a power's corner cases (0^0, a root of a negative) differ between producers
+    default: break;
   }
-  return Unknown(Kind::kNumber);
+  // A power's corner cases (0^0, 0 to a negative power, a root of a negative) differ between
+  // producers.
+  if ((*x == 0 && *y <= 0) || (*x < 0 && *y != std::trunc(*y))) return Unknown(Kind::kNumber);
+  return NumberResult(std::pow(*x, *y));
 }
 
 // A unary operator (+, -, %) of a value.
