@@ -316,6 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // where 0 was stored: taken, and the log holds both.
                       Book{"202412_stored_results.xls", {"XXB!B4"}, {"销售明细表!E66"},
                            "公式无计算结果", Prefixed::kNone, {"单位基本情况!B6: 结果与保存的不同"}},
+                      // Stale stored numbers other than 0: B6 (D1*100+28, D1 H7+1 stored as 5)
+                      // worked out to 228 where 100 was stored: taken, and the log holds both.
+                      Book{"202412_stale_results.xls", {}, {"销售明细表!E66"}, "", Prefixed::kNone,
+                           {"单位基本情况!B6: 结果与保存的不同"}},
                       // A book in the 1904 date system: the facts look its date up, join it and
                       // compare it as the book's own number.
                       Book{"202412_dates1904.xls", {}, {"销售明细表!E66"}},
@@ -345,7 +349,8 @@ TEST_F(ImportWorkbooksTest, AFormulaNotWorkedOutIsLoggedWithItsFormula) {
 }
 
 // A formula worked out here to another number than the one its book stored comes in as worked
-// out, and the log holds both: B6 of the stored results' facts (IF(H7=1,128,0) stored as 0), the
+// out, and the log holds both: B6 of the stored results' facts (IF(H7=1,128,0) stored as 0), of
+// the stale results' facts (D1*100+28 stored as 100, D1 itself stale), the
 // income statement's C6 of the book exceljs wrote back (a name the book defines, stored as 50).
 TEST_F(ImportWorkbooksTest, AFormulaWorkedOutToAnotherNumberThanStoredComesInAndBothAreLogged) {
   const struct {
@@ -357,6 +362,8 @@ TEST_F(ImportWorkbooksTest, AFormulaWorkedOutToAnotherNumberThanStoredComesInAnd
     const char* logged;
   } cases[] = {{"202412_stored_results.xls", "XXB", "单位基本情况", "B6", "128",
                 "=IF(H7=1,128,0)|结果与保存的不同|该EXCEL表元的公式算出的结果为128，文件中保存的结果为0，已导入算出的结果"},
+               {"202412_stale_results.xls", "XXB", "单位基本情况", "B6", "228",
+                "=D1*100+28|结果与保存的不同|该EXCEL表元的公式算出的结果为228，文件中保存的结果为100，已导入算出的结果"},
                {"202412_exceljs.xlsx", "LR", "利润表", "C6", "950.00",
                 "=(营业收入-C5)/200+100|结果与保存的不同|该EXCEL表元的公式算出的结果为950，文件中保存的结果为50，"
                 "已导入算出的结果"}};

@@ -306,6 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
                                            // (make_round_books.py).
                                            ProducerBook{"202412_relative_names.xls", 4, {}},
                                            ProducerBook{"202412_stored_results.xls", 4, {"B4"}},
+                                           ProducerBook{"202412_stale_results.xls", 4, {}},
                                            ProducerBook{"202412_dates1904.xls", 4, {}},
                                            ProducerBook{"lookup_per_row.xls", 1, {}},
                                            // Read, changed and written back by exceljs with its old

@@ -63,8 +63,8 @@ TEST_F(ExcelClassesTest, MakeNameWriteSaveAndReadBack) {
 // A task script reads the books saved without calculating them cell by cell as LibreOffice
 // shows them after a hard recalculation (their CSV beside them): in the facts, a name whose row
 // is relative, seen from each row; a book in the 1904 date system; a formula reading a stale
-// stored 0 worked out, one joining an error after a part not worked out reads empty (no
-// result), never a stale value. The income statement exceljs wrote back with its old results
+// stored 0 or another stale number worked out, one joining an error after a part not worked out
+// reads empty (no result), never a stale value. The income statement exceljs wrote back with its old results
 // reads what its formulas give.
 TEST_F(ExcelClassesTest, ATaskScriptReadsTheBooksFactsAsLibreOfficeShowsThem) {
   const struct {
@@ -74,6 +74,7 @@ TEST_F(ExcelClassesTest, ATaskScriptReadsTheBooksFactsAsLibreOfficeShowsThem) {
   } books[] = {{"202412_relative_names.xls", 0, 1, 2, 5, {}},
                {"202412_dates1904.xls", 0, 1, 2, 5, {}},
                {"202412_stored_results.xls", 0, 1, 2, 5, {4}},
+               {"202412_stale_results.xls", 0, 1, 2, 6, {}},
                {"202412_exceljs.xlsx", 2, 2, 4, 8, {}}};
   for (const auto& b : books) {
     const std::string dir = std::string(TW_FIXTURES_DIR) + "/workbooks/import/";
