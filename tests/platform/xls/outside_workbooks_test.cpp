@@ -190,6 +190,36 @@ INSTANTIATE_TEST_SUITE_P(Books, NumberFormatBooksTest,
                            return name.substr(15, name.find('.') - 15) + "_" + name.substr(name.find('.') + 1);
                          });
 
+// Chinese numerals ([DBNum1] lower-case, [DBNum3] full-width, under the general format and "0")
+// show as LibreOffice shows them: whole numbers with zeros inside, decimals, negative numbers
+// (make_round_books.py; its facts' B3-B5 and a table of values in H1:K15).
+class ChineseNumeralBooksTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ChineseNumeralBooksTest, EveryNumberShowsAsLibreOfficeShowsIt) {
+  std::string csv = GetParam();
+  const Workbook book = ReadWorkbook(kDir + "import/" + csv);
+  csv.replace(csv.rfind('.'), 1, "_");
+  const auto shown = ReadCsv(kDir + "import/" + csv + "-shown1.csv");
+  const Sheet& sheet = book.GetSheet(0);
+  int checked = 0;
+  for (int r = 0; r < 15; ++r)
+    for (int c = 1; c <= 10; ++c) {
+      const Cell* cell = sheet.At(r, c);
+      if (cell == nullptr || cell->kind != Cell::Kind::kNumber) continue;
+      const std::string& format = book.GetFormat(cell->format).numberFormat;
+      EXPECT_EQ(FormatNumber(cell->number, format), shown[r][c]) << CellName(r, c) << " " << format;
+      ++checked;
+    }
+  EXPECT_EQ(checked, 3 + 4 * 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, ChineseNumeralBooksTest,
+                         ::testing::Values("202412_chinese_numerals.xlsx", "202412_chinese_numerals.xls"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           const std::string name = info.param;
+                           return name.substr(name.find('.') + 1);
+                         });
+
 // Dates and times under their formats show as LibreOffice shows them with the locale zh-CN: one
 // case a row (a built-in format by its number, or a format's code), then a morning, an evening
 // with fractions of a second and an elapsed time under it. The book is written part by part by
