@@ -557,6 +557,28 @@ TEST_P(ShownFormatsBooksTest, NumbersComeInAsShownOrTheLogSaysWhyNot) {
 INSTANTIATE_TEST_SUITE_P(Writers, ShownFormatsBooksTest,
                          ::testing::Values("202412_shown_formats.xlsx", "202412_shown_formats.xls"));
 
+// Numbers under Chinese numeral formats come into the facts' text cells as LibreOffice shows
+// them: [DBNum1] 一万二千三百四十五 and 一万〇一十, [DBNum3] full-width digits (make_round_books.py),
+// and nothing is logged of them.
+class ChineseNumeralsBooksTest : public ImportWorkbooksTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ChineseNumeralsBooksTest, NumbersComeInAsTheBookShowsThem) {
+  const std::string file = GetParam();
+  EXPECT_EQ(Import(file), "");
+  std::string csv = kBooks + file;
+  csv.replace(csv.rfind('.'), 1, "_");
+  const std::map<std::string, std::string> facts = Shown(csv + "-shown1.csv");
+  const std::map<std::string, std::string> expected = {{"B3", "一万二千三百四十五"}, {"B4", "１２３４５"}, {"B5", "一万〇一十"}};
+  for (const auto& [cell, value] : expected) {
+    EXPECT_EQ(facts.at(cell), value) << cell;
+    EXPECT_EQ(Stored("XXB", cell), value) << cell;
+  }
+  for (const std::string& entry : Logged()) EXPECT_EQ(entry.find("单位基本情况!"), std::string::npos) << entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ChineseNumeralsBooksTest,
+                         ::testing::Values("202412_chinese_numerals.xlsx", "202412_chinese_numerals.xls"));
+
 // A product code the code list lacks is logged as not taken, and so it is not taken: the row
 // comes in without it, beside a row whose code is known.
 TEST_F(ImportWorkbooksTest, ACodeTheCodeListLacksIsNotTaken) {
