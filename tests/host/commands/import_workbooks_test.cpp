@@ -331,6 +331,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Book{"202412_exceljs.xlsx", {}, kNonGbk, "", Prefixed::kNone,
                            {"利润表!C6: 结果与保存的不同", "利润表!C8: 结果与保存的不同", "资产负债表!D4: 结果与保存的不同",
                             "资产负债表!D5: 结果与保存的不同"}},
+                      // That book saved again by Gnumeric without recalculating it, as .xlsx and
+                      // as .xls (make_gnumeric_books.py): the same.
+                      Book{"202412_exceljs_gnumeric.xlsx", {}, kNonGbk, "", Prefixed::kNone,
+                           {"利润表!C6: 结果与保存的不同", "利润表!C8: 结果与保存的不同", "资产负债表!D4: 结果与保存的不同",
+                            "资产负债表!D5: 结果与保存的不同"}},
+                      Book{"202412_exceljs_gnumeric.xls", {}, kNonGbk, "", Prefixed::kNone,
+                           {"利润表!C6: 结果与保存的不同", "利润表!C8: 结果与保存的不同", "资产负债表!D4: 结果与保存的不同",
+                            "资产负债表!D5: 结果与保存的不同"}},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kSheets},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kEvery}));
 

@@ -342,11 +342,17 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
                                            // Read, changed and written back by exceljs with its old
                                            // stored results (make_exceljs_books.py).
                                            ProducerBook{"202412_exceljs.xlsx", 4, {}},
+                                           // That book saved again by Gnumeric, which does not
+                                           // recalculate it (make_gnumeric_books.py).
+                                           ProducerBook{"202412_exceljs_gnumeric.xlsx", 4, {}},
+                                           ProducerBook{"202412_exceljs_gnumeric.xls", 4, {}},
                                            ProducerBook{"protected_xlwt.xls", 1, {}},
                                            ProducerBook{"202412_protected.xls", 4, {}}),
                          [](const ::testing::TestParamInfo<ProducerBook>& info) {
-                           std::string name = info.param.file;
-                           return name.substr(0, name.find('.'));
+                           // An .xlsx beside an .xls of the same stem is told apart by its kind.
+                           const std::string name = info.param.file;
+                           const std::string stem = name.substr(0, name.find('.'));
+                           return name.substr(name.find('.')) == ".xlsx" ? stem + "_xlsx" : stem;
                          });
 
 // A binary workbook, named .xlsb or .xlsx, is refused with what to do, not as broken XML.
