@@ -73,7 +73,7 @@ class Compiler {
       : text_(text), row_(row), col_(col), naming_(naming) {}
 
   std::optional<std::string> Run() {
-    if (!Comparison()) return std::nullopt;
+    if (text_.size() > kMaxFormulaText || !Comparison()) return std::nullopt;
     Space();
     if (at_ != text_.size()) return std::nullopt;
     return std::move(out_);
@@ -95,8 +95,15 @@ class Compiler {
     U8(v >> 8);
   }
 
-  // Each level of the operators, loosest first, emits its operands' tokens, then its own.
+  // Each level of the operators, loosest first, emits its operands' tokens, then its own. A
+  // formula nested deeper than a spreadsheet nests one is not read (nor its stack spent).
   bool Comparison() {
+    if (++depth_ > kMaxDepth) return false;
+    const bool read = Comparisons();
+    --depth_;
+    return read;
+  }
+  bool Comparisons() {
     if (!Join()) return false;
     static const std::pair<const char*, uint8_t> kOps[] = {{"<>", kNotEqual}, {"<=", kLessEqual}, {">=", kGreaterEqual},
                                                           {"<", kLess},       {">", kGreater},     {"=", kEqual}};
@@ -152,17 +159,14 @@ class Compiler {
     return true;
   }
   bool Sign() {
-    if (Take("-")) {
-      if (!Sign()) return false;
-      U8(kUnaryMinus);
-      return true;
-    }
-    if (Take("+")) {
-      if (!Sign()) return false;
-      U8(kUnaryPlus);
-      return true;
-    }
-    return Operand();
+    const bool minus = Take("-");
+    if (!minus && !Take("+")) return Operand();
+    if (++depth_ > kMaxDepth) return false;
+    const bool read = Sign();
+    --depth_;
+    if (!read) return false;
+    U8(minus ? kUnaryMinus : kUnaryPlus);
+    return true;
   }
 
   bool Operand() {
@@ -392,8 +396,14 @@ class Compiler {
     return true;
   }
 
+  // The longest formula text a spreadsheet writes, and the deepest nesting of parentheses,
+  // functions and signs read here.
+  static constexpr size_t kMaxFormulaText = 8192;
+  static constexpr int kMaxDepth = 256;
+
   std::string_view text_;
   size_t at_ = 0;
+  int depth_ = 0;
   int row_, col_;
   const FormulaNaming& naming_;
   std::string out_;

@@ -235,7 +235,9 @@ FormulaValue Unary(uint8_t op, const FormulaValue& v, uint8_t plus, uint8_t perc
 // SUM(…): the numbers of its areas (their texts, empty cells and truth values left out, though
 // LibreOffice counts a truth value there) and its other arguments; compensated, as LibreOffice
 // sums. Each cell read is taken from the reads left to the book's formulas.
-FormulaValue Sum(Args args, const CellValueLookup& cell, size_t* reads) {
+FormulaValue Sum(Args operands, FormulaSources& sources) {
+  // The operands' storage may move while the cells are read (a formula among them worked out).
+  const std::vector<FormulaValue> args(operands.begin(), operands.end());
   double sum = 0, carry = 0;
   auto add = [&](double x) {
     const double t = sum + x;
@@ -245,20 +247,25 @@ FormulaValue Sum(Args args, const CellValueLookup& cell, size_t* reads) {
   for (const FormulaValue& arg : args) {
     if (IsError(arg)) return arg;
     if (arg.kind != Kind::kArea) {
+      if (arg.known && arg.kind == Kind::kEmpty) continue;
       const std::optional<double> x = Operand(arg);
-      if (!x || arg.kind == Kind::kEmpty) {
-        if (arg.known && arg.kind == Kind::kEmpty) continue;
-        return Unknown(Kind::kNumber);
-      }
+      if (!x) return Unknown(Kind::kNumber);
       add(*x);
       continue;
     }
-    const size_t cells = static_cast<size_t>(arg.lastRow - arg.firstRow + 1) * static_cast<size_t>(arg.lastCol - arg.firstCol + 1);
-    if (cells > *reads) return Unknown(Kind::kNumber);
-    *reads -= cells;
-    for (int row = arg.firstRow; row <= arg.lastRow; ++row)
-      for (int col = arg.firstCol; col <= arg.lastCol; ++col) {
-        const FormulaValue v = cell(arg.sheetRef, row, col);
+    int lastRow = arg.lastRow, lastCol = arg.lastCol;
+    if (sources.extent)
+      if (const std::optional<std::pair<int, int>> extent = sources.extent(arg.sheetRef)) {
+        lastRow = std::min(lastRow, extent->first - 1);
+        lastCol = std::min(lastCol, extent->second - 1);
+      }
+    if (lastRow < arg.firstRow || lastCol < arg.firstCol) continue;
+    const size_t cells = static_cast<size_t>(lastRow - arg.firstRow + 1) * static_cast<size_t>(lastCol - arg.firstCol + 1);
+    if (cells > sources.cellReads) return Unknown(Kind::kNumber);
+    sources.cellReads -= cells;
+    for (int row = arg.firstRow; row <= lastRow; ++row)
+      for (int col = arg.firstCol; col <= lastCol; ++col) {
+        const FormulaValue v = sources.cell(arg.sheetRef, row, col);
         if (IsError(v)) return v;
         if (!v.known || v.kind == Kind::kBool) return Unknown(Kind::kNumber);
         if (v.kind == Kind::kNumber) add(v.number);
@@ -399,7 +406,7 @@ FormulaValue Call(const Function& f, Args args, const Context& context) {
     case Fn::kMatch: return Match(args, context);
     case Fn::kFound: return Unknown(Kind::kUnknown);
     case Fn::kNumber: return Unknown(Kind::kNumber);
-    case Fn::kSum: return Sum(args, context.sources.cell, &context.sources.cellReads);
+    case Fn::kSum: return Sum(args, context.sources);
     case Fn::kBool: return Unknown(Kind::kBool);
     case Fn::kText: return Unknown(Kind::kText);
     case Fn::kIf: return If(args);
@@ -548,7 +555,7 @@ class Evaluator {
         const uint16_t count = f.U16();
         if ((options & kAttrChoose) != 0) f.Skip((count + 1u) * 2u);
         if ((options & kAttrSum) != 0)
-          return Apply(1, [this](const auto& args) { return Sum(args, cell_, &context_.sources.cellReads); });
+          return Apply(1, [this](const auto& args) { return Sum(args, context_.sources); });
         return true;
       }
       case kBoolean: stack_.push_back(KnownNumber(Kind::kBool, f.U8() != 0 ? 1 : 0)); return true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -100,8 +101,11 @@ struct FormulaSources {
   // The bytes of text the book's formulas may still build: counted before each text is made,
   // so that a small book cannot take gigabytes; past it a text is not worked out.
   size_t textBudget = size_t{64} << 20;
-  // The cells the book's sums may still read, for the same reason.
+  // The cells the book's sums may still read, for the same reason; and the rows and columns the
+  // sheet a reference names holds (-1: the formula's own; none where the sheet is not known), past
+  // which a sum reads no empty cell.
   size_t cellReads = size_t{16} << 20;
+  std::function<std::optional<std::pair<int, int>>(int sheetRef)> extent;
 };
 
 // The formula's text as a person reads it ("=A1&\"x\""), for a log; "" for tokens not read here.

@@ -518,6 +518,12 @@ class XlsReader {
     FormulaSources sources;
     sources.names = std::move(names_);
     std::function<void(size_t)> resolve;
+    sources.extent = [&](int sheetRef) -> std::optional<std::pair<int, int>> {
+      const int sheet = sheetRef < 0 ? sheetAt : SheetOfRef(sheetRef);
+      if (sheet < 0) return std::nullopt;
+      const Sheet& cells = book_.GetSheet(sheet);
+      return std::make_pair(cells.RowCount(), cells.ColCount());
+    };
     sources.cell = [&](int sheetRef, int row, int col) {
       const int sheet = sheetRef < 0 ? sheetAt : SheetOfRef(sheetRef);
       if (sheet < 0) return FormulaValue();

@@ -515,6 +515,12 @@ class XlsxReader {
     FormulaSources sources;
     sources.names = names_;
     std::function<void(size_t)> workOut;
+    sources.extent = [&](int sheetRef) -> std::optional<std::pair<int, int>> {
+      const int sheet = sheetRef < 0 ? sheetAt : sheetRef;
+      if (sheet >= book_.SheetCount()) return std::nullopt;
+      const Sheet& cells = book_.GetSheet(sheet);
+      return std::make_pair(cells.RowCount(), cells.ColCount());
+    };
     sources.cell = [&](int sheetRef, int row, int col) {
       const int sheet = sheetRef < 0 ? sheetAt : sheetRef;
       if (sheet >= book_.SheetCount()) return FormulaValue();

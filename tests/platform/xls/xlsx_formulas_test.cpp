@@ -20,7 +20,7 @@ class XlsxFormulasTest : public tw::testing::TempRootTest {};
 TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCannotBeWorkedOutStays) {
   const struct {
     int row, col;
-    const char* formula;  // the <f> element
+    std::string formula;  // the <f> element
     double worked;        // what comes in
     const char* text;     // the formula's text for the log; "" where the stored 1 stays
   } cases[] = {
@@ -39,6 +39,9 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
       {2, 3, "<f>[1]S1!A1</f>", 1, ""},                      // another book
       {3, 3, "<f>A1+\"1\"</f>", 1, ""},                      // a text as a number
       {4, 3, "<f>10-9</f>", 1, ""},                          // stored as it is
+      {5, 3, "<f>SUM(A1:A65536)</f>", 30, "=SUM(A1:A65536)"},  // the sheet's rows only are read
+      {6, 3, "<f>" + std::string(300, '(') + "2" + std::string(300, ')') + "</f>", 1, ""},  // nested too deep
+      {7, 3, "<f>" + std::string(300, '-') + "2</f>", 1, ""},
   };
   std::map<int, std::string> rows = {{0, "<c r=\"A1\"><v>10</v></c>"}, {1, "<c r=\"A2\"><v>20</v></c>"}};
   for (const auto& c : cases)
