@@ -881,7 +881,8 @@ FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int 
       }
       return KnownText(cell->text, cell->note == CellNote::kReplacedChars);
     case Cell::Kind::kNumber: {
-      const bool boolean = book.GetFormat(cell->format).numberFormat == kBooleanNumberFormat;
+      static constexpr std::string_view kBoolean = kBooleanNumberFormat;  // compared by its size first
+      const bool boolean = book.GetFormat(cell->format).numberFormat == kBoolean;
       return KnownNumber(boolean ? Kind::kBool : Kind::kNumber, cell->number);
     }
     case Cell::Kind::kEmpty: break;
@@ -947,7 +948,7 @@ int FunctionNumber(std::string_view name) {
   return -1;
 }
 
-bool SameNumber(double a, double b) { return Significant(a) == Significant(b); }
+bool SameNumber(double a, double b) { return a == b || Significant(a) == Significant(b); }
 
 FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources) {
   return Evaluator(tokens, at, sources).Run();
