@@ -328,7 +328,9 @@ class XlsReader {
           // stored number is worked out: a book whose writer did not calculate it stores 0 for
           // any result, one changed and saved back by a writer that does not calculate keeps
           // results its cells no longer give.
-          numberResults_.push_back({sheetIndex_, at.row, at.col, std::string(tokens)});
+          numberResults_.push_back({sheetIndex_, at.row, at.col, static_cast<uint32_t>(formulaBytes_.size()),
+                                    static_cast<uint32_t>(tokens.size())});
+          formulaBytes_.append(tokens);
           break;
         }
         switch (result[0]) {
@@ -472,8 +474,8 @@ class XlsReader {
   void TakeSharedTokens(size_t first) {
     auto kept = numberResults_.begin() + static_cast<std::ptrdiff_t>(first);
     for (auto it = kept; it != numberResults_.end(); ++it) {
-      if (IsSharedMark(it->tokens)) {
-        const auto found = sharedHere_.find({LittleU16(it->tokens, 1), static_cast<uint8_t>(it->tokens[3])});
+      if (const std::string_view tokens = TokensOf(*it); IsSharedMark(tokens)) {
+        const auto found = sharedHere_.find({LittleU16(tokens, 1), static_cast<uint8_t>(tokens[3])});
         if (found == sharedHere_.end()) continue;
         it->shared = static_cast<int>(found->second);
       }
@@ -549,7 +551,7 @@ class XlsReader {
       states[i] = kUnderWay;
       ++depth;
       const bool shared = formula.shared >= 0;
-      const std::string_view tokens = shared ? sharedTokens_[static_cast<size_t>(formula.shared)] : formula.tokens;
+      const std::string_view tokens = TokensOf(formula);
       const FormulaCell cell{formula.sheet, formula.row, formula.col, shared};
       const FormulaValue value = EvaluateFormula(tokens, cell, sources);
       --depth;
@@ -615,9 +617,10 @@ class XlsReader {
         const bool shared = formula.shared >= 0;
         const FormulaCell cell{formula.sheet, formula.row, formula.col, shared};
         NoteNoResult(Place{&book_.GetSheet(formula.sheet), formula.row, formula.col},
-                     shared ? sharedTokens_[static_cast<size_t>(formula.shared)] : formula.tokens, cell, sources.names);
+                     TokensOf(formula), cell, sources.names);
       }
     numberResults_.clear();
+    formulaBytes_.clear();
   }
 
   // A formula cell noted as without a result, with its formula's text for the log.
@@ -662,10 +665,15 @@ class XlsReader {
   // (or the tokens they share with other cells of their column).
   struct PendingFormula {
     int sheet, row, col;
-    std::string tokens;
-    int shared = -1;  // in sharedTokens_
+    uint32_t at, size;  // of its tokens in formulaBytes_
+    int shared = -1;    // in sharedTokens_
   };
   std::vector<PendingFormula> numberResults_;
+  std::string formulaBytes_;  // the pending formulas' own tokens, one after another
+  std::string_view TokensOf(const PendingFormula& f) const {
+    return f.shared >= 0 ? std::string_view(sharedTokens_[static_cast<size_t>(f.shared)])
+                         : std::string_view(formulaBytes_).substr(f.at, f.size);
+  }
   int sheetIndex_ = 0;                                // of the sheet being read
   std::vector<std::string> sharedTokens_;             // of the formulas filled down, in the book
   std::map<std::pair<int, int>, size_t> sharedHere_;  // the sheet's, by their first cell
