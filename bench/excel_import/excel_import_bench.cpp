@@ -36,6 +36,13 @@
 // last landing (medians of three, CPU): BM_ReadSalesBook 22.6 ms before, 22.9 ms after;
 // BM_ReadFormulaXls 14.7 and 14.3 ms; BM_ReadLookupXls 10.5 and 11.2 ms (every stored 0 is
 // worked out now, and a lookup asks its line's runs of cells read).
+// 17 Dec 2026, load 6-7, pinned, seven runs interleaved with the last landing, after every
+// stored number of an .xls is worked out again (40,000 formulas of BM_ReadFormulaXls, not
+// 10,000) and the pending formulas keep their tokens in one buffer (medians, CPU): BM_ReadSalesBook
+// 17.4 ms before, 17.8 ms after; BM_ReadFormulaXls 10.4 and 11.6 ms; BM_ReadLookupXls 6.40 and
+// 6.16 ms; BM_ReadRowLookupXls/1000 1.36 and 1.31 ms. BM_ReadFormulaXlsx (new: 10,000 amounts
+// as formulas, each worked out) 11.8 ms; 15.3 ms against 15.1 ms in runs of its own with the
+// working out left out.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
