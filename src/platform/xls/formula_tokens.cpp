@@ -1,5 +1,6 @@
 #include "platform/xls/formula_tokens.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -72,10 +73,11 @@ class Compiler {
   Compiler(std::string_view text, int row, int col, const FormulaNaming& naming)
       : text_(text), row_(row), col_(col), naming_(naming) {}
 
-  std::optional<std::string> Run() {
+  std::optional<std::string> Run(FormulaReach* reach) {
     if (text_.size() > kMaxFormulaText || !Comparison()) return std::nullopt;
     Space();
     if (at_ != text_.size()) return std::nullopt;
+    if (reach != nullptr) *reach = reach_;
     return std::move(out_);
   }
 
@@ -310,7 +312,15 @@ class Compiler {
   }
 
   // A reference's row and column fields: a relative one as an offset from the cell written at.
-  std::pair<unsigned, unsigned> Fields(const Place& p) const {
+  std::pair<unsigned, unsigned> Fields(const Place& p) {
+    if (p.rowRelative) {
+      reach_.up = std::min(reach_.up, p.row - row_);
+      reach_.down = std::max(reach_.down, p.row - row_);
+    }
+    if (p.colRelative) {
+      reach_.left = std::min(reach_.left, p.col - col_);
+      reach_.right = std::max(reach_.right, p.col - col_);
+    }
     const unsigned row = p.rowRelative ? static_cast<unsigned>(p.row - row_) & 0xFFFF : static_cast<unsigned>(p.row);
     unsigned col = p.colRelative ? static_cast<unsigned>(p.col - col_) & 0xFF : static_cast<unsigned>(p.col);
     if (p.rowRelative) col |= 0x8000;
@@ -404,6 +414,7 @@ class Compiler {
   std::string_view text_;
   size_t at_ = 0;
   int depth_ = 0;
+  FormulaReach reach_;
   int row_, col_;
   const FormulaNaming& naming_;
   std::string out_;
@@ -411,9 +422,10 @@ class Compiler {
 
 }  // namespace
 
-std::optional<std::string> FormulaTokens(std::string_view text, int row, int col, const FormulaNaming& naming) {
+std::optional<std::string> FormulaTokens(std::string_view text, int row, int col, const FormulaNaming& naming,
+                                         FormulaReach* reach) {
   if (naming.names == nullptr) return std::nullopt;
-  return Compiler(text, row, col, naming).Run();
+  return Compiler(text, row, col, naming).Run(reach);
 }
 
 }  // namespace xls

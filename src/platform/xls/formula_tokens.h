@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/xls/formula_value.h"
+#include "platform/xls/workbook.h"
 
 namespace xls {
 
@@ -20,9 +21,20 @@ struct FormulaNaming {
   std::vector<DefinedName>* names = nullptr;
 };
 
-// The tokens of the formula text written at (row, col) (a defined name's: at A1); nothing for a
-// text that calls a function not worked out here, names a cell beyond an .xls sheet's, another
-// book or a name the book does not define, or is not read here.
-std::optional<std::string> FormulaTokens(std::string_view text, int row, int col, const FormulaNaming& naming);
+// How far the relative references of a formula reach from the cell it is written at: the
+// fewest and most rows and columns of their offsets. Its tokens are worked out only for a cell
+// from which they reach no further than an .xls sheet (its offsets wrap around the sheet).
+struct FormulaReach {
+  int up = 0, down = 0, left = 0, right = 0;
+  bool Within(int row, int col) const {
+    return row + up >= 0 && row + down < 65536 && col + left >= 0 && col + right < kXlsMaxCols;
+  }
+};
+
+// The tokens of the formula text written at (row, col) (a defined name's: at A1), and their
+// reach; nothing for a text that calls a function not worked out here, names a cell beyond an
+// .xls sheet's, another book or a name the book does not define, or is not read here.
+std::optional<std::string> FormulaTokens(std::string_view text, int row, int col, const FormulaNaming& naming,
+                                         FormulaReach* reach = nullptr);
 
 }  // namespace xls

@@ -491,14 +491,17 @@ class XlsxReader {
       const auto found = sharedFormulas_.find(index);
       if (found != sharedFormulas_.end()) tokens = found->second;
     }
-    if (tokens >= 0) formulas_.push_back({book_.SheetCount() - 1, row, col, tokens});
+    if (tokens >= 0 && formulaReach_[static_cast<size_t>(tokens)].Within(row, col))
+      formulas_.push_back({book_.SheetCount() - 1, row, col, tokens});
   }
 
   // The index of a formula text's tokens among the book's; -1 for one not read here.
   int Tokens(const char* text, int row, int col) {
-    std::optional<std::string> tokens = FormulaTokens(text, row, col, naming_);
+    FormulaReach reach;
+    std::optional<std::string> tokens = FormulaTokens(text, row, col, naming_, &reach);
     if (!tokens) return -1;
     formulaTokens_.push_back(std::move(*tokens));
+    formulaReach_.push_back(reach);
     return static_cast<int>(formulaTokens_.size()) - 1;
   }
 
@@ -849,6 +852,7 @@ class XlsxReader {
   };
   std::vector<KeptFormula> formulas_;
   std::vector<std::string> formulaTokens_;
+  std::vector<FormulaReach> formulaReach_;  // of each formulaTokens_
   std::map<unsigned, int> sharedFormulas_;  // of the sheet being read, by their index
   std::unordered_map<uint64_t, CellMark> marks_;  // formulas' empty texts and error values, by CellKey
   // The spreadsheet elements of the part being read (of a run of rows: found in its sheet part).

@@ -42,6 +42,10 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
       {5, 3, "<f>SUM(A1:A65536)</f>", 30, "=SUM(A1:A65536)"},  // the sheet's rows only are read
       {6, 3, "<f>" + std::string(300, '(') + "2" + std::string(300, ')') + "</f>", 1, ""},  // nested too deep
       {7, 3, "<f>" + std::string(300, '-') + "2</f>", 1, ""},
+      // Shared down past the last row an .xls sheet has: the last cell's A65537 is no cell read
+      // here (never A1, where its offset would wrap to).
+      {65534, 3, "<f t=\"shared\" ref=\"D65535:D65536\" si=\"1\">A65536+1</f>", 1, ""},
+      {65535, 3, "<f t=\"shared\" si=\"1\"/>", 1, ""},
   };
   std::map<int, std::string> rows = {{0, "<c r=\"A1\"><v>10</v></c>"}, {1, "<c r=\"A2\"><v>20</v></c>"}};
   for (const auto& c : cases)
