@@ -1,8 +1,9 @@
 #pragma once
-// What an .xls formula's tokens tell of its value: whether it is a text, and the text itself
-// where it is made only of texts joined, constants and cells of its own sheet. It serves to
-// catch a stored result that cannot be the formula's (a writer that did not calculate the book
-// stores 0 for every text) and to give the text in its place where it can be worked out.
+// What a formula's tokens (as an .xls FORMULA record holds them; an .xlsx formula's text is read
+// into them) tell of its value: its kind, and the value itself where it is made of what is worked
+// out here. It serves to catch a stored result that cannot be the formula's (a writer that did
+// not calculate the book stores 0 for every text, one that changed the book and saved it back
+// without calculating keeps old results) and to give the value in its place.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,8 +11,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/xls/workbook.h"
