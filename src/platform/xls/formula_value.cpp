@@ -948,7 +948,13 @@ int FunctionNumber(std::string_view name) {
   return -1;
 }
 
-bool SameNumber(double a, double b) { return a == b || Significant(a) == Significant(b); }
+bool SameNumber(double a, double b) {
+  // What is left of a sum that cancels (0.3-0.2-0.1) is 0 to one producer and 2.8E-17 to another:
+  // either is the other's result.
+  constexpr double kCancelled = 1e-12;
+  if (std::fabs(a) < kCancelled && std::fabs(b) < kCancelled) return true;
+  return a == b || Significant(a) == Significant(b);
+}
 
 FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources) {
   return Evaluator(tokens, at, sources).Run();

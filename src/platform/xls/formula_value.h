@@ -121,8 +121,9 @@ FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, For
 // The number the tokens call a function by, from its name in capitals; -1 for one not read here.
 int FunctionNumber(std::string_view name);
 
-// Whether two numbers are the same to the 15 significant digits the producers show and compare:
-// a result worked out that differs from the stored one only past them is no other result.
+// Whether two numbers are the same to the 15 significant digits the producers show and compare
+// (and what is left of a sum that cancels, below 1E-12, is 0): a result worked out that differs
+// from the stored one only so is no other result.
 bool SameNumber(double a, double b);
 
 // An error code of the file (a cell's or a formula's constant) as the producers show it; nullptr

@@ -22,7 +22,8 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
     int row, col;
     std::string formula;  // the <f> element
     double worked;        // what comes in
-    const char* text;     // the formula's text for the log; "" where the stored 1 stays
+    const char* text;     // the formula's text for the log; "" where the stored value stays
+    const char* stored = "1";
   } cases[] = {
       {0, 1, "<f>1+2*3-A1</f>", -3, "=1+2*3-A1"},
       {1, 1, "<f>-2^2+10%</f>", 4.1, "=-2^2+10%"},
@@ -40,6 +41,8 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
       {3, 3, "<f>A1+\"1\"</f>", 1, ""},                      // a text as a number
       {4, 3, "<f>10-9</f>", 1, ""},                          // stored as it is
       {5, 3, "<f>SUM(A1:A65536)</f>", 30, "=SUM(A1:A65536)"},  // the sheet's rows only are read
+      // What is left of a sum that cancels, as another producer stored it.
+      {6, 2, "<f>0.3-0.2-0.1</f>", -2.7755575615628914e-17, "", "-2.7755575615628914E-17"},
       {6, 3, "<f>" + std::string(300, '(') + "2" + std::string(300, ')') + "</f>", 1, ""},  // nested too deep
       {7, 3, "<f>" + std::string(300, '-') + "2</f>", 1, ""},
       // Shared down past the last row an .xls sheet has: the last cell's A65537 is no cell read
@@ -49,7 +52,7 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
   };
   std::map<int, std::string> rows = {{0, "<c r=\"A1\"><v>10</v></c>"}, {1, "<c r=\"A2\"><v>20</v></c>"}};
   for (const auto& c : cases)
-    rows[c.row] += "<c r=\"" + CellName(c.row, c.col) + "\">" + text::GbkToUtf8(c.formula) + "<v>1</v></c>";
+    rows[c.row] += "<c r=\"" + CellName(c.row, c.col) + "\">" + text::GbkToUtf8(c.formula) + "<v>" + c.stored + "</v></c>";
   std::string first = "<worksheet><sheetData>";
   for (const auto& [row, cells] : rows) first += "<row r=\"" + std::to_string(row + 1) + "\">" + cells + "</row>";
   first += "</sheetData></worksheet>";
