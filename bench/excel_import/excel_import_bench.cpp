@@ -36,6 +36,13 @@
 // last landing (medians of three, CPU): BM_ReadSalesBook 22.6 ms before, 22.9 ms after;
 // BM_ReadFormulaXls 14.7 and 14.3 ms; BM_ReadLookupXls 10.5 and 11.2 ms (every stored 0 is
 // worked out now, and a lookup asks its line's runs of cells read).
+// 17 Dec 2026, load 6-7, pinned, seven runs interleaved with the last landing, after every
+// stored number of an .xls is worked out again (40,000 formulas of BM_ReadFormulaXls, not
+// 10,000) and the pending formulas keep their tokens in one buffer (medians, CPU): BM_ReadSalesBook
+// 17.4 ms before, 17.8 ms after; BM_ReadFormulaXls 10.4 and 11.6 ms; BM_ReadLookupXls 6.40 and
+// 6.16 ms; BM_ReadRowLookupXls/1000 1.36 and 1.31 ms. BM_ReadFormulaXlsx (new: 10,000 amounts
+// as formulas, each worked out) 11.8 ms; 15.3 ms against 15.1 ms in runs of its own with the
+// working out left out.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -156,8 +163,28 @@ std::string FormulaBook(int rows) {
   });
 }
 
+// An .xlsx of that many rows of the sales list whose amount is a formula (=B2*C2) with its
+// result stored, written once by libxlsxwriter: every formula is worked out again.
+std::string FormulaXlsxBook(int rows) {
+  Book(1);  // the benchmark's root
+  const std::string name = "c:\\amounts" + std::to_string(rows) + ".xlsx";
+  const std::string path = text::LocalPath(name);
+  if (std::filesystem::exists(path)) return name;
+  lxw_workbook* book = workbook_new(path.c_str());
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "amounts");
+  for (int r = 0; r < rows; ++r) {
+    const double quantity = 1 + r % 17, price = 100.25 + r % 1000;
+    worksheet_write_number(sheet, static_cast<lxw_row_t>(r), 1, quantity, nullptr);
+    worksheet_write_number(sheet, static_cast<lxw_row_t>(r), 2, price, nullptr);
+    const std::string formula = "=B" + std::to_string(r + 1) + "*C" + std::to_string(r + 1);
+    worksheet_write_formula_num(sheet, static_cast<lxw_row_t>(r), 3, formula.c_str(), nullptr, quantity * price);
+  }
+  workbook_close(book);
+  return name;
+}
+
 // Reads the book of state.range(0) rows that make(rows) writes, once untimed, then each time.
-void ReadXlsBook(benchmark::State& state, std::string (*make)(int rows)) {
+void ReadMadeBook(benchmark::State& state, std::string (*make)(int rows)) {
   const std::string book = make(static_cast<int>(state.range(0)));
   xls::ReadWorkbook(book);
   for (auto _ : state) {
@@ -167,8 +194,11 @@ void ReadXlsBook(benchmark::State& state, std::string (*make)(int rows)) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_ReadFormulaXls(benchmark::State& state) { ReadXlsBook(state, FormulaBook); }
+void BM_ReadFormulaXls(benchmark::State& state) { ReadMadeBook(state, FormulaBook); }
 BENCHMARK(BM_ReadFormulaXls)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ReadFormulaXlsx(benchmark::State& state) { ReadMadeBook(state, FormulaXlsxBook); }
+BENCHMARK(BM_ReadFormulaXlsx)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // An .xls of that many rows each looking its number up, exactly, in the first column of all the
 // rows (VLOOKUP(A1,$A$1:$B$n,2,FALSE)) and finding the 0 beside it: a stored 0 a lookup may have
@@ -188,7 +218,7 @@ std::string LookupBook(int rows) {
   });
 }
 
-void BM_ReadLookupXls(benchmark::State& state) { ReadXlsBook(state, LookupBook); }
+void BM_ReadLookupXls(benchmark::State& state) { ReadMadeBook(state, LookupBook); }
 BENCHMARK(BM_ReadLookupXls)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // An .xls of that many rows of a key and a number beside it, and one formula filled down
@@ -216,7 +246,7 @@ std::string RowLookupBook(int rows) {
 }
 
 void BM_ReadRowLookupXls(benchmark::State& state) {
-  ReadXlsBook(state, RowLookupBook);
+  ReadMadeBook(state, RowLookupBook);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;

@@ -24,7 +24,8 @@ using Args = std::span<const FormulaValue>;
 // The functions whose kind of result this reader knows, by their number in the tokens: how many
 // arguments the fixed ones take (-1 for those that take a varying count) and what they give.
 enum class Fn {
-  kNumber, kBool, kText, kIf, kUpper, kLower, kConcatenate, kChoose, kIndex, kVLookup, kHLookup, kMatch, kFound, kLater
+  kNumber, kBool, kText, kIf, kUpper, kLower, kConcatenate, kChoose, kIndex, kVLookup, kHLookup, kMatch, kFound, kLater,
+  kSum
 };
 struct Function {
   int number;
@@ -32,7 +33,7 @@ struct Function {
   Fn result;
 };
 constexpr Function kFunctions[] = {
-    {0, -1, Fn::kNumber},  {1, -1, Fn::kIf},      {4, -1, Fn::kNumber},   {5, -1, Fn::kNumber},
+    {0, -1, Fn::kNumber},  {1, -1, Fn::kIf},      {4, -1, Fn::kSum},      {5, -1, Fn::kNumber},
     {6, -1, Fn::kNumber},  {7, -1, Fn::kNumber},  {13, -1, Fn::kText},    {14, -1, Fn::kText},
     {19, 0, Fn::kNumber},  {20, 1, Fn::kNumber},  {24, 1, Fn::kNumber},   {25, 1, Fn::kNumber},
     {26, 1, Fn::kNumber},  {27, 2, Fn::kNumber},  {30, 2, Fn::kText},     {31, 3, Fn::kText},
@@ -49,13 +50,6 @@ constexpr Function kFunctions[] = {
     {346, 2, Fn::kNumber}, {2, 1, Fn::kBool},     {3, 1, Fn::kBool},
     {255, -1, Fn::kLater},  // a function later Excels added, named by its first argument
 };
-
-// Functions whose value is what they find, of any kind (IFERROR among the later ones; LOOKUP,
-// kFound, is not worked out here).
-bool IsLookup(Fn fn) {
-  return fn == Fn::kChoose || fn == Fn::kIndex || fn == Fn::kVLookup || fn == Fn::kHLookup || fn == Fn::kFound ||
-         fn == Fn::kLater;
-}
 
 const Function* FindFunction(int number) {
   for (const Function& f : kFunctions)
@@ -181,6 +175,103 @@ FormulaValue If(Args args) {
   if (condition.known && (condition.kind == Kind::kNumber || condition.kind == Kind::kBool || condition.kind == Kind::kEmpty))
     return condition.number != 0 ? args[1] : otherwise;
   return args[1].kind == otherwise.kind ? Unknown(otherwise.kind) : Unknown(Kind::kUnknown);
+}
+
+// A value as arithmetic takes it: a number, a truth value's 1 or 0, an empty cell's 0; nothing
+// for a text (the producers differ on which texts they read as numbers) or a value not known.
+std::optional<double> Operand(const FormulaValue& v) {
+  if (!v.known) return std::nullopt;
+  if (v.kind == Kind::kNumber || v.kind == Kind::kBool) return v.number;
+  if (v.kind == Kind::kEmpty) return 0.0;
+  return std::nullopt;
+}
+
+// a + b as the producers add: a sum that cancels its parts to within their last bits is 0 (so
+// that 0.3-0.2-0.1 is 0, not 2.8E-17).
+double Added(double a, double b) {
+  const double sum = a + b;
+  constexpr double kLastBits = 0x1p-48;
+  if (((a < 0 && b > 0) || (a > 0 && b < 0)) && std::fabs(sum) < std::fabs(a) * kLastBits &&
+      std::fabs(sum) < std::fabs(b) * kLastBits)
+    return 0;
+  return sum;
+}
+
+// A result that is a number: known where it is finite, else the error a producer shows for it.
+FormulaValue NumberResult(double x) {
+  if (!std::isfinite(x)) return Error("#NUM!");
+  return KnownNumber(Kind::kNumber, x + 0.0);
+}
+
+// The operators +, -, *, /, ^ (in the tokens' order) of two values: an error operand gives its
+// error; a text or a value not known gives a number not known.
+FormulaValue Arithmetic(int op, const FormulaValue& a, const FormulaValue& b) {
+  if (IsError(a)) return a;
+  if (IsError(b)) return b;
+  const std::optional<double> x = Operand(a), y = Operand(b);
+  if (!x || !y) return Unknown(Kind::kNumber);
+  switch (op) {
+    case 0: return NumberResult(Added(*x, *y));
+    case 1: return NumberResult(Added(*x, -*y));
+    case 2: return NumberResult(*x * *y);
+    case 3: return *y == 0 ? Error("#DIV/0!") : NumberResult(*x / *y);
+    default: break;
+  }
+  // A power's corner cases (0^0, 0 to a negative power, a root of a negative) differ between
+  // producers.
+  if ((*x == 0 && *y <= 0) || (*x < 0 && *y != std::trunc(*y))) return Unknown(Kind::kNumber);
+  return NumberResult(std::pow(*x, *y));
+}
+
+// A unary operator (+, -, %) of a value.
+FormulaValue Unary(uint8_t op, const FormulaValue& v, uint8_t plus, uint8_t percent) {
+  if (IsError(v)) return v;
+  const std::optional<double> x = Operand(v);
+  if (!x) return Unknown(Kind::kNumber);
+  if (op == plus) return v.kind == Kind::kEmpty ? KnownNumber(Kind::kNumber, 0) : v;
+  return NumberResult(op == percent ? *x / 100 : -*x);
+}
+
+// SUM(…): the numbers of its areas (their texts, empty cells and truth values left out, though
+// LibreOffice counts a truth value there) and its other arguments; compensated, as LibreOffice
+// sums. Each cell read is taken from the reads left to the book's formulas.
+FormulaValue Sum(Args operands, FormulaSources& sources) {
+  // The operands' storage may move while the cells are read (a formula among them worked out).
+  const std::vector<FormulaValue> args(operands.begin(), operands.end());
+  double sum = 0, carry = 0;
+  auto add = [&](double x) {
+    const double t = sum + x;
+    carry += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+    sum = t;
+  };
+  for (const FormulaValue& arg : args) {
+    if (IsError(arg)) return arg;
+    if (arg.kind != Kind::kArea) {
+      if (arg.known && arg.kind == Kind::kEmpty) continue;
+      const std::optional<double> x = Operand(arg);
+      if (!x) return Unknown(Kind::kNumber);
+      add(*x);
+      continue;
+    }
+    int lastRow = arg.lastRow, lastCol = arg.lastCol;
+    if (sources.extent)
+      if (const std::optional<std::pair<int, int>> extent = sources.extent(arg.sheetRef)) {
+        lastRow = std::min(lastRow, extent->first - 1);
+        lastCol = std::min(lastCol, extent->second - 1);
+      }
+    if (lastRow < arg.firstRow || lastCol < arg.firstCol) continue;
+    const size_t cells = static_cast<size_t>(lastRow - arg.firstRow + 1) * static_cast<size_t>(lastCol - arg.firstCol + 1);
+    if (cells > sources.cellReads) return Unknown(Kind::kNumber);
+    sources.cellReads -= cells;
+    for (int row = arg.firstRow; row <= lastRow; ++row)
+      for (int col = arg.firstCol; col <= lastCol; ++col) {
+        const FormulaValue v = sources.cell(arg.sheetRef, row, col);
+        if (IsError(v)) return v;
+        if (!v.known || v.kind == Kind::kBool) return Unknown(Kind::kNumber);
+        if (v.kind == Kind::kNumber) add(v.number);
+      }
+  }
+  return NumberResult(sum + carry);
 }
 
 // A known position in a list or an area (a number, its fraction dropped; an empty cell or a
@@ -315,6 +406,7 @@ FormulaValue Call(const Function& f, Args args, const Context& context) {
     case Fn::kMatch: return Match(args, context);
     case Fn::kFound: return Unknown(Kind::kUnknown);
     case Fn::kNumber: return Unknown(Kind::kNumber);
+    case Fn::kSum: return Sum(args, context.sources);
     case Fn::kBool: return Unknown(Kind::kBool);
     case Fn::kText: return Unknown(Kind::kText);
     case Fn::kIf: return If(args);
@@ -440,7 +532,7 @@ class Evaluator {
     // Tokens from 0x20 on come in three classes (reference, value, array) of the same meaning.
     const uint8_t base = token >= 0x20 ? static_cast<uint8_t>((token & 0x1F) | 0x20) : token;
     if (base >= kAdd && base <= kPower)
-      return Apply(2, [](const auto&) { return Unknown(Kind::kNumber); });
+      return Apply(2, [base](const auto& args) { return Arithmetic(base - kAdd, args[0], args[1]); });
     if (base >= kLess && base <= kNotEqual)
       return Apply(2, [base](const auto& args) { return Compare(base - kLess, args[0], args[1]); });
     switch (base) {
@@ -450,7 +542,7 @@ class Evaluator {
         stack_.push_back(Unknown(Kind::kUnknown));
         return true;
       case kUnaryPlus: case kUnaryPlus + 1: case kPercent:
-        return Apply(1, [](const auto&) { return Unknown(Kind::kNumber); });
+        return Apply(1, [base](const auto& args) { return Unary(base, args[0], kUnaryPlus, kPercent); });
       case kParen: return true;
       case kMissing: stack_.push_back(Known(Kind::kEmpty)); return true;
       case kStr: {
@@ -462,7 +554,8 @@ class Evaluator {
         const uint8_t options = f.U8();
         const uint16_t count = f.U16();
         if ((options & kAttrChoose) != 0) f.Skip((count + 1u) * 2u);
-        if ((options & kAttrSum) != 0) return Apply(1, [](const auto&) { return Unknown(Kind::kNumber); });
+        if ((options & kAttrSum) != 0)
+          return Apply(1, [this](const auto& args) { return Sum(args, context_.sources); });
         return true;
       }
       case kBoolean: stack_.push_back(KnownNumber(Kind::kBool, f.U8() != 0 ? 1 : 0)); return true;
@@ -617,8 +710,7 @@ bool HasRelativeReference(std::string_view tokens) {
 }
 
 // The names of the functions a formula's text shows, by their number in the tokens.
-const char* FunctionName(int number) {
-  static const std::pair<int, const char*> kNames[] = {
+constexpr std::pair<int, const char*> kFunctionNames[] = {
       {0, "COUNT"},      {1, "IF"},          {2, "ISNA"},       {3, "ISERROR"},     {4, "SUM"},        {5, "AVERAGE"},
       {6, "MIN"},        {7, "MAX"},         {8, "ROW"},        {9, "COLUMN"},      {10, "NA"},        {13, "DOLLAR"},
       {14, "FIXED"},     {19, "PI"},         {20, "SQRT"},      {24, "ABS"},        {25, "INT"},       {26, "SIGN"},
@@ -630,8 +722,10 @@ const char* FunctionName(int number) {
       {120, "SUBSTITUTE"}, {124, "FIND"},    {127, "ISTEXT"},   {128, "ISNUMBER"},  {129, "ISBLANK"},  {130, "T"},
       {162, "CLEAN"},    {169, "COUNTA"},    {212, "ROUNDUP"},  {213, "ROUNDDOWN"}, {219, "ADDRESS"},  {221, "TODAY"},
       {228, "SUMPRODUCT"}, {336, "CONCATENATE"}, {345, "SUMIF"}, {346, "COUNTIF"},
-  };
-  for (const auto& [n, name] : kNames)
+};
+
+const char* FunctionName(int number) {
+  for (const auto& [n, name] : kFunctionNames)
     if (n == number) return name;
   return nullptr;
 }
@@ -734,10 +828,11 @@ std::string FormulaText(std::string_view tokens, const FormulaCell& at, const st
         case kName: {
           const uint16_t number = f.U16();
           f.U16();
-          // A name is read here as far as its ASCII goes.
-          const bool readable = number >= 1 && number <= names.size() &&
+          // A name the book defines is shown as it is written; one of the file's own (a
+          // control character) is not.
+          const bool readable = number >= 1 && number <= names.size() && !names[number - 1u].name.empty() &&
                                 std::all_of(names[number - 1u].name.begin(), names[number - 1u].name.end(),
-                                            [](char ch) { return ch > ' ' && ch < 0x7F; });
+                                            [](char ch) { return static_cast<unsigned char>(ch) > ' ' && ch != 0x7F; });
           stack.push_back(readable ? names[number - 1u].name : "#NAME?");
           break;
         }
@@ -774,35 +869,6 @@ std::string FormulaText(std::string_view tokens, const FormulaCell& at, const st
   return stack.size() == 1 ? "=" + stack.back() : "";
 }
 
-bool MayStandForText(std::string_view tokens, double stored) {
-  uint8_t root = 0;
-  size_t rootAt = 0;
-  for (size_t at = 0; at < tokens.size();) {
-    const uint8_t token = static_cast<uint8_t>(tokens[at]);
-    const uint8_t base = token >= 0x20 ? static_cast<uint8_t>((token & 0x1F) | 0x20) : token;
-    const std::optional<size_t> size = OperandBytes(tokens, at, base);
-    if (!size) return false;
-    // Parentheses and the attributes that only mark spaces or jumps leave the root as it was.
-    const bool sum = base == kAttr && (tokens[at + 1] & kAttrSum) != 0;
-    if (base != kParen && (base != kAttr || sum)) {
-      root = base;
-      rootAt = at;
-    }
-    at += 1 + *size;
-  }
-  switch (root) {
-    case kStr: case kConcat: case kRef: case kRefN: case kRef3d: case kMissing: return true;
-    case kErr: case kRefErr: case kRefErr3d: return true;  // an error shows as its text
-    case kName: return stored == 0;  // a name of a cell or of a function that finds one
-    case kFunc: case kFuncVar: {
-      const Function* fn = FindFunction(LittleU16(tokens, rootAt + (root == kFunc ? 1 : 2)) & 0x7FFF);
-      if (fn != nullptr && IsLookup(fn->result)) return stored == 0;
-      return fn != nullptr && fn->result != Fn::kNumber && fn->result != Fn::kBool && fn->result != Fn::kMatch;
-    }
-  }
-  return false;
-}
-
 FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col, CellMark mark) {
   const Cell* cell = sheet.At(row, col);
   if (cell == nullptr) return Known(Kind::kEmpty);
@@ -815,7 +881,8 @@ FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int 
       }
       return KnownText(cell->text, cell->note == CellNote::kReplacedChars);
     case Cell::Kind::kNumber: {
-      const bool boolean = book.GetFormat(cell->format).numberFormat == kBooleanNumberFormat;
+      static constexpr std::string_view kBoolean = kBooleanNumberFormat;  // compared by its size first
+      const bool boolean = book.GetFormat(cell->format).numberFormat == kBoolean;
       return KnownNumber(boolean ? Kind::kBool : Kind::kNumber, cell->number);
     }
     case Cell::Kind::kEmpty: break;
@@ -873,6 +940,20 @@ std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool
   const auto unknown = std::lower_bound(line.unknown.begin(), line.unknown.end(), from);
   if (unknown != line.unknown.end() && *unknown <= found.value_or(to)) return std::nullopt;
   return found.value_or(-1);
+}
+
+int FunctionNumber(std::string_view name) {
+  for (const auto& [number, known] : kFunctionNames)
+    if (name == known) return number;
+  return -1;
+}
+
+bool SameNumber(double a, double b) {
+  // What is left of a sum that cancels (0.3-0.2-0.1) is 0 to one producer and 2.8E-17 to another:
+  // either is the other's result.
+  constexpr double kCancelled = 1e-12;
+  if (std::fabs(a) < kCancelled && std::fabs(b) < kCancelled) return true;
+  return a == b || Significant(a) == Significant(b);
 }
 
 FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources) {

@@ -1,8 +1,9 @@
 #pragma once
-// What an .xls formula's tokens tell of its value: whether it is a text, and the text itself
-// where it is made only of texts joined, constants and cells of its own sheet. It serves to
-// catch a stored result that cannot be the formula's (a writer that did not calculate the book
-// stores 0 for every text) and to give the text in its place where it can be worked out.
+// What a formula's tokens (as an .xls FORMULA record holds them; an .xlsx formula's text is read
+// into them) tell of its value: its kind, and the value itself where it is made of what is worked
+// out here. It serves to catch a stored result that cannot be the formula's (a writer that did
+// not calculate the book stores 0 for every text, one that changed the book and saved it back
+// without calculating keeps old results) and to give the value in its place.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/xls/workbook.h"
@@ -31,18 +33,20 @@ struct FormulaValue {
   int sheetRef = -1, firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
 };
 
-// Whether a number stored for the formula may stand for a text it gives: false where its
-// outermost operation gives a number or a truth value for sure (a sum, a product, a comparison),
-// or its tokens are not read here. A lookup (VLOOKUP, INDEX, CHOOSE) gives the numbers it finds
-// as they are: only the 0 a writer stores for a text is in doubt.
-bool MayStandForText(std::string_view tokens, double stored);
-
 // What the reader knows of a cell beyond the sheet: an empty cell that is a formula's empty
 // text (an empty cell that is none is 0 to a number), a text that is an error value.
 enum class CellMark { kNone, kEmptyText, kError };
 
 // The value a cell of a sheet read gives a formula that refers to it.
 FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col, CellMark mark = CellMark::kNone);
+
+// How deep formulas referring to formulas are followed to work one out.
+inline constexpr int kMaxFormulaDepth = 256;
+
+// A cell of a book as one key (its sheet, row and column).
+inline uint64_t CellKey(int sheet, int row, int col) {
+  return static_cast<uint64_t>(sheet) << 40 | static_cast<uint64_t>(row) << 16 | static_cast<uint64_t>(col);
+}
 
 // The longest text a formula gives (Excel's bound on a cell's text); a longer join is not
 // worked out, since the producers differ on it.
@@ -98,6 +102,11 @@ struct FormulaSources {
   // The bytes of text the book's formulas may still build: counted before each text is made,
   // so that a small book cannot take gigabytes; past it a text is not worked out.
   size_t textBudget = size_t{64} << 20;
+  // The cells the book's sums may still read, for the same reason; and the rows and columns the
+  // sheet a reference names holds (-1: the formula's own; none where the sheet is not known), past
+  // which a sum reads no empty cell.
+  size_t cellReads = size_t{16} << 20;
+  std::function<std::optional<std::pair<int, int>>(int sheetRef)> extent;
 };
 
 // The formula's text as a person reads it ("=A1&\"x\""), for a log; "" for tokens not read here.
@@ -108,6 +117,14 @@ std::string FormulaText(std::string_view tokens, const FormulaCell& at, const st
 // The value of a formula from its parsed tokens (reverse Polish, as a FORMULA record holds them);
 // kUnknown for a token not understood here.
 FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources);
+
+// The number the tokens call a function by, from its name in capitals; -1 for one not read here.
+int FunctionNumber(std::string_view name);
+
+// Whether two numbers are the same to the 15 significant digits the producers show and compare
+// (and what is left of a sum that cancels, below 1E-12, is 0): a result worked out that differs
+// from the stored one only so is no other result.
+bool SameNumber(double a, double b);
 
 // An error code of the file (a cell's or a formula's constant) as the producers show it; nullptr
 // for a code they do not have.

@@ -1,5 +1,5 @@
 // Numbers as their number format shows them: digit placeholders, decimals, group and scaling
-// commas, percent, scientific notation, fractions, Chinese capital digits, literal texts, the
+// commas, percent, scientific notation, fractions, Chinese numerals, literal texts, the
 // sections for positive, negative and zero numbers and sections under conditions. What this does
 // not show is said, with why, rather than shown wrongly.
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/gbk.h"
 #include "platform/xls/gbk_cell_text.h"
 #include "platform/xls/number_formats.h"
 
@@ -392,22 +393,54 @@ std::optional<size_t> SectionOf(const std::vector<RawSection>& sections, double 
   return std::nullopt;
 }
 
-// Whether the bracket at i of a section is "[DBNum2]" (Chinese capital digits), any case.
-bool IsCapitalDigits(std::string_view s, size_t i) {
-  static constexpr std::string_view kMark = "[dbnum2]";
-  if (s.size() - i < kMark.size()) return false;
-  for (size_t k = 0; k < kMark.size(); ++k)
-    if ((s[i + k] | 0x20) != (kMark[k] | 0x20)) return false;
-  return true;
+// The Chinese numerals a section asks for by a bracket: [DBNum1] lower-case digits
+// (一万二千三百四十五), [DBNum2] capital digits (壹万贰仟叁佰肆拾伍), [DBNum3] full-width digits
+// (１２３４５); kUnknown for a numeral shape not shown here.
+enum class Numerals { kNone, kLower, kCapital, kFullWidth, kUnknown };
+
+// The numerals the bracket at i of a section asks for, any case: [DBNumN] (*length: its size,
+// to be taken out), or the numeral shape the high byte of a locale's bracket carries
+// ([$-20000804], as LibreOffice writes [DBNum3]; *length 0: the bracket stays); kNone for
+// another bracket.
+Numerals NumeralsAt(std::string_view s, size_t i, size_t* length) {
+  *length = 0;
+  const size_t end = s.find(']', i);
+  if (end == std::string_view::npos) return Numerals::kNone;
+  const std::string_view inner = s.substr(i + 1, end - i - 1);
+  if (inner.size() == 6 && text::AnsiSameAscii(inner.substr(0, 5), "DBNum")) {
+    *length = inner.size() + 2;
+    switch (inner[5]) {
+      case '1': return Numerals::kLower;
+      case '2': return Numerals::kCapital;
+      case '3': return Numerals::kFullWidth;
+    }
+    return Numerals::kUnknown;
+  }
+  const size_t dash = inner.find('-');
+  if (inner.empty() || inner[0] != '$' || dash == std::string_view::npos) return Numerals::kNone;
+  const std::string hex(inner.substr(dash + 1));
+  char* stop = nullptr;
+  const unsigned long locale = std::strtoul(hex.c_str(), &stop, 16);
+  if (hex.empty() || *stop != '\0' || hex.size() > 8) return Numerals::kUnknown;
+  switch (locale >> 24) {
+    case 0: return Numerals::kNone;
+    case 0x20: return Numerals::kFullWidth;
+  }
+  return Numerals::kUnknown;
 }
 
-// A whole number below a million million in Chinese capital digits (12345: 壹万贰仟叁佰肆拾伍; a
-// run of zeros inside it one 零).
-std::string CapitalDigits(long long value) {
-  static const char* const kDigits[] = {"零", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖"};
-  static const char* const kPlaces[] = {"", "拾", "佰", "仟"};
+constexpr const char* kLowerDigits[] = {"〇", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+
+// A whole number below a million million in Chinese digits, capital (12345: 壹万贰仟叁佰肆拾伍)
+// or lower-case (一万二千三百四十五); a run of zeros inside it one zero (10010: 一万〇一十).
+std::string ChineseDigits(long long value, bool capital) {
+  static const char* const kCapitalDigits[] = {"零", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖"};
+  static const char* const kCapitalPlaces[] = {"", "拾", "佰", "仟"};
+  static const char* const kLowerPlaces[] = {"", "十", "百", "千"};
   static const char* const kGroups[] = {"", "万", "亿"};
-  if (value == 0) return kDigits[0];
+  const char* const* digits = capital ? kCapitalDigits : kLowerDigits;
+  const char* const* places = capital ? kCapitalPlaces : kLowerPlaces;
+  if (value == 0) return digits[0];
   std::string out;
   bool zero = false;  // a zero waits to be said before the next digit
   for (int group = 2; group >= 0; --group) {
@@ -424,11 +457,30 @@ std::string CapitalDigits(long long value) {
         zero = zero || !out.empty();
         continue;
       }
-      if (zero) out += kDigits[0];
+      if (zero) out += digits[0];
       zero = false;
-      out += std::string(kDigits[digit]) + kPlaces[place];
+      out += std::string(digits[digit]) + places[place];
     }
     out += kGroups[group];
+  }
+  return out;
+}
+
+// A number's plain digits ("12.5") in lower-case Chinese digits (一十二．五: the whole number
+// said, the decimals digit by digit) or full-width (１２．５).
+std::string ChineseNumerals(const std::string& plain, Numerals numerals) {
+  const size_t point = plain.find('.');
+  std::string out;
+  if (numerals == Numerals::kLower) out = ChineseDigits(std::atoll(plain.substr(0, point).c_str()), false);
+  for (size_t i = numerals == Numerals::kLower ? point : 0; i < plain.size(); ++i) {
+    if (plain[i] == '.') {
+      out += "．";
+    } else if (numerals == Numerals::kLower) {
+      out += kLowerDigits[plain[i] - '0'];
+    } else {
+      out += static_cast<char>(0xA3);  // GBK's full-width digits follow one another from ０
+      out += static_cast<char>(0xB0 + (plain[i] - '0'));
+    }
   }
   return out;
 }
@@ -527,23 +579,38 @@ std::optional<std::string> ShownNumber(double value, std::string_view numberForm
   const std::optional<size_t> index = SectionOf(sections, value, &minus);
   if (!index) return cannot("数值格式的条件都不适用于该数值");
   std::string text = sections[*index].text;
-  bool capital = false;
-  for (size_t at = text.find('['); at != std::string::npos; at = text.find('[', at))
-    if (IsCapitalDigits(text, at)) {
-      text.erase(at, 8);
-      capital = true;
-    } else {
-      ++at;
-    }
+  Numerals numerals = Numerals::kNone;
+  for (size_t at = text.find('['); at != std::string::npos; at = text.find('[', at)) {
+    size_t length = 0;
+    const Numerals asked = NumeralsAt(text, at, &length);
+    if (asked == Numerals::kUnknown) return cannot("数值格式中有本程序不能显示的部分");
+    if (asked != Numerals::kNone) numerals = asked;
+    if (length > 0) text.erase(at, length);
+    else ++at;
+  }
   bool zero = false;
   std::string shown;
-  if (capital) {
-    // Chinese capital digits of a whole number, as the general format or "0" would give it.
+  if (numerals != Numerals::kNone) {
+    // Chinese numerals of the number as the general format or "0" would give it.
     const std::optional<Section> section = Parse(text);
     const bool plain = section && (section->general || section->places == 1) && section->shift == 0;
-    if (!plain || value != std::floor(value) || std::fabs(value) >= 1e12 || value < 0)
-      return cannot("中文大写数字格式只用于非负整数");
-    shown = CapitalDigits(static_cast<long long>(value));
+    if (numerals == Numerals::kCapital) {
+      if (!plain || value != std::floor(value) || std::fabs(value) >= 1e12 || value < 0)
+        return cannot("中文大写数字格式只用于非负整数");
+      shown = ChineseDigits(static_cast<long long>(value), true);
+    } else {
+      if (!plain || std::fabs(value) >= 1e12) return cannot("数值格式中有本程序不能显示的部分");
+      // "0" rounds to a whole number (half away from zero); the general format keeps the
+      // decimals it shows.
+      const std::string digits = section->general ? GeneralNumberText(std::fabs(value))
+                                                  : GeneralNumberText(std::round(std::fabs(value)));
+      if (digits.find_first_not_of("0123456789.") != std::string::npos) return cannot("数值格式中有本程序不能显示的部分");
+      shown = ChineseNumerals(digits, numerals);
+      // A minus: as the general format writes it, or full-width under "0".
+      if (value < 0 && digits.find_first_not_of("0.") != std::string::npos)
+        shown = (section->general ? "-" : "－") + shown;
+      minus = false;
+    }
     for (const Part& part : section->parts)
       if (part.kind == 0) shown = part.text + shown;  // a currency text before it
     zero = value == 0;

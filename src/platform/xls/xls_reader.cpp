@@ -40,8 +40,6 @@ constexpr uint16_t kBiff8 = 0x0600;
 constexpr uint16_t kCalcOnOpen = 0x0002;
 constexpr uint16_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010;
 constexpr size_t kMaxStreamBytes = size_t{1} << 28;
-// How deep formulas referring to formulas are followed to work out a text.
-constexpr int kMaxFormulaDepth = 256;
 
 double RkValue(uint32_t rk) {
   double value;
@@ -248,9 +246,7 @@ class XlsReader {
   }
 
   uint64_t MarkKey(const Place& at) const { return MarkKey(sheetIndex_, at.row, at.col); }
-  static uint64_t MarkKey(int sheet, int row, int col) {
-    return static_cast<uint64_t>(sheet) << 40 | static_cast<uint64_t>(row) << 16 | static_cast<uint64_t>(col);
-  }
+  static uint64_t MarkKey(int sheet, int row, int col) { return CellKey(sheet, row, col); }
 
   void PutBoolOrError(const Place& at, uint16_t xf, uint8_t value, bool isError) {
     if (!isError) {
@@ -328,10 +324,13 @@ class XlsReader {
           PutNumber(at, xf, number);
           f.U32();  // the formula's place in the calculation chain
           const std::string_view tokens = f.Bytes(f.U16());
-          // Tokens a column of cells shares are known once the sheet's records are read. A stored
-          // 0 is worked out too: a book whose writer did not calculate it stores 0 for any result.
-          if (IsSharedMark(tokens) || number == 0 || MayStandForText(tokens, number))
-            numberResults_.push_back({sheetIndex_, at.row, at.col, std::string(tokens)});
+          // Tokens a column of cells shares are known once the sheet's records are read. Every
+          // stored number is worked out: a book whose writer did not calculate it stores 0 for
+          // any result, one changed and saved back by a writer that does not calculate keeps
+          // results its cells no longer give.
+          numberResults_.push_back({sheetIndex_, at.row, at.col, static_cast<uint32_t>(formulaBytes_.size()),
+                                    static_cast<uint32_t>(tokens.size())});
+          formulaBytes_.append(tokens);
           break;
         }
         switch (result[0]) {
@@ -435,8 +434,8 @@ class XlsReader {
     }
   }
 
-  // A name the book defines, its text as far as it tells a later Excel's function (ASCII); one
-  // that cannot be read stands for nothing known (the book's values are read all the same).
+  // A name the book defines, its text in GBK; one that cannot be read stands for nothing known
+  // (the book's values are read all the same).
   static DefinedName ReadDefinedName(const BiffRecord& record) try {
     BiffFields f(record);
     f.U16();  // options
@@ -446,7 +445,9 @@ class XlsReader {
     f.Skip(8);  // the sheet it belongs to and the counts of texts no longer written
     DefinedName name;
     const bool wide = (f.U8() & 0x01) != 0;
-    for (uint8_t i = 0; i < chars; ++i) name.name += static_cast<char>(wide ? f.U16() : f.U8());
+    std::u16string text;
+    for (uint8_t i = 0; i < chars; ++i) text += static_cast<char16_t>(wide ? f.U16() : f.U8());
+    name.name = GbkOfWide(text).text;
     name.tokens = f.Bytes(size);
     return name;
   } catch (const BiffError&) {
@@ -468,16 +469,14 @@ class XlsReader {
     sharedTokens_.emplace_back(tokens);
   }
 
-  // The sheet's formulas that share tokens (from the pending one at first on) take them, and are
-  // passed over where those cannot give a text.
+  // The sheet's formulas that share tokens (from the pending one at first on) take them; one
+  // whose first cell is not found is passed over.
   void TakeSharedTokens(size_t first) {
     auto kept = numberResults_.begin() + static_cast<std::ptrdiff_t>(first);
     for (auto it = kept; it != numberResults_.end(); ++it) {
-      if (IsSharedMark(it->tokens)) {
-        const auto found = sharedHere_.find({LittleU16(it->tokens, 1), static_cast<uint8_t>(it->tokens[3])});
-        const Cell* cell = book_.GetSheet(it->sheet).At(it->row, it->col);
-        const double stored = cell ? cell->number : 0;
-        if (found == sharedHere_.end() || (stored != 0 && !MayStandForText(sharedTokens_[found->second], stored))) continue;
+      if (const std::string_view tokens = TokensOf(*it); IsSharedMark(tokens)) {
+        const auto found = sharedHere_.find({LittleU16(tokens, 1), static_cast<uint8_t>(tokens[3])});
+        if (found == sharedHere_.end()) continue;
         it->shared = static_cast<int>(found->second);
       }
       if (kept != it) *kept = std::move(*it);
@@ -521,6 +520,12 @@ class XlsReader {
     FormulaSources sources;
     sources.names = std::move(names_);
     std::function<void(size_t)> resolve;
+    sources.extent = [&](int sheetRef) -> std::optional<std::pair<int, int>> {
+      const int sheet = sheetRef < 0 ? sheetAt : SheetOfRef(sheetRef);
+      if (sheet < 0) return std::nullopt;
+      const Sheet& cells = book_.GetSheet(sheet);
+      return std::make_pair(cells.RowCount(), cells.ColCount());
+    };
     sources.cell = [&](int sheetRef, int row, int col) {
       const int sheet = sheetRef < 0 ? sheetAt : SheetOfRef(sheetRef);
       if (sheet < 0) return FormulaValue();
@@ -546,7 +551,7 @@ class XlsReader {
       states[i] = kUnderWay;
       ++depth;
       const bool shared = formula.shared >= 0;
-      const std::string_view tokens = shared ? sharedTokens_[static_cast<size_t>(formula.shared)] : formula.tokens;
+      const std::string_view tokens = TokensOf(formula);
       const FormulaCell cell{formula.sheet, formula.row, formula.col, shared};
       const FormulaValue value = EvaluateFormula(tokens, cell, sources);
       --depth;
@@ -563,11 +568,13 @@ class XlsReader {
                             (text || (stored != nullptr && stored->kind == Cell::Kind::kNumber && stored->number == 0));
       // A number worked out here in place of another one stored: the one worked out, with the
       // one stored beside it for the log.
+      // (A date of a 1904 book is compared and kept as the reader keeps its dates.)
+      const double shift = stored != nullptr && shiftedFormats_.count(stored->format) ? k1904DateOffset : 0;
       if (value.known && (value.kind == Kind::kNumber || value.kind == Kind::kBool) && stored != nullptr &&
-          stored->kind == Cell::Kind::kNumber && stored->number != value.number) {
-        const double before = stored->number;
+          stored->kind == Cell::Kind::kNumber && !SameNumber(stored->number - shift, value.number)) {
+        const double before = stored->number - shift;  // as the file holds it
         const int format = value.kind == Kind::kBool ? book_.BooleanFormat(stored->format) : stored->format;
-        at.sheet->SetNumber(at.row, at.col, value.number, format);
+        at.sheet->SetNumber(at.row, at.col, value.number + shift, format);
         at.sheet->SetNote(at.row, at.col, CellNote::kStoredDiffers);
         at.sheet->SetStoredResult(at.row, at.col, before);
         NoteFormula(at, tokens, cell, sources.names);
@@ -610,9 +617,10 @@ class XlsReader {
         const bool shared = formula.shared >= 0;
         const FormulaCell cell{formula.sheet, formula.row, formula.col, shared};
         NoteNoResult(Place{&book_.GetSheet(formula.sheet), formula.row, formula.col},
-                     shared ? sharedTokens_[static_cast<size_t>(formula.shared)] : formula.tokens, cell, sources.names);
+                     TokensOf(formula), cell, sources.names);
       }
     numberResults_.clear();
+    formulaBytes_.clear();
   }
 
   // A formula cell noted as without a result, with its formula's text for the log.
@@ -657,10 +665,15 @@ class XlsReader {
   // (or the tokens they share with other cells of their column).
   struct PendingFormula {
     int sheet, row, col;
-    std::string tokens;
-    int shared = -1;  // in sharedTokens_
+    uint32_t at, size;  // of its tokens in formulaBytes_
+    int shared = -1;    // in sharedTokens_
   };
   std::vector<PendingFormula> numberResults_;
+  std::string formulaBytes_;  // the pending formulas' own tokens, one after another
+  std::string_view TokensOf(const PendingFormula& f) const {
+    return f.shared >= 0 ? std::string_view(sharedTokens_[static_cast<size_t>(f.shared)])
+                         : std::string_view(formulaBytes_).substr(f.at, f.size);
+  }
   int sheetIndex_ = 0;                                // of the sheet being read
   std::vector<std::string> sharedTokens_;             // of the formulas filled down, in the book
   std::map<std::pair<int, int>, size_t> sharedHere_;  // the sheet's, by their first cell

@@ -6,16 +6,22 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
 #include "platform/xls/cell_budget.h"
 #include "platform/xls/cell_text_escapes.h"
+#include "platform/xls/formula_tokens.h"
+#include "platform/xls/formula_value.h"
 #include "platform/xls/gbk_cell_text.h"
 #include "platform/xls/iso_date.h"
 #include "platform/xls/number_formats.h"
@@ -62,6 +68,7 @@ class XlsxReader {
       ReadSharedStrings();
       ReadStyles();
       ReadSheets();
+      WorkOutFormulas();
       zip_ = nullptr;
     } catch (const zipfile::ZipError& e) {
       Damaged(e.Reason());
@@ -242,9 +249,28 @@ class XlsxReader {
     // A writer that stored no calculated results asks for all formulas to be calculated on
     // opening: no result it stored is taken.
     uncalculated_ = sml_.Child(workbook, "calcPr").attribute("fullCalcOnLoad").as_bool();
-    for (pugi::xml_node s : sml_.Children(sml_.Child(workbook, "sheets"), "sheet"))
+    for (pugi::xml_node s : sml_.Children(sml_.Child(workbook, "sheets"), "sheet")) {
       sheets_.push_back({Gbk(s.attribute("name").as_string()), sml_.RelationshipAttribute(s, "id").as_string()});
+      naming_.sheets.emplace_back(s.attribute("name").as_string());
+    }
+    ReadDefinedNames(sml_.Child(workbook, "definedNames"));
     rels_ = ReadRels(workbookPart_);
+  }
+
+  // The names the book defines for all its sheets, as tokens (a name a sheet keeps for itself,
+  // or one not read here, stands for nothing known).
+  void ReadDefinedNames(const pugi::xml_node& list) {
+    naming_.names = &names_;
+    std::vector<std::string> texts;
+    for (pugi::xml_node n : sml_.Children(list, "definedName")) {
+      const std::string name = n.attribute("name").as_string();
+      if (n.attribute("localSheetId") || name.empty() || name.rfind("_xlnm.", 0) == 0) continue;
+      names_.push_back({Gbk(name.c_str()), ""});
+      texts.emplace_back(n.text().get());
+    }
+    // Names may use each other: all are known before any is read.
+    for (size_t i = 0; i < texts.size(); ++i)
+      names_[i].tokens = FormulaTokens(texts[i], 0, 0, naming_).value_or("");
   }
 
   static uint32_t ColorOf(const pugi::xml_node& node, uint32_t def) {
@@ -356,6 +382,7 @@ class XlsxReader {
       auto rel = rels_.find(entry.id);
       if (rel == rels_.end() || !IsOfType(rel->second.type, "worksheet")) continue;
       sheetName_ = &entry.name;
+      sharedFormulas_.clear();
       ReadSheet(rel->second.target, sheet);
       sheetName_ = nullptr;
       cellRow_ = -1;
@@ -407,6 +434,7 @@ class XlsxReader {
     if (*value == '\0' || (formula && uncalculated_ && type != "e")) {
       sheet.SetEmpty(row, col, format);
       if (formula && (!v || type != "str" || uncalculated_)) sheet.SetNote(row, col, CellNote::kNoResult);
+      else if (formula) marks_[CellKey(book_.SheetCount() - 1, row, col)] = CellMark::kEmptyText;
       return;
     }
     if (type == "s") {
@@ -417,6 +445,7 @@ class XlsxReader {
       PutText(sheet, row, col, strings_[index], format);
     } else if (type == "str" || type == "e") {
       PutText(sheet, row, col, GbkOfUtf8(DecodeCellEscapes(value)), format);
+      if (type == "e") marks_[CellKey(book_.SheetCount() - 1, row, col)] = CellMark::kError;
     } else if (type == "d") {
       double serial = 0;
       if (!IsoDateSerial(value, &serial)) {
@@ -440,8 +469,107 @@ class XlsxReader {
       // Dates are kept in the 1900 date system, whatever the workbook counts from.
       const size_t xf = c.attribute("s").as_uint();
       const double day0 = date1904_ && xf < xfDates_.size() && xfDates_[xf] ? k1904DateOffset : 0;
+      if (day0 != 0) shiftedFormats_.insert(format);
       sheet.SetNumber(row, col, number + day0, format);
+      if (formula) KeepFormula(f, row, col);
     }
+  }
+
+  // A formula whose stored result is a number, to be worked out once the book is read: a writer
+  // that reads a book, changes it and writes it back without calculating (exceljs) keeps results
+  // the cells no longer give. A formula shared down cells is made into tokens once, at the cell
+  // that holds its text.
+  void KeepFormula(const pugi::xml_node& f, int row, int col) {
+    if (row >= 65536 || col >= kXlsMaxCols) return;
+    const std::string kind = f.attribute("t").as_string("normal");
+    int tokens = -1;
+    if (kind == "normal") {
+      tokens = Tokens(f.text().get(), row, col);
+    } else if (kind == "shared") {
+      const unsigned index = f.attribute("si").as_uint();
+      if (*f.text().get() != '\0') sharedFormulas_[index] = Tokens(f.text().get(), row, col);
+      const auto found = sharedFormulas_.find(index);
+      if (found != sharedFormulas_.end()) tokens = found->second;
+    }
+    if (tokens >= 0 && formulaReach_[static_cast<size_t>(tokens)].Within(row, col))
+      formulas_.push_back({book_.SheetCount() - 1, row, col, tokens});
+  }
+
+  // The index of a formula text's tokens among the book's; -1 for one not read here.
+  int Tokens(const char* text, int row, int col) {
+    FormulaReach reach;
+    std::optional<std::string> tokens = FormulaTokens(text, row, col, naming_, &reach);
+    if (!tokens) return -1;
+    formulaTokens_.push_back(std::move(*tokens));
+    formulaReach_.push_back(reach);
+    return static_cast<int>(formulaTokens_.size()) - 1;
+  }
+
+  // Works out each formula kept; one worked out to another number than the one stored comes in
+  // worked out, the stored one and the formula's text beside it for the log. One that cannot be
+  // worked out keeps what was stored.
+  void WorkOutFormulas() {
+    if (formulas_.empty()) return;
+    std::unordered_map<uint64_t, size_t> pending;
+    for (size_t i = 0; i < formulas_.size(); ++i) pending.emplace(CellKey(formulas_[i].sheet, formulas_[i].row, formulas_[i].col), i);
+    enum State : uint8_t { kToDo, kUnderWay, kDone };
+    std::vector<State> states(formulas_.size(), kToDo);
+    int depth = 0, sheetAt = 0;
+    FormulaSources sources;
+    sources.names = names_;
+    std::function<void(size_t)> workOut;
+    sources.extent = [&](int sheetRef) -> std::optional<std::pair<int, int>> {
+      const int sheet = sheetRef < 0 ? sheetAt : sheetRef;
+      if (sheet >= book_.SheetCount()) return std::nullopt;
+      const Sheet& cells = book_.GetSheet(sheet);
+      return std::make_pair(cells.RowCount(), cells.ColCount());
+    };
+    sources.cell = [&](int sheetRef, int row, int col) {
+      const int sheet = sheetRef < 0 ? sheetAt : sheetRef;
+      if (sheet >= book_.SheetCount()) return FormulaValue();
+      if (const auto other = pending.find(CellKey(sheet, row, col)); other != pending.end()) {
+        // A formula met again on its own way, or too deep a chain, gives no value to build on.
+        if (states[other->second] == kUnderWay || depth >= kMaxFormulaDepth) return FormulaValue();
+        workOut(other->second);
+      }
+      const auto mark = marks_.find(CellKey(sheet, row, col));
+      const Sheet& cells = book_.GetSheet(sheet);
+      FormulaValue value = ValueOfCell(book_, cells, row, col, mark == marks_.end() ? CellMark::kNone : mark->second);
+      // A date the book counts from 1904 is that book's own number to its formulas.
+      if (value.known && value.kind == FormulaValue::Kind::kNumber && shiftedFormats_.count(cells.At(row, col)->format))
+        value.number -= k1904DateOffset;
+      return value;
+    };
+    workOut = [&](size_t i) {
+      if (states[i] != kToDo) return;
+      const KeptFormula& formula = formulas_[i];
+      const int outer = std::exchange(sheetAt, formula.sheet);
+      states[i] = kUnderWay;
+      ++depth;
+      const std::string& tokens = formulaTokens_[static_cast<size_t>(formula.tokens)];
+      const FormulaCell cell{formula.sheet, formula.row, formula.col, true};
+      const FormulaValue value = EvaluateFormula(tokens, cell, sources);
+      --depth;
+      states[i] = kDone;
+      sheetAt = outer;
+      Sheet& sheet = book_.GetSheet(formula.sheet);
+      const Cell* stored = sheet.At(formula.row, formula.col);
+      using Kind = FormulaValue::Kind;
+      if (!value.known || (value.kind != Kind::kNumber && value.kind != Kind::kBool) || stored == nullptr ||
+          stored->kind != Cell::Kind::kNumber)
+        return;
+      const double shift = shiftedFormats_.count(stored->format) ? k1904DateOffset : 0;
+      if (SameNumber(stored->number - shift, value.number)) return;
+      const double before = stored->number - shift;  // as the file holds it
+      const int format = value.kind == Kind::kBool ? book_.BooleanFormat(stored->format) : stored->format;
+      sheet.SetNumber(formula.row, formula.col, value.number + shift, format);
+      sheet.SetNote(formula.row, formula.col, CellNote::kStoredDiffers);
+      sheet.SetStoredResult(formula.row, formula.col, before);
+      sheet.SetFormulaText(formula.row, formula.col, FormulaText(tokens, cell, sources.names, [this](int sheetRef) {
+        return sheetRef < book_.SheetCount() ? book_.GetSheet(sheetRef).Name() : std::string("#REF");
+      }));
+    };
+    for (size_t i = 0; i < formulas_.size(); ++i) workOut(i);
   }
 
   // Whether a part's XML declaration, if it has one, leaves it in UTF-8: a run of rows alone
@@ -714,6 +842,19 @@ class XlsxReader {
   std::vector<int> xfFormats_;
   CellBudget budget_;
   Workbook book_;
+  std::set<int> shiftedFormats_;  // those of dates a 1904 book's number was moved for
+  // What formulas name, and the names the book defines, as tokens.
+  FormulaNaming naming_;
+  std::vector<DefinedName> names_;
+  // The formulas whose stored result is a number, with their tokens (by index in formulaTokens_).
+  struct KeptFormula {
+    int sheet, row, col, tokens;
+  };
+  std::vector<KeptFormula> formulas_;
+  std::vector<std::string> formulaTokens_;
+  std::vector<FormulaReach> formulaReach_;  // of each formulaTokens_
+  std::map<unsigned, int> sharedFormulas_;  // of the sheet being read, by their index
+  std::unordered_map<uint64_t, CellMark> marks_;  // formulas' empty texts and error values, by CellKey
   // The spreadsheet elements of the part being read (of a run of rows: found in its sheet part).
   OoxmlElements sml_{Vocabulary::kSpreadsheet};
 };

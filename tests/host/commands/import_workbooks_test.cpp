@@ -310,14 +310,35 @@ INSTANTIATE_TEST_SUITE_P(
                       // The facts' B2-B5 a name whose row is relative, seen from each row
                       // (make_round_books.py).
                       Book{"202412_relative_names.xls", {}, {"销售明细表!E66"}},
-                      // B2 and B3 read a number formula's stale stored 0, B4 joins an error after
+                      // B2 and B3 read a number formula's stale stored 0 (D1 H7*2), worked out
+                      // as 2: a lookup finds nothing, the join gives v2; B4 joins an error after
                       // a part not worked out: kept; B5 joins -0 as 0; B6 is worked out to 128
                       // where 0 was stored: taken, and the log holds both.
-                      Book{"202412_stored_results.xls", {"XXB!B2", "XXB!B3", "XXB!B4"}, {"销售明细表!E66"},
+                      Book{"202412_stored_results.xls", {"XXB!B4"}, {"销售明细表!E66"},
                            "公式无计算结果", Prefixed::kNone, {"单位基本情况!B6: 结果与保存的不同"}},
+                      // Stale stored numbers other than 0: B6 (D1*100+28, D1 H7+1 stored as 5)
+                      // worked out to 228 where 100 was stored: taken, and the log holds both.
+                      Book{"202412_stale_results.xls", {}, {"销售明细表!E66"}, "", Prefixed::kNone,
+                           {"单位基本情况!B6: 结果与保存的不同"}},
                       // A book in the 1904 date system: the facts look its date up, join it and
                       // compare it as the book's own number.
                       Book{"202412_dates1904.xls", {}, {"销售明细表!E66"}},
+                      // Read, changed and written back by exceljs, which keeps the formulas' old
+                      // results: the income statement's C6 (through a name) and the balance
+                      // sheet's D4 and D5 (one formula shared down D4:D7) and the income
+                      // statement's C8 that reads C6 come in worked out, the log holds both
+                      // (make_exceljs_books.py).
+                      Book{"202412_exceljs.xlsx", {}, kNonGbk, "", Prefixed::kNone,
+                           {"利润表!C6: 结果与保存的不同", "利润表!C8: 结果与保存的不同", "资产负债表!D4: 结果与保存的不同",
+                            "资产负债表!D5: 结果与保存的不同"}},
+                      // That book saved again by Gnumeric without recalculating it, as .xlsx and
+                      // as .xls (make_gnumeric_books.py): the same.
+                      Book{"202412_exceljs_gnumeric.xlsx", {}, kNonGbk, "", Prefixed::kNone,
+                           {"利润表!C6: 结果与保存的不同", "利润表!C8: 结果与保存的不同", "资产负债表!D4: 结果与保存的不同",
+                            "资产负债表!D5: 结果与保存的不同"}},
+                      Book{"202412_exceljs_gnumeric.xls", {}, kNonGbk, "", Prefixed::kNone,
+                           {"利润表!C6: 结果与保存的不同", "利润表!C8: 结果与保存的不同", "资产负债表!D4: 结果与保存的不同",
+                            "资产负债表!D5: 结果与保存的不同"}},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kSheets},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kEvery}));
 
@@ -335,19 +356,37 @@ TEST_F(ImportWorkbooksTest, AFormulaNotWorkedOutIsLoggedWithItsFormula) {
   EXPECT_EQ(entries, std::vector<std::string>{"单位基本情况|6|2|=LOOKUP(2,H14:H15,H10:H11)|公式无计算结果"});
 }
 
-// A formula worked out here to another number than the one its book stored (B6 of the stored
-// results' facts, IF(H7=1,128,0) stored as 0) comes in as worked out, and the log holds both.
+// A formula worked out here to another number than the one its book stored comes in as worked
+// out, and the log holds both: B6 of the stored results' facts (IF(H7=1,128,0) stored as 0), of
+// the stale results' facts (D1*100+28 stored as 100, D1 itself stale), the
+// income statement's C6 of the book exceljs wrote back (a name the book defines, stored as 50).
 TEST_F(ImportWorkbooksTest, AFormulaWorkedOutToAnotherNumberThanStoredComesInAndBothAreLogged) {
-  EXPECT_EQ(Import("202412_stored_results.xls"), "");
-  EXPECT_EQ(Stored("XXB", "B6"), "128");
-  ASSERT_FALSE(logFile.empty());
-  std::vector<std::string> entries;
-  for (const std::string& line : Split(ReadFile(text::LocalPath(logFile)), '\n')) {
-    const std::vector<std::string> f = Split(line, '\t');
-    if (f.size() == 7 && f[1] == "B6") entries.push_back(f[4] + "|" + f[5] + "|" + f[6]);
+  const struct {
+    const char* file;
+    const char* report;
+    const char* sheet;
+    const char* cell;
+    const char* value;
+    const char* logged;
+  } cases[] = {{"202412_stored_results.xls", "XXB", "单位基本情况", "B6", "128",
+                "=IF(H7=1,128,0)|结果与保存的不同|该EXCEL表元的公式算出的结果为128，文件中保存的结果为0，已导入算出的结果"},
+               {"202412_stale_results.xls", "XXB", "单位基本情况", "B6", "228",
+                "=D1*100+28|结果与保存的不同|该EXCEL表元的公式算出的结果为228，文件中保存的结果为100，已导入算出的结果"},
+               {"202412_exceljs.xlsx", "LR", "利润表", "C6", "950.00",
+                "=(营业收入-C5)/200+100|结果与保存的不同|该EXCEL表元的公式算出的结果为950，文件中保存的结果为50，"
+                "已导入算出的结果"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(Import(c.file), "");
+    EXPECT_EQ(Stored(c.report, c.cell), c.value);
+    ASSERT_FALSE(logFile.empty());
+    std::vector<std::string> entries;
+    for (const std::string& line : Split(ReadFile(text::LocalPath(logFile)), '\n')) {
+      const std::vector<std::string> f = Split(line, '\t');
+      if (f.size() == 7 && f[0] == c.sheet && f[1] == c.cell) entries.push_back(f[4] + "|" + f[5] + "|" + f[6]);
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{c.logged});
   }
-  EXPECT_EQ(entries, std::vector<std::string>{"=IF(H7=1,128,0)|结果与保存的不同|该EXCEL表元的公式算出的结果为128，"
-                                              "文件中保存的结果为0，已导入算出的结果"});
 }
 
 // Numbers in text cells come in as the workbook shows them: product codes under "0000" find
@@ -525,6 +564,28 @@ TEST_P(ShownFormatsBooksTest, NumbersComeInAsShownOrTheLogSaysWhyNot) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, ShownFormatsBooksTest,
                          ::testing::Values("202412_shown_formats.xlsx", "202412_shown_formats.xls"));
+
+// Numbers under Chinese numeral formats come into the facts' text cells as LibreOffice shows
+// them: [DBNum1] 一万二千三百四十五 and 一万〇一十, [DBNum3] full-width digits (make_round_books.py),
+// and nothing is logged of them.
+class ChineseNumeralsBooksTest : public ImportWorkbooksTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ChineseNumeralsBooksTest, NumbersComeInAsTheBookShowsThem) {
+  const std::string file = GetParam();
+  EXPECT_EQ(Import(file), "");
+  std::string csv = kBooks + file;
+  csv.replace(csv.rfind('.'), 1, "_");
+  const std::map<std::string, std::string> facts = Shown(csv + "-shown1.csv");
+  const std::map<std::string, std::string> expected = {{"B3", "一万二千三百四十五"}, {"B4", "１２３４５"}, {"B5", "一万〇一十"}};
+  for (const auto& [cell, value] : expected) {
+    EXPECT_EQ(facts.at(cell), value) << cell;
+    EXPECT_EQ(Stored("XXB", cell), value) << cell;
+  }
+  for (const std::string& entry : Logged()) EXPECT_EQ(entry.find("单位基本情况!"), std::string::npos) << entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ChineseNumeralsBooksTest,
+                         ::testing::Values("202412_chinese_numerals.xlsx", "202412_chinese_numerals.xls"));
 
 // A product code the code list lacks is logged as not taken, and so it is not taken: the row
 // comes in without it, beside a row whose code is known.

@@ -62,7 +62,7 @@ TEST(NumberText, FormatsShowNumbersAsASpreadsheetDoes) {
       {"[Magenta]0.00", 2, "2.00"},
       {"0", 1e20, "100000000000000000000"},
       {"0.00", 123456789012345678.0, "123456789012346000.00"},
-      // Fractions, conditions and Chinese capital digits, as LibreOffice shows them.
+      // Fractions, conditions and Chinese numerals, as LibreOffice shows them.
       {"# ?/?", 1.5, "1 1/2"},
       {"# ?/?", 3, "3    "},
       {"# ?/?", 0, "0    "},
@@ -76,10 +76,16 @@ TEST(NumberText, FormatsShowNumbersAsASpreadsheetDoes) {
       {"[DBNum2][$-804]General", 12345, "壹万贰仟叁佰肆拾伍"},
       {"[DBNum2][$-804]General", 10001, "壹万零壹"},
       {"[DBNum2][$-804]General", 1020304, "壹佰零贰万零叁佰零肆"},
+      {"[DBNum1]0", 12, "一十二"},
+      {"[DBNum1][$-804]General", 10010, "一万〇一十"},
+      {"[DBNum1][$-804]General", 0.25, "〇．二五"},
+      {"[DBNum1]0", -5, "－五"},
+      {"[DBNum3][$-804]General", -12.5, "-１２．５"},
+      {"[DBNum3]0", 12.5, "１３"},
+      {"[$-20000804]General", 105, "１０５"},
       // What is not shown this way reads as the general text of the number.
       {"", 12.5, "12.5"},
       {"@", 12.5, "12.5"},
-      {"[DBNum1]0", 12, "12"},
       {"0 abc", 12, "12"},
       {"\"open", 12, "12"},
       {"0.0E+", 12, "12"},
@@ -106,6 +112,9 @@ TEST(NumberText, WhatAFormatCannotShowIsSaidWithWhy) {
       {"\x01#,##0.00", 1234.5, "数值格式含有GBK编码以外的字符"},
       {"@", 12.5, "数值格式中有本程序不能显示的部分"},
       {"[DBNum2][$-804]General", 12.5, "中文大写数字格式只用于非负整数"},
+      {"[DBNum1]0.00", 12.5, "数值格式中有本程序不能显示的部分"},
+      {"[DBNum3][$-804]General", 1e-7, "数值格式中有本程序不能显示的部分"},
+      {"[$-30000804]0", 5, "数值格式中有本程序不能显示的部分"},
       {"?/?", 0, "数值格式的分数无法显示该数值"},
       {"[>100]0;[>50]0.0", 5, "数值格式的条件都不适用于该数值"},
   };

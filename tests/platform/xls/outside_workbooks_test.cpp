@@ -190,6 +190,36 @@ INSTANTIATE_TEST_SUITE_P(Books, NumberFormatBooksTest,
                            return name.substr(15, name.find('.') - 15) + "_" + name.substr(name.find('.') + 1);
                          });
 
+// Chinese numerals ([DBNum1] lower-case, [DBNum3] full-width, under the general format and "0")
+// show as LibreOffice shows them: whole numbers with zeros inside, decimals, negative numbers
+// (make_round_books.py; its facts' B3-B5 and a table of values in H1:K15).
+class ChineseNumeralBooksTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ChineseNumeralBooksTest, EveryNumberShowsAsLibreOfficeShowsIt) {
+  std::string csv = GetParam();
+  const Workbook book = ReadWorkbook(kDir + "import/" + csv);
+  csv.replace(csv.rfind('.'), 1, "_");
+  const auto shown = ReadCsv(kDir + "import/" + csv + "-shown1.csv");
+  const Sheet& sheet = book.GetSheet(0);
+  int checked = 0;
+  for (int r = 0; r < 15; ++r)
+    for (int c = 1; c <= 10; ++c) {
+      const Cell* cell = sheet.At(r, c);
+      if (cell == nullptr || cell->kind != Cell::Kind::kNumber) continue;
+      const std::string& format = book.GetFormat(cell->format).numberFormat;
+      EXPECT_EQ(FormatNumber(cell->number, format), shown[r][c]) << CellName(r, c) << " " << format;
+      ++checked;
+    }
+  EXPECT_EQ(checked, 3 + 4 * 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, ChineseNumeralBooksTest,
+                         ::testing::Values("202412_chinese_numerals.xlsx", "202412_chinese_numerals.xls"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           const std::string name = info.param;
+                           return name.substr(name.find('.') + 1);
+                         });
+
 // Dates and times under their formats show as LibreOffice shows them with the locale zh-CN: one
 // case a row (a built-in format by its number, or a format's code), then a morning, an evening
 // with fractions of a second and an elapsed time under it. The book is written part by part by
@@ -305,14 +335,24 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
                                            // lookup filled down whose area starts at its row
                                            // (make_round_books.py).
                                            ProducerBook{"202412_relative_names.xls", 4, {}},
-                                           ProducerBook{"202412_stored_results.xls", 4, {"D1", "B2", "B3", "B4"}},
+                                           ProducerBook{"202412_stored_results.xls", 4, {"B4"}},
+                                           ProducerBook{"202412_stale_results.xls", 4, {}},
                                            ProducerBook{"202412_dates1904.xls", 4, {}},
                                            ProducerBook{"lookup_per_row.xls", 1, {}},
+                                           // Read, changed and written back by exceljs with its old
+                                           // stored results (make_exceljs_books.py).
+                                           ProducerBook{"202412_exceljs.xlsx", 4, {}},
+                                           // That book saved again by Gnumeric, which does not
+                                           // recalculate it (make_gnumeric_books.py).
+                                           ProducerBook{"202412_exceljs_gnumeric.xlsx", 4, {}},
+                                           ProducerBook{"202412_exceljs_gnumeric.xls", 4, {}},
                                            ProducerBook{"protected_xlwt.xls", 1, {}},
                                            ProducerBook{"202412_protected.xls", 4, {}}),
                          [](const ::testing::TestParamInfo<ProducerBook>& info) {
-                           std::string name = info.param.file;
-                           return name.substr(0, name.find('.'));
+                           // An .xlsx beside an .xls of the same stem is told apart by its kind.
+                           const std::string name = info.param.file;
+                           const std::string stem = name.substr(0, name.find('.'));
+                           return name.substr(name.find('.')) == ".xlsx" ? stem + "_xlsx" : stem;
                          });
 
 // A binary workbook, named .xlsb or .xlsx, is refused with what to do, not as broken XML.

@@ -60,34 +60,45 @@ TEST_F(ExcelClassesTest, MakeNameWriteSaveAndReadBack) {
   EXPECT_EQ(book.GetSheet(0).At(1, 2)->kind, xls::Cell::Kind::kText);
 }
 
-// A task script reads the facts of the books saved without calculating them cell by cell as
-// LibreOffice shows them after a hard recalculation (their CSV beside them): a name whose row is
-// relative, seen from each row; a book in the 1904 date system; a formula reading a stale stored
-// 0 or joining an error after a part not worked out reads empty (no result), never a stale value.
+// A task script reads the books saved without calculating them cell by cell as LibreOffice
+// shows them after a hard recalculation (their CSV beside them): in the facts, a name whose row
+// is relative, seen from each row; a book in the 1904 date system; a formula reading a stale
+// stored 0 or another stale number worked out, one joining an error after a part not worked out
+// reads empty (no result), never a stale value. The income statement exceljs wrote back with its old results
+// reads what its formulas give.
 TEST_F(ExcelClassesTest, ATaskScriptReadsTheBooksFactsAsLibreOfficeShowsThem) {
   const struct {
-    const char* stem;
-    std::vector<int> withoutResult;  // rows of column B
-  } books[] = {{"202412_relative_names", {}}, {"202412_dates1904", {}}, {"202412_stored_results", {2, 3, 4}}};
+    const char* file;
+    int sheet, col, first, last;     // the cells read: of a column, rows first to last (1-based)
+    std::vector<int> withoutResult;  // rows
+  } books[] = {{"202412_relative_names.xls", 0, 1, 2, 5, {}},
+               {"202412_dates1904.xls", 0, 1, 2, 5, {}},
+               {"202412_stored_results.xls", 0, 1, 2, 5, {4}},
+               {"202412_stale_results.xls", 0, 1, 2, 6, {}},
+               {"202412_exceljs.xlsx", 2, 2, 4, 8, {}}};
   for (const auto& b : books) {
     const std::string dir = std::string(TW_FIXTURES_DIR) + "/workbooks/import/";
-    std::filesystem::copy_file(dir + b.stem + ".xls", text::LocalPath(std::string("c:\\books\\") + b.stem + ".xls"),
+    std::filesystem::copy_file(dir + b.file, text::LocalPath(std::string("c:\\books\\") + b.file),
                                std::filesystem::copy_options::overwrite_existing);
-    std::ifstream csv(dir + b.stem + "_xls-sheet1.csv");
+    std::string csv = b.file;
+    csv.replace(csv.rfind('.'), 1, "_");
+    std::ifstream lines(dir + csv + "-sheet" + std::to_string(b.sheet + 1) + ".csv");
     Notes expected;
     std::string line;
-    for (int row = 1; std::getline(csv, line) && row <= 5; ++row) {
-      if (row == 1) continue;
-      std::string field = line.substr(line.find(',') + 1);
+    for (int row = 1; std::getline(lines, line) && row <= b.last; ++row) {
+      if (row < b.first) continue;
+      std::string field = line;
+      for (int c = 0; c < b.col; ++c) field = field.substr(field.find(',') + 1);
       field = field.substr(0, field.find(','));
       const bool none = std::find(b.withoutResult.begin(), b.withoutResult.end(), row) != b.withoutResult.end();
-      expected.push_back("B" + std::to_string(row) + "=" + (none ? std::string() : text::Utf8ToGbk(field)));
+      expected.push_back(std::to_string(row) + "=" + (none ? std::string() : text::Utf8ToGbk(field)));
     }
-    EXPECT_EQ(NotesOf(std::string("var x: TExcel; s: TSheet; i: integer; begin x := TExcel.create('c:\\books\\") + b.stem +
-                      ".xls', 0);\n"
-                      "s := x.Items[0]; for i := 1 to 4 do Note('B' + IntToStr(i + 1) + '=' + s.Cells[i, 1]); end."),
+    EXPECT_EQ(NotesOf(std::string("var x: TExcel; s: TSheet; i: integer; begin x := TExcel.create('c:\\books\\") +
+                      b.file + "', 0);\n" + "s := x.Items[" + std::to_string(b.sheet) + "]; for i := " +
+                      std::to_string(b.first - 1) + " to " + std::to_string(b.last - 1) +
+                      " do Note(IntToStr(i + 1) + '=' + s.Cells[i, " + std::to_string(b.col) + "]); end."),
               expected)
-        << b.stem;
+        << b.file;
   }
 }
 

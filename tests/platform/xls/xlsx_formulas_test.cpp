@@ -1,0 +1,83 @@
+// The formulas of an .xlsx book are worked out: one worked out to another number than the one
+// stored comes in worked out, noted with the stored one and its text for the log; one that
+// cannot be worked out keeps what was stored.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/text/encoding.h"
+#include "platform/xls/workbook.h"
+#include "platform/xls/workbook_reader.h"
+#include "support/temp_root.h"
+#include "support/xlsx_parts.h"
+
+namespace xls {
+namespace {
+
+class XlsxFormulasTest : public tw::testing::TempRootTest {};
+
+TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCannotBeWorkedOutStays) {
+  const struct {
+    int row, col;
+    std::string formula;  // the <f> element
+    double worked;        // what comes in
+    const char* text;     // the formula's text for the log; "" where the stored value stays
+    const char* stored = "1";
+  } cases[] = {
+      {0, 1, "<f>1+2*3-A1</f>", -3, "=1+2*3-A1"},
+      {1, 1, "<f>-2^2+10%</f>", 4.1, "=-2^2+10%"},
+      {2, 1, "<f>0.3-0.2-0.1</f>", 0, "=0.3-0.2-0.1"},
+      {3, 1, "<f>SUM(A1:A3,2)</f>", 32, "=SUM(A1:A3,2)"},
+      {4, 1, "<f>IFERROR(1/0,5)*IF(A2&gt;A1,2,3)</f>", 10, "=IFERROR(1/0,5)*IF(A2>A1,2,3)"},
+      {5, 1, "<f>'S 2'!A1*2+本月</f>", 100 + 10, "='S 2'!A1*2+本月"},
+      {1, 4, "<f>本行+B1</f>", 20 - 3, "=本行+B1"},  // 本行: column A of the row that uses it
+      {0, 2, "<f t=\"shared\" ref=\"C1:C3\" si=\"0\">A1*$A$2</f>", 10 * 20, "=A1*$A$2"},
+      {1, 2, "<f t=\"shared\" si=\"0\"/>", 20 * 20, "=A2*$A$2"},
+      {2, 2, "<f t=\"shared\" si=\"0\"/>", 0, "=A3*$A$2"},
+      {0, 3, "<f>ROUND(A1/3,2)</f>", 1, ""},                 // a function whose value is not worked out
+      {1, 3, "<f>SUMIFS(A1:A3,A1:A3,\"&gt;1\")</f>", 1, ""},  // a function not read
+      {2, 3, "<f>[1]S1!A1</f>", 1, ""},                      // another book
+      {3, 3, "<f>A1+\"1\"</f>", 1, ""},                      // a text as a number
+      {4, 3, "<f>10-9</f>", 1, ""},                          // stored as it is
+      {5, 3, "<f>SUM(A1:A65536)</f>", 30, "=SUM(A1:A65536)"},  // the sheet's rows only are read
+      // What is left of a sum that cancels, as another producer stored it.
+      {6, 2, "<f>0.3-0.2-0.1</f>", -2.7755575615628914e-17, "", "-2.7755575615628914E-17"},
+      {6, 3, "<f>" + std::string(300, '(') + "2" + std::string(300, ')') + "</f>", 1, ""},  // nested too deep
+      {7, 3, "<f>" + std::string(300, '-') + "2</f>", 1, ""},
+      // Shared down past the last row an .xls sheet has: the last cell's A65537 is no cell read
+      // here (never A1, where its offset would wrap to).
+      {65534, 3, "<f t=\"shared\" ref=\"D65535:D65536\" si=\"1\">A65536+1</f>", 1, ""},
+      {65535, 3, "<f t=\"shared\" si=\"1\"/>", 1, ""},
+  };
+  std::map<int, std::string> rows = {{0, "<c r=\"A1\"><v>10</v></c>"}, {1, "<c r=\"A2\"><v>20</v></c>"}};
+  for (const auto& c : cases)
+    rows[c.row] += "<c r=\"" + CellName(c.row, c.col) + "\">" + text::GbkToUtf8(c.formula) + "<v>" + c.stored + "</v></c>";
+  std::string first = "<worksheet><sheetData>";
+  for (const auto& [row, cells] : rows) first += "<row r=\"" + std::to_string(row + 1) + "\">" + cells + "</row>";
+  first += "</sheetData></worksheet>";
+  const std::string second = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>50</v></c></row></sheetData></worksheet>";
+  const std::string workbook = text::GbkToUtf8(
+      "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"S 2\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"
+      "<definedNames><definedName name=\"本月\">S1!$A$1</definedName><definedName name=\"本行\">S1!$A1</definedName>"
+      "</definedNames></workbook>");
+  tw::testing::WriteXlsxParts("c:\\formulas.xlsx", {{first, second}, "", workbook});
+  const Workbook book = ReadWorkbook("c:\\formulas.xlsx");
+  const Sheet& sheet = book.GetSheet(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CellName(c.row, c.col));
+    const Cell* cell = sheet.At(c.row, c.col);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_DOUBLE_EQ(cell->number, c.worked);
+    const bool differs = *c.text != '\0';
+    EXPECT_EQ(cell->note, differs ? CellNote::kStoredDiffers : CellNote::kNone);
+    if (!differs) continue;
+    EXPECT_EQ(sheet.StoredResultAt(c.row, c.col), 1);
+    ASSERT_NE(sheet.FormulaTextAt(c.row, c.col), nullptr);
+    EXPECT_EQ(*sheet.FormulaTextAt(c.row, c.col), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace xls
