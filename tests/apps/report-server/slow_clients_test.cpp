@@ -462,6 +462,20 @@ TEST_P(AccountLoadsTest, AnotherAccountLogsInAndUploadsBehindEachLoadInTheNamedM
   }
 }
 
+// A crowd of handshakes past the bound of all bytes: those closed for it give their memory back
+// as the next come in, so the server grows by no more than the bytes it is told to hold (a TLS
+// conversation counted at what it keeps), however many come in one turn of its loops.
+TEST_P(AccountLoadsTest, HandshakesPastTheBoundGrowTheServerByNoMoreThanItHolds) {
+  const long idle = ServerKiB("VmHWM");
+  Load(1600, [](int i) { return "127.0.1." + std::to_string(1 + i % 16); }, "");
+  if (kMemoryFiguresHold) {
+    EXPECT_LT(ServerKiB("VmHWM") - idle, static_cast<long>(kHeldBytes >> 10));
+  }
+  held_.clear();
+  auto client = Client("127.0.0.200");
+  EXPECT_EQ(LogInAndUpload(*client), "OK OK");
+}
+
 // Three accounts each uploading on many connections, each holding less than another account's
 // upload of a megabyte, hold together more than all connections may: the bytes are taken back
 // from those holding the most, never from the other account's fresh upload.
