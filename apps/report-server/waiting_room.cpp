@@ -550,9 +550,10 @@ void EventLoop::Accept() {
                                                    settings_.requestsPerConnection);
     connection->port = port;
     Enter(std::move(connection));
-    // One that came in past a bound had another of this loop's closed for it: that one's memory
-    // goes back before more come in, else a crowd of handshakes would hold more than the bound
-    // until the turn ends. The listening socket is looked at again after the close.
+    // Connections of this loop that a bound gave up (most often for one that just came in) are
+    // closed before more come in, so their memory goes back at once: else a crowd of handshakes
+    // past the bound would hold more than it until the turn ends. The listening socket is looked
+    // at again after the close.
     std::lock_guard<std::mutex> lock(room_.mutex_);
     if (!doomed_.empty()) return;
   }

@@ -221,24 +221,29 @@ TEST_P(SlowClientsTest, AConnectionThatLoggedInTakesNoPlaceOfItsAddresssStranger
   EXPECT_EQ(ResultOf(kept.ReadReply()), "OK");
 }
 
-// A connection whose first request came with it is given back by the thread that answered it;
-// its loop may read the next head's first bytes before that thread is done with it. Many clients
-// at once, each sending a request as it connects and then the next one in two pieces as soon as
-// the first reply is in: every next request is answered, none waits on a connection its loop
-// no longer watches.
+// A connection whose first request came with it is given back by the thread that answered it,
+// and its loop may read the next head's first bytes before that thread is done with it. Many
+// clients at once, each sending a request as it connects and then the next one in two pieces as
+// soon as the first reply is in (the loop reads the first piece alone): every next request is
+// answered, none waits on a connection its loop no longer watches.
 TEST_P(SlowClientsTest, ANextHeadBegunAsItsConnectionIsGivenBackIsHeard) {
   constexpr int kClients = 8, kEach = 60;
   const std::string request = "GET /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  // Where each client's first unanswered request was, empty when there was none.
   std::vector<std::string> unheard(kClients);
   std::vector<std::thread> clients;
   for (int k = 0; k < kClients; ++k)
     clients.emplace_back([&, k] {
       for (int i = 0; i < kEach && unheard[k].empty(); ++i) {
         RawConnection c(server->port(), "127.0.8." + std::to_string(1 + k), context_.get());
-        const bool first = c.ok() && c.Send(request) && !c.ReadReply().empty();
-        const bool next = first && c.Send(request.substr(0, 20)) && usleep(1000) == 0 && c.Send(request.substr(20)) &&
-                          c.ReadReply().ends_with("\r\n\r\nneed");
-        if (!next) unheard[k] = "connection " + std::to_string(i) + (first ? ": its next request" : ": its first request");
+        if (!c.ok() || !c.Send(request) || c.ReadReply().empty()) {
+          unheard[k] = "connection " + std::to_string(i) + ": its first request";
+        } else {
+          const bool begun = c.Send(request.substr(0, 20));
+          usleep(1000);
+          if (!begun || !c.Send(request.substr(20)) || !c.ReadReply().ends_with("\r\n\r\nneed"))
+            unheard[k] = "connection " + std::to_string(i) + ": its next request";
+        }
       }
     });
   for (std::thread& client : clients) client.join();
