@@ -550,6 +550,12 @@ void EventLoop::Accept() {
                                                    settings_.requestsPerConnection);
     connection->port = port;
     Enter(std::move(connection));
+    // Connections of this loop that a bound gave up (most often for one that just came in) are
+    // closed before more come in, so their memory goes back at once: else a crowd of handshakes
+    // past the bound would hold more than it until the turn ends. The listening socket is looked
+    // at again after the close.
+    std::lock_guard<std::mutex> lock(room_.mutex_);
+    if (!doomed_.empty()) return;
   }
 }
 
@@ -560,6 +566,13 @@ void EventLoop::Enter(std::unique_ptr<Connection> connection) {
   c->stage = Connection::Stage::kHandshake;
   c->deadline = MonotonicMs() + settings_.headTimeoutMs;
   held_.emplace(c, std::move(connection));
+  // In the poll from now on, armed for nothing yet: whichever thread has the connection later
+  // only arms it. An answering thread that added it itself would race this loop, which may
+  // already be reading the next request it armed for.
+  epoll_event event{};
+  event.events = EPOLLONESHOT;
+  event.data.ptr = c;
+  epoll_ctl(epoll_, EPOLL_CTL_ADD, c->channel->Socket(), &event);
   {
     std::lock_guard<std::mutex> lock(room_.mutex_);
     room_.Register(c);
@@ -761,8 +774,7 @@ void EventLoop::Watch(Connection* c, short events) {
   epoll_event event{};
   event.events = EpollEvents(events) | EPOLLONESHOT;
   event.data.ptr = c;
-  epoll_ctl(epoll_, c->watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c->channel->Socket(), &event);
-  c->watched = true;
+  epoll_ctl(epoll_, EPOLL_CTL_MOD, c->channel->Socket(), &event);
 }
 
 void EventLoop::Close(Connection* c) {

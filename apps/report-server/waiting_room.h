@@ -86,7 +86,6 @@ struct Connection {
   std::string flightKey;         // whose requests in flight it is counted among, while it is
   int unsent = -1;               // what the socket still held of its reply at the last look
   size_t drained = 0;            // read away while lingering
-  bool watched = false;          // registered with its loop's poll
   // Under the room's lock: in its totals; what its loss costs (the lower, the sooner it goes).
   bool counts = false;
   int rank = 0;

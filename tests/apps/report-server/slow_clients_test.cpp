@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/report-server/raw_connection.h"
@@ -218,6 +219,35 @@ TEST_P(SlowClientsTest, AConnectionThatLoggedInTakesNoPlaceOfItsAddresssStranger
   }
   ASSERT_TRUE(kept.Send(rest));
   EXPECT_EQ(ResultOf(kept.ReadReply()), "OK");
+}
+
+// A connection whose first request came with it is given back by the thread that answered it,
+// and its loop may read the next head's first bytes before that thread is done with it. Many
+// clients at once, each sending a request as it connects and then the next one in two pieces as
+// soon as the first reply is in (the loop reads the first piece alone): every next request is
+// answered, none waits on a connection its loop no longer watches.
+TEST_P(SlowClientsTest, ANextHeadBegunAsItsConnectionIsGivenBackIsHeard) {
+  constexpr int kClients = 8, kEach = 60;
+  const std::string request = "GET /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  // Where each client's first unanswered request was, empty when there was none.
+  std::vector<std::string> unheard(kClients);
+  std::vector<std::thread> clients;
+  for (int k = 0; k < kClients; ++k)
+    clients.emplace_back([&, k] {
+      for (int i = 0; i < kEach && unheard[k].empty(); ++i) {
+        RawConnection c(server->port(), "127.0.8." + std::to_string(1 + k), context_.get());
+        if (!c.ok() || !c.Send(request) || c.ReadReply().empty()) {
+          unheard[k] = "connection " + std::to_string(i) + ": its first request";
+        } else {
+          const bool begun = c.Send(request.substr(0, 20));
+          usleep(1000);
+          if (!begun || !c.Send(request.substr(20)) || !c.ReadReply().ends_with("\r\n\r\nneed"))
+            unheard[k] = "connection " + std::to_string(i) + ": its next request";
+        }
+      }
+    });
+  for (std::thread& client : clients) client.join();
+  for (int k = 0; k < kClients; ++k) EXPECT_EQ(unheard[k], "") << "client " << k;
 }
 
 // Past the bound of all connections, among strangers each holding one, the one held longest goes:
@@ -435,6 +465,20 @@ TEST_P(AccountLoadsTest, AnotherAccountLogsInAndUploadsBehindEachLoadInTheNamedM
     }
     held_.clear();
   }
+}
+
+// A crowd of handshakes past the bound of all bytes: those closed for it give their memory back
+// as the next come in, so the server grows by no more than the bytes it is told to hold (a TLS
+// conversation counted at what it keeps), however many come in one turn of its loops.
+TEST_P(AccountLoadsTest, HandshakesPastTheBoundGrowTheServerByNoMoreThanItHolds) {
+  const long idle = ServerKiB("VmHWM");
+  Load(1600, [](int i) { return "127.0.1." + std::to_string(1 + i % 16); }, "");
+  if (kMemoryFiguresHold) {
+    EXPECT_LT(ServerKiB("VmHWM") - idle, static_cast<long>(kHeldBytes >> 10));
+  }
+  held_.clear();
+  auto client = Client("127.0.0.200");
+  EXPECT_EQ(LogInAndUpload(*client), "OK OK");
 }
 
 // Three accounts each uploading on many connections, each holding less than another account's
