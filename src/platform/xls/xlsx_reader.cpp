@@ -257,20 +257,26 @@ class XlsxReader {
     rels_ = ReadRels(workbookPart_);
   }
 
-  // The names the book defines for all its sheets, as tokens (a name a sheet keeps for itself,
-  // or one not read here, stands for nothing known).
+  // The names the book defines, as tokens, with the sheet that keeps one for itself (a copied
+  // sheet keeps its own copy of the names it used, of the same text as the book's): on that
+  // sheet it stands for the book's. One not read here stands for nothing known.
   void ReadDefinedNames(const pugi::xml_node& list) {
     naming_.names = &names_;
     std::vector<std::string> texts;
     for (pugi::xml_node n : sml_.Children(list, "definedName")) {
       const std::string name = n.attribute("name").as_string();
-      if (n.attribute("localSheetId") || name.empty() || name.rfind("_xlnm.", 0) == 0) continue;
-      names_.push_back({Gbk(name.c_str()), ""});
+      if (name.empty() || name.rfind("_xlnm.", 0) == 0) continue;
+      const pugi::xml_attribute local = n.attribute("localSheetId");
+      names_.push_back({Gbk(name.c_str()), "", local ? local.as_int(-2) : -1});
       texts.emplace_back(n.text().get());
     }
-    // Names may use each other: all are known before any is read.
-    for (size_t i = 0; i < texts.size(); ++i)
+    // Names may use each other (a sheet's own name the sheet's others): all are known before
+    // any is read.
+    for (size_t i = 0; i < texts.size(); ++i) {
+      naming_.sheet = names_[i].sheet;
       names_[i].tokens = FormulaTokens(texts[i], 0, 0, naming_).value_or("");
+    }
+    naming_.sheet = -1;
   }
 
   static uint32_t ColorOf(const pugi::xml_node& node, uint32_t def) {
@@ -383,7 +389,9 @@ class XlsxReader {
       if (rel == rels_.end() || !IsOfType(rel->second.type, "worksheet")) continue;
       sheetName_ = &entry.name;
       sharedFormulas_.clear();
+      naming_.sheet = book_.SheetCount() - 1;
       ReadSheet(rel->second.target, sheet);
+      naming_.sheet = -1;
       sheetName_ = nullptr;
       cellRow_ = -1;
     }

@@ -79,5 +79,36 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
   }
 }
 
+// A name a sheet keeps for itself stands, on that sheet, before the book's name of the same
+// text (as a copied sheet keeps the names it used): on S1 单价 is the book's 1, on S 2 its own
+// A1 (50), and S 2's own 两份, 单价*2, reads S 2's 单价. Each stored 1 comes in worked out.
+TEST_F(XlsxFormulasTest, ANameASheetKeepsForItselfStandsBeforeTheBooksOnThatSheet) {
+  auto sheet = [](const std::string& cells) {
+    return text::GbkToUtf8("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>50</v></c>" + cells +
+                           "</row></sheetData></worksheet>");
+  };
+  const std::string formulas = "<c r=\"B1\"><f>单价*10</f><v>1</v></c><c r=\"C1\"><f>两份</f><v>1</v></c>";
+  const std::string workbook = text::GbkToUtf8(
+      "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"S 2\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"
+      "<definedNames><definedName name=\"单价\">1</definedName>"
+      "<definedName name=\"两份\">单价*2</definedName>"
+      "<definedName name=\"单价\" localSheetId=\"1\">'S 2'!$A$1</definedName>"
+      "<definedName name=\"两份\" localSheetId=\"1\">单价*2</definedName></definedNames></workbook>");
+  tw::testing::WriteXlsxParts("c:\\names.xlsx", {{sheet(formulas), sheet(formulas)}, "", workbook});
+  const Workbook book = ReadWorkbook("c:\\names.xlsx");
+  const struct {
+    int sheet, col;
+    double worked;
+  } cases[] = {{0, 1, 10}, {0, 2, 2}, {1, 1, 500}, {1, 2, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CellName(0, c.col) + " of sheet " + std::to_string(c.sheet));
+    const Cell* cell = book.GetSheet(c.sheet).At(0, c.col);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_DOUBLE_EQ(cell->number, c.worked);
+    EXPECT_EQ(cell->note, CellNote::kStoredDiffers);
+  }
+}
+
 }  // namespace
 }  // namespace xls
