@@ -249,6 +249,7 @@ class XlsxReader {
     // A writer that stored no calculated results asks for all formulas to be calculated on
     // opening: no result it stored is taken.
     uncalculated_ = sml_.Child(workbook, "calcPr").attribute("fullCalcOnLoad").as_bool();
+    asShown_ = !sml_.Child(workbook, "calcPr").attribute("fullPrecision").as_bool(true);
     for (pugi::xml_node s : sml_.Children(sml_.Child(workbook, "sheets"), "sheet")) {
       sheets_.push_back({Gbk(s.attribute("name").as_string()), sml_.RelationshipAttribute(s, "id").as_string()});
       naming_.sheets.emplace_back(s.attribute("name").as_string());
@@ -515,9 +516,9 @@ class XlsxReader {
 
   // Works out each formula kept; one worked out to another number than the one stored comes in
   // worked out, the stored one and the formula's text beside it for the log. One that cannot be
-  // worked out keeps what was stored.
+  // worked out keeps what was stored, as does every one of a book that calculates as shown.
   void WorkOutFormulas() {
-    if (formulas_.empty()) return;
+    if (formulas_.empty() || asShown_) return;
     std::unordered_map<uint64_t, size_t> pending;
     for (size_t i = 0; i < formulas_.size(); ++i) pending.emplace(CellKey(formulas_[i].sheet, formulas_[i].row, formulas_[i].col), i);
     enum State : uint8_t { kToDo, kUnderWay, kDone };
@@ -844,6 +845,9 @@ class XlsxReader {
   int cellRow_ = -1, cellCol_ = -1;         // the cell being read (-1 before the first)
   bool date1904_ = false;
   bool uncalculated_ = false;  // the stored formula results are not calculated ones
+  // The book calculates with numbers as their cells show them: what a formula reads of another
+  // formula is its result rounded as shown, which only the stored results hold.
+  bool asShown_ = false;
   std::vector<bool> xfDates_;  // by cell format: whether its number shows a calendar date
   std::set<int> loaded_;  // parts read so far
   std::vector<GbkCellText> strings_;

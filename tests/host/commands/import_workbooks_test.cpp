@@ -324,6 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // 2), not the book's name of the same text (1): 128 as stored, nothing logged.
                       Book{"202412_sheet_names.xlsx", {}, {"销售明细表!E66"}},
                       Book{"202412_sheet_names.xls", {}, {"销售明细表!E66"}},
+                      // A book that calculates with numbers as shown: the facts' B6 (H1*300, H1
+                      // 1/3 under "0.00") is 99 as stored, not 100, and nothing is logged.
+                      Book{"202412_shown_precision.xls", {}, {"销售明细表!E66"}},
                       // A book in the 1904 date system: the facts look its date up, join it and
                       // compare it as the book's own number.
                       Book{"202412_dates1904.xls", {}, {"销售明细表!E66"}},

@@ -110,5 +110,31 @@ TEST_F(XlsxFormulasTest, ANameASheetKeepsForItselfStandsBeforeTheBooksOnThatShee
   }
 }
 
+// A book that calculates with numbers as shown (Excel's "set precision as displayed") stores what
+// its formulas give from the numbers their cells show: A1 1/3 shown as 0.33, B1 A1*300 99. Its
+// stored results come in as stored; the same book calculating in full is worked out.
+TEST_F(XlsxFormulasTest, ABookThatCalculatesAsShownKeepsItsStoredResults) {
+  const std::string first = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><f>1/3</f><v>0.33</v></c>"
+                            "<c r=\"B1\"><f>A1*300</f><v>99</v></c></row></sheetData></worksheet>";
+  const struct {
+    const char* calc;
+    double a1, b1;
+    CellNote note;
+  } cases[] = {{"<calcPr fullPrecision=\"0\"/>", 0.33, 99, CellNote::kNone},
+               {"<calcPr fullPrecision=\"1\"/>", 1.0 / 3, 100, CellNote::kStoredDiffers}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.calc);
+    const std::string workbook =
+        "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        "<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" + std::string(c.calc) + "</workbook>";
+    tw::testing::WriteXlsxParts("c:\\shown.xlsx", {{first}, "", workbook});
+    const Workbook book = ReadWorkbook("c:\\shown.xlsx");
+    const Sheet& sheet = book.GetSheet(0);
+    EXPECT_DOUBLE_EQ(sheet.At(0, 0)->number, c.a1);
+    EXPECT_DOUBLE_EQ(sheet.At(0, 1)->number, c.b1);
+    EXPECT_EQ(sheet.At(0, 1)->note, c.note);
+  }
+}
+
 }  // namespace
 }  // namespace xls
