@@ -388,12 +388,14 @@ class Compiler {
     return true;
   }
 
-  // A name the book defines (a later function's: added where the book does not).
+  // A name the book defines (a later function's: added where the book does not): the one the
+  // formula's sheet keeps for itself, else the book's.
   bool Name(const std::string& gbk) {
     std::vector<DefinedName>& names = *naming_.names;
     size_t number = 0;
-    for (size_t i = 0; i < names.size() && number == 0; ++i)
-      if (SameName(names[i].name, gbk)) number = i + 1;
+    for (const int scope : {naming_.sheet, -1})
+      for (size_t i = 0; i < names.size() && number == 0; ++i)
+        if (names[i].sheet == scope && SameName(names[i].name, gbk)) number = i + 1;
     if (number == 0) {
       if (gbk.rfind("_xlfn.", 0) != 0) return false;
       names.push_back({gbk, ""});

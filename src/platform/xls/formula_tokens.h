@@ -19,6 +19,9 @@ struct FormulaNaming {
   // The names the book defines (GBK), by their number in the tokens less one; a later Excel's
   // function a formula calls (IFERROR) is added as the name the tokens call it by.
   std::vector<DefinedName>* names = nullptr;
+  // The sheet the text is written on: a name that sheet keeps for itself stands before the
+  // book's name of the same text (-1: a text of the book's own, such as a name the book defines).
+  int sheet = -1;
 };
 
 // How far the relative references of a formula reach from the cell it is written at: the

@@ -88,6 +88,7 @@ class LookupIndexes {
 struct DefinedName {
   std::string name;
   std::string tokens;
+  int sheet = -1;  // the sheet that keeps it for itself (.xlsx texts find it by its text); -1: the book's
 };
 
 // What a book's formulas read besides their own tokens.

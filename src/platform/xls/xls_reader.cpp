@@ -29,7 +29,7 @@ namespace xls {
 namespace {
 
 enum Record : uint16_t {
-  kFormula = 0x0006, kEof = 0x000A, kExternSheet = 0x0017, kDefinedName = 0x0018, kDateMode = 0x0022, kBoundSheet = 0x0085, kMulRk = 0x00BD,
+  kFormula = 0x0006, kEof = 0x000A, kPrecision = 0x000E, kExternSheet = 0x0017, kDefinedName = 0x0018, kDateMode = 0x0022, kBoundSheet = 0x0085, kMulRk = 0x00BD,
   kSaveRecalc = 0x005F, kRString = 0x00D6, kXf = 0x00E0, kMergeCells = 0x00E5, kSst = 0x00FC, kLabelSst = 0x00FD,
   kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kArray = 0x0221,
   kTable = 0x0236, kRk = 0x027E, kFormat = 0x041E, kShrFmla = 0x04BC, kBof = 0x0809, kSupBook = 0x01AE,
@@ -127,6 +127,7 @@ class XlsReader {
           ResolveNumberFormats(formats, xfFormats);
           return;
         case kDateMode: date1904_ = f.U16() == 1; break;
+        case kPrecision: asShown_ = f.U16() == 0; break;
         // The book's own sheets among those formulas refer to (the others are other books').
         case kSupBook: ownBooks_.push_back(record.data.size() == 4 && LittleU16(record.data, 2) == 0x0401); break;
         case kDefinedName: names_.push_back(ReadDefinedName(record)); break;
@@ -567,10 +568,10 @@ class XlsReader {
       const bool doubtful = !value.known && value.kind != Kind::kNumber && value.kind != Kind::kBool &&
                             (text || (stored != nullptr && stored->kind == Cell::Kind::kNumber && stored->number == 0));
       // A number worked out here in place of another one stored: the one worked out, with the
-      // one stored beside it for the log.
+      // one stored beside it for the log; in a book that calculates as shown, the stored one.
       // (A date of a 1904 book is compared and kept as the reader keeps its dates.)
       const double shift = stored != nullptr && shiftedFormats_.count(stored->format) ? k1904DateOffset : 0;
-      if (value.known && (value.kind == Kind::kNumber || value.kind == Kind::kBool) && stored != nullptr &&
+      if (!asShown_ && value.known && (value.kind == Kind::kNumber || value.kind == Kind::kBool) && stored != nullptr &&
           stored->kind == Cell::Kind::kNumber && !SameNumber(stored->number - shift, value.number)) {
         const double before = stored->number - shift;  // as the file holds it
         const int format = value.kind == Kind::kBool ? book_.BooleanFormat(stored->format) : stored->format;
@@ -656,6 +657,9 @@ class XlsReader {
   };
   std::vector<XfNumberFormat> xfNumberFormats_;  // by cell format
   bool date1904_ = false;
+  // The book calculates with numbers as their cells show them: what a formula reads of another
+  // formula is its result rounded as shown, which only the stored results hold.
+  bool asShown_ = false;
   bool dropText_ = false;  // the text result due is of a formula noted as without result
   // The sheet's SAVERECALC: its writer calculated the formulas before saving.
   bool calculatedOnSave_ = false;

@@ -249,6 +249,7 @@ class XlsxReader {
     // A writer that stored no calculated results asks for all formulas to be calculated on
     // opening: no result it stored is taken.
     uncalculated_ = sml_.Child(workbook, "calcPr").attribute("fullCalcOnLoad").as_bool();
+    asShown_ = !sml_.Child(workbook, "calcPr").attribute("fullPrecision").as_bool(true);
     for (pugi::xml_node s : sml_.Children(sml_.Child(workbook, "sheets"), "sheet")) {
       sheets_.push_back({Gbk(s.attribute("name").as_string()), sml_.RelationshipAttribute(s, "id").as_string()});
       naming_.sheets.emplace_back(s.attribute("name").as_string());
@@ -257,20 +258,26 @@ class XlsxReader {
     rels_ = ReadRels(workbookPart_);
   }
 
-  // The names the book defines for all its sheets, as tokens (a name a sheet keeps for itself,
-  // or one not read here, stands for nothing known).
+  // The names the book defines, as tokens, with the sheet that keeps one for itself (a copied
+  // sheet keeps its own copy of the names it used, of the same text as the book's): on that
+  // sheet it stands for the book's. One not read here stands for nothing known.
   void ReadDefinedNames(const pugi::xml_node& list) {
     naming_.names = &names_;
     std::vector<std::string> texts;
     for (pugi::xml_node n : sml_.Children(list, "definedName")) {
       const std::string name = n.attribute("name").as_string();
-      if (n.attribute("localSheetId") || name.empty() || name.rfind("_xlnm.", 0) == 0) continue;
-      names_.push_back({Gbk(name.c_str()), ""});
+      if (name.empty() || name.rfind("_xlnm.", 0) == 0) continue;
+      const pugi::xml_attribute local = n.attribute("localSheetId");
+      names_.push_back({Gbk(name.c_str()), "", local ? local.as_int(-2) : -1});
       texts.emplace_back(n.text().get());
     }
-    // Names may use each other: all are known before any is read.
-    for (size_t i = 0; i < texts.size(); ++i)
+    // Names may use each other (a sheet's own name the sheet's others): all are known before
+    // any is read.
+    for (size_t i = 0; i < texts.size(); ++i) {
+      naming_.sheet = names_[i].sheet;
       names_[i].tokens = FormulaTokens(texts[i], 0, 0, naming_).value_or("");
+    }
+    naming_.sheet = -1;
   }
 
   static uint32_t ColorOf(const pugi::xml_node& node, uint32_t def) {
@@ -383,7 +390,9 @@ class XlsxReader {
       if (rel == rels_.end() || !IsOfType(rel->second.type, "worksheet")) continue;
       sheetName_ = &entry.name;
       sharedFormulas_.clear();
+      naming_.sheet = book_.SheetCount() - 1;
       ReadSheet(rel->second.target, sheet);
+      naming_.sheet = -1;
       sheetName_ = nullptr;
       cellRow_ = -1;
     }
@@ -507,9 +516,9 @@ class XlsxReader {
 
   // Works out each formula kept; one worked out to another number than the one stored comes in
   // worked out, the stored one and the formula's text beside it for the log. One that cannot be
-  // worked out keeps what was stored.
+  // worked out keeps what was stored, as does every one of a book that calculates as shown.
   void WorkOutFormulas() {
-    if (formulas_.empty()) return;
+    if (formulas_.empty() || asShown_) return;
     std::unordered_map<uint64_t, size_t> pending;
     for (size_t i = 0; i < formulas_.size(); ++i) pending.emplace(CellKey(formulas_[i].sheet, formulas_[i].row, formulas_[i].col), i);
     enum State : uint8_t { kToDo, kUnderWay, kDone };
@@ -836,6 +845,9 @@ class XlsxReader {
   int cellRow_ = -1, cellCol_ = -1;         // the cell being read (-1 before the first)
   bool date1904_ = false;
   bool uncalculated_ = false;  // the stored formula results are not calculated ones
+  // The book calculates with numbers as their cells show them: what a formula reads of another
+  // formula is its result rounded as shown, which only the stored results hold.
+  bool asShown_ = false;
   std::vector<bool> xfDates_;  // by cell format: whether its number shows a calendar date
   std::set<int> loaded_;  // parts read so far
   std::vector<GbkCellText> strings_;

@@ -320,6 +320,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // worked out to 228 where 100 was stored: taken, and the log holds both.
                       Book{"202412_stale_results.xls", {}, {"销售明细表!E66"}, "", Prefixed::kNone,
                            {"单位基本情况!B6: 结果与保存的不同"}},
+                      // The facts' B6 (单价*64) reads the name its sheet keeps for itself (its H1,
+                      // 2), not the book's name of the same text (1): 128 as stored, nothing logged.
+                      Book{"202412_sheet_names.xlsx", {}, {"销售明细表!E66"}},
+                      Book{"202412_sheet_names.xls", {}, {"销售明细表!E66"}},
+                      // A book that calculates with numbers as shown: the facts' B6 (H1*300, H1
+                      // 1/3 under "0.00") is 99 as stored, not 100, and nothing is logged.
+                      Book{"202412_shown_precision.xls", {}, {"销售明细表!E66"}},
                       // A book in the 1904 date system: the facts look its date up, join it and
                       // compare it as the book's own number.
                       Book{"202412_dates1904.xls", {}, {"销售明细表!E66"}},

@@ -79,5 +79,62 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
   }
 }
 
+// A name a sheet keeps for itself stands, on that sheet, before the book's name of the same
+// text (as a copied sheet keeps the names it used): on S1 单价 is the book's 1, on S 2 its own
+// A1 (50), and S 2's own 两份, 单价*2, reads S 2's 单价. Each stored 1 comes in worked out.
+TEST_F(XlsxFormulasTest, ANameASheetKeepsForItselfStandsBeforeTheBooksOnThatSheet) {
+  auto sheet = [](const std::string& cells) {
+    return text::GbkToUtf8("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>50</v></c>" + cells +
+                           "</row></sheetData></worksheet>");
+  };
+  const std::string formulas = "<c r=\"B1\"><f>单价*10</f><v>1</v></c><c r=\"C1\"><f>两份</f><v>1</v></c>";
+  const std::string workbook = text::GbkToUtf8(
+      "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"S 2\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"
+      "<definedNames><definedName name=\"单价\">1</definedName>"
+      "<definedName name=\"两份\">单价*2</definedName>"
+      "<definedName name=\"单价\" localSheetId=\"1\">'S 2'!$A$1</definedName>"
+      "<definedName name=\"两份\" localSheetId=\"1\">单价*2</definedName></definedNames></workbook>");
+  tw::testing::WriteXlsxParts("c:\\names.xlsx", {{sheet(formulas), sheet(formulas)}, "", workbook});
+  const Workbook book = ReadWorkbook("c:\\names.xlsx");
+  const struct {
+    int sheet, col;
+    double worked;
+  } cases[] = {{0, 1, 10}, {0, 2, 2}, {1, 1, 500}, {1, 2, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CellName(0, c.col) + " of sheet " + std::to_string(c.sheet));
+    const Cell* cell = book.GetSheet(c.sheet).At(0, c.col);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_DOUBLE_EQ(cell->number, c.worked);
+    EXPECT_EQ(cell->note, CellNote::kStoredDiffers);
+  }
+}
+
+// A book that calculates with numbers as shown (Excel's "set precision as displayed") stores what
+// its formulas give from the numbers their cells show: A1 1/3 shown as 0.33, B1 A1*300 99. Its
+// stored results come in as stored; the same book calculating in full is worked out.
+TEST_F(XlsxFormulasTest, ABookThatCalculatesAsShownKeepsItsStoredResults) {
+  const std::string first = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><f>1/3</f><v>0.33</v></c>"
+                            "<c r=\"B1\"><f>A1*300</f><v>99</v></c></row></sheetData></worksheet>";
+  const struct {
+    const char* calc;
+    double a1, b1;
+    CellNote note;
+  } cases[] = {{"<calcPr fullPrecision=\"0\"/>", 0.33, 99, CellNote::kNone},
+               {"<calcPr fullPrecision=\"1\"/>", 1.0 / 3, 100, CellNote::kStoredDiffers}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.calc);
+    const std::string workbook =
+        "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        "<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" + std::string(c.calc) + "</workbook>";
+    tw::testing::WriteXlsxParts("c:\\shown.xlsx", {{first}, "", workbook});
+    const Workbook book = ReadWorkbook("c:\\shown.xlsx");
+    const Sheet& sheet = book.GetSheet(0);
+    EXPECT_DOUBLE_EQ(sheet.At(0, 0)->number, c.a1);
+    EXPECT_DOUBLE_EQ(sheet.At(0, 1)->number, c.b1);
+    EXPECT_EQ(sheet.At(0, 1)->note, c.note);
+  }
+}
+
 }  // namespace
 }  // namespace xls
