@@ -462,8 +462,10 @@ class XlsxReader {
         sheet.SetNote(row, col, CellNote::kBadDate);
         return;
       }
-      // Under its own format, as a serial would be: in the general format it shows the number.
-      sheet.SetNumber(row, col, serial, format);
+      // Under its own format, as the book's own serial would be: in the general format it shows
+      // the number the book counts for that day.
+      const double own = date1904_ ? serial - k1904DateOffset : serial;
+      sheet.SetNumber(row, col, own + DateShift(c, format), format);
     } else if (type == "b") {
       sheet.SetNumber(row, col, std::strcmp(value, "0") == 0 ? 0 : 1, book_.BooleanFormat(format));
     } else {
@@ -475,13 +477,18 @@ class XlsxReader {
         PutText(sheet, row, col, GbkOfUtf8(DecodeCellEscapes(value)), format);
         return;
       }
-      // Dates are kept in the 1900 date system, whatever the workbook counts from.
-      const size_t xf = c.attribute("s").as_uint();
-      const double day0 = date1904_ && xf < xfDates_.size() && xfDates_[xf] ? k1904DateOffset : 0;
-      if (day0 != 0) shiftedFormats_.insert(format);
-      sheet.SetNumber(row, col, number + day0, format);
+      sheet.SetNumber(row, col, number + DateShift(c, format), format);
       if (formula) KeepFormula(f, row, col);
     }
+  }
+
+  // Dates are kept in the 1900 date system, whatever the workbook counts from: the days a cell's
+  // number moves by, its format noted as moved so that formulas still see the book's own number.
+  double DateShift(const pugi::xml_node& c, int format) {
+    const size_t xf = c.attribute("s").as_uint();
+    if (!date1904_ || xf >= xfDates_.size() || !xfDates_[xf]) return 0;
+    shiftedFormats_.insert(format);
+    return k1904DateOffset;
   }
 
   // A formula whose stored result is a number, to be worked out once the book is read: a writer

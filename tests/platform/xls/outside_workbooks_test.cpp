@@ -339,6 +339,11 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
                                            ProducerBook{"202412_stale_results.xls", 4, {}},
                                            ProducerBook{"202412_dates1904.xls", 4, {}},
                                            ProducerBook{"lookup_per_row.xls", 1, {}},
+                                           // Dates written as ISO texts in a 1904 book, under a
+                                           // date format no other number has and under the
+                                           // general format, read by formulas whose stored
+                                           // results are right (make_round_books.py).
+                                           ProducerBook{"202412_iso_dates1904.xlsx", 1, {}},
                                            // Read, changed and written back by exceljs with its old
                                            // stored results (make_exceljs_books.py).
                                            ProducerBook{"202412_exceljs.xlsx", 4, {}},
