@@ -333,8 +333,9 @@ TEST_F(XlsxTest, StoredValuesComeInAsASpreadsheetShowsThem) {
 }
 
 // A date cell (t="d") holds its date as ISO 8601 text: it is that date's serial under the cell's
-// own format, as LibreOffice shows it (in the general format the number), in a workbook of
-// either date system; a text that is no date reads empty, noted, and is not taken as text.
+// own format, as LibreOffice shows it (in the general format the number the workbook counts for
+// it, 1462 less in the 1904 date system), in a workbook of either date system; a text that is no
+// date reads empty, noted, and is not taken as text.
 TEST_F(XlsxTest, DateCellsAreTheDatesTheyHold) {
   const std::string styles =
       "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>"
@@ -345,16 +346,17 @@ TEST_F(XlsxTest, DateCellsAreTheDatesTheyHold) {
     const char* value;
     int style;
     const char* shown;  // "" for no date
-  } cases[] = {{"2024-12-05T00:00:00", 0, "45631"},        {"2024-12-05T13:30:00", 0, "45631.5625"},
+    const char* shown1904 = nullptr;  // where a 1904 workbook shows another number
+  } cases[] = {{"2024-12-05T00:00:00", 0, "45631", "44169"}, {"2024-12-05T13:30:00", 0, "45631.5625", "44169.5625"},
                {"2024-12-05", 1, "2024年12月5日"},          {"2024-12-05T13:30:00", 1, "2024年12月5日"},
-               {"2024-12-05T00:00:00", 2, "45631"},        {"2024-12-05T00:00:00", 3, "45631.00"},
-               {"2024-12-05T13:30:15.5Z", 4, "2024-12-5 13:30"}, {"1899-12-30T06:00:00", 0, "0.25"},
+               {"2024-12-05T00:00:00", 2, "45631", "44169"}, {"2024-12-05T00:00:00", 3, "45631.00", "44169.00"},
+               {"2024-12-05T13:30:15.5Z", 4, "2024-12-5 13:30"}, {"1899-12-30T06:00:00", 0, "0.25", "-1461.75"},
                {"2024-02-29T00:00", 1, "2024年2月29日"},   {"2024-13-45", 0, ""}, {"2023-02-29", 1, ""},
                {"2024-12-05T25:00:00", 0, ""},            {"hello", 1, ""}, {"45631", 0, ""},
                // LibreOffice shows a time with a zone as that instant in UTC, and a time before
                // 1899-12-30 on its own day.
                {"2024-12-05T23:30:00-05:00", 4, "2024-12-6 4:30"}, {"2024-12-06T01:15:00+08:00", 4, "2024-12-5 17:15"},
-               {"1899-12-29T12:00:00", 4, "1899-12-29 12:00"},    {"1899-12-29T18:00:00", 0, "-0.25"},
+               {"1899-12-29T12:00:00", 4, "1899-12-29 12:00"},    {"1899-12-29T18:00:00", 0, "-0.25", "-1462.25"},
                {"1800-01-01T06:00:00Z", 4, "1800-1-1 6:00"}};
   std::string rows;
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -377,7 +379,8 @@ TEST_F(XlsxTest, DateCellsAreTheDatesTheyHold) {
         continue;
       }
       ASSERT_EQ(cell->kind, Cell::Kind::kNumber) << cases[i].value;
-      EXPECT_EQ(FormatNumber(cell->number, book.GetFormat(cell->format).numberFormat), cases[i].shown) << cases[i].value;
+      const char* shown = date1904 && cases[i].shown1904 ? cases[i].shown1904 : cases[i].shown;
+      EXPECT_EQ(FormatNumber(cell->number, book.GetFormat(cell->format).numberFormat), shown) << cases[i].value;
     }
   }
 }
