@@ -23,6 +23,7 @@
 #include "platform/xls/formula_value.h"
 #include "platform/xls/gbk_cell_text.h"
 #include "platform/xls/number_formats.h"
+#include "platform/xls/stored_results.h"
 #include "platform/xls/workbook_reader.h"
 
 namespace xls {
@@ -538,12 +539,8 @@ class XlsReader {
         if (states[j] == kStaleZero) return FormulaValue();
       }
       const auto mark = marks_.find(MarkKey(sheet, row, col));
-      const Sheet& cells = book_.GetSheet(sheet);
-      FormulaValue value = ValueOfCell(book_, cells, row, col, mark == marks_.end() ? CellMark::kNone : mark->second);
-      // A date the book counts from 1904 is that book's own number to its formulas.
-      if (value.known && value.kind == FormulaValue::Kind::kNumber && shiftedFormats_.count(cells.At(row, col)->format))
-        value.number -= k1904DateOffset;
-      return value;
+      return BooksOwnValue(book_, book_.GetSheet(sheet), row, col, mark == marks_.end() ? CellMark::kNone : mark->second,
+                           shiftedFormats_);
     };
     resolve = [&](size_t i) {
       if (states[i] != kToDo) return;
@@ -569,16 +566,8 @@ class XlsReader {
                             (text || (stored != nullptr && stored->kind == Cell::Kind::kNumber && stored->number == 0));
       // A number worked out here in place of another one stored: the one worked out, with the
       // one stored beside it for the log; in a book that calculates as shown, the stored one.
-      // (A date of a 1904 book is compared and kept as the reader keeps its dates.)
-      const double shift = stored != nullptr && shiftedFormats_.count(stored->format) ? k1904DateOffset : 0;
-      if (!asShown_ && value.known && (value.kind == Kind::kNumber || value.kind == Kind::kBool) && stored != nullptr &&
-          stored->kind == Cell::Kind::kNumber && !SameNumber(stored->number - shift, value.number)) {
-        const double before = stored->number - shift;  // as the file holds it
-        const int format = value.kind == Kind::kBool ? book_.BooleanFormat(stored->format) : stored->format;
-        at.sheet->SetNumber(at.row, at.col, value.number + shift, format);
-        at.sheet->SetNote(at.row, at.col, CellNote::kStoredDiffers);
-        at.sheet->SetStoredResult(at.row, at.col, before);
-        NoteFormula(at, tokens, cell, sources.names);
+      if (!asShown_ && TakeWorkedOutNumber(book_, *at.sheet, at.row, at.col, value, shiftedFormats_,
+                                           [&] { return FormulaTextOf(tokens, cell, sources.names); })) {
         uncalculated = true;
         return;
       }
@@ -633,10 +622,14 @@ class XlsReader {
 
   // The formula's text of a cell noted, for the log.
   void NoteFormula(const Place& at, std::string_view tokens, const FormulaCell& cell, const std::vector<DefinedName>& names) {
-    at.sheet->SetFormulaText(at.row, at.col, FormulaText(tokens, cell, names, [this](int sheetRef) {
+    at.sheet->SetFormulaText(at.row, at.col, FormulaTextOf(tokens, cell, names));
+  }
+
+  std::string FormulaTextOf(std::string_view tokens, const FormulaCell& cell, const std::vector<DefinedName>& names) {
+    return FormulaText(tokens, cell, names, [this](int sheetRef) {
       const int sheet = SheetOfRef(sheetRef);
       return sheet < 0 ? std::string("#REF") : book_.GetSheet(sheet).Name();
-    }));
+    });
   }
 
   // The book's sheet a formula's sheet reference names; -1 for another book's or a range of them.

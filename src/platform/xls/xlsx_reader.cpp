@@ -27,6 +27,7 @@
 #include "platform/xls/number_formats.h"
 #include "platform/xls/ooxml_elements.h"
 #include "platform/xls/palette.h"
+#include "platform/xls/stored_results.h"
 #include "platform/xls/workbook_reader.h"
 #include "platform/zip/zip_archive.h"
 
@@ -549,12 +550,8 @@ class XlsxReader {
         workOut(other->second);
       }
       const auto mark = marks_.find(CellKey(sheet, row, col));
-      const Sheet& cells = book_.GetSheet(sheet);
-      FormulaValue value = ValueOfCell(book_, cells, row, col, mark == marks_.end() ? CellMark::kNone : mark->second);
-      // A date the book counts from 1904 is that book's own number to its formulas.
-      if (value.known && value.kind == FormulaValue::Kind::kNumber && shiftedFormats_.count(cells.At(row, col)->format))
-        value.number -= k1904DateOffset;
-      return value;
+      return BooksOwnValue(book_, book_.GetSheet(sheet), row, col, mark == marks_.end() ? CellMark::kNone : mark->second,
+                           shiftedFormats_);
     };
     workOut = [&](size_t i) {
       if (states[i] != kToDo) return;
@@ -568,22 +565,11 @@ class XlsxReader {
       --depth;
       states[i] = kDone;
       sheetAt = outer;
-      Sheet& sheet = book_.GetSheet(formula.sheet);
-      const Cell* stored = sheet.At(formula.row, formula.col);
-      using Kind = FormulaValue::Kind;
-      if (!value.known || (value.kind != Kind::kNumber && value.kind != Kind::kBool) || stored == nullptr ||
-          stored->kind != Cell::Kind::kNumber)
-        return;
-      const double shift = shiftedFormats_.count(stored->format) ? k1904DateOffset : 0;
-      if (SameNumber(stored->number - shift, value.number)) return;
-      const double before = stored->number - shift;  // as the file holds it
-      const int format = value.kind == Kind::kBool ? book_.BooleanFormat(stored->format) : stored->format;
-      sheet.SetNumber(formula.row, formula.col, value.number + shift, format);
-      sheet.SetNote(formula.row, formula.col, CellNote::kStoredDiffers);
-      sheet.SetStoredResult(formula.row, formula.col, before);
-      sheet.SetFormulaText(formula.row, formula.col, FormulaText(tokens, cell, sources.names, [this](int sheetRef) {
-        return sheetRef < book_.SheetCount() ? book_.GetSheet(sheetRef).Name() : std::string("#REF");
-      }));
+      TakeWorkedOutNumber(book_, book_.GetSheet(formula.sheet), formula.row, formula.col, value, shiftedFormats_, [&] {
+        return FormulaText(tokens, cell, sources.names, [this](int sheetRef) {
+          return sheetRef < book_.SheetCount() ? book_.GetSheet(sheetRef).Name() : std::string("#REF");
+        });
+      });
     };
     for (size_t i = 0; i < formulas_.size(); ++i) workOut(i);
   }
