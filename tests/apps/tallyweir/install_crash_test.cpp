@@ -174,12 +174,7 @@ TEST_F(InstallCrashTest, APowerCutAtEachCallOfAnInstallLeavesATaskThatOpens) {
     // Whole: never a publication in place that cannot be read.
     EXPECT_EQ(ReadAll(home + kPlugin + "log.txt").find("重新下载任务"), std::string::npos);
   };
-  constexpr size_t kTogether = 3;
-  for (size_t first = 0; first < cuts.size(); first += kTogether) {
-    std::vector<std::thread> runs;
-    for (size_t i = first; i < std::min(first + kTogether, cuts.size()); ++i) runs.emplace_back(trial, cuts[i]);
-    for (std::thread& run : runs) run.join();
-  }
+  RunThreeAtOnce(cuts, trial);
   EXPECT_EQ(points, static_cast<int>(cuts.size()));
 }
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/key_value.h"
@@ -81,5 +82,17 @@ struct ProgramRun {
   void Continue() const { kill(pid, SIGCONT); }
   std::vector<std::string> Output() const { return Lines(ReadAll(outputFile)); }
 };
+
+// Runs trial(point) for each point, three at once: each trial's programs (and server) are its own,
+// and they spend most of their time waiting on disks, servers and kills.
+template <typename Point, typename Trial>
+void RunThreeAtOnce(const std::vector<Point>& points, const Trial& trial) {
+  constexpr size_t kTogether = 3;
+  for (size_t first = 0; first < points.size(); first += kTogether) {
+    std::vector<std::thread> runs;
+    for (size_t i = first; i < first + kTogether && i < points.size(); ++i) runs.emplace_back(trial, points[i]);
+    for (std::thread& run : runs) run.join();
+  }
+}
 
 }  // namespace tw::testing

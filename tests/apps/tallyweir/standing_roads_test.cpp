@@ -225,12 +225,7 @@ TEST_F(StandingRoadsTest, APowerCutAtEachCallOfTheRecordsWriteLosesNothing) {
     RecordIsOldNewOrUnknown(home, *own, was, true);
     NextDayIsRight(home, own->Url(), copy);
   };
-  constexpr size_t kTogether = 3;
-  for (size_t first = 0; first < cuts.size(); first += kTogether) {
-    std::vector<std::thread> runs;
-    for (size_t i = first; i < std::min(first + kTogether, cuts.size()); ++i) runs.emplace_back(trial, cuts[i]);
-    for (std::thread& run : runs) run.join();
-  }
+  RunThreeAtOnce(cuts, trial);
   EXPECT_EQ(points, static_cast<int>(cuts.size()));
 }
 

@@ -303,12 +303,7 @@ TEST_P(SubmissionOnDisksTest, EveryCallOfAFailingSubmissionsCopyKeepsTheFiguresN
       EXPECT_TRUE(Holds(values, value) || (killed && !listed) || (!killed && named.empty()))
           << "the figures are in no copy named\n" << ReadAll(root() + "/" + name + "-calls.txt");
     };
-    constexpr size_t kTogether = 3;
-    for (size_t first = 0; first < life.size(); first += kTogether) {
-      std::vector<std::thread> runs;
-      for (size_t i = first; i < std::min(first + kTogether, life.size()); ++i) runs.emplace_back(trial, life[i]);
-      for (std::thread& run : runs) run.join();
-    }
+    RunThreeAtOnce(life, trial);
     // At least the copy written into "sending", named there, placed in the list, and the end.
     EXPECT_GE(points, 4);
   }
