@@ -18,6 +18,13 @@
 
 namespace tw::host {
 
+model::TBbh TRpPlugInCommander::AccountUnit(const std::string& id, const std::string& type) {
+  AccountUnitsUnder("");
+  for (const model::TBbh& unit : accountUnits_)
+    if (unit.id == id && unit.type_ == type) return unit;
+  return {id, "", type, "", 0};
+}
+
 std::vector<model::TBbh> TRpPlugInCommander::AccountUnitsUnder(const std::string& upid) {
   if (!accountUnitsAsked_) {
     accountUnitsAsked_ = true;

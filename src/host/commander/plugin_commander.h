@@ -203,6 +203,9 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // ---- the units of the account (account_units.cpp)
   // The units its server lists for the account under a parent (asked once per task).
   std::vector<model::TBbh> AccountUnitsUnder(const std::string& upid);
+  // The unit as its server lists it for the account (its name and parent); the id and type alone
+  // when it lists none such.
+  model::TBbh AccountUnit(const std::string& id, const std::string& type);
   // A listed unit the task holds nothing of: its server data for the period, else a new unit.
   void OpenListedUnit(const model::TBbh& unit);
   void InstallAccountUnits();

@@ -12,6 +12,7 @@
 #include "core/logger.h"
 #include "core/number_text.h"
 #include "core/string_map.h"
+#include "core/text_loader.h"
 #include "core/work_folders.h"
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
@@ -210,6 +211,62 @@ void TellDownloaded(C& c, model::TTask& task, bool asked, const std::string& wha
   ui::ShowInformation(unit + " " + model::BbqDisplayText(task.CurrentBbq, task.BbqType) + what);
 }
 
+// The unit and period as the title names them: "name（id） period", the id alone without a name.
+std::string AskedText(model::TTask& task, const model::TBbh& unit, const std::string& bbq) {
+  const std::string who = unit.name.empty() ? unit.id : unit.name + "（" + unit.id + "）";
+  return who + " " + model::BbqDisplayText(bbq, task.BbqType);
+}
+
+// The server holds nothing of the unit for the period: it opens as on the first day of a month,
+// a unit added afresh named as the rows held or the account's unit list name it (rows of it held
+// from before go, their figures asked about already).
+void OpenEmptyMonth(C& c, model::TTask& task, model::TBbh unit, const std::string& bbq) {
+  if (task.LocateBbh(bbq, unit.id, unit.type_)) {
+    // Its name and parent as the rows held named them.
+    model::IDataset& rows = *task.XxbProxy()->Dataset();
+    if (unit.name.empty()) unit.name = rows.GetStringByName("USERNAME");
+    if (unit.upid.empty()) unit.upid = rows.GetStringByName("UPID");
+    task.DeleteBbhData(bbq, unit.id, unit.type_);
+  }
+  if (unit.name.empty()) {
+    const model::TBbh listed = c.AccountUnit(unit.id, unit.type_);
+    unit.name = listed.name;
+    if (unit.upid.empty()) unit.upid = listed.upid;
+  }
+  c.RunStep("AddBbh", ParamText({{"bbq", bbq},
+                                 {"userid", unit.id},
+                                 {"btype", unit.type_},
+                                 {"username", core::EscapeAttrValue(unit.name)},
+                                 {"upid", unit.upid}}));
+}
+
+// Another unit or period could not be opened, and whether the server holds figures of it is not
+// known: an empty month of it could be submitted over them, and the unit that was open is not
+// the one asked for. No unit stays open (nothing to type into, nothing to submit); the figures
+// held stay in the task as they were, and she reads which could not be opened and why.
+void LeaveNoneOpen(C& c, view::TRpWorkSpace& ws, model::TTask& task, const model::TBbh& unit,
+                   const std::string& bbq, const std::string& why) {
+  ws.PostChanges(false, false);
+  task.ClearCurrentBbh();
+  task.SetCurrentBbq(bbq);
+  ws.RefreshViews();
+  if (c.Silent) return;
+  const std::string reason = why.empty() || why == "null" ? std::string() : "\r\n" + why;
+  ui::ShowInformation("未能打开" + AskedText(task, unit, bbq) + "，现在没有打开的单位。" + reason, ws.Handle(), true);
+}
+
+// The unit asked for as the title will name it: the page's name, else the open unit's own (a
+// period picked), else the browser's.
+model::TBbh AskedUnit(view::TRpWorkSpace& ws, model::TTask& task, const std::string& p, const std::string& id,
+                      const std::string& type) {
+  model::TBbh unit = id == task.CurrentBbh.id && type == task.CurrentBbh.type_ ? task.CurrentBbh : ws.ListedUnit(id, type);
+  unit.id = id;
+  unit.type_ = type;
+  if (const std::string name = core::UnescapeAttrValue(ParamOf(p, "username")); !name.empty()) unit.name = name;
+  if (const std::string upid = ParamOf(p, "upid"); !upid.empty()) unit.upid = upid;
+  return unit;
+}
+
 void cmdLoadData(C& c, const std::string& p) {
   if (!c.TaskViewOpen()) return;
   view::TRpWorkSpace& ws = *c.Workspace();
@@ -242,6 +299,10 @@ void cmdLoadData(C& c, const std::string& p) {
     SetOpenTime(c, bbq, id, type, "");
     return;
   }
+  // Only the unit and period open, held in the task, may stay open when nothing comes.
+  const bool askedIsOpen = !task.IsBbhEmpty() && bbq == task.CurrentBbq && id == task.CurrentBbh.id &&
+                           type == task.CurrentBbh.type_ && task.FindBbh(bbq, id, type);
+  const model::TBbh asked = AskedUnit(ws, task, p, id, type);
   TCommandProgress progress(c, "请稍等...");
   progress.State("下载数据");
   Log(c, "");
@@ -255,17 +316,24 @@ void cmdLoadData(C& c, const std::string& p) {
   try {
     DownloadUnitData(c, param, c.Progress());
   } catch (const std::exception& e) {
+    progress.Hide();
+    const std::string why = e.what();
     if (core::IsCancel(e)) {
       // The person who cancelled it hears that the figures did not come.
-      progress.Hide();
-      if (tell && !c.Silent) ui::ShowInformation("下载已取消!", ws.Handle());
+      if (!askedIsOpen) LeaveNoneOpen(c, ws, task, asked, bbq, "下载已取消!");
+      else if (tell && !c.Silent) ui::ShowInformation("下载已取消!", ws.Handle());
       throw;
     }
-    // Nothing came, and the open unit keeps its figures: what they stand on stays as it was,
-    // and the next submission asks the server for whatever it holds beyond that.
+    // Nothing came. The unit and period open keep their figures: what they stand on stays as it
+    // was, and the next submission asks the server for whatever it holds beyond that.
     c.OpenTime = kNothingSeen;
-    progress.Hide();
-    if (std::string(e.what()) != "null") ui::ShowInformation(e.what(), ws.Handle(), true);
+    if (!askedIsOpen && why.find(server::kNoUnitData) != std::string::npos) {
+      OpenEmptyMonth(c, task, asked, bbq);
+    } else if (!askedIsOpen) {
+      LeaveNoneOpen(c, ws, task, asked, bbq, why);
+      return;
+    }
+    if (why != "null") ui::ShowInformation(why, ws.Handle(), true);
     return;
   }
   // The unit's rows give way to the package only once it came: a failed download keeps the

@@ -33,18 +33,6 @@ class TControlPanel : public ui::TWindowPanel {
 constexpr const char* kProductTitle = "Tallyweir 报表采集客户端";
 constexpr win::UINT_PTR kTitleTimerId = 2;
 
-// The frame's title names what is open: task, unit and period, then the product.
-std::string FrameTitle(TVostrelPlugin& control) {
-  view::TRpWorkSpace* workspace = control.Workspace();
-  model::TTask* task = workspace ? workspace->Task() : nullptr;
-  if (!task) return kProductTitle;
-  std::string title = task->Caption.empty() ? task->Name : task->Caption;
-  const model::TBbh& unit = task->CurrentBbh;
-  if (!unit.id.empty()) title += " - " + (unit.name.empty() ? unit.id : unit.name + "（" + unit.id + "）");
-  if (!task->CurrentBbq.empty()) title += " - " + task->GetCurrentBbqText(true);
-  return title + " - " + kProductTitle;
-}
-
 class TControlFrame : public ui::TWindow {
  public:
   explicit TControlFrame(TVostrelPlugin& control)
@@ -73,6 +61,17 @@ class TControlFrame : public ui::TWindow {
 };
 
 }  // namespace
+
+std::string FrameTitle(TVostrelPlugin& control) {
+  view::TRpWorkSpace* workspace = control.Workspace();
+  model::TTask* task = workspace ? workspace->Task() : nullptr;
+  if (!task) return kProductTitle;
+  std::string title = task->Caption.empty() ? task->Name : task->Caption;
+  const model::TBbh& unit = task->CurrentBbh;
+  if (!unit.id.empty()) title += " - " + (unit.name.empty() ? unit.id : unit.name + "（" + unit.id + "）");
+  if (!task->CurrentBbq.empty()) title += " - " + task->GetCurrentBbqText(true);
+  return title + " - " + kProductTitle;
+}
 
 std::unique_ptr<ui::TWindow> MakeControlPanel(TVostrelPlugin& control, win::HWND parent) {
   auto panel = ui::TWindow::Make<TControlPanel>(control, parent);

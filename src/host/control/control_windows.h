@@ -2,6 +2,7 @@
 // The control's own windows: the panel the page places (it batches size requests on its timer)
 // and, for a host without a window of its own, a frame around it.
 #include <memory>
+#include <string>
 
 #include "platform/win/types.h"
 
@@ -15,6 +16,9 @@ class TVostrelPlugin;
 
 // The identifier of the resize timer on the panel.
 inline constexpr win::UINT_PTR kResizeTimerId = 1;
+
+// The frame's title: what is open (task, unit and period), then the product.
+std::string FrameTitle(TVostrelPlugin& control);
 
 std::unique_ptr<ui::TWindow> MakeControlPanel(TVostrelPlugin& control, win::HWND parent);
 std::unique_ptr<ui::TWindow> MakeControlFrame(TVostrelPlugin& control);

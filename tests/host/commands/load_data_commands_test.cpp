@@ -4,6 +4,8 @@
 // and LoadBbhDataToFile writes a unit's data where the page asks.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <map>
@@ -11,6 +13,7 @@
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
+#include "host/control/control_windows.h"
 #include "host/commands/server_fixture.h"
 #include "model/defs/dataset.h"
 #include "model/defs/mem_table.h"
@@ -394,6 +397,188 @@ TEST_F(LoadDataCommandsTest, AUnitsDataGoesIntoTheFileThePageNames) {
   Run("LoadBbhDataToFile " + none);
   EXPECT_EQ(boxes.back(), "没有数据!") << Shown();
 }
+
+// What the page asks to open is what she types into. May of U1 is on the server (A1 10), and June
+// (A1 60) or U2's May (A1 20) unless the server holds nothing yet; a road asks for the other one
+// while the link is down, the server refuses, the download is cancelled or the server holds
+// nothing. She reads what happened, the title names what is open, and she types 99 and submits:
+// the server keeps every other period's and unit's figures. Once the link is back the same road
+// opens the one asked with the server's figures.
+enum class Outcome { kNothingHeld, kNoLink, kRefused, kCancelled };
+enum class Road { kPagePeriod, kPageUnit, kStartUp, kScript, kTree };
+
+struct Opening {
+  const char* name;
+  Road road;
+  Outcome outcome;
+  const char* title;  // what the frame's title then says
+  const char* told;   // what she reads first
+};
+
+const char* const kProduct = " - Tallyweir 报表采集客户端";
+
+class AskedUnitTest : public LoadDataCommandsTest, public ::testing::WithParamInterface<Opening> {
+ protected:
+  std::string PublishedTask() override {
+    const std::string folder = root() + "/published";
+    std::filesystem::copy(std::string(TW_FIXTURES_DIR) + "/road", folder, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(folder + "/_script/proc");
+    core::str2file("begin\r\n  getWorkSpace().doCommand('loadData', 'bbq=202406--;userid=U1;btype=0');\r\nend.\r\n",
+                   text::SystemPath(folder + "/_script/proc/openjune.spt"));
+    return folder;
+  }
+  bool UnitRoad() const { return GetParam().road == Road::kPageUnit || GetParam().road == Road::kTree; }
+  std::string AskedPeriod() const { return UnitRoad() ? "202405--" : "202406--"; }
+  std::string AskedUnit() const { return UnitRoad() ? "U2" : "U1"; }
+  // The road asks for the other unit or period.
+  void Ask() {
+    switch (GetParam().road) {
+      case Road::kPagePeriod: Run("loadData bbq=202406--;userid=U1;btype=0"); break;
+      case Road::kPageUnit: Run("loadData bbq=202405--;userid=U2;btype=0"); break;
+      case Road::kScript:
+        answers = {win::IDYES};  // the leave the script's download asks for
+        Run("RunScript openjune");
+        break;
+      case Road::kStartUp:
+        Run("InitUser serverurl=" + Url() + ";taskid=" + kRoadId +
+            ";taskpublishdate=2026-12-13;bbq=202406--;userid=U1;btype=0;username=一号单位;upid=;loaddata=true;"
+            "loginInfo=\"id=u1;pw=s3cret\"");
+        // The views are made again for the unit opened: report JB shown, as before.
+        if (c->Workspace() && c->Task()) c->Workspace()->GetTabset().SelectReport("JB");
+        break;
+      case Road::kTree: {
+        bool accepted = false;
+        c->Workspace()->OnBrowserUnitChange("U1", "0", "U2", "0", accepted);
+        break;
+      }
+    }
+  }
+  std::string Url() const { return down_.empty() ? server->url() : down_; }
+  // A loopback address nothing listens on: "无法与服务器建立连接。".
+  static std::string AddressWithoutServer() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+    close(s);
+    return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
+  }
+  void BreakTheLink() {
+    switch (GetParam().outcome) {
+      case Outcome::kNoLink:
+        down_ = AddressWithoutServer();
+        Run("SetServerUrl serverurl=" + down_);
+        break;
+      case Outcome::kRefused: server->SetSwitch("client/downloaddata.jsp", "status=500"); break;
+      case Outcome::kCancelled:
+        c->NewTransferProtocol = true;
+        server->SetSwitch("client/downloaddata.do", "submit=CANCEL");
+        break;
+      case Outcome::kNothingHeld: break;
+    }
+  }
+  void MendTheLink() {
+    down_.clear();
+    Run("SetServerUrl serverurl=" + server->url());
+    server->SetSwitch("client/downloaddata.jsp", "clear=1");
+    server->SetSwitch("client/downloaddata.do", "clear=1");
+    c->NewTransferProtocol = false;
+  }
+  // A1 of JB for U1 or U2 in the period as a second control reads it from the server ("" when it
+  // holds nothing).
+  std::string OnServer(const std::string& bbq, const std::string& unit) {
+    std::unique_ptr<TVostrelPlugin> second = NewControl();
+    auto* reader = static_cast<TStepCommander*>(second->Commander());
+    EXPECT_EQ(LogInAndOpen(*second), "");
+    const std::string where = "bbq=" + bbq + ";userid=" + unit + ";btype=0";
+    std::string value;
+    if (second->doCommand2("HasBbhData taskid=" + kRoadId + ";" + where + ";bbh=" + unit + ";dataset=") == "TRUE") {
+      second->doCommand2("loadData " + where);
+      value = Value("A1", reader);
+    }
+    reader->Workspace()->CloseTask();
+    return value;
+  }
+  // What she reads first (the leave a script asks for aside).
+  std::string Told() const {
+    for (const std::string& box : boxes)
+      if (box.find("是否允许此任务的脚本") == std::string::npos) return box;
+    return "";
+  }
+
+ private:
+  std::string down_;
+};
+
+TEST_P(AskedUnitTest, WhatOpensIsWhatWasAskedOrNothingSheCanTypeInto) {
+  const Opening& k = GetParam();
+  const bool held = k.outcome != Outcome::kNothingHeld;
+  // The other unit or period on the server first, then May of U1 open with its figures.
+  if (held && UnitRoad()) SubmitUnit("U2", "20");
+  if (held && !UnitRoad()) {
+    Run("AddBbh bbq=202406--;userid=U1;btype=0;username=一号单位;upid=");
+    Run("SetCellValue rpt=JB;cell=A1;value=60");
+    ASSERT_EQ(Run("SubmitData silent=true"), "OK");
+  }
+  Run("loadData bbq=202405--;userid=U1;btype=0");
+  Run("SetCellValue rpt=JB;cell=A1;value=10");
+  ASSERT_EQ(Run("SubmitData silent=true"), "OK");
+  ASSERT_EQ(Value("A1"), "10");
+  // Opened afresh, the task holds no figures of the other unit.
+  if (c->Task()->FindBbh("202405--", "U2", "0")) c->Task()->DeleteBbhData("202405--", "U2", "0");
+  boxes.clear();
+
+  BreakTheLink();
+  Ask();
+  MendTheLink();
+  EXPECT_EQ(FrameTitle(*control), k.title) << text::GbkToUtf8(FrameTitle(*control));
+  EXPECT_TRUE(Told().starts_with(k.told)) << text::GbkToUtf8(Told());
+  boxes.clear();
+  Run("SetCellValue rpt=JB;cell=A1;value=99");
+  EXPECT_EQ(Run("SubmitData silent=true"), held ? "" : "OK");
+  EXPECT_EQ(OnServer("202405--", "U1"), "10");
+  EXPECT_EQ(OnServer(AskedPeriod(), AskedUnit()), !held ? "99" : UnitRoad() ? "20" : "60");
+
+  if (!held) return;
+  // The link back, the same road opens the one asked with the server's figures.
+  boxes.clear();
+  Ask();
+  EXPECT_EQ(c->Task()->CurrentBbq, AskedPeriod());
+  EXPECT_EQ(c->Task()->CurrentBbh.id, AskedUnit());
+  EXPECT_EQ(Value("A1"), UnitRoad() ? "20" : "60");
+  for (const std::string& box : boxes) EXPECT_FALSE(box.starts_with("未能打开")) << text::GbkToUtf8(box);
+}
+
+const char* const kJuneOfU1 = "测试任务 - 一号单位（U1） - 2024年06月 - Tallyweir 报表采集客户端";
+const char* const kNoneInJune = "测试任务 - 2024年06月 - Tallyweir 报表采集客户端";
+const char* const kNoneInMay = "测试任务 - 2024年05月 - Tallyweir 报表采集客户端";
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, AskedUnitTest,
+    ::testing::Values(
+        Opening{"page_period_nothing_held", Road::kPagePeriod, Outcome::kNothingHeld, kJuneOfU1, "没有数据!"},
+        Opening{"page_period_no_link", Road::kPagePeriod, Outcome::kNoLink, kNoneInJune,
+                "未能打开一号单位（U1） 2024年06月，现在没有打开的单位。\r\n无法与服务器建立连接。"},
+        Opening{"page_period_refused", Road::kPagePeriod, Outcome::kRefused, kNoneInJune,
+                "未能打开一号单位（U1） 2024年06月，现在没有打开的单位。"},
+        Opening{"page_period_cancelled", Road::kPagePeriod, Outcome::kCancelled, kNoneInJune,
+                "未能打开一号单位（U1） 2024年06月，现在没有打开的单位。\r\n下载已取消!"},
+        Opening{"page_unit_nothing_held", Road::kPageUnit, Outcome::kNothingHeld,
+                "测试任务 - U2（U2） - 2024年05月 - Tallyweir 报表采集客户端", "没有数据!"},
+        Opening{"page_unit_refused", Road::kPageUnit, Outcome::kRefused, kNoneInMay,
+                "未能打开U2 2024年05月，现在没有打开的单位。"},
+        Opening{"start_up_nothing_held", Road::kStartUp, Outcome::kNothingHeld, kJuneOfU1, "没有数据!"},
+        Opening{"start_up_no_link", Road::kStartUp, Outcome::kNoLink, kNoneInJune,
+                "未能打开一号单位（U1） 2024年06月，现在没有打开的单位。\r\n无法与服务器建立连接。"},
+        Opening{"script_nothing_held", Road::kScript, Outcome::kNothingHeld, kJuneOfU1, "没有数据!"},
+        Opening{"script_no_link", Road::kScript, Outcome::kNoLink, kNoneInJune,
+                "未能打开一号单位（U1） 2024年06月，现在没有打开的单位。\r\n无法与服务器建立连接。"},
+        Opening{"tree_refused", Road::kTree, Outcome::kRefused, kNoneInMay,
+                "未能打开U2 2024年05月，现在没有打开的单位。"}),
+    [](const ::testing::TestParamInfo<Opening>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tw::host::testing
