@@ -4,8 +4,6 @@
 // and LoadBbhDataToFile writes a unit's data where the page asks.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <map>
@@ -24,6 +22,7 @@
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "platform/win/messages.h"
+#include "support/closed_address.h"
 #include "support/pair_forms.h"
 #include "ui/window_utils.h"
 #include "view/browser/browser_mgr.h"
@@ -454,22 +453,10 @@ class AskedUnitTest : public LoadDataCommandsTest, public ::testing::WithParamIn
     }
   }
   std::string Url() const { return down_.empty() ? server->url() : down_; }
-  // A loopback address nothing listens on: "无法与服务器建立连接。".
-  static std::string AddressWithoutServer() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-    close(s);
-    return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
-  }
   void BreakTheLink() {
     switch (GetParam().outcome) {
       case Outcome::kNoLink:
-        down_ = AddressWithoutServer();
+        down_ = tw::testing::AddressWithoutServer();
         Run("SetServerUrl serverurl=" + down_);
         break;
       case Outcome::kRefused: server->SetSwitch("client/downloaddata.jsp", "status=500"); break;

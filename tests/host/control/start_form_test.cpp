@@ -156,5 +156,25 @@ TEST_F(StartFormTest, AUnitListChainingAHundredThousandUnitsIsOfferedAsATree) {
   EXPECT_NE(commands.find(";userid=" + deepest + ";btype=0;"), std::string::npos) << commands.substr(0, 400);
 }
 
+// The unit and period picked, the start-up downloads the unit's data unless the server answers
+// that it holds none for the period: a server that cannot tell (it fails the question) leaves the
+// download to the start-up, which opens the unit with the server's figures or says why it could
+// not, never an empty month to submit over the ones it may hold.
+TEST_F(StartFormTest, OnlyAServerThatHoldsNothingOfTheUnitHasItOpenedEmpty) {
+  ListUnits("U1\t一号单位\t0\t\n");
+  onLogin = [&](win::HWND dialog) {
+    Type(dialog, kPasswordField, "s3cret");
+    return win::IDOK;
+  };
+  onUnits = [&](win::HWND) { return win::IDOK; };
+  const std::string defaults = "server=" + server_->url() + ";account=u1;userid=U1;bbq=202405--";
+  EXPECT_EQ(RunStartForm(defaults).find("loaddata=true"), std::string::npos) << "nothing held";
+  for (const char* failure : {"status=500", "busy=true"}) {
+    server_->SetSwitch("client/downloaddata.do", failure);
+    EXPECT_NE(RunStartForm(defaults).find(";loaddata=true"), std::string::npos) << failure;
+    server_->SetSwitch("client/downloaddata.do", "clear=1");
+  }
+}
+
 }  // namespace
 }  // namespace tw::host
