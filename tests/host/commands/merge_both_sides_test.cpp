@@ -636,9 +636,9 @@ TEST_P(MergeBothSidesTest, ABaseGoneOrTornIsToldAndEveryDifferenceIsListedAsChan
 }
 
 // A submits 91 while B's figures stand on the base; B then takes a road that changes nothing:
-// a failed download (another period the server has nothing of, before anything was typed), or
-// the page opening the unit or another period afresh (InitOpenTime) with 否 to the download. B's
-// submission still asks, and 合并 keeps A's 91 beside B's 7 as the base says.
+// a failed download (of the open unit and period, refused by the server, before anything was
+// typed), or the page opening the unit or another period afresh (InitOpenTime) with 否 to the
+// download. B's submission still asks, and 合并 keeps A's 91 beside B's 7 as the base says.
 TEST_P(MergeBothSidesTest, ARoadThatChangesNothingKeepsWhatWasSeen) {
   struct Case {
     const char* name;
@@ -646,7 +646,7 @@ TEST_P(MergeBothSidesTest, ARoadThatChangesNothingKeepsWhatWasSeen) {
     std::vector<std::string> road;
     std::vector<int> answers;
   } cases[] = {
-      {"a failed download before anything was typed", false, {"loadData bbq=202406--;userid=U1;btype=0"}, {win::IDOK}},
+      {"a failed download before anything was typed", false, {"refuse", "loadData bbq=202405--;userid=U1;btype=0"}, {win::IDOK}},
       {"the same unit opened afresh, 否 to the download", true,
        {"InitOpenTime", "loadData bbq=202405--;userid=U1;btype=0"}, {win::IDNO}},
       {"another period opened afresh, 否 to the download", true,
@@ -661,7 +661,10 @@ TEST_P(MergeBothSidesTest, ARoadThatChangesNothingKeepsWhatWasSeen) {
       ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));
     }
     answers = k.answers;
-    for (const std::string& command : k.road) b->doCommand2(command);
+    for (const std::string& command : k.road)
+      if (command == "refuse") server->SetSwitch("client/downloaddata.jsp", "status=500");
+      else b->doCommand2(command);
+    server->SetSwitch("client/downloaddata.jsp", "clear=1");
     ASSERT_EQ(Figures(*b), k.typedFirst ? "A1=85 B1=7 D1=d3 | 0301=5" : kBase);
     if (!k.typedFirst) {
       ASSERT_NO_FATAL_FAILURE(Apply(*b, "JB.B1=7"));

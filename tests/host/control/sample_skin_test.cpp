@@ -446,6 +446,13 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
                            EXPECT_EQ(Cell("D4"), "8.00");
                            EXPECT_TRUE(Enabled("SubmitData"));
                          }, true};
+  // Another period picked that the server holds nothing of: the person hears so, and it opens for
+  // the unit as on its first day.
+  const Job opensEmpty{{asksFirst, "Dialog|信息|TInfoForm 确定(&O) 没有数据!"}, [&] { Type("D4", "8"); }, [&](const Entry&) {
+                         EXPECT_EQ(c->Task()->CurrentBbh.id, "U1");
+                         EXPECT_EQ(c->Task()->CurrentBbq, "202411--");
+                         EXPECT_TRUE(Enabled("SubmitData"));
+                       }, true};
   // The cell of the balance sheet alone selected, as a click selects it.
   const auto focus = [&](const std::string& cell) {
     ws->GetTabset().SelectReport("ZCFZ");
@@ -560,7 +567,7 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
                                    EXPECT_EQ(c->Task()->CurrentBbh.id, "U1");
                                  },
                                  true}},
-      {"loadData bbq=202411--", findsNothing},
+      {"loadData bbq=202411--", opensEmpty},
       {"About", {{"MessageBox|信息|欢迎使用报表采集客户端!"}}},
       {"executeJS cmd=close", {{}, nullptr, [&](const Entry&) {
                                  EXPECT_EQ(events, std::vector<std::string>{"page.close"}) << "the page closes";
