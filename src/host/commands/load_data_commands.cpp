@@ -244,13 +244,13 @@ void OpenEmptyMonth(C& c, model::TTask& task, model::TBbh unit, const std::strin
 // known: an empty month of it could be submitted over them, and the unit that was open is not
 // the one asked for. No unit stays open (nothing to type into, nothing to submit); the figures
 // held stay in the task as they were, and she reads which could not be opened and why.
-void LeaveNoneOpen(C& c, view::TRpWorkSpace& ws, model::TTask& task, const model::TBbh& unit,
+void LeaveNoneOpen(view::TRpWorkSpace& ws, model::TTask& task, const model::TBbh& unit,
                    const std::string& bbq, const std::string& why) {
   ws.PostChanges(false, false);
   task.ClearCurrentBbh();
   task.SetCurrentBbq(bbq);
   ws.RefreshViews();
-  if (c.Silent) return;
+  // Said even to a silent page, as every failed download is: nothing else tells her.
   const std::string reason = why.empty() || why == "null" ? std::string() : "\r\n" + why;
   ui::ShowInformation("未能打开" + AskedText(task, unit, bbq) + "，现在没有打开的单位。" + reason, ws.Handle(), true);
 }
@@ -320,7 +320,7 @@ void cmdLoadData(C& c, const std::string& p) {
     const std::string why = e.what();
     if (core::IsCancel(e)) {
       // The person who cancelled it hears that the figures did not come.
-      if (!askedIsOpen) LeaveNoneOpen(c, ws, task, asked, bbq, "下载已取消!");
+      if (!askedIsOpen) LeaveNoneOpen(ws, task, asked, bbq, "下载已取消!");
       else if (tell && !c.Silent) ui::ShowInformation("下载已取消!", ws.Handle());
       throw;
     }
@@ -330,7 +330,7 @@ void cmdLoadData(C& c, const std::string& p) {
     if (!askedIsOpen && why.find(server::kNoUnitData) != std::string::npos) {
       OpenEmptyMonth(c, task, asked, bbq);
     } else if (!askedIsOpen) {
-      LeaveNoneOpen(c, ws, task, asked, bbq, why);
+      LeaveNoneOpen(ws, task, asked, bbq, why);
       return;
     }
     if (why != "null") ui::ShowInformation(why, ws.Handle(), true);

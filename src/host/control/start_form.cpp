@@ -157,10 +157,20 @@ std::string RunStartForm(const std::string& defaults) {
     units.clear();  // a server without unit lists: the codes are typed
   }
   const std::string unitCaption = task->caption + " - 单位和报表期";
+  bool hasData = false;
   if (!units.empty()) {
     const int kind = task->BbqType;
     if (!ShowUnitPeriodForm(unitCaption, UnitTree(units), OfferedPeriods(kind, period), kind, unit, period))
       return {};
+    // Only a server that answers it holds nothing of the unit for the period has it opened
+    // empty; one that cannot tell has the start-up download it, which opens it or says why not.
+    hasData = true;
+    try {
+      hasData = connection.HoldsBbhData(task->id, period, unit.id, unit.type, "");
+    } catch (const std::exception& e) {
+      // Cancelled, the unit is not opened as if the server held nothing of it.
+      if (TellCancelled(e, &login[2])) continue;
+    }
   } else {
     std::vector<std::string> typed{unit.id, unit.name, period};
     auto checkUnit = [](std::vector<std::string>& values, intptr_t, bool& mayClose) {
@@ -171,14 +181,6 @@ std::string RunStartForm(const std::string& defaults) {
     unit.id = Trimmed(typed[0]);
     unit.name = Trimmed(typed[1]);
     period = Trimmed(typed[2]);
-  }
-  // Only a server that answers it holds nothing of the unit for the period has it opened empty;
-  // one that cannot tell has the start-up download it, which opens it or says why it could not.
-  bool hasData = true;
-  try {
-    hasData = connection.HoldsBbhData(task->id, period, unit.id, unit.type, "");
-  } catch (const std::exception& e) {
-    if (TellCancelled(e, &login[2])) continue;
   }
 
   std::string commands = "SetServerUrl serverurl=" + ParamValue(url) + "\n";
