@@ -479,7 +479,7 @@ class XlsxReader {
         return;
       }
       sheet.SetNumber(row, col, number + DateShift(c, format), format);
-      if (formula) KeepFormula(f, row, col);
+      if (formula) KeepFormula(f, row, col, FifteenDigitsAtMost(value));
     }
   }
 
@@ -496,7 +496,20 @@ class XlsxReader {
   // that reads a book, changes it and writes it back without calculating (exceljs) keeps results
   // the cells no longer give. A formula shared down cells is made into tokens once, at the cell
   // that holds its text.
-  void KeepFormula(const pugi::xml_node& f, int row, int col) {
+  // Whether a number's text holds 15 significant digits or fewer: a writer that rounds results
+  // to 15 digits (LibreOffice) may have written it so, its last digits lost.
+  static bool FifteenDigitsAtMost(const char* text) {
+    int digits = 0;
+    bool leading = true;
+    for (const char* p = text; *p != '\0' && *p != 'e' && *p != 'E'; ++p) {
+      if (*p < '0' || *p > '9') continue;
+      leading = leading && *p == '0';
+      if (!leading) ++digits;
+    }
+    return digits <= 15;
+  }
+
+  void KeepFormula(const pugi::xml_node& f, int row, int col, bool rounded) {
     if (row >= 65536 || col >= kXlsMaxCols) return;
     const std::string kind = f.attribute("t").as_string("normal");
     int tokens = -1;
@@ -509,7 +522,7 @@ class XlsxReader {
       if (found != sharedFormulas_.end()) tokens = found->second;
     }
     if (tokens >= 0 && formulaReach_[static_cast<size_t>(tokens)].Within(row, col))
-      formulas_.push_back({book_.SheetCount() - 1, row, col, tokens});
+      formulas_.push_back({book_.SheetCount() - 1, row, col, tokens, rounded});
   }
 
   // The index of a formula text's tokens among the book's; -1 for one not read here.
@@ -524,13 +537,17 @@ class XlsxReader {
 
   // Works out each formula kept; one worked out to another number than the one stored comes in
   // worked out, the stored one and the formula's text beside it for the log. One that cannot be
-  // worked out keeps what was stored, as does every one of a book that calculates as shown.
+  // worked out for sure keeps what was stored (one on a circle of formulas among them), as does
+  // every one of a book that calculates as shown.
   void WorkOutFormulas() {
     if (formulas_.empty() || asShown_) return;
     std::unordered_map<uint64_t, size_t> pending;
     for (size_t i = 0; i < formulas_.size(); ++i) pending.emplace(CellKey(formulas_[i].sheet, formulas_[i].row, formulas_[i].col), i);
     enum State : uint8_t { kToDo, kUnderWay, kDone };
     std::vector<State> states(formulas_.size(), kToDo);
+    std::vector<bool> rounded(formulas_.size());
+    for (size_t i = 0; i < formulas_.size(); ++i) rounded[i] = formulas_[i].rounded;
+    FormulaChain chain(formulas_.size());
     int depth = 0, sheetAt = 0;
     FormulaSources sources;
     sources.names = names_;
@@ -544,14 +561,18 @@ class XlsxReader {
     sources.cell = [&](int sheetRef, int row, int col) {
       const int sheet = sheetRef < 0 ? sheetAt : sheetRef;
       if (sheet >= book_.SheetCount()) return FormulaValue();
-      if (const auto other = pending.find(CellKey(sheet, row, col)); other != pending.end()) {
+      const auto other = pending.find(CellKey(sheet, row, col));
+      if (other != pending.end()) {
         // A formula met again on its own way, or too deep a chain, gives no value to build on.
+        if (states[other->second] == kUnderWay) chain.MetAgain(other->second);
         if (states[other->second] == kUnderWay || depth >= kMaxFormulaDepth) return FormulaValue();
         workOut(other->second);
       }
       const auto mark = marks_.find(CellKey(sheet, row, col));
-      return BooksOwnValue(book_, book_.GetSheet(sheet), row, col, mark == marks_.end() ? CellMark::kNone : mark->second,
-                           shiftedFormats_);
+      FormulaValue value = BooksOwnValue(book_, book_.GetSheet(sheet), row, col,
+                                         mark == marks_.end() ? CellMark::kNone : mark->second, shiftedFormats_);
+      if (other != pending.end()) value.rounded = rounded[other->second];
+      return value;
     };
     workOut = [&](size_t i) {
       if (states[i] != kToDo) return;
@@ -559,17 +580,21 @@ class XlsxReader {
       const int outer = std::exchange(sheetAt, formula.sheet);
       states[i] = kUnderWay;
       ++depth;
+      chain.Enter(i);
       const std::string& tokens = formulaTokens_[static_cast<size_t>(formula.tokens)];
       const FormulaCell cell{formula.sheet, formula.row, formula.col, true};
       const FormulaValue value = EvaluateFormula(tokens, cell, sources);
+      chain.Leave();
       --depth;
       states[i] = kDone;
       sheetAt = outer;
-      TakeWorkedOutNumber(book_, book_.GetSheet(formula.sheet), formula.row, formula.col, value, shiftedFormats_, [&] {
-        return FormulaText(tokens, cell, sources.names, [this](int sheetRef) {
-          return sheetRef < book_.SheetCount() ? book_.GetSheet(sheetRef).Name() : std::string("#REF");
-        });
-      });
+      if (chain.OnCircle(i)) return;
+      if (TakeWorkedOutNumber(book_, book_.GetSheet(formula.sheet), formula.row, formula.col, value, shiftedFormats_, [&] {
+            return FormulaText(tokens, cell, sources.names, [this](int sheetRef) {
+              return sheetRef < book_.SheetCount() ? book_.GetSheet(sheetRef).Name() : std::string("#REF");
+            });
+          }))
+        rounded[i] = value.rounded;
     };
     for (size_t i = 0; i < formulas_.size(); ++i) workOut(i);
   }
@@ -854,6 +879,7 @@ class XlsxReader {
   // The formulas whose stored result is a number, with their tokens (by index in formulaTokens_).
   struct KeptFormula {
     int sheet, row, col, tokens;
+    bool rounded;  // its stored number may be rounded to 15 digits
   };
   std::vector<KeptFormula> formulas_;
   std::vector<std::string> formulaTokens_;
