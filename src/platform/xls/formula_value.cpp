@@ -115,14 +115,21 @@ double Significant(double x) {
 // significant digits for equal, LibreOffice those within 2^-48 of each other. Where the two
 // differ, or where a number built from results a writer rounded to 15 digits is as near another
 // as that rounding, it cannot be told.
-enum class Equality { kEqual, kUnequal, kNotSure };
+// kNearlyEqual: equal to both, though not the same number (which Gnumeric alone takes for equal).
+enum class Equality { kEqual, kNearlyEqual, kUnequal, kNotSure };
 Equality NumbersEqual(double x, double y, bool rounded) {
   if (x == y) return Equality::kEqual;
   const double gap = std::fabs(x - y), least = std::min(std::fabs(x), std::fabs(y));
   if (rounded && gap <= std::max(std::fabs(x), std::fabs(y)) * kRoundedGap) return Equality::kNotSure;
   const bool fifteen = Significant(x) == Significant(y), near = gap < least * 0x1p-48;
   if (fifteen != near) return Equality::kNotSure;
-  return fifteen ? Equality::kEqual : Equality::kUnequal;
+  return fifteen ? Equality::kNearlyEqual : Equality::kUnequal;
+}
+
+// The value with what made it disputed besides it (a condition, a position, an operand).
+FormulaValue Disputed(FormulaValue v, bool disputed) {
+  v.disputed = v.disputed || disputed;
+  return v;
 }
 
 // A known value as a text join shows it; nothing where this reader cannot tell it exactly (a
@@ -166,7 +173,7 @@ FormulaValue Join(Args parts, size_t* budget) {
   if (!TakeText(budget, size)) return Unknown(Kind::kText);
   std::string text;
   text.reserve(size);
-  bool replaced = false;
+  bool replaced = false, disputed = false;
   for (const FormulaValue& part : parts) {
     if (part.kind == Kind::kText) {
       text += part.text;
@@ -176,8 +183,9 @@ FormulaValue Join(Args parts, size_t* budget) {
       text += *piece;
     }
     replaced |= part.replaced;
+    disputed |= part.disputed;
   }
-  return KnownText(std::move(text), replaced);
+  return Disputed(KnownText(std::move(text), replaced), disputed);
 }
 
 // IF(condition, then[, else]): the branch the condition picks where it is known, else a kind
@@ -188,7 +196,7 @@ FormulaValue If(Args args) {
   const FormulaValue& condition = args[0];
   if (IsError(condition)) return condition;
   if (condition.known && (condition.kind == Kind::kNumber || condition.kind == Kind::kBool || condition.kind == Kind::kEmpty))
-    return condition.number != 0 ? args[1] : otherwise;
+    return Disputed(condition.number != 0 ? args[1] : otherwise, condition.disputed);
   return args[1].kind == otherwise.kind ? Unknown(otherwise.kind) : Unknown(Kind::kUnknown);
 }
 
@@ -227,18 +235,18 @@ FormulaValue Arithmetic(int op, const FormulaValue& a, const FormulaValue& b) {
   if (IsError(b)) return b;
   const std::optional<double> x = Operand(a), y = Operand(b);
   if (!x || !y) return Unknown(Kind::kNumber);
-  const bool rounded = a.rounded || b.rounded;
+  const bool rounded = a.rounded || b.rounded, disputed = a.disputed || b.disputed;
   switch (op) {
-    case 0: return NumberResult(Added(*x, *y), rounded);
-    case 1: return NumberResult(Added(*x, -*y), rounded);
-    case 2: return NumberResult(*x * *y, rounded);
-    case 3: return *y == 0 ? Error("#DIV/0!") : NumberResult(*x / *y, rounded);
+    case 0: return Disputed(NumberResult(Added(*x, *y), rounded), disputed);
+    case 1: return Disputed(NumberResult(Added(*x, -*y), rounded), disputed);
+    case 2: return Disputed(NumberResult(*x * *y, rounded), disputed);
+    case 3: return Disputed(*y == 0 ? Error("#DIV/0!") : NumberResult(*x / *y, rounded), disputed);
     default: break;
   }
   // A power's corner cases (0^0, 0 to a negative power, a root of a negative) differ between
   // producers.
   if ((*x == 0 && *y <= 0) || (*x < 0 && *y != std::trunc(*y))) return Unknown(Kind::kNumber);
-  return NumberResult(std::pow(*x, *y), rounded);
+  return Disputed(NumberResult(std::pow(*x, *y), rounded), disputed);
 }
 
 // A unary operator (+, -, %) of a value.
@@ -247,7 +255,7 @@ FormulaValue Unary(uint8_t op, const FormulaValue& v, uint8_t plus, uint8_t perc
   const std::optional<double> x = Operand(v);
   if (!x) return Unknown(Kind::kNumber);
   if (op == plus) return v.kind == Kind::kEmpty ? KnownNumber(Kind::kNumber, 0) : v;
-  return NumberResult(op == percent ? *x / 100 : -*x, v.rounded);
+  return Disputed(NumberResult(op == percent ? *x / 100 : -*x, v.rounded), v.disputed);
 }
 
 // SUM(…): the numbers of its areas and references (their texts, empty cells and truth values
@@ -257,7 +265,7 @@ FormulaValue Sum(Args operands, FormulaSources& sources) {
   // The operands' storage may move while the cells are read (a formula among them worked out).
   const std::vector<FormulaValue> args(operands.begin(), operands.end());
   double sum = 0, carry = 0;
-  bool rounded = false;
+  bool rounded = false, disputed = false;
   auto add = [&](double x) {
     const double t = sum + x;
     carry += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
@@ -271,6 +279,7 @@ FormulaValue Sum(Args operands, FormulaSources& sources) {
       if (!x || (arg.referenced && arg.kind == Kind::kBool)) return Unknown(Kind::kNumber);
       add(*x);
       rounded |= arg.rounded;
+      disputed |= arg.disputed;
       continue;
     }
     int lastRow = arg.lastRow, lastCol = arg.lastCol;
@@ -290,9 +299,10 @@ FormulaValue Sum(Args operands, FormulaSources& sources) {
         if (!v.known || v.kind == Kind::kBool) return Unknown(Kind::kNumber);
         if (v.kind == Kind::kNumber) add(v.number);
         rounded |= v.rounded;
+        disputed |= v.disputed;
       }
   }
-  return NumberResult(sum + carry, rounded);
+  return Disputed(NumberResult(sum + carry, rounded), disputed);
 }
 
 // A position in a list or an area as the producers all take it: a number, its fraction dropped
@@ -319,7 +329,7 @@ FormulaValue Choose(Args args) {
   if (!n || *n < 1) return Unknown(Kind::kUnknown);
   if (static_cast<size_t>(*n) >= args.size()) return Error("");
   const FormulaValue& v = args[static_cast<size_t>(*n)];
-  return v.kind == Kind::kArea ? Unknown(Kind::kUnknown) : v;
+  return v.kind == Kind::kArea ? Unknown(Kind::kUnknown) : Disputed(v, args[0].disputed);
 }
 
 // INDEX(area, row[, column]): the cell at that place of the area (a one-row area counts its
@@ -338,7 +348,8 @@ FormulaValue Index(Args args, const CellValueLookup& cell) {
   if (*col == 0 && cols == 1) col = 1;
   if (*row == 0 || *col == 0) return Unknown(Kind::kUnknown);  // a whole row or column
   if (*row > rows || *col > cols) return Error("#REF!");
-  return Found(cell, area.sheetRef, area.firstRow + *row - 1, area.firstCol + *col - 1);
+  return Disputed(Found(cell, area.sheetRef, area.firstRow + *row - 1, area.firstCol + *col - 1),
+                  args[1].disputed || (args.size() > 2 && args[2].disputed));
 }
 
 // What an exact lookup finds a value by: the same number (to 15 significant digits: one near it
@@ -377,11 +388,13 @@ FormulaValue Lookup(Args args, bool vertical, const Context& context) {
   const int width = vertical ? area.lastCol - area.firstCol + 1 : area.lastRow - area.firstRow + 1;
   if (place == 0 || place > width) return Unknown(Kind::kUnknown);
   const CellValueLookup& cell = context.sources.cell;
-  const std::optional<int> at = context.sources.indexes.Find(context.sheet, area, vertical, key, cell);
+  bool disputed = key.disputed || args[2].disputed;
+  const std::optional<int> at = context.sources.indexes.Find(context.sheet, area, vertical, key, cell, &disputed);
   if (!at) return Unknown(Kind::kUnknown);
-  if (*at < 0) return Error("#N/A");
-  return vertical ? Found(cell, area.sheetRef, *at, area.firstCol + place - 1)
-                  : Found(cell, area.sheetRef, area.firstRow + place - 1, *at);
+  if (*at < 0) return Disputed(Error("#N/A"), disputed);
+  return Disputed(vertical ? Found(cell, area.sheetRef, *at, area.firstCol + place - 1)
+                           : Found(cell, area.sheetRef, area.firstRow + place - 1, *at),
+                  disputed);
 }
 
 // MATCH(key, area, 0): the place of the key in an area one row or one column across, #N/A
@@ -398,10 +411,12 @@ FormulaValue Match(Args args, const Context& context) {
     return Unknown(Kind::kUnknown);
   const bool vertical = area.firstCol == area.lastCol;
   if (!vertical && area.firstRow != area.lastRow) return Unknown(Kind::kUnknown);
-  const std::optional<int> at = context.sources.indexes.Find(context.sheet, area, vertical, key, context.sources.cell);
+  bool disputed = key.disputed;
+  const std::optional<int> at =
+      context.sources.indexes.Find(context.sheet, area, vertical, key, context.sources.cell, &disputed);
   if (!at) return Unknown(Kind::kUnknown);
-  if (*at < 0) return Error("#N/A");
-  return KnownNumber(Kind::kNumber, *at - (vertical ? area.firstRow : area.firstCol) + 1);
+  if (*at < 0) return Disputed(Error("#N/A"), disputed);
+  return Disputed(KnownNumber(Kind::kNumber, *at - (vertical ? area.firstRow : area.firstCol) + 1), disputed);
 }
 
 // IFERROR(value, otherwise): the value, or where it is an error the other.
@@ -478,10 +493,12 @@ FormulaValue Compare(int op, FormulaValue a, FormulaValue b) {
     }
   int order = 0;
   const bool numeric = (a.kind == Kind::kNumber || a.kind == Kind::kBool) && a.kind == b.kind;
+  bool disputed = a.disputed || b.disputed;
   if (numeric) {
     const Equality equal = NumbersEqual(a.number, b.number, a.rounded || b.rounded);
     if (equal == Equality::kNotSure) return Unknown(Kind::kBool);
-    order = equal == Equality::kEqual ? 0 : a.number < b.number ? -1 : 1;
+    disputed |= equal == Equality::kNearlyEqual;
+    order = equal == Equality::kEqual || equal == Equality::kNearlyEqual ? 0 : a.number < b.number ? -1 : 1;
   } else if (a.kind == Kind::kText && b.kind == Kind::kText) {
     if (text::GbkUpperCase(a.text) != text::GbkUpperCase(b.text)) {
       if (op == 2 || op == 5) return KnownNumber(Kind::kBool, op == 5 ? 1 : 0);
@@ -493,7 +510,7 @@ FormulaValue Compare(int op, FormulaValue a, FormulaValue b) {
     return Unknown(Kind::kBool);
   }
   const bool results[] = {order < 0, order <= 0, order == 0, order >= 0, order > 0, order != 0};
-  return KnownNumber(Kind::kBool, results[op] ? 1 : 0);
+  return Disputed(KnownNumber(Kind::kBool, results[op] ? 1 : 0), disputed);
 }
 
 constexpr size_t kNotRead = SIZE_MAX;
@@ -944,7 +961,7 @@ FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int 
 }
 
 std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,
-                                       const CellValueLookup& cell) {
+                                       const CellValueLookup& cell, bool* disputed) {
   const std::optional<std::string> wanted = MatchKey(key);
   if (!wanted) return std::nullopt;
   // A line of the formula's own sheet is told apart by that sheet.
@@ -1004,9 +1021,10 @@ std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool
     for (auto near = line.numbers.lower_bound(key.number - reach);
          near != line.numbers.end() && near->first <= key.number + reach; ++near) {
       const auto [place, rounded] = near->second;
-      if (place >= from && place <= last &&
-          NumbersEqual(key.number, near->first, key.rounded || rounded) == Equality::kNotSure)
-        return std::nullopt;
+      if (place < from || place > last) continue;
+      const Equality equal = NumbersEqual(key.number, near->first, key.rounded || rounded);
+      if (equal == Equality::kNotSure) return std::nullopt;
+      *disputed = *disputed || (equal == Equality::kNearlyEqual && place == last);
     }
   }
   return found.value_or(-1);

@@ -31,6 +31,9 @@ struct FormulaValue {
   // A number built from a stored result its writer rounded to 15 significant digits: its last
   // digits are not the producer's.
   bool rounded = false;
+  // Known as LibreOffice and Excel work it out, where Gnumeric, which takes only the same number
+  // for equal, may not (two numbers equal to 15 digits compared or looked up).
+  bool disputed = false;
   // Read from a cell by a reference (a function may take a referenced value otherwise than one
   // written in the formula: SUM leaves out a referenced truth value, one producer counts it).
   bool referenced = false;
@@ -77,8 +80,9 @@ class LookupIndexes {
  public:
   // The row (column) of the area where the key is first found, for a formula on that sheet; -1
   // where it is not there for sure, nothing where a cell of the area before it is not known.
+  // *disputed is set where the key is found in a number that is equal to it only to 15 digits.
   std::optional<int> Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,
-                          const CellValueLookup& cell);
+                          const CellValueLookup& cell, bool* disputed);
 
  private:
   struct Line {

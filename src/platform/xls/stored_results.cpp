@@ -16,7 +16,8 @@ bool TakeWorkedOutNumber(Workbook& book, Sheet& sheet, int row, int col, const F
                          const std::set<int>& shiftedFormats, const std::function<std::string()>& formulaText) {
   using Kind = FormulaValue::Kind;
   const Cell* stored = sheet.At(row, col);
-  if (!value.known || (value.kind != Kind::kNumber && value.kind != Kind::kBool) || stored == nullptr ||
+  // A value the producers may work out otherwise (disputed) leaves the stored one standing.
+  if (!value.known || value.disputed || (value.kind != Kind::kNumber && value.kind != Kind::kBool) || stored == nullptr ||
       stored->kind != Cell::Kind::kNumber)
     return false;
   // A date of a 1904 book is compared as the file holds it and kept as the reader keeps dates.

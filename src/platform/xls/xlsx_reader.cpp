@@ -472,6 +472,13 @@ class XlsxReader {
     } else {
       char* end = nullptr;
       const double number = std::strtod(value, &end);
+      // A number too large for any cell (Gnumeric writes an overflowing result so) is the error
+      // the producers show for it.
+      if (end != value && *end == '\0' && std::isinf(number)) {
+        PutText(sheet, row, col, GbkCellText{"#NUM!"}, format);
+        marks_[CellKey(book_.SheetCount() - 1, row, col)] = CellMark::kError;
+        return;
+      }
       if (end == value || *end != '\0' || !std::isfinite(number)) {
         // A value that is no number is taken as the text it is: where a number is wanted the
         // import says so for this cell, and no other value is lost with it.

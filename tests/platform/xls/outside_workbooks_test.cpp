@@ -360,6 +360,75 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
                            return name.substr(name.find('.')) == ".xlsx" ? stem + "_xlsx" : stem;
                          });
 
+// Books whose stored results stand where the reader cannot be sure of its own figure, each
+// saved by LibreOffice and by Gnumeric after their own recalculation (make_standing_books.py): a
+// name built on a relative name seen from each row; positions that are a text, a truth value or
+// below 1; a referenced truth value summed; texts GBK cannot hold compared; results read again
+// from their stored 15 digits; numbers one producer takes for equal and another not; a circle of
+// formulas the book lets iterate; Gnumeric's infinity in .xls. Every cell of the first sheet is
+// what its producer shows (LibreOffice's export after a hard recalculation, Gnumeric's after its
+// own; its infinity is read as the error LibreOffice reads it as), and none is taken worked out.
+// An .xls stored 0 of a formula that may give a text (a lookup at a position not sure) is noted
+// as without a result: no such book tells a 0 its writer calculated from one it did not.
+struct StandingBook {
+  const char* file;
+  std::set<std::string> withoutResult;
+};
+
+void PrintTo(const StandingBook& book, std::ostream* out) { *out << book.file; }
+
+class StandingResultsTest : public ::testing::TestWithParam<StandingBook> {};
+
+TEST_P(StandingResultsTest, EveryCellIsWhatItsProducerShows) {
+  const std::string file = GetParam().file;
+  const std::string dir = kDir + "import/";
+  const Workbook book = ReadWorkbook(dir + file);
+  std::string csv = file;
+  csv.replace(csv.rfind('.'), 1, "_");
+  const bool gnumeric = file.find("_gnumeric") != std::string::npos;
+  const auto lines = ReadCsv(dir + csv + (gnumeric ? "-gnumeric1.csv" : "-sheet1.csv"));
+  const Sheet& sheet = book.GetSheet(0);
+  const int rows = std::max(sheet.RowCount(), static_cast<int>(lines.size()));
+  int workedOut = 0;
+  for (int r = 0; r < rows; ++r) {
+    const std::vector<std::string> none;
+    const std::vector<std::string>& line = r < static_cast<int>(lines.size()) ? lines[r] : none;
+    for (int c = 0; c < std::max(sheet.ColCount(), static_cast<int>(line.size())); ++c) {
+      std::string expected = c < static_cast<int>(line.size()) ? line[c] : "";
+      if (std::isinf(std::strtod(expected.c_str(), nullptr))) expected = "#NUM!";
+      const Cell* cell = sheet.At(r, c);
+      if (GetParam().withoutResult.count(CellName(r, c)) != 0) {
+        ASSERT_NE(cell, nullptr) << CellName(r, c);
+        EXPECT_EQ(cell->note, CellNote::kNoResult) << CellName(r, c);
+        continue;
+      }
+      if (cell != nullptr) {
+        EXPECT_NE(cell->note, CellNote::kNoResult) << CellName(r, c);
+        workedOut += cell->note == CellNote::kStoredDiffers;
+      }
+      ExpectCell(book, sheet, r, c, expected);
+    }
+  }
+  EXPECT_EQ(workedOut, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Producers, StandingResultsTest,
+    ::testing::Values(StandingBook{"202412_name_rows.xls", {}}, StandingBook{"202412_name_rows.xlsx", {}},
+                      StandingBook{"202412_name_rows_gnumeric.xls", {}}, StandingBook{"202412_name_rows_gnumeric.xlsx", {}},
+                      StandingBook{"202412_positions.xls", {"B3", "C1"}}, StandingBook{"202412_positions.xlsx", {}},
+                      StandingBook{"202412_positions_gnumeric.xls", {"B3", "C1"}},
+                      StandingBook{"202412_positions_gnumeric.xlsx", {}}, StandingBook{"202412_near_numbers.xls", {}},
+                      StandingBook{"202412_near_numbers.xlsx", {}}, StandingBook{"202412_near_numbers_gnumeric.xls", {}},
+                      StandingBook{"202412_near_numbers_gnumeric.xlsx", {}}, StandingBook{"202412_circle.xls", {}},
+                      StandingBook{"202412_circle.xlsx", {}}, StandingBook{"202412_circle_gnumeric.xls", {}},
+                      StandingBook{"202412_circle_gnumeric.xlsx", {}}),
+    [](const ::testing::TestParamInfo<StandingBook>& info) {
+      std::string name = info.param.file;
+      name.replace(name.find('.'), 1, "_");
+      return name;
+    });
+
 // A binary workbook, named .xlsb or .xlsx, is refused with what to do, not as broken XML.
 TEST(BinaryBooks, AreRefusedWithWhatToDo) {
   for (const char* file : {"202412_binary.xlsb", "202412_binary.xlsx"}) {

@@ -82,6 +82,34 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
 // A name a sheet keeps for itself stands, on that sheet, before the book's name of the same
 // text (as a copied sheet keeps the names it used): on S1 单价 is the book's 1, on S 2 its own
 // A1 (50), and S 2's own 两份, 单价*2, reads S 2's 单价. Each stored 1 comes in worked out.
+// Names that each use the next twice over, the last built on a relative name, used down 2,000
+// rows: each name is worked out once for each cell, not once for each use (2^40 times), and
+// every row comes in as its own row gives it.
+TEST_F(XlsxFormulasTest, NamesUsingNamesTwiceAreWorkedOutOnceForEachCell) {
+  constexpr int kLevels = 40, kRows = 2000;
+  std::string names = "<definedName name=\"level_0\">S1!$A1</definedName>";
+  for (int level = 1; level <= kLevels; ++level)
+    names += "<definedName name=\"level_" + std::to_string(level) + "\">level_" + std::to_string(level - 1) +
+             "+level_" + std::to_string(level - 1) + "-S1!$A1</definedName>";
+  std::string first = "<worksheet><sheetData>";
+  for (int row = 1; row <= kRows; ++row)
+    first += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) + "\"><v>" + std::to_string(row) +
+             "</v></c><c r=\"B" + std::to_string(row) + "\"><f>level_" + std::to_string(kLevels) +
+             "*2</f><v>0</v></c></row>";
+  first += "</sheetData></worksheet>";
+  const std::string workbook =
+      "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets><definedNames>" + names + "</definedNames></workbook>";
+  tw::testing::WriteXlsxParts("c:\names.xlsx", {{first}, "", workbook});
+  const Workbook book = ReadWorkbook("c:\names.xlsx");
+  const Sheet& sheet = book.GetSheet(0);
+  for (int row = 0; row < kRows; ++row) {
+    ASSERT_NE(sheet.At(row, 1), nullptr);
+    EXPECT_EQ(sheet.At(row, 1)->number, 2.0 * (row + 1)) << row + 1;
+    EXPECT_EQ(sheet.At(row, 1)->note, CellNote::kStoredDiffers) << row + 1;
+  }
+}
+
 TEST_F(XlsxFormulasTest, ANameASheetKeepsForItselfStandsBeforeTheBooksOnThatSheet) {
   auto sheet = [](const std::string& cells) {
     return text::GbkToUtf8("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>50</v></c>" + cells +
