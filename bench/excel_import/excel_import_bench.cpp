@@ -253,4 +253,27 @@ void BM_ReadRowLookupXls(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRowLookupXls)->Arg(1000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The books LibreOffice saved whose formulas read formulas (make_libreoffice_books.py: 10,000
+// and 100,000 rows, each as .xls and .xlsx), from the folder TW_PRODUCER_BOOKS names; every
+// stored result is worked out again. Against other builds, the same source built on each:
+//   bench/excel_import/against_builds.sh DIR TREE:BUILD...
+const char* const kProducerBooks[] = {"formulas_10000.xls", "formulas_10000.xlsx", "formulas_100000.xls",
+                                      "formulas_100000.xlsx"};
+
+void BM_ReadProducerBook(benchmark::State& state) {
+  const char* dir = std::getenv("TW_PRODUCER_BOOKS");
+  if (dir == nullptr) {
+    state.SkipWithError("TW_PRODUCER_BOOKS names no folder");
+    return;
+  }
+  const std::string book = std::string(dir) + "/" + kProducerBooks[state.range(0)];
+  state.SetLabel(kProducerBooks[state.range(0)]);
+  xls::ReadWorkbook(book);
+  for (auto _ : state) {
+    xls::Workbook read = xls::ReadWorkbook(book);
+    benchmark::DoNotOptimize(read.SheetCount());
+  }
+}
+BENCHMARK(BM_ReadProducerBook)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace

@@ -120,7 +120,9 @@ enum class Equality { kEqual, kNearlyEqual, kUnequal, kNotSure };
 Equality NumbersEqual(double x, double y, bool rounded) {
   if (x == y) return Equality::kEqual;
   const double gap = std::fabs(x - y), least = std::min(std::fabs(x), std::fabs(y));
-  if (rounded && gap <= std::max(std::fabs(x), std::fabs(y)) * kRoundedGap) return Equality::kNotSure;
+  const double most = std::max(std::fabs(x), std::fabs(y));
+  if (rounded && gap <= most * kRoundedGap) return Equality::kNotSure;
+  if (gap > most * 1e-13) return Equality::kUnequal;  // apart in the first 15 digits, and far past 2^-48
   const bool fifteen = Significant(x) == Significant(y), near = gap < least * 0x1p-48;
   if (fifteen != near) return Equality::kNotSure;
   return fifteen ? Equality::kNearlyEqual : Equality::kUnequal;
