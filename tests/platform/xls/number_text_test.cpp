@@ -83,6 +83,8 @@ TEST(NumberText, FormatsShowNumbersAsASpreadsheetDoes) {
       {"[DBNum3][$-804]General", -12.5, "-１２．５"},
       {"[DBNum3]0", 12.5, "１３"},
       {"[$-20000804]General", 105, "１０５"},
+      // Another locale's numeral shape keeps its digits.
+      {"[$-20000409]0", 105, "105"},
       // What is not shown this way reads as the general text of the number.
       {"", 12.5, "12.5"},
       {"@", 12.5, "12.5"},

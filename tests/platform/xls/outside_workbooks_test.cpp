@@ -220,6 +220,45 @@ INSTANTIATE_TEST_SUITE_P(Books, ChineseNumeralBooksTest,
                            return name.substr(name.find('.') + 1);
                          });
 
+// Chinese numerals with texts around them ([DBNum1]0"元", "第"0"号"), a second section that asks
+// for no minus, zeros between groups (二十万一千 and 一亿〇一千), "#" of 0 showing nothing, show as
+// LibreOffice shows them; a date and decimals in Chinese numerals are not shown here, and say
+// why (make_round_books.py; the facts' B3:D6).
+class ChineseFormatsBooksTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ChineseFormatsBooksTest, NumbersShowAsLibreOfficeShowsThemOrSayWhyNot) {
+  std::string csv = GetParam();
+  const Workbook book = ReadWorkbook(kDir + "import/" + csv);
+  csv.replace(csv.rfind('.'), 1, "_");
+  const auto shown = ReadCsv(kDir + "import/" + csv + "-shown1.csv");
+  const Sheet& sheet = book.GetSheet(0);
+  const std::set<std::string> notShown = {"D1", "D2"};
+  int checked = 0;
+  for (int r = 0; r < 6; ++r)
+    for (int c = 1; c <= 3; ++c) {
+      const Cell* cell = sheet.At(r, c);
+      if (cell == nullptr || cell->kind != Cell::Kind::kNumber) continue;
+      const std::string& format = book.GetFormat(cell->format).numberFormat;
+      std::string why;
+      const std::optional<std::string> text = ShownNumber(cell->number, format, &why);
+      if (notShown.count(CellName(r, c))) {
+        EXPECT_FALSE(text.has_value()) << CellName(r, c) << " " << format;
+        EXPECT_FALSE(why.empty()) << CellName(r, c);
+      } else {
+        EXPECT_EQ(text.value_or("?"), shown[r][c]) << CellName(r, c) << " " << format;
+      }
+      ++checked;
+    }
+  EXPECT_EQ(checked, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, ChineseFormatsBooksTest,
+                         ::testing::Values("202412_chinese_formats.xlsx", "202412_chinese_formats.xls"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           const std::string name = info.param;
+                           return name.substr(name.find('.') + 1);
+                         });
+
 // Dates and times under their formats show as LibreOffice shows them with the locale zh-CN: one
 // case a row (a built-in format by its number, or a format's code), then a morning, an evening
 // with fractions of a second and an elapsed time under it. The book is written part by part by
