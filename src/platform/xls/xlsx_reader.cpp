@@ -456,6 +456,7 @@ class XlsxReader {
     } else if (type == "str" || type == "e") {
       PutText(sheet, row, col, GbkOfUtf8(DecodeCellEscapes(value)), format);
       if (type == "e") marks_[CellKey(book_.SheetCount() - 1, row, col)] = CellMark::kError;
+      if (type == "str" && formula) KeepFormula(f, row, col, false, true);
     } else if (type == "d") {
       double serial = 0;
       if (!IsoDateSerial(value, &serial)) {
@@ -486,7 +487,7 @@ class XlsxReader {
         return;
       }
       sheet.SetNumber(row, col, number + DateShift(c, format), format);
-      if (formula) KeepFormula(f, row, col, FifteenDigitsAtMost(value));
+      if (formula) KeepFormula(f, row, col, FifteenDigitsAtMost(value), false);
     }
   }
 
@@ -516,7 +517,7 @@ class XlsxReader {
     return digits <= 15;
   }
 
-  void KeepFormula(const pugi::xml_node& f, int row, int col, bool rounded) {
+  void KeepFormula(const pugi::xml_node& f, int row, int col, bool rounded, bool text) {
     if (row >= 65536 || col >= kXlsMaxCols) return;
     const std::string kind = f.attribute("t").as_string("normal");
     int tokens = -1;
@@ -529,7 +530,7 @@ class XlsxReader {
       if (found != sharedFormulas_.end()) tokens = found->second;
     }
     if (tokens >= 0 && formulaReach_[static_cast<size_t>(tokens)].Within(row, col))
-      formulas_.push_back({book_.SheetCount() - 1, row, col, tokens, rounded});
+      formulas_.push_back({book_.SheetCount() - 1, row, col, tokens, rounded, text});
   }
 
   // The index of a formula text's tokens among the book's; -1 for one not read here.
@@ -545,7 +546,9 @@ class XlsxReader {
   // Works out each formula kept; one worked out to another number than the one stored comes in
   // worked out, the stored one and the formula's text beside it for the log. One that cannot be
   // worked out for sure keeps what was stored (one on a circle of formulas among them), as does
-  // every one of a book that calculates as shown.
+  // every one of a book that calculates as shown. A book that had a number stale so was not
+  // calculated since it changed: a stored text there that is not the one worked out for sure is
+  // noted as without a result, its formula's text beside it for the log.
   void WorkOutFormulas() {
     if (formulas_.empty() || asShown_) return;
     std::unordered_map<uint64_t, size_t> pending;
@@ -556,6 +559,8 @@ class XlsxReader {
     for (size_t i = 0; i < formulas_.size(); ++i) rounded[i] = formulas_[i].rounded;
     FormulaChain chain(formulas_.size());
     int depth = 0, sheetAt = 0;
+    bool stale = false;                // a stored number was found stale
+    std::vector<size_t> doubtfulTexts;  // stored texts not worked out to the same
     FormulaSources sources;
     sources.names = names_;
     std::function<void(size_t)> workOut;
@@ -596,15 +601,31 @@ class XlsxReader {
       states[i] = kDone;
       sheetAt = outer;
       if (chain.OnCircle(i)) return;
-      if (TakeWorkedOutNumber(book_, book_.GetSheet(formula.sheet), formula.row, formula.col, value, shiftedFormats_, [&] {
-            return FormulaText(tokens, cell, sources.names, [this](int sheetRef) {
-              return sheetRef < book_.SheetCount() ? book_.GetSheet(sheetRef).Name() : std::string("#REF");
-            });
-          }))
+      Sheet& sheet = book_.GetSheet(formula.sheet);
+      if (formula.text) {
+        const Cell* stored = sheet.At(formula.row, formula.col);
+        if (!value.known || value.kind != FormulaValue::Kind::kText || value.replaced || value.disputed ||
+            stored == nullptr || stored->note == CellNote::kReplacedChars || stored->text != value.text)
+          doubtfulTexts.push_back(i);
+        return;
+      }
+      if (TakeWorkedOutNumber(book_, sheet, formula.row, formula.col, value, shiftedFormats_,
+                              [&] { return FormulaTextAt(formula, sources.names); })) {
         rounded[i] = value.rounded;
+        stale = true;
+      }
     };
     for (size_t i = 0; i < formulas_.size(); ++i) workOut(i);
+    if (!stale) return;
+    for (size_t i : doubtfulTexts) {
+      const KeptFormula& formula = formulas_[i];
+      Sheet& sheet = book_.GetSheet(formula.sheet);
+      sheet.SetEmpty(formula.row, formula.col, sheet.At(formula.row, formula.col)->format);
+      sheet.SetNote(formula.row, formula.col, CellNote::kNoResult);
+      sheet.SetFormulaText(formula.row, formula.col, FormulaTextAt(formula, sources.names));
+    }
   }
+
 
   // Whether a part's XML declaration, if it has one, leaves it in UTF-8: a run of rows alone
   // has no declaration to be read in another encoding by.
@@ -887,8 +908,16 @@ class XlsxReader {
   struct KeptFormula {
     int sheet, row, col, tokens;
     bool rounded;  // its stored number may be rounded to 15 digits
+    bool text;     // its stored result is a text
   };
   std::vector<KeptFormula> formulas_;
+  // A kept formula's text as a person reads it, for the log.
+  std::string FormulaTextAt(const KeptFormula& formula, const std::vector<DefinedName>& names) const {
+    return FormulaText(formulaTokens_[static_cast<size_t>(formula.tokens)],
+                       FormulaCell{formula.sheet, formula.row, formula.col, true}, names, [this](int sheetRef) {
+                         return sheetRef < book_.SheetCount() ? book_.GetSheet(sheetRef).Name() : std::string("#REF");
+                       });
+  }
   std::vector<std::string> formulaTokens_;
   std::vector<FormulaReach> formulaReach_;  // of each formulaTokens_
   std::map<unsigned, int> sharedFormulas_;  // of the sheet being read, by their index

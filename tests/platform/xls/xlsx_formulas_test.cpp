@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "platform/text/encoding.h"
 #include "platform/xls/workbook.h"
@@ -100,13 +101,46 @@ TEST_F(XlsxFormulasTest, NamesUsingNamesTwiceAreWorkedOutOnceForEachCell) {
   const std::string workbook =
       "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
       "<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets><definedNames>" + names + "</definedNames></workbook>";
-  tw::testing::WriteXlsxParts("c:\names.xlsx", {{first}, "", workbook});
-  const Workbook book = ReadWorkbook("c:\names.xlsx");
+  tw::testing::WriteXlsxParts("c:\\names.xlsx", {{first}, "", workbook});
+  const Workbook book = ReadWorkbook("c:\\names.xlsx");
   const Sheet& sheet = book.GetSheet(0);
   for (int row = 0; row < kRows; ++row) {
     ASSERT_NE(sheet.At(row, 1), nullptr);
     EXPECT_EQ(sheet.At(row, 1)->number, 2.0 * (row + 1)) << row + 1;
     EXPECT_EQ(sheet.At(row, 1)->note, CellNote::kStoredDiffers) << row + 1;
+  }
+}
+
+// A book with a stored number found stale was not calculated since it changed (written back by
+// a writer that calculates nothing): a stored text there that is not what its formula gives for
+// sure is noted as without a result, its formula's text for the log; the same text in a book
+// that shows no stale number stands.
+TEST_F(XlsxFormulasTest, AStaleTextOfABookShownUncalculatedIsNotedWithoutResult) {
+  for (const bool staleNumber : {true, false}) {
+    SCOPED_TRACE(staleNumber);
+    const std::string first = text::GbkToUtf8(
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>西山</t></is></c>"
+        "<c r=\"B1\" t=\"str\"><f>A1&amp;\"机械\"</f><v>东方机械</v></c>"
+        "<c r=\"C1\"><v>2</v></c><c r=\"D1\"><f>C1*10</f><v>" + std::string(staleNumber ? "10" : "20") + "</v></c>"
+        "</row><row r=\"2\"><c r=\"B2\" t=\"str\"><f>A1&amp;\"厂\"</f><v>西山厂</v></c></row>"
+        "<row r=\"3\"><c r=\"B3\" t=\"str\"><f>REPT(A1,2)</f><v>东方东方</v></c></row></sheetData></worksheet>");
+    tw::testing::WriteXlsxParts("c:\\stale.xlsx", {{first}, "", ""});
+    const Workbook book = ReadWorkbook("c:\\stale.xlsx");
+    const Sheet& sheet = book.GetSheet(0);
+    EXPECT_EQ(sheet.At(0, 3)->number, 20);
+    EXPECT_EQ(sheet.TextAt(1, 1), "西山厂");
+    EXPECT_EQ(sheet.At(1, 1)->note, CellNote::kNone);
+    for (const auto& [row, formula, stored] : {std::tuple{0, "=A1&\"机械\"", "东方机械"}, std::tuple{2, "=REPT(A1,2)", "东方东方"}}) {
+      if (!staleNumber) {
+        EXPECT_EQ(sheet.TextAt(row, 1), stored);
+        EXPECT_EQ(sheet.At(row, 1)->note, CellNote::kNone);
+        continue;
+      }
+      EXPECT_EQ(sheet.TextAt(row, 1), "");
+      EXPECT_EQ(sheet.At(row, 1)->note, CellNote::kNoResult);
+      ASSERT_NE(sheet.FormulaTextAt(row, 1), nullptr);
+      EXPECT_EQ(*sheet.FormulaTextAt(row, 1), formula);
+    }
   }
 }
 
