@@ -379,7 +379,8 @@ bool Holds(const RawSection& s, double value) {
 // where no section takes it. Without conditions one section shows every number (a minus before
 // a negative one), two: positive and zero, negative; three or four: positive, negative, zero
 // (then texts). Under conditions the first section whose condition holds, else the next one
-// without a condition; no minus is shown then.
+// without a condition; a negative number shows its minus in the first section only, unless its
+// condition is one of the negative numbers as such ([<0], [<=0]), as LibreOffice shows them.
 std::optional<size_t> SectionOf(const std::vector<RawSection>& sections, double value, bool* minus) {
   *minus = false;
   if (sections[0].op.empty() && (sections.size() < 2 || sections[1].op.empty())) {
@@ -387,8 +388,10 @@ std::optional<size_t> SectionOf(const std::vector<RawSection>& sections, double 
     return value > 0 || sections.size() == 1 ? 0 : value < 0 ? 1 : sections.size() >= 3 ? 2 : 0;
   }
   for (size_t i = 0; i < sections.size() && i < 3; ++i) {
-    if (sections[i].op.empty()) return i;
-    if (Holds(sections[i], value)) return i;
+    if (!sections[i].op.empty() && !Holds(sections[i], value)) continue;
+    const bool negatives = (sections[i].op == "<" || sections[i].op == "<=") && sections[i].bound == 0;
+    *minus = value < 0 && i == 0 && !sections[i].op.empty() && !negatives;
+    return i;
   }
   return std::nullopt;
 }
