@@ -836,8 +836,12 @@ std::string FormulaText(std::string_view tokens, const FormulaCell& at, const st
       const uint8_t token = f.U8();
       const uint8_t base = token >= 0x20 ? static_cast<uint8_t>((token & 0x1F) | 0x20) : token;
       if (base >= kAdd && base <= kNotEqual) {
-        const std::string right = pop(), left = pop();
-        stack.push_back(left + kOperators[base - kAdd] + right);
+        // The left operand grows in place: a long chain of operators costs its length once.
+        const std::string right = pop();
+        std::string left = pop();
+        left += kOperators[base - kAdd];
+        left += right;
+        stack.push_back(std::move(left));
         continue;
       }
       switch (base) {

@@ -124,10 +124,10 @@ struct FormulaSources {
   // Whether each name is relative (by its number less one; built on a relative name, it is
   // itself): worked out once.
   std::vector<int8_t> relativeNames;
-  // The tokens the book's formulas may still be worked out through: a book of few bytes can ask
-  // for work out of all proportion (names that use others twice over); past it nothing more is
-  // worked out and the stored results stand.
-  size_t steps = size_t{1} << 26;
+  // The tokens the book's formulas may still be worked out through (StepBudget): a book of few
+  // bytes can ask for work out of all proportion (a long formula filled down many rows, names
+  // that use others); past it nothing more is worked out and the stored results stand.
+  size_t steps = size_t{1} << 22;
   // The bytes of text the book's formulas may still build: counted before each text is made,
   // so that a small book cannot take gigabytes; past it a text is not worked out.
   size_t textBudget = size_t{64} << 20;
@@ -137,6 +137,10 @@ struct FormulaSources {
   size_t cellReads = size_t{16} << 20;
   std::function<std::optional<std::pair<int, int>>(int sheetRef)> extent;
 };
+
+// The tokens a book's formulas may be worked out through, from the bytes its formulas take in
+// the file (each shared formula once): a few million, and more for a book of more formulas.
+inline size_t StepBudget(size_t formulaBytes) { return (size_t{1} << 22) + 64 * formulaBytes; }
 
 // The formula's text as a person reads it ("=A1&\"x\""), for a log; "" for tokens not read here.
 // sheetName gives the name of the sheet a reference of the book's list names.

@@ -529,6 +529,9 @@ class XlsReader {
     int sheetAt = 0;  // of the formula being worked out
     FormulaSources sources;
     sources.names = std::move(names_);
+    size_t formulaBytes = formulaBytes_.size();
+    for (const std::string& tokens : sharedTokens_) formulaBytes += tokens.size();
+    sources.steps = StepBudget(formulaBytes);
     std::function<void(size_t)> resolve;
     sources.extent = [&](int sheetRef) -> std::optional<std::pair<int, int>> {
       const int sheet = sheetRef < 0 ? sheetAt : SheetOfRef(sheetRef);

@@ -535,6 +535,7 @@ class XlsxReader {
 
   // The index of a formula text's tokens among the book's; -1 for one not read here.
   int Tokens(const char* text, int row, int col) {
+    formulaTextBytes_ += std::strlen(text);
     FormulaReach reach;
     std::optional<std::string> tokens = FormulaTokens(text, row, col, naming_, &reach);
     if (!tokens) return -1;
@@ -563,6 +564,7 @@ class XlsxReader {
     std::vector<size_t> doubtfulTexts;  // stored texts not worked out to the same
     FormulaSources sources;
     sources.names = names_;
+    sources.steps = StepBudget(formulaTextBytes_);
     std::function<void(size_t)> workOut;
     sources.extent = [&](int sheetRef) -> std::optional<std::pair<int, int>> {
       const int sheet = sheetRef < 0 ? sheetAt : sheetRef;
@@ -920,6 +922,7 @@ class XlsxReader {
   }
   std::vector<std::string> formulaTokens_;
   std::vector<FormulaReach> formulaReach_;  // of each formulaTokens_
+  size_t formulaTextBytes_ = 0;             // of the texts made into tokens
   std::map<unsigned, int> sharedFormulas_;  // of the sheet being read, by their index
   std::unordered_map<uint64_t, CellMark> marks_;  // formulas' empty texts and error values, by CellKey
   // The spreadsheet elements of the part being read (of a run of rows: found in its sheet part).

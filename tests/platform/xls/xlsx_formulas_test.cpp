@@ -111,6 +111,34 @@ TEST_F(XlsxFormulasTest, NamesUsingNamesTwiceAreWorkedOutOnceForEachCell) {
   }
 }
 
+// A formula of 2,700 names filled down 10,000 rows asks for work out of all proportion to the
+// book's bytes: what is worked out within a budget of them is taken, past it the stored results
+// stand.
+TEST_F(XlsxFormulasTest, WorkPastTheBooksBudgetLeavesTheStoredResults) {
+  constexpr int kRows = 10000;
+  std::string uses = "row_a";
+  for (int i = 1; i < 1300; ++i) uses += "+row_a";
+  std::string first = "<worksheet><sheetData>";
+  for (int row = 1; row <= kRows; ++row)
+    first += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) + "\"><v>1</v></c><c r=\"B" +
+             std::to_string(row) + "\">" +
+             (row == 1 ? "<f t=\"shared\" ref=\"B1:B" + std::to_string(kRows) + "\" si=\"0\">" + uses + "</f>"
+                       : std::string("<f t=\"shared\" si=\"0\"/>")) +
+             "<v>0</v></c></row>";
+  first += "</sheetData></worksheet>";
+  const std::string workbook =
+      "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets><definedNames><definedName name=\"row_a\">S1!$A1"
+      "</definedName></definedNames></workbook>";
+  tw::testing::WriteXlsxParts("c:\\long.xlsx", {{first}, "", workbook});
+  const Workbook book = ReadWorkbook("c:\\long.xlsx");
+  const Sheet& sheet = book.GetSheet(0);
+  EXPECT_EQ(sheet.At(0, 1)->number, 1300);
+  EXPECT_EQ(sheet.At(0, 1)->note, CellNote::kStoredDiffers);
+  EXPECT_EQ(sheet.At(kRows - 1, 1)->number, 0);
+  EXPECT_EQ(sheet.At(kRows - 1, 1)->note, CellNote::kNone);
+}
+
 // A book with a stored number found stale was not calculated since it changed (written back by
 // a writer that calculates nothing): a stored text there that is not what its formula gives for
 // sure is noted as without a result, its formula's text for the log; the same text in a book
