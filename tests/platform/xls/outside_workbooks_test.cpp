@@ -190,73 +190,56 @@ INSTANTIATE_TEST_SUITE_P(Books, NumberFormatBooksTest,
                            return name.substr(15, name.find('.') - 15) + "_" + name.substr(name.find('.') + 1);
                          });
 
-// Chinese numerals ([DBNum1] lower-case, [DBNum3] full-width, under the general format and "0")
-// show as LibreOffice shows them: whole numbers with zeros inside, decimals, negative numbers
-// (make_round_books.py; its facts' B3-B5 and a table of values in H1:K15).
-class ChineseNumeralBooksTest : public ::testing::TestWithParam<const char*> {};
+// Chinese numerals show as LibreOffice shows them (make_round_books.py). 202412_chinese_numerals:
+// [DBNum1] lower-case and [DBNum3] full-width under the general format and "0", whole numbers
+// with zeros inside, decimals, negative numbers (its facts' B3-B5 and a table in H1:K15).
+// 202412_chinese_formats: texts around them ([DBNum1]0"元", "第"0"号"), a second section that
+// asks for no minus, zeros between groups (二十万一千 and 一亿〇一千), "#" of 0 showing nothing;
+// a date and decimals in Chinese numerals are not shown here, and say why (its facts' B1:D6).
+struct NumeralsBook {
+  const char* file;
+  int rows, lastCol, numbers;          // the cells looked at: rows from the first, columns B on
+  std::set<std::string> notShown = {};  // cells whose number is not shown here
+};
 
-TEST_P(ChineseNumeralBooksTest, EveryNumberShowsAsLibreOfficeShowsIt) {
-  std::string csv = GetParam();
+void PrintTo(const NumeralsBook& book, std::ostream* out) { *out << book.file; }
+
+class ChineseNumeralBooksTest : public ::testing::TestWithParam<NumeralsBook> {};
+
+TEST_P(ChineseNumeralBooksTest, EveryNumberShowsAsLibreOfficeShowsItOrSaysWhyNot) {
+  const NumeralsBook& b = GetParam();
+  std::string csv = b.file;
   const Workbook book = ReadWorkbook(kDir + "import/" + csv);
   csv.replace(csv.rfind('.'), 1, "_");
   const auto shown = ReadCsv(kDir + "import/" + csv + "-shown1.csv");
   const Sheet& sheet = book.GetSheet(0);
   int checked = 0;
-  for (int r = 0; r < 15; ++r)
-    for (int c = 1; c <= 10; ++c) {
+  for (int r = 0; r < b.rows; ++r)
+    for (int c = 1; c <= b.lastCol; ++c) {
       const Cell* cell = sheet.At(r, c);
       if (cell == nullptr || cell->kind != Cell::Kind::kNumber) continue;
       const std::string& format = book.GetFormat(cell->format).numberFormat;
-      EXPECT_EQ(FormatNumber(cell->number, format), shown[r][c]) << CellName(r, c) << " " << format;
       ++checked;
+      if (b.notShown.count(CellName(r, c)) == 0) {
+        EXPECT_EQ(FormatNumber(cell->number, format), shown[r][c]) << CellName(r, c) << " " << format;
+        continue;
+      }
+      std::string why;
+      EXPECT_FALSE(ShownNumber(cell->number, format, &why).has_value()) << CellName(r, c) << " " << format;
+      EXPECT_FALSE(why.empty()) << CellName(r, c);
     }
-  EXPECT_EQ(checked, 3 + 4 * 15);
+  EXPECT_EQ(checked, b.numbers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, ChineseNumeralBooksTest,
-                         ::testing::Values("202412_chinese_numerals.xlsx", "202412_chinese_numerals.xls"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           const std::string name = info.param;
-                           return name.substr(name.find('.') + 1);
-                         });
-
-// Chinese numerals with texts around them ([DBNum1]0"元", "第"0"号"), a second section that asks
-// for no minus, zeros between groups (二十万一千 and 一亿〇一千), "#" of 0 showing nothing, show as
-// LibreOffice shows them; a date and decimals in Chinese numerals are not shown here, and say
-// why (make_round_books.py; the facts' B3:D6).
-class ChineseFormatsBooksTest : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(ChineseFormatsBooksTest, NumbersShowAsLibreOfficeShowsThemOrSayWhyNot) {
-  std::string csv = GetParam();
-  const Workbook book = ReadWorkbook(kDir + "import/" + csv);
-  csv.replace(csv.rfind('.'), 1, "_");
-  const auto shown = ReadCsv(kDir + "import/" + csv + "-shown1.csv");
-  const Sheet& sheet = book.GetSheet(0);
-  const std::set<std::string> notShown = {"D1", "D2"};
-  int checked = 0;
-  for (int r = 0; r < 6; ++r)
-    for (int c = 1; c <= 3; ++c) {
-      const Cell* cell = sheet.At(r, c);
-      if (cell == nullptr || cell->kind != Cell::Kind::kNumber) continue;
-      const std::string& format = book.GetFormat(cell->format).numberFormat;
-      std::string why;
-      const std::optional<std::string> text = ShownNumber(cell->number, format, &why);
-      if (notShown.count(CellName(r, c))) {
-        EXPECT_FALSE(text.has_value()) << CellName(r, c) << " " << format;
-        EXPECT_FALSE(why.empty()) << CellName(r, c);
-      } else {
-        EXPECT_EQ(text.value_or("?"), shown[r][c]) << CellName(r, c) << " " << format;
-      }
-      ++checked;
-    }
-  EXPECT_EQ(checked, 12);
-}
-
-INSTANTIATE_TEST_SUITE_P(Books, ChineseFormatsBooksTest,
-                         ::testing::Values("202412_chinese_formats.xlsx", "202412_chinese_formats.xls"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           const std::string name = info.param;
-                           return name.substr(name.find('.') + 1);
+                         ::testing::Values(NumeralsBook{"202412_chinese_numerals.xlsx", 15, 10, 3 + 4 * 15},
+                                           NumeralsBook{"202412_chinese_numerals.xls", 15, 10, 3 + 4 * 15},
+                                           NumeralsBook{"202412_chinese_formats.xlsx", 6, 3, 12, {"D1", "D2"}},
+                                           NumeralsBook{"202412_chinese_formats.xls", 6, 3, 12, {"D1", "D2"}}),
+                         [](const ::testing::TestParamInfo<NumeralsBook>& info) {
+                           std::string name = std::string(info.param.file).substr(7);
+                           name.replace(name.find('.'), 1, "_");
+                           return name;
                          });
 
 // Dates and times under their formats show as LibreOffice shows them with the locale zh-CN: one
