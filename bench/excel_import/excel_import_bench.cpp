@@ -43,6 +43,19 @@
 // 6.16 ms; BM_ReadRowLookupXls/1000 1.36 and 1.31 ms. BM_ReadFormulaXlsx (new: 10,000 amounts
 // as formulas, each worked out) 11.8 ms; 15.3 ms against 15.1 ms in runs of its own with the
 // working out left out.
+// BM_ReadProducerBook reads the books LibreOffice saved whose formulas read formulas (see
+// kProducerBooks; the .xls of 100,000 rows holds the 65,536 an .xls can). 17 Dec 2026, load
+// high and changing, pinned, against_builds.sh with 63500446, the last landing (10d7c7b4) and
+// this tree, two runs of three rounds, medians of CPU ms (first run / second run), after a
+// stored result gives way only to a figure worked out for sure:
+//   formulas_10000.xls    63500446 44.1 / 43.2   last landing 34.4 / 41.9   now 26.6 / 35.0
+//   formulas_10000.xlsx   63500446 56.8 / 55.2   last landing 132 / 142     now 96.7 / 114
+//   formulas_100000.xls   63500446 134 / 156     last landing 271 / 315     now 188 / 136
+//   formulas_100000.xlsx  63500446 1471 / 1589   last landing 1453 / 1740   now 1309 / 1291
+// The .xlsx of 10,000 rows costs 1.7-2.1 times 63500446's read: each of its 50,000 formulas is
+// made into tokens and worked out again, which 63500446 did not do, so that a result a writer
+// left stale (exceljs) does not come in; a number compared to another far from it is told
+// apart without its digits, which made the last landing's reads slower than this.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -252,5 +265,28 @@ void BM_ReadRowLookupXls(benchmark::State& state) {
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_ReadRowLookupXls)->Arg(1000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The books LibreOffice saved whose formulas read formulas (make_libreoffice_books.py: 10,000
+// and 100,000 rows, each as .xls and .xlsx), from the folder TW_PRODUCER_BOOKS names; every
+// stored result is worked out again. Against other builds, the same source built on each:
+//   bench/excel_import/against_builds.sh DIR TREE:BUILD...
+const char* const kProducerBooks[] = {"formulas_10000.xls", "formulas_10000.xlsx", "formulas_100000.xls",
+                                      "formulas_100000.xlsx"};
+
+void BM_ReadProducerBook(benchmark::State& state) {
+  const char* dir = std::getenv("TW_PRODUCER_BOOKS");
+  if (dir == nullptr) {
+    state.SkipWithError("TW_PRODUCER_BOOKS names no folder");
+    return;
+  }
+  const std::string book = std::string(dir) + "/" + kProducerBooks[state.range(0)];
+  state.SetLabel(kProducerBooks[state.range(0)]);
+  xls::ReadWorkbook(book);
+  for (auto _ : state) {
+    xls::Workbook read = xls::ReadWorkbook(book);
+    benchmark::DoNotOptimize(read.SheetCount());
+  }
+}
+BENCHMARK(BM_ReadProducerBook)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -111,6 +111,29 @@ double Significant(double x) {
   return std::strtod(digits, nullptr);
 }
 
+// Whether two numbers are equal as the producers compare them: Excel takes numbers equal to 15
+// significant digits for equal, LibreOffice those within 2^-48 of each other. Where the two
+// differ, or where a number built from results a writer rounded to 15 digits is as near another
+// as that rounding, it cannot be told.
+// kNearlyEqual: equal to both, though not the same number (which Gnumeric alone takes for equal).
+enum class Equality { kEqual, kNearlyEqual, kUnequal, kNotSure };
+Equality NumbersEqual(double x, double y, bool rounded) {
+  if (x == y) return Equality::kEqual;
+  const double gap = std::fabs(x - y), least = std::min(std::fabs(x), std::fabs(y));
+  const double most = std::max(std::fabs(x), std::fabs(y));
+  if (rounded && gap <= most * kRoundedGap) return Equality::kNotSure;
+  if (gap > most * 1e-13) return Equality::kUnequal;  // apart in the first 15 digits, and far past 2^-48
+  const bool fifteen = Significant(x) == Significant(y), near = gap < least * 0x1p-48;
+  if (fifteen != near) return Equality::kNotSure;
+  return fifteen ? Equality::kNearlyEqual : Equality::kUnequal;
+}
+
+// The value with what made it disputed besides it (a condition, a position, an operand).
+FormulaValue Disputed(FormulaValue v, bool disputed) {
+  v.disputed = v.disputed || disputed;
+  return v;
+}
+
 // A known value as a text join shows it; nothing where this reader cannot tell it exactly (a
 // fraction, whose digits depend on the producer's rounding).
 std::optional<std::string> JoinedText(const FormulaValue& v) {
@@ -121,7 +144,8 @@ std::optional<std::string> JoinedText(const FormulaValue& v) {
     // LibreOffice joins a truth value as 1 or 0, Excel as TRUE or FALSE.
     case Kind::kBool: return std::nullopt;
     case Kind::kNumber:
-      if (v.number == std::floor(v.number) && std::fabs(v.number) < 1e15) {
+      // A number rounded by its writer may join otherwise than the producer's own.
+      if (!v.rounded && v.number == std::floor(v.number) && std::fabs(v.number) < 1e15) {
         char digits[32];
         std::snprintf(digits, sizeof digits, "%.0f", v.number + 0.0);  // -0 joins as 0
         return std::string(digits);
@@ -151,7 +175,7 @@ FormulaValue Join(Args parts, size_t* budget) {
   if (!TakeText(budget, size)) return Unknown(Kind::kText);
   std::string text;
   text.reserve(size);
-  bool replaced = false;
+  bool replaced = false, disputed = false;
   for (const FormulaValue& part : parts) {
     if (part.kind == Kind::kText) {
       text += part.text;
@@ -161,8 +185,9 @@ FormulaValue Join(Args parts, size_t* budget) {
       text += *piece;
     }
     replaced |= part.replaced;
+    disputed |= part.disputed;
   }
-  return KnownText(std::move(text), replaced);
+  return Disputed(KnownText(std::move(text), replaced), disputed);
 }
 
 // IF(condition, then[, else]): the branch the condition picks where it is known, else a kind
@@ -173,7 +198,7 @@ FormulaValue If(Args args) {
   const FormulaValue& condition = args[0];
   if (IsError(condition)) return condition;
   if (condition.known && (condition.kind == Kind::kNumber || condition.kind == Kind::kBool || condition.kind == Kind::kEmpty))
-    return condition.number != 0 ? args[1] : otherwise;
+    return Disputed(condition.number != 0 ? args[1] : otherwise, condition.disputed);
   return args[1].kind == otherwise.kind ? Unknown(otherwise.kind) : Unknown(Kind::kUnknown);
 }
 
@@ -198,9 +223,11 @@ double Added(double a, double b) {
 }
 
 // A result that is a number: known where it is finite, else the error a producer shows for it.
-FormulaValue NumberResult(double x) {
+FormulaValue NumberResult(double x, bool rounded = false) {
   if (!std::isfinite(x)) return Error("#NUM!");
-  return KnownNumber(Kind::kNumber, x + 0.0);
+  FormulaValue v = KnownNumber(Kind::kNumber, x + 0.0);
+  v.rounded = rounded;
+  return v;
 }
 
 // The operators +, -, *, /, ^ (in the tokens' order) of two values: an error operand gives its
@@ -210,17 +237,18 @@ FormulaValue Arithmetic(int op, const FormulaValue& a, const FormulaValue& b) {
   if (IsError(b)) return b;
   const std::optional<double> x = Operand(a), y = Operand(b);
   if (!x || !y) return Unknown(Kind::kNumber);
+  const bool rounded = a.rounded || b.rounded, disputed = a.disputed || b.disputed;
   switch (op) {
-    case 0: return NumberResult(Added(*x, *y));
-    case 1: return NumberResult(Added(*x, -*y));
-    case 2: return NumberResult(*x * *y);
-    case 3: return *y == 0 ? Error("#DIV/0!") : NumberResult(*x / *y);
+    case 0: return Disputed(NumberResult(Added(*x, *y), rounded), disputed);
+    case 1: return Disputed(NumberResult(Added(*x, -*y), rounded), disputed);
+    case 2: return Disputed(NumberResult(*x * *y, rounded), disputed);
+    case 3: return Disputed(*y == 0 ? Error("#DIV/0!") : NumberResult(*x / *y, rounded), disputed);
     default: break;
   }
   // A power's corner cases (0^0, 0 to a negative power, a root of a negative) differ between
   // producers.
   if ((*x == 0 && *y <= 0) || (*x < 0 && *y != std::trunc(*y))) return Unknown(Kind::kNumber);
-  return NumberResult(std::pow(*x, *y));
+  return Disputed(NumberResult(std::pow(*x, *y), rounded), disputed);
 }
 
 // A unary operator (+, -, %) of a value.
@@ -229,16 +257,17 @@ FormulaValue Unary(uint8_t op, const FormulaValue& v, uint8_t plus, uint8_t perc
   const std::optional<double> x = Operand(v);
   if (!x) return Unknown(Kind::kNumber);
   if (op == plus) return v.kind == Kind::kEmpty ? KnownNumber(Kind::kNumber, 0) : v;
-  return NumberResult(op == percent ? *x / 100 : -*x);
+  return Disputed(NumberResult(op == percent ? *x / 100 : -*x, v.rounded), v.disputed);
 }
 
-// SUM(…): the numbers of its areas (their texts, empty cells and truth values left out, though
-// LibreOffice counts a truth value there) and its other arguments; compensated, as LibreOffice
-// sums. Each cell read is taken from the reads left to the book's formulas.
+// SUM(…): the numbers of its areas and references (their texts, empty cells and truth values
+// left out, though LibreOffice counts a truth value there: not worked out) and its other
+// arguments; compensated, as LibreOffice sums. Each cell read is taken from the reads left to the book's formulas.
 FormulaValue Sum(Args operands, FormulaSources& sources) {
   // The operands' storage may move while the cells are read (a formula among them worked out).
   const std::vector<FormulaValue> args(operands.begin(), operands.end());
   double sum = 0, carry = 0;
+  bool rounded = false, disputed = false;
   auto add = [&](double x) {
     const double t = sum + x;
     carry += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
@@ -249,8 +278,10 @@ FormulaValue Sum(Args operands, FormulaSources& sources) {
     if (arg.kind != Kind::kArea) {
       if (arg.known && arg.kind == Kind::kEmpty) continue;
       const std::optional<double> x = Operand(arg);
-      if (!x) return Unknown(Kind::kNumber);
+      if (!x || (arg.referenced && arg.kind == Kind::kBool)) return Unknown(Kind::kNumber);
       add(*x);
+      rounded |= arg.rounded;
+      disputed |= arg.disputed;
       continue;
     }
     int lastRow = arg.lastRow, lastCol = arg.lastCol;
@@ -269,17 +300,21 @@ FormulaValue Sum(Args operands, FormulaSources& sources) {
         if (IsError(v)) return v;
         if (!v.known || v.kind == Kind::kBool) return Unknown(Kind::kNumber);
         if (v.kind == Kind::kNumber) add(v.number);
+        rounded |= v.rounded;
+        disputed |= v.disputed;
       }
   }
-  return NumberResult(sum + carry);
+  return Disputed(NumberResult(sum + carry, rounded), disputed);
 }
 
-// A known position in a list or an area (a number, its fraction dropped; an empty cell or a
-// missing argument is 0); -1 for a value that is none, nothing where it is not known.
+// A position in a list or an area as the producers all take it: a number, its fraction dropped
+// (an empty cell or a missing argument is 0, below 1 is 0 too). Nothing for any other value: a
+// text, a truth value or a negative number the producers read each their own way, or give
+// errors each of their own for.
 std::optional<int> Position(const FormulaValue& v) {
   if (!v.known) return std::nullopt;
   if (v.kind == Kind::kEmpty) return 0;
-  if (v.kind != Kind::kNumber || v.number < 0 || v.number >= 1e9) return -1;
+  if (v.kind != Kind::kNumber || v.number < 0 || v.number >= 1e9) return std::nullopt;
   return static_cast<int>(v.number);
 }
 
@@ -293,10 +328,10 @@ FormulaValue Choose(Args args) {
   if (args.empty()) return Unknown(Kind::kUnknown);
   if (IsError(args[0])) return args[0];
   const std::optional<int> n = Position(args[0]);
-  if (!n) return Unknown(Kind::kUnknown);
-  if (*n < 1 || static_cast<size_t>(*n) >= args.size()) return Error("");
+  if (!n || *n < 1) return Unknown(Kind::kUnknown);
+  if (static_cast<size_t>(*n) >= args.size()) return Error("");
   const FormulaValue& v = args[static_cast<size_t>(*n)];
-  return v.kind == Kind::kArea ? Unknown(Kind::kUnknown) : v;
+  return v.kind == Kind::kArea ? Unknown(Kind::kUnknown) : Disputed(v, args[0].disputed);
 }
 
 // INDEX(area, row[, column]): the cell at that place of the area (a one-row area counts its
@@ -309,20 +344,21 @@ FormulaValue Index(Args args, const CellValueLookup& cell) {
   const FormulaValue area = args[0];
   std::optional<int> row = Position(args[1]), col = args.size() > 2 ? Position(args[2]) : std::optional<int>(0);
   if (!row || !col) return Unknown(Kind::kUnknown);
-  if (*row < 0 || *col < 0) return Error("#VALUE!");
   const int rows = area.lastRow - area.firstRow + 1, cols = area.lastCol - area.firstCol + 1;
   if (args.size() == 2 && rows == 1 && cols > 1) std::swap(row, col);
   if (*row == 0 && rows == 1) row = 1;
   if (*col == 0 && cols == 1) col = 1;
   if (*row == 0 || *col == 0) return Unknown(Kind::kUnknown);  // a whole row or column
   if (*row > rows || *col > cols) return Error("#REF!");
-  return Found(cell, area.sheetRef, area.firstRow + *row - 1, area.firstCol + *col - 1);
+  return Disputed(Found(cell, area.sheetRef, area.firstRow + *row - 1, area.firstCol + *col - 1),
+                  args[1].disputed || (args.size() > 2 && args[2].disputed));
 }
 
-// What an exact lookup finds a value by: the same number, or the same text but for case; nothing
-// for other values.
+// What an exact lookup finds a value by: the same number (to 15 significant digits: one near it
+// is looked at again), or the same text but for case; nothing for other values, or a text whose
+// characters GBK could not all hold.
 std::optional<std::string> MatchKey(const FormulaValue& v) {
-  if (!v.known) return std::nullopt;
+  if (!v.known || v.replaced) return std::nullopt;
   if (v.kind == Kind::kText) return "t" + text::GbkUpperCase(v.text);
   if (v.kind != Kind::kNumber) return std::nullopt;
   const double number = Significant(v.number);
@@ -344,7 +380,7 @@ FormulaValue Lookup(Args args, bool vertical, const Context& context) {
   if (const FormulaValue* error = FirstError(args)) return *error;
   if (args.size() != 4 || args[1].kind != Kind::kArea) return Unknown(Kind::kUnknown);
   const FormulaValue key = args[0], area = args[1];
-  const int place = Position(args[2]).value_or(0);
+  const int place = Position(args[2]).value_or(0);  // 0: none the producers agree on
   const FormulaValue& exact = args[3];
   if (!exact.known || (exact.kind != Kind::kNumber && exact.kind != Kind::kBool) || exact.number != 0)
     return Unknown(Kind::kUnknown);
@@ -354,11 +390,13 @@ FormulaValue Lookup(Args args, bool vertical, const Context& context) {
   const int width = vertical ? area.lastCol - area.firstCol + 1 : area.lastRow - area.firstRow + 1;
   if (place == 0 || place > width) return Unknown(Kind::kUnknown);
   const CellValueLookup& cell = context.sources.cell;
-  const std::optional<int> at = context.sources.indexes.Find(context.sheet, area, vertical, key, cell);
+  bool disputed = key.disputed || args[2].disputed;
+  const std::optional<int> at = context.sources.indexes.Find(context.sheet, area, vertical, key, cell, &disputed);
   if (!at) return Unknown(Kind::kUnknown);
-  if (*at < 0) return Error("#N/A");
-  return vertical ? Found(cell, area.sheetRef, *at, area.firstCol + place - 1)
-                  : Found(cell, area.sheetRef, area.firstRow + place - 1, *at);
+  if (*at < 0) return Disputed(Error("#N/A"), disputed);
+  return Disputed(vertical ? Found(cell, area.sheetRef, *at, area.firstCol + place - 1)
+                           : Found(cell, area.sheetRef, area.firstRow + place - 1, *at),
+                  disputed);
 }
 
 // MATCH(key, area, 0): the place of the key in an area one row or one column across, #N/A
@@ -375,10 +413,12 @@ FormulaValue Match(Args args, const Context& context) {
     return Unknown(Kind::kUnknown);
   const bool vertical = area.firstCol == area.lastCol;
   if (!vertical && area.firstRow != area.lastRow) return Unknown(Kind::kUnknown);
-  const std::optional<int> at = context.sources.indexes.Find(context.sheet, area, vertical, key, context.sources.cell);
+  bool disputed = key.disputed;
+  const std::optional<int> at =
+      context.sources.indexes.Find(context.sheet, area, vertical, key, context.sources.cell, &disputed);
   if (!at) return Unknown(Kind::kUnknown);
-  if (*at < 0) return Error("#N/A");
-  return KnownNumber(Kind::kNumber, *at - (vertical ? area.firstRow : area.firstCol) + 1);
+  if (*at < 0) return Disputed(Error("#N/A"), disputed);
+  return Disputed(KnownNumber(Kind::kNumber, *at - (vertical ? area.firstRow : area.firstCol) + 1), disputed);
 }
 
 // IFERROR(value, otherwise): the value, or where it is an error the other.
@@ -439,14 +479,15 @@ const char* ErrorShown(uint8_t code) {
 }
 
 // A comparison (<, <=, =, >=, >, <> in the tokens' order), as a condition of IF(A1>0, …) picks
-// its branch: of numbers to 15 significant digits; of texts, equal or not case aside (their
-// order depends on the producer's collation); a number is less than any text. An empty cell is
-// 0 to a number and "" to a text. A truth value against another kind is not told (LibreOffice
-// takes it for a number, Excel for more than any text).
+// its branch: of numbers as every producer compares them (not told where they differ); of
+// texts, equal or not case aside (their order depends on the producer's collation; a text whose
+// characters GBK could not all hold is not told); a number is less than any text. An empty cell
+// is 0 to a number and "" to a text. A truth value against another kind is not told
+// (LibreOffice takes it for a number, Excel for more than any text).
 FormulaValue Compare(int op, FormulaValue a, FormulaValue b) {
   if (IsError(a)) return a;
   if (IsError(b)) return b;
-  if (!a.known || !b.known) return Unknown(Kind::kBool);
+  if (!a.known || !b.known || a.replaced || b.replaced) return Unknown(Kind::kBool);
   for (auto [x, y] : {std::pair{&a, &b}, std::pair{&b, &a}})
     if (x->kind == Kind::kEmpty) {
       if (y->kind == Kind::kText) *x = KnownText("", false);
@@ -454,9 +495,12 @@ FormulaValue Compare(int op, FormulaValue a, FormulaValue b) {
     }
   int order = 0;
   const bool numeric = (a.kind == Kind::kNumber || a.kind == Kind::kBool) && a.kind == b.kind;
+  bool disputed = a.disputed || b.disputed;
   if (numeric) {
-    const double x = Significant(a.number), y = Significant(b.number);
-    order = x < y ? -1 : x > y ? 1 : 0;
+    const Equality equal = NumbersEqual(a.number, b.number, a.rounded || b.rounded);
+    if (equal == Equality::kNotSure) return Unknown(Kind::kBool);
+    disputed |= equal == Equality::kNearlyEqual;
+    order = equal == Equality::kEqual || equal == Equality::kNearlyEqual ? 0 : a.number < b.number ? -1 : 1;
   } else if (a.kind == Kind::kText && b.kind == Kind::kText) {
     if (text::GbkUpperCase(a.text) != text::GbkUpperCase(b.text)) {
       if (op == 2 || op == 5) return KnownNumber(Kind::kBool, op == 5 ? 1 : 0);
@@ -468,7 +512,7 @@ FormulaValue Compare(int op, FormulaValue a, FormulaValue b) {
     return Unknown(Kind::kBool);
   }
   const bool results[] = {order < 0, order <= 0, order == 0, order >= 0, order > 0, order != 0};
-  return KnownNumber(Kind::kBool, results[op] ? 1 : 0);
+  return Disputed(KnownNumber(Kind::kBool, results[op] ? 1 : 0), disputed);
 }
 
 constexpr size_t kNotRead = SIZE_MAX;
@@ -489,7 +533,7 @@ constexpr size_t OperandBytes(uint8_t base) {
   return kNotRead;
 }
 
-bool HasRelativeReference(std::string_view tokens);
+bool HasRelativeReference(std::string_view tokens, const std::function<bool(uint16_t)>& relativeName);
 
 // Evaluations of formulas that refer to formulas run inside one another: each keeps its operands
 // on one stack per thread, above those of the evaluation it serves, so no evaluation allocates.
@@ -503,8 +547,12 @@ class Evaluator {
   FormulaValue Run() {
     try {
       BiffFields f(tokens_);
-      while (f.Left() > 0)
+      size_t& steps = context_.sources.steps;
+      while (f.Left() > 0) {
+        if (steps == 0) return Unknown(Kind::kUnknown);
+        --steps;
         if (!Step(f)) return Unknown(Kind::kUnknown);
+      }
     } catch (const BiffError&) {
       return Unknown(Kind::kUnknown);
     }
@@ -576,12 +624,14 @@ class Evaluator {
       case kRef: case kRefN: {
         const auto [row, col] = Place(f, base == kRefN);
         stack_.push_back(cell_(-1, row, col));
+        stack_.back().referenced = true;
         return true;
       }
       case kRef3d: {
         const int sheetRef = f.U16();
         const auto [row, col] = Place(f, at_.shared);
         stack_.push_back(cell_(sheetRef, row, col));
+        stack_.back().referenced = true;
         return true;
       }
       case kArea: case kAreaN: return PushArea(f, -1, base == kAreaN);
@@ -621,12 +671,13 @@ class Evaluator {
       return function;
     }
     // A name is worked out once for each sheet that uses it, one with a relative reference
-    // (数据!$D1) for each cell, whose row and column it moves with. One that comes back to
-    // itself has no value the producers agree on (Excel leaves 0 and warns, LibreOffice shows
-    // an error), nor has one nested too deep to work out here.
+    // (数据!$D1) or built on a name that has one once for each cell, whose row and column it
+    // moves with. One that comes back to itself has no value the producers agree on (Excel
+    // leaves 0 and warns, LibreOffice shows an error), nor has one nested too deep to work out
+    // here.
     constexpr int kMaxNameDepth = 64;
-    const bool relative = HasRelativeReference(name.tokens);
-    const auto key = std::make_tuple(static_cast<int>(number), at_.sheet, relative ? at_.row : -1, relative ? at_.col : -1);
+    const bool relative = IsRelativeName(number, 0);
+    const FormulaSources::NameKey key{number, at_.sheet, relative ? at_.row : -1, relative ? at_.col : -1};
     auto [value, first] = context_.sources.nameValues.try_emplace(key);
     if (!first) return value->second ? *value->second : Unknown(Kind::kUnknown);
     if (nameDepth_ >= kMaxNameDepth) {
@@ -636,9 +687,26 @@ class Evaluator {
     // A name's relative references are offsets from the cell that uses it.
     FormulaValue result =
         Evaluator(name.tokens, FormulaCell{at_.sheet, at_.row, at_.col, true}, context_.sources, nameDepth_ + 1).Run();
-    if (relative) context_.sources.nameValues.erase(key);
-    else context_.sources.nameValues[key] = result;
+    context_.sources.nameValues[key] = result;
     return result;
+  }
+
+  // Whether the name of that number moves with the cell that uses it: its tokens hold a relative
+  // reference or a name that does (one met again on its own way, or nested too deep, counts as
+  // relative: it is worked out for each cell, which is never wrong).
+  bool IsRelativeName(uint16_t number, int depth) {
+    std::vector<int8_t>& relative = context_.sources.relativeNames;
+    const std::vector<DefinedName>& names = context_.sources.names;
+    if (number == 0 || number > names.size()) return false;
+    relative.resize(names.size(), -1);
+    int8_t& known = relative[number - 1u];
+    if (known == 2 || depth >= kMaxFormulaDepth) return true;  // under way
+    if (known >= 0) return known == 1;
+    known = 2;
+    const bool moves = HasRelativeReference(names[number - 1u].tokens,
+                                            [&](uint16_t other) { return IsRelativeName(other, depth + 1); });
+    relative[number - 1u] = moves ? 1 : 0;
+    return moves;
   }
 
   // The place a reference names from its row field and its column field (which marks whether
@@ -689,13 +757,15 @@ std::optional<size_t> OperandBytes(std::string_view tokens, size_t at, uint8_t b
 }
 
 // Whether the tokens hold a reference whose row or column is relative (to the cell they are
-// worked out for); tokens not read here count as holding one.
-bool HasRelativeReference(std::string_view tokens) {
+// worked out for), or a name relativeName says is relative; tokens not read here count as
+// holding one.
+bool HasRelativeReference(std::string_view tokens, const std::function<bool(uint16_t)>& relativeName) {
   for (size_t at = 0; at < tokens.size();) {
     const uint8_t token = static_cast<uint8_t>(tokens[at]);
     const uint8_t base = token >= 0x20 ? static_cast<uint8_t>((token & 0x1F) | 0x20) : token;
     const std::optional<size_t> size = OperandBytes(tokens, at, base);
     if (!size) return true;
+    if (base == kName && relativeName(LittleU16(tokens, at + 1))) return true;
     // The column fields, which carry the relative marks, after the sheet and the row fields.
     std::vector<size_t> columns;
     if (base == kRef || base == kRefN) columns = {at + 3};
@@ -766,8 +836,12 @@ std::string FormulaText(std::string_view tokens, const FormulaCell& at, const st
       const uint8_t token = f.U8();
       const uint8_t base = token >= 0x20 ? static_cast<uint8_t>((token & 0x1F) | 0x20) : token;
       if (base >= kAdd && base <= kNotEqual) {
-        const std::string right = pop(), left = pop();
-        stack.push_back(left + kOperators[base - kAdd] + right);
+        // The left operand grows in place: a long chain of operators costs its length once.
+        const std::string right = pop();
+        std::string left = pop();
+        left += kOperators[base - kAdd];
+        left += right;
+        stack.push_back(std::move(left));
         continue;
       }
       switch (base) {
@@ -893,7 +967,7 @@ FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int 
 }
 
 std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,
-                                       const CellValueLookup& cell) {
+                                       const CellValueLookup& cell, bool* disputed) {
   const std::optional<std::string> wanted = MatchKey(key);
   if (!wanted) return std::nullopt;
   // A line of the formula's own sheet is told apart by that sheet.
@@ -906,8 +980,10 @@ std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool
     };
     for (int place = from; place <= to; ++place) {
       const FormulaValue v = vertical ? cell(area.sheetRef, place, across) : cell(area.sheetRef, across, place);
-      if (!v.known) put(line.unknown, place);
+      if (!v.known || v.replaced) put(line.unknown, place);
+      else if (v.kind == Kind::kBool) put(line.truths, place);
       else if (const std::optional<std::string> value = MatchKey(v)) put(line.places[*value], place);
+      if (v.known && v.kind == Kind::kNumber) line.numbers.emplace(v.number, std::make_pair(place, v.rounded));
     }
   };
   // A line met again while its cells are read (a formula among them looking a key up in it)
@@ -937,8 +1013,26 @@ std::optional<int> LookupIndexes::Find(int sheet, const FormulaValue& area, bool
     const auto first = std::lower_bound(places->second.begin(), places->second.end(), from);
     if (first != places->second.end() && *first <= to) found = *first;
   }
-  const auto unknown = std::lower_bound(line.unknown.begin(), line.unknown.end(), from);
-  if (unknown != line.unknown.end() && *unknown <= found.value_or(to)) return std::nullopt;
+  const int last = found.value_or(to);
+  auto before = [&](const std::vector<int>& places) {
+    const auto first = std::lower_bound(places.begin(), places.end(), from);
+    return first != places.end() && *first <= last;
+  };
+  if (before(line.unknown)) return std::nullopt;
+  if (key.kind == Kind::kNumber) {
+    // LibreOffice finds a number in a truth value, Excel does not; a number near the key may be
+    // it to one producer and not to another.
+    if (before(line.truths)) return std::nullopt;
+    const double reach = std::fabs(key.number) * kRoundedGap;
+    for (auto near = line.numbers.lower_bound(key.number - reach);
+         near != line.numbers.end() && near->first <= key.number + reach; ++near) {
+      const auto [place, rounded] = near->second;
+      if (place < from || place > last) continue;
+      const Equality equal = NumbersEqual(key.number, near->first, key.rounded || rounded);
+      if (equal == Equality::kNotSure) return std::nullopt;
+      *disputed = *disputed || (equal == Equality::kNearlyEqual && place == last);
+    }
+  }
   return found.value_or(-1);
 }
 
@@ -948,12 +1042,12 @@ int FunctionNumber(std::string_view name) {
   return -1;
 }
 
-bool SameNumber(double a, double b) {
+bool SameNumber(double a, double b, bool rounded) {
   // What is left of a sum that cancels (0.3-0.2-0.1) is 0 to one producer and 2.8E-17 to another:
   // either is the other's result.
   constexpr double kCancelled = 1e-12;
   if (std::fabs(a) < kCancelled && std::fabs(b) < kCancelled) return true;
-  return a == b || Significant(a) == Significant(b);
+  return NumbersEqual(a, b, rounded) != Equality::kUnequal;
 }
 
 FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources) {

@@ -28,6 +28,15 @@ struct FormulaValue {
   double number = 0;      // of a number or a boolean (1 or 0)
   std::string text;       // of a text (GBK); of an error, as the producers show it ("" where they differ)
   bool replaced = false;  // a character of the text GBK cannot hold became "?"
+  // A number built from a stored result its writer rounded to 15 significant digits: its last
+  // digits are not the producer's.
+  bool rounded = false;
+  // Known as LibreOffice and Excel work it out, where Gnumeric, which takes only the same number
+  // for equal, may not (two numbers equal to 15 digits compared or looked up).
+  bool disputed = false;
+  // Read from a cell by a reference (a function may take a referenced value otherwise than one
+  // written in the formula: SUM leaves out a referenced truth value, one producer counts it).
+  bool referenced = false;
   // Of an area of cells (a lookup's table): the sheet reference (as CellValueLookup takes it)
   // and its corners.
   int sheetRef = -1, firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
@@ -71,14 +80,17 @@ class LookupIndexes {
  public:
   // The row (column) of the area where the key is first found, for a formula on that sheet; -1
   // where it is not there for sure, nothing where a cell of the area before it is not known.
+  // *disputed is set where the key is found in a number that is equal to it only to 15 digits.
   std::optional<int> Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,
-                          const CellValueLookup& cell);
+                          const CellValueLookup& cell, bool* disputed);
 
  private:
   struct Line {
     std::map<int, int> read;                                     // runs of places read: first to last
     std::unordered_map<std::string, std::vector<int>> places;  // by each value's key, ascending
     std::vector<int> unknown;                                  // places of values not known, ascending
+    std::vector<int> truths;                                   // places of truth values, ascending
+    std::multimap<double, std::pair<int, bool>> numbers;       // each number's place, and whether rounded
     bool reading = false;                                      // its cells are being read
   };
   std::map<std::tuple<int, int, int, bool>, Line> lines_;
@@ -97,9 +109,25 @@ struct FormulaSources {
   std::vector<DefinedName> names;  // by their number in the tokens, less one
   LookupIndexes indexes;
   // The value of each name by the sheet it is worked out for (and the row and column, for a
-  // name with a relative reference; else -1): a name is worked out once; one under way when met
-  // again uses itself.
-  std::map<std::tuple<int, int, int, int>, std::optional<FormulaValue>> nameValues;
+  // name with a relative reference, or built on one; else -1): a name is worked out once for
+  // each; one under way when met again has no value.
+  struct NameKey {
+    int name, sheet, row, col;
+    bool operator==(const NameKey&) const = default;
+  };
+  struct NameKeyHash {
+    size_t operator()(const NameKey& k) const {
+      return std::hash<uint64_t>()(CellKey(k.sheet, k.row + 1, k.col + 1) ^ static_cast<uint64_t>(k.name) << 48);
+    }
+  };
+  std::unordered_map<NameKey, std::optional<FormulaValue>, NameKeyHash> nameValues;
+  // Whether each name is relative (by its number less one; built on a relative name, it is
+  // itself): worked out once.
+  std::vector<int8_t> relativeNames;
+  // The tokens the book's formulas may still be worked out through (StepBudget): a book of few
+  // bytes can ask for work out of all proportion (a long formula filled down many rows, names
+  // that use others); past it nothing more is worked out and the stored results stand.
+  size_t steps = size_t{1} << 22;
   // The bytes of text the book's formulas may still build: counted before each text is made,
   // so that a small book cannot take gigabytes; past it a text is not worked out.
   size_t textBudget = size_t{64} << 20;
@@ -109,6 +137,10 @@ struct FormulaSources {
   size_t cellReads = size_t{16} << 20;
   std::function<std::optional<std::pair<int, int>>(int sheetRef)> extent;
 };
+
+// The tokens a book's formulas may be worked out through, from the bytes its formulas take in
+// the file (each shared formula once): a few million, and more for a book of more formulas.
+inline size_t StepBudget(size_t formulaBytes) { return (size_t{1} << 22) + 64 * formulaBytes; }
 
 // The formula's text as a person reads it ("=A1&\"x\""), for a log; "" for tokens not read here.
 // sheetName gives the name of the sheet a reference of the book's list names.
@@ -125,7 +157,12 @@ int FunctionNumber(std::string_view name);
 // Whether two numbers are the same to the 15 significant digits the producers show and compare
 // (and what is left of a sum that cancels, below 1E-12, is 0): a result worked out that differs
 // from the stored one only so is no other result.
-bool SameNumber(double a, double b);
+// A result built from stored results rounded to 15 digits is the same as another this near it.
+bool SameNumber(double a, double b, bool rounded = false);
+
+// How near (relative) two numbers built from results rounded to 15 significant digits may come
+// out of the same figures.
+inline constexpr double kRoundedGap = 1e-12;
 
 // An error code of the file (a cell's or a formula's constant) as the producers show it; nullptr
 // for a code they do not have.

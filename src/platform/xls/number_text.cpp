@@ -379,7 +379,8 @@ bool Holds(const RawSection& s, double value) {
 // where no section takes it. Without conditions one section shows every number (a minus before
 // a negative one), two: positive and zero, negative; three or four: positive, negative, zero
 // (then texts). Under conditions the first section whose condition holds, else the next one
-// without a condition; no minus is shown then.
+// without a condition; a negative number shows its minus in the first section only, unless its
+// condition is one of the negative numbers as such ([<0], [<=0]), as LibreOffice shows them.
 std::optional<size_t> SectionOf(const std::vector<RawSection>& sections, double value, bool* minus) {
   *minus = false;
   if (sections[0].op.empty() && (sections.size() < 2 || sections[1].op.empty())) {
@@ -387,8 +388,10 @@ std::optional<size_t> SectionOf(const std::vector<RawSection>& sections, double 
     return value > 0 || sections.size() == 1 ? 0 : value < 0 ? 1 : sections.size() >= 3 ? 2 : 0;
   }
   for (size_t i = 0; i < sections.size() && i < 3; ++i) {
-    if (sections[i].op.empty()) return i;
-    if (Holds(sections[i], value)) return i;
+    if (!sections[i].op.empty() && !Holds(sections[i], value)) continue;
+    const bool negatives = (sections[i].op == "<" || sections[i].op == "<=") && sections[i].bound == 0;
+    *minus = value < 0 && i == 0 && !sections[i].op.empty() && !negatives;
+    return i;
   }
   return std::nullopt;
 }
@@ -424,7 +427,13 @@ Numerals NumeralsAt(std::string_view s, size_t i, size_t* length) {
   if (hex.empty() || *stop != '\0' || hex.size() > 8) return Numerals::kUnknown;
   switch (locale >> 24) {
     case 0: return Numerals::kNone;
-    case 0x20: return Numerals::kFullWidth;
+    // Full-width digits in a Chinese locale (China, Taiwan, Hong Kong, Singapore, Macau); the
+    // digits of another locale's shape stay as they are.
+    case 0x20:
+      switch (locale & 0xFFFF) {
+        case 0x0804: case 0x0404: case 0x0C04: case 0x1004: case 0x1404: return Numerals::kFullWidth;
+      }
+      return Numerals::kNone;
   }
   return Numerals::kUnknown;
 }
@@ -442,15 +451,21 @@ std::string ChineseDigits(long long value, bool capital) {
   const char* const* places = capital ? kCapitalPlaces : kLowerPlaces;
   if (value == 0) return digits[0];
   std::string out;
-  bool zero = false;  // a zero waits to be said before the next digit
+  bool zero = false;     // a zero waits to be said before the next digit
+  bool skipped = false;  // a whole group of zeros came between
   for (int group = 2; group >= 0; --group) {
     long long scale = 1;
     for (int k = 0; k < group; ++k) scale *= 10000;
     const int part = static_cast<int>(value / scale % 10000);
     if (part == 0) {
+      skipped = skipped || !out.empty();
       zero = zero || !out.empty();
       continue;
     }
+    // A group that starts with its thousands follows the group before it without a zero
+    // (二十万一千), though not across a group of zeros (一亿〇一千).
+    if (part >= 1000 && !skipped) zero = false;
+    skipped = false;
     for (int place = 3; place >= 0; --place) {
       const int digit = part / (place == 3 ? 1000 : place == 2 ? 100 : place == 1 ? 10 : 1) % 10;
       if (digit == 0) {
@@ -571,7 +586,14 @@ std::optional<std::string> ShownNumber(double value, std::string_view numberForm
   // (and its commas and percent signs would cost time and room to no purpose).
   if (numberFormat.size() > kLongestNumberFormat) return cannot("数值格式过长");
   if (!std::isfinite(value)) return GeneralNumberText(value);
-  if (DateKindOf(numberFormat) != DateKind::kNone) return FormatSerial(value, numberFormat);
+  if (DateKindOf(numberFormat) != DateKind::kNone) {
+    // A date in Chinese numerals (二〇二四年十二月一日) is not shown here.
+    for (size_t at = numberFormat.find('['); at != std::string_view::npos; at = numberFormat.find('[', at + 1)) {
+      size_t length = 0;
+      if (NumeralsAt(numberFormat, at, &length) != Numerals::kNone) return cannot("数值格式中有本程序不能显示的部分");
+    }
+    return FormatSerial(value, numberFormat);
+  }
   if (numberFormat.empty()) return GeneralNumberText(value);
   const std::vector<RawSection> sections = Sections(numberFormat);
   if (sections.empty()) return cannot("数值格式的条件无法识别");
@@ -605,14 +627,23 @@ std::optional<std::string> ShownNumber(double value, std::string_view numberForm
       const std::string digits = section->general ? GeneralNumberText(std::fabs(value))
                                                   : GeneralNumberText(std::round(std::fabs(value)));
       if (digits.find_first_not_of("0123456789.") != std::string::npos) return cannot("数值格式中有本程序不能显示的部分");
-      shown = ChineseNumerals(digits, numerals);
-      // A minus: as the general format writes it, or full-width under "0".
-      if (value < 0 && digits.find_first_not_of("0.") != std::string::npos)
-        shown = (section->general ? "-" : "－") + shown;
+      // "#" of 0 shows nothing.
+      const bool none = !section->general && digits == "0" &&
+                        std::any_of(section->parts.begin(), section->parts.end(), [](const Part& p) { return p.kind == '#'; });
+      shown = none ? std::string() : ChineseNumerals(digits, numerals);
+      // A minus where the section asks for one (the only section of the format): as the
+      // general format writes it, or full-width under "0".
+      if (minus && digits.find_first_not_of("0.") != std::string::npos) shown = (section->general ? "-" : "－") + shown;
       minus = false;
     }
-    for (const Part& part : section->parts)
-      if (part.kind == 0) shown = part.text + shown;  // a currency text before it
+    // The section's texts where they stand, before or after the digits.
+    std::string before, after;
+    bool digitsSeen = false;
+    for (const Part& part : section->parts) {
+      if (part.kind == 'G' || IsDigitPlace(part.kind)) digitsSeen = true;
+      else if (part.kind == 0) (digitsSeen ? after : before) += part.text;
+    }
+    shown = before + shown + after;
     zero = value == 0;
   } else if (text.find('/') != std::string::npos) {
     const std::optional<std::string> fraction = ShowFraction(text, std::fabs(value));

@@ -16,19 +16,27 @@ bool TakeWorkedOutNumber(Workbook& book, Sheet& sheet, int row, int col, const F
                          const std::set<int>& shiftedFormats, const std::function<std::string()>& formulaText) {
   using Kind = FormulaValue::Kind;
   const Cell* stored = sheet.At(row, col);
-  if (!value.known || (value.kind != Kind::kNumber && value.kind != Kind::kBool) || stored == nullptr ||
+  // A value the producers may work out otherwise (disputed) leaves the stored one standing.
+  if (!value.known || value.disputed || (value.kind != Kind::kNumber && value.kind != Kind::kBool) || stored == nullptr ||
       stored->kind != Cell::Kind::kNumber)
     return false;
   // A date of a 1904 book is compared as the file holds it and kept as the reader keeps dates.
   const double shift = shiftedFormats.count(stored->format) ? k1904DateOffset : 0;
   const double before = stored->number - shift;
-  if (SameNumber(before, value.number)) return false;
+  if (SameNumber(before, value.number, value.rounded)) return false;
   const int format = value.kind == Kind::kBool ? book.BooleanFormat(stored->format) : stored->format;
   sheet.SetNumber(row, col, value.number + shift, format);
   sheet.SetNote(row, col, CellNote::kStoredDiffers);
   sheet.SetStoredResult(row, col, before);
   sheet.SetFormulaText(row, col, formulaText());
   return true;
+}
+
+void FormulaChain::MetAgain(size_t formula) {
+  for (auto at = chain_.rbegin(); at != chain_.rend(); ++at) {
+    onCircle_[*at] = true;
+    if (*at == formula) break;
+  }
 }
 
 }  // namespace xls

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -141,8 +142,13 @@ std::string Sheet::TextAt(int row, int col) const {
   const Cell* cell = At(row, col);
   if (cell == nullptr || cell->kind == Cell::Kind::kEmpty) return {};
   if (cell->kind == Cell::Kind::kText) return cell->text;
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, cell->number);
+  // The shortest digits that give the number back, written out in full (100000, not 1e+05)
+  // where the general format shows it so.
+  char buffer[400];
+  const double magnitude = std::fabs(cell->number);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e15);
+  auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, cell->number, std::chars_format::fixed)
+                      : std::to_chars(buffer, buffer + sizeof buffer, cell->number);
   return std::string(buffer, result.ptr);
 }
 

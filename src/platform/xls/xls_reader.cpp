@@ -215,8 +215,14 @@ class XlsReader {
   }
 
   void PutNumber(const Place& at, uint16_t xf, double number) {
+    // An infinite number (Gnumeric stores an overflowing result so) is the error the producers
+    // show for it; the rest of the book is read all the same.
+    if (std::isinf(number)) {
+      PutError(at, "#NUM!");
+      return;
+    }
     Reserve(at);
-    if (!std::isfinite(number)) throw BiffError("数值错误");
+    if (std::isnan(number)) throw BiffError("数值错误");
     const int format = NumberFormat(xf, &number);
     at.sheet->SetNumber(at.row, at.col, number, format);
   }
@@ -324,6 +330,7 @@ class XlsReader {
           again.Skip(6);
           const double number = again.F64();
           PutNumber(at, xf, number);
+          if (std::isinf(number)) break;
           f.U32();  // the formula's place in the calculation chain
           const std::string_view tokens = f.Bytes(f.U16());
           // Tokens a column of cells shares are known once the sheet's records are read. Every
@@ -517,10 +524,14 @@ class XlsReader {
     std::vector<size_t> staleZeros;  // number formulas' stored 0s not worked out
     enum State : uint8_t { kToDo, kUnderWay, kDone, kStaleZero };
     std::vector<State> states(numberResults_.size(), kToDo);
+    FormulaChain chain(numberResults_.size());
     int depth = 0;
     int sheetAt = 0;  // of the formula being worked out
     FormulaSources sources;
     sources.names = std::move(names_);
+    size_t formulaBytes = formulaBytes_.size();
+    for (const std::string& tokens : sharedTokens_) formulaBytes += tokens.size();
+    sources.steps = StepBudget(formulaBytes);
     std::function<void(size_t)> resolve;
     sources.extent = [&](int sheetRef) -> std::optional<std::pair<int, int>> {
       const int sheet = sheetRef < 0 ? sheetAt : SheetOfRef(sheetRef);
@@ -534,6 +545,7 @@ class XlsReader {
       if (const PendingFormula* other = pendingAt(sheet, row, col)) {
         const size_t j = static_cast<size_t>(other - numberResults_.data());
         // A formula met again on its own way, or too deep a chain, gives no value to build on.
+        if (states[j] == kUnderWay) chain.MetAgain(j);
         if (states[j] == kUnderWay || depth >= kMaxFormulaDepth) return FormulaValue();
         resolve(j);
         if (states[j] == kStaleZero) return FormulaValue();
@@ -548,10 +560,18 @@ class XlsReader {
       const int outer = std::exchange(sheetAt, formula.sheet);
       states[i] = kUnderWay;
       ++depth;
+      chain.Enter(i);
       const bool shared = formula.shared >= 0;
       const std::string_view tokens = TokensOf(formula);
       const FormulaCell cell{formula.sheet, formula.row, formula.col, shared};
-      const FormulaValue value = EvaluateFormula(tokens, cell, sources);
+      FormulaValue value = EvaluateFormula(tokens, cell, sources);
+      chain.Leave();
+      // On a circle of formulas the producer's value is its own (iterated, or an error): the
+      // stored number stands.
+      if (chain.OnCircle(i)) {
+        value = FormulaValue();
+        value.kind = FormulaValue::Kind::kNumber;
+      }
       --depth;
       states[i] = kDone;
       sheetAt = outer;

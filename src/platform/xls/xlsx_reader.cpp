@@ -456,6 +456,7 @@ class XlsxReader {
     } else if (type == "str" || type == "e") {
       PutText(sheet, row, col, GbkOfUtf8(DecodeCellEscapes(value)), format);
       if (type == "e") marks_[CellKey(book_.SheetCount() - 1, row, col)] = CellMark::kError;
+      if (type == "str" && formula) KeepFormula(f, row, col, false, true);
     } else if (type == "d") {
       double serial = 0;
       if (!IsoDateSerial(value, &serial)) {
@@ -472,6 +473,13 @@ class XlsxReader {
     } else {
       char* end = nullptr;
       const double number = std::strtod(value, &end);
+      // A number too large for any cell (Gnumeric writes an overflowing result so) is the error
+      // the producers show for it.
+      if (end != value && *end == '\0' && std::isinf(number)) {
+        PutText(sheet, row, col, GbkCellText{"#NUM!"}, format);
+        marks_[CellKey(book_.SheetCount() - 1, row, col)] = CellMark::kError;
+        return;
+      }
       if (end == value || *end != '\0' || !std::isfinite(number)) {
         // A value that is no number is taken as the text it is: where a number is wanted the
         // import says so for this cell, and no other value is lost with it.
@@ -479,7 +487,7 @@ class XlsxReader {
         return;
       }
       sheet.SetNumber(row, col, number + DateShift(c, format), format);
-      if (formula) KeepFormula(f, row, col);
+      if (formula) KeepFormula(f, row, col, FifteenDigitsAtMost(value), false);
     }
   }
 
@@ -496,7 +504,20 @@ class XlsxReader {
   // that reads a book, changes it and writes it back without calculating (exceljs) keeps results
   // the cells no longer give. A formula shared down cells is made into tokens once, at the cell
   // that holds its text.
-  void KeepFormula(const pugi::xml_node& f, int row, int col) {
+  // Whether a number's text holds 15 significant digits or fewer: a writer that rounds results
+  // to 15 digits (LibreOffice) may have written it so, its last digits lost.
+  static bool FifteenDigitsAtMost(const char* text) {
+    int digits = 0;
+    bool leading = true;
+    for (const char* p = text; *p != '\0' && *p != 'e' && *p != 'E'; ++p) {
+      if (*p < '0' || *p > '9') continue;
+      leading = leading && *p == '0';
+      if (!leading) ++digits;
+    }
+    return digits <= 15;
+  }
+
+  void KeepFormula(const pugi::xml_node& f, int row, int col, bool rounded, bool text) {
     if (row >= 65536 || col >= kXlsMaxCols) return;
     const std::string kind = f.attribute("t").as_string("normal");
     int tokens = -1;
@@ -509,11 +530,12 @@ class XlsxReader {
       if (found != sharedFormulas_.end()) tokens = found->second;
     }
     if (tokens >= 0 && formulaReach_[static_cast<size_t>(tokens)].Within(row, col))
-      formulas_.push_back({book_.SheetCount() - 1, row, col, tokens});
+      formulas_.push_back({book_.SheetCount() - 1, row, col, tokens, rounded, text});
   }
 
   // The index of a formula text's tokens among the book's; -1 for one not read here.
   int Tokens(const char* text, int row, int col) {
+    formulaTextBytes_ += std::strlen(text);
     FormulaReach reach;
     std::optional<std::string> tokens = FormulaTokens(text, row, col, naming_, &reach);
     if (!tokens) return -1;
@@ -524,16 +546,25 @@ class XlsxReader {
 
   // Works out each formula kept; one worked out to another number than the one stored comes in
   // worked out, the stored one and the formula's text beside it for the log. One that cannot be
-  // worked out keeps what was stored, as does every one of a book that calculates as shown.
+  // worked out for sure keeps what was stored (one on a circle of formulas among them), as does
+  // every one of a book that calculates as shown. A book that had a number stale so was not
+  // calculated since it changed: a stored text there that is not the one worked out for sure is
+  // noted as without a result, its formula's text beside it for the log.
   void WorkOutFormulas() {
     if (formulas_.empty() || asShown_) return;
     std::unordered_map<uint64_t, size_t> pending;
     for (size_t i = 0; i < formulas_.size(); ++i) pending.emplace(CellKey(formulas_[i].sheet, formulas_[i].row, formulas_[i].col), i);
     enum State : uint8_t { kToDo, kUnderWay, kDone };
     std::vector<State> states(formulas_.size(), kToDo);
+    std::vector<bool> rounded(formulas_.size());
+    for (size_t i = 0; i < formulas_.size(); ++i) rounded[i] = formulas_[i].rounded;
+    FormulaChain chain(formulas_.size());
     int depth = 0, sheetAt = 0;
+    bool stale = false;                // a stored number was found stale
+    std::vector<size_t> doubtfulTexts;  // stored texts not worked out to the same
     FormulaSources sources;
     sources.names = names_;
+    sources.steps = StepBudget(formulaTextBytes_);
     std::function<void(size_t)> workOut;
     sources.extent = [&](int sheetRef) -> std::optional<std::pair<int, int>> {
       const int sheet = sheetRef < 0 ? sheetAt : sheetRef;
@@ -544,14 +575,18 @@ class XlsxReader {
     sources.cell = [&](int sheetRef, int row, int col) {
       const int sheet = sheetRef < 0 ? sheetAt : sheetRef;
       if (sheet >= book_.SheetCount()) return FormulaValue();
-      if (const auto other = pending.find(CellKey(sheet, row, col)); other != pending.end()) {
+      const auto other = pending.find(CellKey(sheet, row, col));
+      if (other != pending.end()) {
         // A formula met again on its own way, or too deep a chain, gives no value to build on.
+        if (states[other->second] == kUnderWay) chain.MetAgain(other->second);
         if (states[other->second] == kUnderWay || depth >= kMaxFormulaDepth) return FormulaValue();
         workOut(other->second);
       }
       const auto mark = marks_.find(CellKey(sheet, row, col));
-      return BooksOwnValue(book_, book_.GetSheet(sheet), row, col, mark == marks_.end() ? CellMark::kNone : mark->second,
-                           shiftedFormats_);
+      FormulaValue value = BooksOwnValue(book_, book_.GetSheet(sheet), row, col,
+                                         mark == marks_.end() ? CellMark::kNone : mark->second, shiftedFormats_);
+      if (other != pending.end()) value.rounded = rounded[other->second];
+      return value;
     };
     workOut = [&](size_t i) {
       if (states[i] != kToDo) return;
@@ -559,20 +594,40 @@ class XlsxReader {
       const int outer = std::exchange(sheetAt, formula.sheet);
       states[i] = kUnderWay;
       ++depth;
+      chain.Enter(i);
       const std::string& tokens = formulaTokens_[static_cast<size_t>(formula.tokens)];
       const FormulaCell cell{formula.sheet, formula.row, formula.col, true};
       const FormulaValue value = EvaluateFormula(tokens, cell, sources);
+      chain.Leave();
       --depth;
       states[i] = kDone;
       sheetAt = outer;
-      TakeWorkedOutNumber(book_, book_.GetSheet(formula.sheet), formula.row, formula.col, value, shiftedFormats_, [&] {
-        return FormulaText(tokens, cell, sources.names, [this](int sheetRef) {
-          return sheetRef < book_.SheetCount() ? book_.GetSheet(sheetRef).Name() : std::string("#REF");
-        });
-      });
+      if (chain.OnCircle(i)) return;
+      Sheet& sheet = book_.GetSheet(formula.sheet);
+      if (formula.text) {
+        const Cell* stored = sheet.At(formula.row, formula.col);
+        if (!value.known || value.kind != FormulaValue::Kind::kText || value.replaced || value.disputed ||
+            stored == nullptr || stored->note == CellNote::kReplacedChars || stored->text != value.text)
+          doubtfulTexts.push_back(i);
+        return;
+      }
+      if (TakeWorkedOutNumber(book_, sheet, formula.row, formula.col, value, shiftedFormats_,
+                              [&] { return FormulaTextAt(formula, sources.names); })) {
+        rounded[i] = value.rounded;
+        stale = true;
+      }
     };
     for (size_t i = 0; i < formulas_.size(); ++i) workOut(i);
+    if (!stale) return;
+    for (size_t i : doubtfulTexts) {
+      const KeptFormula& formula = formulas_[i];
+      Sheet& sheet = book_.GetSheet(formula.sheet);
+      sheet.SetEmpty(formula.row, formula.col, sheet.At(formula.row, formula.col)->format);
+      sheet.SetNote(formula.row, formula.col, CellNote::kNoResult);
+      sheet.SetFormulaText(formula.row, formula.col, FormulaTextAt(formula, sources.names));
+    }
   }
+
 
   // Whether a part's XML declaration, if it has one, leaves it in UTF-8: a run of rows alone
   // has no declaration to be read in another encoding by.
@@ -854,10 +909,20 @@ class XlsxReader {
   // The formulas whose stored result is a number, with their tokens (by index in formulaTokens_).
   struct KeptFormula {
     int sheet, row, col, tokens;
+    bool rounded;  // its stored number may be rounded to 15 digits
+    bool text;     // its stored result is a text
   };
   std::vector<KeptFormula> formulas_;
+  // A kept formula's text as a person reads it, for the log.
+  std::string FormulaTextAt(const KeptFormula& formula, const std::vector<DefinedName>& names) const {
+    return FormulaText(formulaTokens_[static_cast<size_t>(formula.tokens)],
+                       FormulaCell{formula.sheet, formula.row, formula.col, true}, names, [this](int sheetRef) {
+                         return sheetRef < book_.SheetCount() ? book_.GetSheet(sheetRef).Name() : std::string("#REF");
+                       });
+  }
   std::vector<std::string> formulaTokens_;
   std::vector<FormulaReach> formulaReach_;  // of each formulaTokens_
+  size_t formulaTextBytes_ = 0;             // of the texts made into tokens
   std::map<unsigned, int> sharedFormulas_;  // of the sheet being read, by their index
   std::unordered_map<uint64_t, CellMark> marks_;  // formulas' empty texts and error values, by CellKey
   // The spreadsheet elements of the part being read (of a run of rows: found in its sheet part).

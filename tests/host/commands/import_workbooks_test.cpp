@@ -242,8 +242,12 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
   const std::map<std::string, std::string> before = {{"XXB!B2", "旧名称"}, {"XXB!B3", ""},      {"XXB!B4", ""},
                                                      {"XXB!B6", "86"},     {"ZCFZ!C5", "3"},   {"ZCFZ!C7", "450000"},
                                                      {"ZCFZ!C9", "7"},     {"LR!C7", "5"}};
+  // A book its producer recalculated itself shows its first sheet as that producer does (Gnumeric's
+  // export beside it); the others as LibreOffice does after a hard recalculation.
+  const bool ownFirst = std::filesystem::exists(csv + "-gnumeric1.csv");
   for (const Section& s : sections) {
-    const std::map<std::string, std::string> expected = Shown(csv + "-sheet" + std::to_string(s.sheet) + ".csv");
+    const std::map<std::string, std::string> expected =
+        Shown(csv + (ownFirst && s.sheet == 1 ? "-gnumeric1" : "-sheet" + std::to_string(s.sheet)) + ".csv");
     for (const std::string& cell : s.cells) {
       const std::string key = std::string(s.report) + "!" + cell;
       const std::string value = Stored(s.report, cell);
@@ -346,6 +350,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Book{"202412_exceljs_gnumeric.xls", {}, kNonGbk, "", Prefixed::kNone,
                            {"利润表!C6: 结果与保存的不同", "利润表!C8: 结果与保存的不同", "资产负债表!D4: 结果与保存的不同",
                             "资产负债表!D5: 结果与保存的不同"}},
+                      // Stored results that stand where the reader cannot be sure of its own
+                      // figure, in books LibreOffice and Gnumeric saved after their own
+                      // recalculation (make_standing_books.py): a name built on a relative name
+                      // seen from each row; positions that are a text, a truth value or below 1
+                      // and a referenced truth value summed; texts GBK cannot hold compared,
+                      // results read again from their stored 15 digits, numbers one producer
+                      // takes for equal and another not; a circle of formulas the book lets
+                      // iterate, and Gnumeric's infinity in .xls. Nothing is logged of them but
+                      // an .xls stored 0 of a lookup at a position not sure (B3), which may stand
+                      // for a text: it keeps the report's value, logged.
+                      Book{"202412_name_rows.xls", {}, {"销售明细表!E66"}},
+                      Book{"202412_name_rows.xlsx", {}, {"销售明细表!E66"}},
+                      Book{"202412_name_rows_gnumeric.xls", {}, {"销售明细表!E66"}},
+                      Book{"202412_name_rows_gnumeric.xlsx", {}, {"销售明细表!E66"}},
+                      Book{"202412_positions.xls", {"XXB!B3"}, {"销售明细表!E66"}},
+                      Book{"202412_positions.xlsx", {}, {"销售明细表!E66"}},
+                      Book{"202412_positions_gnumeric.xls", {"XXB!B3"}, {"销售明细表!E66"}},
+                      Book{"202412_positions_gnumeric.xlsx", {}, {"销售明细表!E66"}},
+                      Book{"202412_near_numbers.xls", {}, {"销售明细表!E66"}},
+                      Book{"202412_near_numbers.xlsx", {}, {"销售明细表!E66"}},
+                      Book{"202412_near_numbers_gnumeric.xls", {}, {"销售明细表!E66"}},
+                      Book{"202412_near_numbers_gnumeric.xlsx", {}, {"销售明细表!E66"}},
+                      Book{"202412_circle.xls", {}, {"销售明细表!E66"}},
+                      Book{"202412_circle.xlsx", {}, {"销售明细表!E66"}},
+                      Book{"202412_circle_gnumeric.xls", {}, {"销售明细表!E66"}},
+                      Book{"202412_circle_gnumeric.xlsx", {}, {"销售明细表!E66"}},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kSheets},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kEvery}));
 

@@ -73,6 +73,11 @@ TEST(NumberText, FormatsShowNumbersAsASpreadsheetDoes) {
       {"[>100]0;0.0", -5, "5.0"},
       {"[>100]\"大\";\"小\"", 150, "大"},
       {"[>100]\"大\";\"小\"", -5, "小"},
+      {"[<=-1]0;0", -5, "-5"},
+      {"[<-100]0;0", -500, "-500"},
+      {"[<-100]0;0", -50, "50"},
+      {"[<0]\"负\"0;0", -5, "负5"},
+      {"[>100]0;[<-100]0;0", -500, "500"},
       {"[DBNum2][$-804]General", 12345, "壹万贰仟叁佰肆拾伍"},
       {"[DBNum2][$-804]General", 10001, "壹万零壹"},
       {"[DBNum2][$-804]General", 1020304, "壹佰零贰万零叁佰零肆"},
@@ -83,6 +88,8 @@ TEST(NumberText, FormatsShowNumbersAsASpreadsheetDoes) {
       {"[DBNum3][$-804]General", -12.5, "-１２．５"},
       {"[DBNum3]0", 12.5, "１３"},
       {"[$-20000804]General", 105, "１０５"},
+      // Another locale's numeral shape keeps its digits.
+      {"[$-20000409]0", 105, "105"},
       // What is not shown this way reads as the general text of the number.
       {"", 12.5, "12.5"},
       {"@", 12.5, "12.5"},

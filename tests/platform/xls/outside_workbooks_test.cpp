@@ -190,34 +190,56 @@ INSTANTIATE_TEST_SUITE_P(Books, NumberFormatBooksTest,
                            return name.substr(15, name.find('.') - 15) + "_" + name.substr(name.find('.') + 1);
                          });
 
-// Chinese numerals ([DBNum1] lower-case, [DBNum3] full-width, under the general format and "0")
-// show as LibreOffice shows them: whole numbers with zeros inside, decimals, negative numbers
-// (make_round_books.py; its facts' B3-B5 and a table of values in H1:K15).
-class ChineseNumeralBooksTest : public ::testing::TestWithParam<const char*> {};
+// Chinese numerals show as LibreOffice shows them (make_round_books.py). 202412_chinese_numerals:
+// [DBNum1] lower-case and [DBNum3] full-width under the general format and "0", whole numbers
+// with zeros inside, decimals, negative numbers (its facts' B3-B5 and a table in H1:K15).
+// 202412_chinese_formats: texts around them ([DBNum1]0"元", "第"0"号"), a second section that
+// asks for no minus, zeros between groups (二十万一千 and 一亿〇一千), "#" of 0 showing nothing;
+// a date and decimals in Chinese numerals are not shown here, and say why (its facts' B1:D6).
+struct NumeralsBook {
+  const char* file;
+  int rows, lastCol, numbers;          // the cells looked at: rows from the first, columns B on
+  std::set<std::string> notShown = {};  // cells whose number is not shown here
+};
 
-TEST_P(ChineseNumeralBooksTest, EveryNumberShowsAsLibreOfficeShowsIt) {
-  std::string csv = GetParam();
+void PrintTo(const NumeralsBook& book, std::ostream* out) { *out << book.file; }
+
+class ChineseNumeralBooksTest : public ::testing::TestWithParam<NumeralsBook> {};
+
+TEST_P(ChineseNumeralBooksTest, EveryNumberShowsAsLibreOfficeShowsItOrSaysWhyNot) {
+  const NumeralsBook& b = GetParam();
+  std::string csv = b.file;
   const Workbook book = ReadWorkbook(kDir + "import/" + csv);
   csv.replace(csv.rfind('.'), 1, "_");
   const auto shown = ReadCsv(kDir + "import/" + csv + "-shown1.csv");
   const Sheet& sheet = book.GetSheet(0);
   int checked = 0;
-  for (int r = 0; r < 15; ++r)
-    for (int c = 1; c <= 10; ++c) {
+  for (int r = 0; r < b.rows; ++r)
+    for (int c = 1; c <= b.lastCol; ++c) {
       const Cell* cell = sheet.At(r, c);
       if (cell == nullptr || cell->kind != Cell::Kind::kNumber) continue;
       const std::string& format = book.GetFormat(cell->format).numberFormat;
-      EXPECT_EQ(FormatNumber(cell->number, format), shown[r][c]) << CellName(r, c) << " " << format;
       ++checked;
+      if (b.notShown.count(CellName(r, c)) == 0) {
+        EXPECT_EQ(FormatNumber(cell->number, format), shown[r][c]) << CellName(r, c) << " " << format;
+        continue;
+      }
+      std::string why;
+      EXPECT_FALSE(ShownNumber(cell->number, format, &why).has_value()) << CellName(r, c) << " " << format;
+      EXPECT_FALSE(why.empty()) << CellName(r, c);
     }
-  EXPECT_EQ(checked, 3 + 4 * 15);
+  EXPECT_EQ(checked, b.numbers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, ChineseNumeralBooksTest,
-                         ::testing::Values("202412_chinese_numerals.xlsx", "202412_chinese_numerals.xls"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           const std::string name = info.param;
-                           return name.substr(name.find('.') + 1);
+                         ::testing::Values(NumeralsBook{"202412_chinese_numerals.xlsx", 15, 10, 3 + 4 * 15},
+                                           NumeralsBook{"202412_chinese_numerals.xls", 15, 10, 3 + 4 * 15},
+                                           NumeralsBook{"202412_chinese_formats.xlsx", 6, 3, 12, {"D1", "D2"}},
+                                           NumeralsBook{"202412_chinese_formats.xls", 6, 3, 12, {"D1", "D2"}}),
+                         [](const ::testing::TestParamInfo<NumeralsBook>& info) {
+                           std::string name = std::string(info.param.file).substr(7);
+                           name.replace(name.find('.'), 1, "_");
+                           return name;
                          });
 
 // Dates and times under their formats show as LibreOffice shows them with the locale zh-CN: one
@@ -359,6 +381,75 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
                            const std::string stem = name.substr(0, name.find('.'));
                            return name.substr(name.find('.')) == ".xlsx" ? stem + "_xlsx" : stem;
                          });
+
+// Books whose stored results stand where the reader cannot be sure of its own figure, each
+// saved by LibreOffice and by Gnumeric after their own recalculation (make_standing_books.py): a
+// name built on a relative name seen from each row; positions that are a text, a truth value or
+// below 1; a referenced truth value summed; texts GBK cannot hold compared; results read again
+// from their stored 15 digits; numbers one producer takes for equal and another not; a circle of
+// formulas the book lets iterate; Gnumeric's infinity in .xls. Every cell of the first sheet is
+// what its producer shows (LibreOffice's export after a hard recalculation, Gnumeric's after its
+// own; its infinity is read as the error LibreOffice reads it as), and none is taken worked out.
+// An .xls stored 0 of a formula that may give a text (a lookup at a position not sure) is noted
+// as without a result: no such book tells a 0 its writer calculated from one it did not.
+struct StandingBook {
+  const char* file;
+  std::set<std::string> withoutResult;
+};
+
+void PrintTo(const StandingBook& book, std::ostream* out) { *out << book.file; }
+
+class StandingResultsTest : public ::testing::TestWithParam<StandingBook> {};
+
+TEST_P(StandingResultsTest, EveryCellIsWhatItsProducerShows) {
+  const std::string file = GetParam().file;
+  const std::string dir = kDir + "import/";
+  const Workbook book = ReadWorkbook(dir + file);
+  std::string csv = file;
+  csv.replace(csv.rfind('.'), 1, "_");
+  const bool gnumeric = file.find("_gnumeric") != std::string::npos;
+  const auto lines = ReadCsv(dir + csv + (gnumeric ? "-gnumeric1.csv" : "-sheet1.csv"));
+  const Sheet& sheet = book.GetSheet(0);
+  const int rows = std::max(sheet.RowCount(), static_cast<int>(lines.size()));
+  int workedOut = 0;
+  for (int r = 0; r < rows; ++r) {
+    const std::vector<std::string> none;
+    const std::vector<std::string>& line = r < static_cast<int>(lines.size()) ? lines[r] : none;
+    for (int c = 0; c < std::max(sheet.ColCount(), static_cast<int>(line.size())); ++c) {
+      std::string expected = c < static_cast<int>(line.size()) ? line[c] : "";
+      if (std::isinf(std::strtod(expected.c_str(), nullptr))) expected = "#NUM!";
+      const Cell* cell = sheet.At(r, c);
+      if (GetParam().withoutResult.count(CellName(r, c)) != 0) {
+        ASSERT_NE(cell, nullptr) << CellName(r, c);
+        EXPECT_EQ(cell->note, CellNote::kNoResult) << CellName(r, c);
+        continue;
+      }
+      if (cell != nullptr) {
+        EXPECT_NE(cell->note, CellNote::kNoResult) << CellName(r, c);
+        workedOut += cell->note == CellNote::kStoredDiffers;
+      }
+      ExpectCell(book, sheet, r, c, expected);
+    }
+  }
+  EXPECT_EQ(workedOut, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Producers, StandingResultsTest,
+    ::testing::Values(StandingBook{"202412_name_rows.xls", {}}, StandingBook{"202412_name_rows.xlsx", {}},
+                      StandingBook{"202412_name_rows_gnumeric.xls", {}}, StandingBook{"202412_name_rows_gnumeric.xlsx", {}},
+                      StandingBook{"202412_positions.xls", {"B3", "C1"}}, StandingBook{"202412_positions.xlsx", {}},
+                      StandingBook{"202412_positions_gnumeric.xls", {"B3", "C1"}},
+                      StandingBook{"202412_positions_gnumeric.xlsx", {}}, StandingBook{"202412_near_numbers.xls", {}},
+                      StandingBook{"202412_near_numbers.xlsx", {}}, StandingBook{"202412_near_numbers_gnumeric.xls", {}},
+                      StandingBook{"202412_near_numbers_gnumeric.xlsx", {}}, StandingBook{"202412_circle.xls", {}},
+                      StandingBook{"202412_circle.xlsx", {}}, StandingBook{"202412_circle_gnumeric.xls", {}},
+                      StandingBook{"202412_circle_gnumeric.xlsx", {}}),
+    [](const ::testing::TestParamInfo<StandingBook>& info) {
+      std::string name = info.param.file;
+      name.replace(name.find('.'), 1, "_");
+      return name;
+    });
 
 // A binary workbook, named .xlsb or .xlsx, is refused with what to do, not as broken XML.
 TEST(BinaryBooks, AreRefusedWithWhatToDo) {

@@ -25,6 +25,20 @@ TEST(Workbook, UsedRangeFollowsTheWrittenCells) {
   EXPECT_THROW(sheet.SetNumber(kXlsxMaxRows, 0, 1), WorkbookError);
 }
 
+// A number reads as the shortest digits that give it back, written out in full where the
+// general format shows it so (100000, not 1e+05).
+TEST(Workbook, ANumberReadsInFullWhereTheGeneralFormatShowsItSo) {
+  Workbook book;
+  Sheet& sheet = book.AddSheet("S");
+  const std::pair<double, const char*> cases[] = {{100000, "100000"}, {-120000, "-120000"}, {1e14, "100000000000000"},
+                                                  {0.1 + 0.2, "0.30000000000000004"}, {0.00012, "0.00012"},
+                                                  {1e20, "1e+20"}, {1e-7, "1e-07"}, {0, "0"}};
+  for (const auto& [number, text] : cases) {
+    sheet.SetNumber(0, 0, number, 0);
+    EXPECT_EQ(sheet.TextAt(0, 0), text);
+  }
+}
+
 TEST(Workbook, EqualFormatsAreSharedAndSheetsFoundInAnyCase) {
   Workbook book;
   CellFormat f;

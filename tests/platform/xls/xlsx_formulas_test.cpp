@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "platform/text/encoding.h"
 #include "platform/xls/workbook.h"
@@ -82,6 +83,95 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
 // A name a sheet keeps for itself stands, on that sheet, before the book's name of the same
 // text (as a copied sheet keeps the names it used): on S1 单价 is the book's 1, on S 2 its own
 // A1 (50), and S 2's own 两份, 单价*2, reads S 2's 单价. Each stored 1 comes in worked out.
+// Names that each use the next twice over, the last built on a relative name, used down 2,000
+// rows: each name is worked out once for each cell, not once for each use (2^40 times), and
+// every row comes in as its own row gives it.
+TEST_F(XlsxFormulasTest, NamesUsingNamesTwiceAreWorkedOutOnceForEachCell) {
+  constexpr int kLevels = 40, kRows = 2000;
+  std::string names = "<definedName name=\"level_0\">S1!$A1</definedName>";
+  for (int level = 1; level <= kLevels; ++level)
+    names += "<definedName name=\"level_" + std::to_string(level) + "\">level_" + std::to_string(level - 1) +
+             "+level_" + std::to_string(level - 1) + "-S1!$A1</definedName>";
+  std::string first = "<worksheet><sheetData>";
+  for (int row = 1; row <= kRows; ++row)
+    first += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) + "\"><v>" + std::to_string(row) +
+             "</v></c><c r=\"B" + std::to_string(row) + "\"><f>level_" + std::to_string(kLevels) +
+             "*2</f><v>0</v></c></row>";
+  first += "</sheetData></worksheet>";
+  const std::string workbook =
+      "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets><definedNames>" + names + "</definedNames></workbook>";
+  tw::testing::WriteXlsxParts("c:\\names.xlsx", {{first}, "", workbook});
+  const Workbook book = ReadWorkbook("c:\\names.xlsx");
+  const Sheet& sheet = book.GetSheet(0);
+  for (int row = 0; row < kRows; ++row) {
+    ASSERT_NE(sheet.At(row, 1), nullptr);
+    EXPECT_EQ(sheet.At(row, 1)->number, 2.0 * (row + 1)) << row + 1;
+    EXPECT_EQ(sheet.At(row, 1)->note, CellNote::kStoredDiffers) << row + 1;
+  }
+}
+
+// A formula of 2,700 names filled down 10,000 rows asks for work out of all proportion to the
+// book's bytes: what is worked out within a budget of them is taken, past it the stored results
+// stand.
+TEST_F(XlsxFormulasTest, WorkPastTheBooksBudgetLeavesTheStoredResults) {
+  constexpr int kRows = 10000;
+  std::string uses = "row_a";
+  for (int i = 1; i < 1300; ++i) uses += "+row_a";
+  std::string first = "<worksheet><sheetData>";
+  for (int row = 1; row <= kRows; ++row)
+    first += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) + "\"><v>1</v></c><c r=\"B" +
+             std::to_string(row) + "\">" +
+             (row == 1 ? "<f t=\"shared\" ref=\"B1:B" + std::to_string(kRows) + "\" si=\"0\">" + uses + "</f>"
+                       : std::string("<f t=\"shared\" si=\"0\"/>")) +
+             "<v>0</v></c></row>";
+  first += "</sheetData></worksheet>";
+  const std::string workbook =
+      "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets><definedNames><definedName name=\"row_a\">S1!$A1"
+      "</definedName></definedNames></workbook>";
+  tw::testing::WriteXlsxParts("c:\\long.xlsx", {{first}, "", workbook});
+  const Workbook book = ReadWorkbook("c:\\long.xlsx");
+  const Sheet& sheet = book.GetSheet(0);
+  EXPECT_EQ(sheet.At(0, 1)->number, 1300);
+  EXPECT_EQ(sheet.At(0, 1)->note, CellNote::kStoredDiffers);
+  EXPECT_EQ(sheet.At(kRows - 1, 1)->number, 0);
+  EXPECT_EQ(sheet.At(kRows - 1, 1)->note, CellNote::kNone);
+}
+
+// A book with a stored number found stale was not calculated since it changed (written back by
+// a writer that calculates nothing): a stored text there that is not what its formula gives for
+// sure is noted as without a result, its formula's text for the log; the same text in a book
+// that shows no stale number stands.
+TEST_F(XlsxFormulasTest, AStaleTextOfABookShownUncalculatedIsNotedWithoutResult) {
+  for (const bool staleNumber : {true, false}) {
+    SCOPED_TRACE(staleNumber);
+    const std::string first = text::GbkToUtf8(
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>西山</t></is></c>"
+        "<c r=\"B1\" t=\"str\"><f>A1&amp;\"机械\"</f><v>东方机械</v></c>"
+        "<c r=\"C1\"><v>2</v></c><c r=\"D1\"><f>C1*10</f><v>" + std::string(staleNumber ? "10" : "20") + "</v></c>"
+        "</row><row r=\"2\"><c r=\"B2\" t=\"str\"><f>A1&amp;\"厂\"</f><v>西山厂</v></c></row>"
+        "<row r=\"3\"><c r=\"B3\" t=\"str\"><f>REPT(A1,2)</f><v>东方东方</v></c></row></sheetData></worksheet>");
+    tw::testing::WriteXlsxParts("c:\\stale.xlsx", {{first}, "", ""});
+    const Workbook book = ReadWorkbook("c:\\stale.xlsx");
+    const Sheet& sheet = book.GetSheet(0);
+    EXPECT_EQ(sheet.At(0, 3)->number, 20);
+    EXPECT_EQ(sheet.TextAt(1, 1), "西山厂");
+    EXPECT_EQ(sheet.At(1, 1)->note, CellNote::kNone);
+    for (const auto& [row, formula, stored] : {std::tuple{0, "=A1&\"机械\"", "东方机械"}, std::tuple{2, "=REPT(A1,2)", "东方东方"}}) {
+      if (!staleNumber) {
+        EXPECT_EQ(sheet.TextAt(row, 1), stored);
+        EXPECT_EQ(sheet.At(row, 1)->note, CellNote::kNone);
+        continue;
+      }
+      EXPECT_EQ(sheet.TextAt(row, 1), "");
+      EXPECT_EQ(sheet.At(row, 1)->note, CellNote::kNoResult);
+      ASSERT_NE(sheet.FormulaTextAt(row, 1), nullptr);
+      EXPECT_EQ(*sheet.FormulaTextAt(row, 1), formula);
+    }
+  }
+}
+
 TEST_F(XlsxFormulasTest, ANameASheetKeepsForItselfStandsBeforeTheBooksOnThatSheet) {
   auto sheet = [](const std::string& cells) {
     return text::GbkToUtf8("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>50</v></c>" + cells +

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -100,6 +102,44 @@ TEST_F(ExcelClassesTest, ATaskScriptReadsTheBooksFactsAsLibreOfficeShowsThem) {
               expected)
         << b.file;
   }
+}
+
+// A task script reads what the producer of each book of stored results that stand shows after
+// its own recalculation (make_standing_books.py: LibreOffice's export, Gnumeric's for its books)
+// in the facts' B1:C8, numbers to the digits the export shows.
+TEST_F(ExcelClassesTest, ATaskScriptReadsTheStoredResultsThatStand) {
+  const std::string dir = std::string(TW_FIXTURES_DIR) + "/workbooks/import/";
+  for (const char* stem : {"202412_name_rows", "202412_positions", "202412_near_numbers", "202412_circle"})
+    for (const char* kind : {".xls", ".xlsx", "_gnumeric.xls", "_gnumeric.xlsx"}) {
+      const std::string file = std::string(stem) + kind;
+      SCOPED_TRACE(file);
+      std::filesystem::copy_file(dir + file, text::LocalPath("c:\\books\\" + file),
+                                 std::filesystem::copy_options::overwrite_existing);
+      std::string csv = file;
+      csv.replace(csv.rfind('.'), 1, "_");
+      std::ifstream lines(dir + csv + (file.find("_gnumeric") != std::string::npos ? "-gnumeric1.csv" : "-sheet1.csv"));
+      Notes expected;
+      std::string line;
+      for (int row = 1; row <= 8 && std::getline(lines, line); ++row) {
+        line += ",,,";
+        const size_t b = line.find(',') + 1, c = line.find(',', b) + 1;
+        for (const std::string& field : {line.substr(b, c - 1 - b), line.substr(c, line.find(',', c) - c)})
+          expected.push_back(text::Utf8ToGbk(field == "TRUE" ? "1" : field));
+      }
+      const Notes read = NotesOf("var x: TExcel; s: TSheet; i, j: integer; begin x := TExcel.create('c:\\books\\" + file +
+                                 "', 0);\ns := x.Items[0]; for i := 0 to " + std::to_string(expected.size() / 2 - 1) +
+                                 " do for j := 1 to 2 do Note(s.Cells[i, j]); end.");
+      ASSERT_EQ(read.size(), expected.size());
+      for (size_t i = 0; i < read.size(); ++i) {
+        char* end = nullptr;
+        const double want = std::strtod(expected[i].c_str(), &end);
+        if (expected[i].empty() || *end != '\0' || std::isinf(want)) {
+          EXPECT_EQ(read[i], std::isinf(want) ? "#NUM!" : expected[i]) << i;
+        } else {
+          EXPECT_NEAR(std::strtod(read[i].c_str(), nullptr), want, std::fabs(want) * 1e-14) << i << " " << read[i];
+        }
+      }
+    }
 }
 
 TEST_F(ExcelClassesTest, ReadsAnXlsMadeByTheTests) {
