@@ -28,7 +28,7 @@ std::string BoxWith(const std::vector<std::string>& output, const std::string& t
 }
 
 // What keeps the check from learning what the server lists, at first or throughout.
-enum class CheckFault { kTheFirstReplyLost, kHerSessionEnded, kEveryReplyLost };
+enum class CheckFault { kBothFirstRepliesLost, kHerSessionEnded, kEveryReplyLost };
 
 class RepublishedTaskTest : public SubmissionCrashTest {
  protected:
@@ -145,13 +145,13 @@ class RepublishedCheckFaultTest : public RepublishedTaskTest, public ::testing::
       EXPECT_FALSE(elsewhere.Killed());
       return;
     }
-    server->SetSwitch("client/listtask.jsp", fault == CheckFault::kTheFirstReplyLost ? "drop=1" : "drop=1000");
+    server->SetSwitch("client/listtask.jsp", fault == CheckFault::kBothFirstRepliesLost ? "drop=2" : "drop=1000");
   }
 };
 
 std::string FaultName(const ::testing::TestParamInfo<CheckFault>& info) {
   switch (info.param) {
-    case CheckFault::kTheFirstReplyLost: return "TheFirstReplyLost";
+    case CheckFault::kBothFirstRepliesLost: return "BothRepliesOfTheFirstAskLost";
     case CheckFault::kHerSessionEnded: return "HerSessionEnded";
     case CheckFault::kEveryReplyLost: return "EveryReplyLost";
   }
@@ -159,7 +159,7 @@ std::string FaultName(const ::testing::TestParamInfo<CheckFault>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RepublishedCheckFaultTest,
-                         ::testing::Values(CheckFault::kTheFirstReplyLost, CheckFault::kHerSessionEnded,
+                         ::testing::Values(CheckFault::kBothFirstRepliesLost, CheckFault::kHerSessionEnded,
                                            CheckFault::kEveryReplyLost),
                          FaultName);
 
