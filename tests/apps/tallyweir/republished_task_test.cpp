@@ -5,7 +5,8 @@
 // her session ended, the check failing when the task opened), nothing of the earlier shape
 // replaces A's table: a third program on the new publication reads A's figures back, and B reads
 // that the task was published again (or why it could not be told), that nothing went, and where
-// her figures are.
+// her figures are. Opening the new publication and loading her copy then brings her figures onto
+// its shape.
 #include <gtest/gtest.h>
 
 #include "apps/tallyweir/submission_crash_harness.h"
@@ -117,8 +118,20 @@ TEST_F(RepublishedTaskTest, APageShownBeforeTheRepublishOpensTheCachedPublicatio
   ASSERT_NO_FATAL_FAILURE(RepublishedAndASubmits());
   ProgramRun b(root() + "/b", BTypesAndSubmits());
   ASSERT_FALSE(b.Killed());
+  // A's figures loaded on opening, by name: what has no place is named.
+  EXPECT_NE(BoxWith(b.Output(), "单位U1:表元:JB->E1的值:93没有装入,当前报表中没有这个表元!"), "");
   BReadsItWasPublishedAgain(b.Output(), republished);
   EXPECT_EQ(ReadBack(), kAsFigures);
+  // She does as she read: opens the task again and loads her copy, its tables by their cells'
+  // names; her figure goes onto the new shape beside A's.
+  const std::vector<std::string> copies = NamedCopies(b.Output());
+  ASSERT_EQ(copies.size(), 1u);
+  ProgramRun again(root() + "/b", StartAt(server->url(), true, {"@answer yes", "LoadDataPackage fn=" + copies[0], kSubmitB},
+                                          {}, "u2", republished));
+  ASSERT_FALSE(again.Killed());
+  EXPECT_NE(BoxWith(again.Output(), "数据包中“基本表”的结构与当前任务中的报表不同。\\r\\n是:按表元名称装入该表的数据"), "");
+  EXPECT_EQ(ResultOf(again.Output(), kSubmitB), "OK");
+  EXPECT_EQ(ReadBack(), "A1=91 B1=7 E1=93");
 }
 
 // Her check answered the first publication; the task was published again, and A submitted, before
