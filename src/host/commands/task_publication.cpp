@@ -61,7 +61,7 @@ std::string TaskRepublishedNotice(TRpPlugInCommander& c) {
     }
   }
   // Not knowing what the server publishes, her package does not go on the chance.
-  if (!listed) return "无法向服务器确认任务是否已经重新发布:" + why + "\r\n数据没有上报。请稍后再上报。";
+  if (!listed) return why + "\r\n无法确定服务器上的任务是否已经重新发布，数据没有上报。请稍后再上报。";
   return IsTheOneOpen(c, *listed) ? std::string() : RepublishedText(listed->publishDate, c.TaskPublishDate);
 }
 

@@ -188,8 +188,9 @@ TEST_P(RepublishedCheckFaultTest, HerProgramAsksAgainOrSendsNothing) {
   if (GetParam() != CheckFault::kEveryReplyLost) {
     BReadsItWasPublishedAgain(output, republished);
   } else {
-    const std::string box = BoxWith(output, "无法向服务器确认任务是否已经重新发布:");
-    EXPECT_NE(box.find(U("\\r\\n数据没有上报。请稍后再上报。")), std::string::npos) << box;
+    // Why the server could not be asked comes first.
+    const std::string box = BoxWith(output, "\\r\\n无法确定服务器上的任务是否已经重新发布，数据没有上报。请稍后再上报。\\r\\n");
+    EXPECT_EQ(box.find("] \\r\\n"), std::string::npos) << box;
     EXPECT_NE(box.find(U("为防止数据丢失，数据已经保存到本地，路径:")), std::string::npos) << box;
     BsCopyHoldsHerFigures(output);
   }
