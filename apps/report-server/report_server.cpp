@@ -36,6 +36,7 @@
 #include "random_ids.h"
 #include "server/packages/data_package_format.h"
 #include "server/packages/latest_reports.h"
+#include "server/packages/publication_field.h"
 #include "server_clock.h"
 #include "server_files.h"
 #include "shared_files.h"
@@ -246,6 +247,7 @@ SeenData SeenBy(const httplib::Request& req) {
   SeenData seen;
   seen.digest = Field(req, "seenmd5");
   seen.given = !Field(req, "date").empty() || !seen.digest.empty();
+  seen.publication = Field(req, tw::server::kPublicationField);
   return seen;
 }
 
@@ -855,9 +857,14 @@ void ReportServer::LoginOut(const httplib::Request& req, httplib::Response& res)
 
 void ReportServer::ListTask(const httplib::Request& req, httplib::Response& res) {
   std::string refusal;
-  if (!FindSession(req) && !CheckLogin(req, "pw", &refusal)) {
-    Answer(res, Reply("FAIL", refusal));
-    return;
+  std::optional<Session> asker = FindSession(req);
+  if (!asker) {
+    const std::optional<Account> account = CheckLogin(req, "pw", &refusal);
+    if (!account) {
+      Answer(res, Reply("FAIL", refusal));
+      return;
+    }
+    asker = Session{account->id, {}, {}};
   }
   std::string guid = Field(req, "guid"), major = Field(req, "majorVersion");
   std::string payload;
@@ -869,9 +876,13 @@ void ReportServer::ListTask(const httplib::Request& req, httplib::Response& res)
     };
     if (!guid.empty() && value("guid") != guid) continue;
     if (!major.empty() && value("majorVersion") != major) continue;
+    // A task the account has no unit in is none of its business: not even its caption.
+    if (ReachedUnits(*asker, task.id).empty()) continue;
     payload.append("<task>\r\nid=").append(task.id).append("\r\n");
     for (const auto& [key, v] : task.fields)
       if (key != "id") payload.append(key).append("=").append(v).append("\r\n");
+    // What a package built on this publication names it by.
+    payload.append(tw::server::kListedPackageField).append("=").append(store_->PublishedPackage(task.id)).append("\r\n");
     payload.append("</task>\r\n");
   }
   Answer(res, Reply("OK", {}, payload));
@@ -929,6 +940,9 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
                     SeenBy(req));
   } catch (const StaleUpload&) {
     Answer(res, Reply("FAIL", kStaleUpload));
+    return;
+  } catch (const OtherPublication&) {
+    Answer(res, Reply("FAIL", tw::server::kOtherPublicationRefused));
     return;
   } catch (const UnsettledUpload& e) {
     std::fprintf(stderr, "upload unsettled: %s\n", e.what());
@@ -1470,6 +1484,8 @@ std::string ReportServer::TakeUpload(const httplib::Request& req, const Session&
                           SeenBy(req), &taken);
   } catch (const StaleUpload&) {
     return Reply("FAIL", Failure(path, kStaleUpload));
+  } catch (const OtherPublication&) {
+    return Reply("FAIL", Failure(path, tw::server::kOtherPublicationRefused));
   } catch (const UnsettledUpload& e) {
     // Not kept, and not taken back either: a start may serve it.
     std::fprintf(stderr, "upload unsettled: %s\n", OneLine(e.what()).c_str());

@@ -688,6 +688,33 @@ std::shared_ptr<const std::vector<TaskEntry>> Store::Tasks() {
   return tasksList_;
 }
 
+std::string Store::PublishedPackage(const std::string& taskId) {
+  if (!HasTask(taskId)) return {};
+  const fs::path package = fs::path(root_) / "tasks" / taskId / "package";
+  const auto stampOf = [&package]() -> std::optional<FileStamp> {
+    struct stat st {};
+    if (stat(package.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+                     static_cast<long long>(st.st_size)};
+  };
+  // A package put in place while it was read is read again: the digest is of one file.
+  for (;;) {
+    const std::optional<FileStamp> before = stampOf();
+    if (!before) return {};
+    {
+      std::lock_guard<std::mutex> lock(tasksMutex_);
+      const auto known = packageDigests_.find(taskId);
+      if (known != packageDigests_.end() && known->second.first == *before) return known->second.second;
+    }
+    const std::string digest = Md5OfFile(package);
+    if (stampOf() != before) continue;
+    std::lock_guard<std::mutex> lock(tasksMutex_);
+    packageDigests_[taskId] = {*before, digest};
+    return digest;
+  }
+}
+
 bool Store::HasTask(const std::string& taskId) {
   std::error_code ignored;
   return IsSafeName(taskId) && fs::is_regular_file(fs::path(root_) / "tasks" / taskId / "task.txt", ignored);
@@ -932,6 +959,10 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
       }
     }
   }
+  // Judged against the task's list as it is while this upload is stored: a publication that
+  // replaced the package's own before this step refuses it, one after it finds it stored.
+  if (!seen.publication.empty() && !SameIdentity(PublishedPackage(taskId), seen.publication))
+    throw OtherPublication("built on the publication " + seen.publication + " of " + taskId);
   // No statement stays open across the commit: one still reading keeps the commit's automatic
   // checkpoint from copying the log back, and the log would grow with every upload.
   const std::string seq = NextNumber();

@@ -59,6 +59,15 @@ struct Account {
 struct SeenData {
   bool given = false;
   std::string digest;
+  // The publication of the task it was built on: the MD5 of its task package ("" when the upload
+  // does not say).
+  std::string publication{};
+};
+
+// An upload refused because it was built on another publication of its task than the one
+// listed when it would be stored.
+struct OtherPublication : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // An upload refused because the store holds data of its unit that the client had not seen.
@@ -113,6 +122,10 @@ class Store {
   // The published tasks, by id. A task published while the server runs is offered at once: the
   // folder's listing is read again when the folder changed, a task's file when it changed.
   std::shared_ptr<const std::vector<TaskEntry>> Tasks();
+  // The publication of the task listed now: the MD5 (hex) of its package as it lies on the
+  // disk at the call; "" for a task not listed or without a package. Worked out again only when
+  // the package file changed.
+  std::string PublishedPackage(const std::string& taskId);
   bool HasTask(const std::string& taskId);
   // The task package's bytes; nothing when the task or its package is missing.
   std::optional<std::string> TaskPackage(const std::string& taskId);
@@ -148,7 +161,9 @@ class Store {
   // locked. A data package judged by what its client saw is refused (StaleUpload) when the
   // unit's latest package is not the one it saw; one that is the unit's latest package byte
   // for byte, or a package of the unit built over the same package seen (the same upload sent
-  // again after another's), is not stored again (taken says so). No time is compared. The judgement and the
+  // again after another's), is not stored again (taken says so). No time is compared. An upload
+  // that names the publication of its task it was built on is refused (OtherPublication) unless
+  // the task's list names that publication then, nothing of it stored. The judgements and the
   // storing are one step for concurrent uploads. A failure leaves nothing a start would serve;
   // where what was written cannot be taken back, it raises UnsettledUpload. A data package is read as ReadReceivedPackage
   // reads it, and refused (PackageRefused) as it refuses it.
@@ -298,6 +313,8 @@ class Store {
   std::optional<FileStamp> tasksFolder_;
   std::map<std::string, KnownTask> tasks_;
   std::shared_ptr<const std::vector<TaskEntry>> tasksList_;  // what the last call answered
+  // The MD5 of each task's package, with the identity of the file it was worked out from.
+  std::map<std::string, std::pair<FileStamp, std::string>> packageDigests_;
   // The highest upload number a file in received/ had at start, or an upload took since: a
   // number is never given twice, not even one whose row's commit failed.
   long long lastNumberOnDisk_ = 0;

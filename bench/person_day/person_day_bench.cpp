@@ -77,6 +77,7 @@ struct Day {
   std::unique_ptr<tw::testing::ReportServerProcess> server;
   std::unique_ptr<tw::host::TVostrelPlugin> control;
   int round = 0;
+  int notSubmitted = 0;
 
   Day() {
     const std::string serverRoot = root.path + "/server";
@@ -103,7 +104,8 @@ struct Day {
     control->doCommand2("CalculateAll");
     control->doCommand2("AuditAllReport err");
     control->doCommand2("QueryLockInfo");
-    control->doCommand2("SubmitData silent=true");
+    // A round whose submission did not go costs less than one that did: counted, never hidden.
+    if (control->doCommand2("SubmitData silent=true") != "OK") ++notSubmitted;
     control->doCommand2("loadData " + unit);
   }
 };
@@ -123,6 +125,7 @@ void BM_PersonDay(benchmark::State& state) {
   state.counters["rss_B_per_round"] = (ResidentKiB() - residentSettled) * 1024.0 / rounds;
   state.counters["seen_files_at_50"] = seenSettled;
   state.counters["seen_files_at_end"] = SeenFiles();
+  state.counters["rounds_not_submitted"] = day.notSubmitted;
 }
 BENCHMARK(BM_PersonDay)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersonDay)->Iterations(1000)->Unit(benchmark::kMillisecond);

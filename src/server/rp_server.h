@@ -45,6 +45,7 @@ inline constexpr const char* kNoUnitData = "没有数据!";
 struct TSeenServerData {
   std::string openTime;  // the server's own text of the time the data were opened
   std::string digest;    // the MD5 (hex) of the unit's package last seen on the server
+  std::string publication{};  // the MD5 of the task package of the publication it was built on
 };
 
 class TRpServer {

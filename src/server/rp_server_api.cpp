@@ -10,6 +10,7 @@
 #include "platform/zip/zip_archive.h"
 #include "platform/vcl/memory_stream.h"
 #include "server/http/http_session.h"
+#include "server/packages/publication_field.h"
 #include "server/payload_lines.h"
 #include "server/rp_server.h"
 #include "server/server_result.h"
@@ -80,6 +81,7 @@ void TRpServer::UploadData(std::string_view taskId, std::string_view datasetName
   r.AddField("curbbhtype", curBbhType_);
   if (!seen.openTime.empty()) r.AddField("date", seen.openTime);
   if (!seen.digest.empty()) r.AddField("seenmd5", seen.digest);
+  if (!seen.publication.empty()) r.AddField(kPublicationField, seen.publication);
   r.AddFile("pkg", packageFile);
   std::string target = path.empty() ? std::string("client/uploaddata.jsp") : std::string(path);
   if (!target.empty() && target[0] == '/') target.erase(0, 1);

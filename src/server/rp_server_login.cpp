@@ -8,6 +8,7 @@
 #include "server/payload_lines.h"
 #include "server/rp_server.h"
 #include "server/server_result.h"
+#include "server/packages/publication_field.h"
 
 namespace tw::server {
 namespace {
@@ -24,6 +25,7 @@ TServerTaskInfo ReadTask(const std::string& block) {
   t.minorVersion = TrimBlanks(map.getValueDef("minorVersion", ""));
   t.publishDate = map.getValueDef("publishDate", "");
   t.publisher = map.getValueDef("publisher", "");
+  t.packageDigest = map.getValueDef(kListedPackageField, "");
   t.BbqType = static_cast<unsigned char>(map.getInt("BbqType", 0));
   auto flag = [&](const char* key) { return map.getValueDef(key, "") == "true"; };
   t.outofdate = flag("outofdate");

@@ -8,6 +8,7 @@ namespace tw::server {
 
 struct TServerTaskInfo {
   std::string id, group, caption, guid, majorVersion, minorVersion, publishDate, publisher;
+  std::string packageDigest;  // the MD5 of the task's package ("" from a server that does not tell)
   bool outofdate = false;
   bool canUploadSub = false;
   unsigned char BbqType = 0;  // report-period kind

@@ -166,6 +166,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   bool Changed = false;
   bool Loading = false;
   std::string TaskId, TaskPublishDate;
+  // The MD5 of the task package of the publication open ("" for a task from a local folder).
+  std::string TaskPackageDigest;
   int PackageSizeLimit = 10;
   bool NewTransferProtocol = false;
   double ServerVersion = 0;

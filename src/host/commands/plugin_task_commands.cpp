@@ -3,6 +3,7 @@
 // cache is stale), adding a unit, the report rights and permissions, the code groups.
 #include <array>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,6 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
-#include "host/commands/task_publication.h"
 #include "host/standing/seen_server_data.h"
 #include "host/standing/unit_standing.h"
 #include "model/cell.h"
@@ -36,6 +36,7 @@
 #include "platform/vcl/file_utils.h"
 #include "server/packages/local_task_cache.h"
 #include "server/packages/task_download.h"
+#include "server/packages/task_publication.h"
 #include "server/rp_server.h"
 #include "server/server_codes.h"
 #include "server/server_records.h"
@@ -159,9 +160,13 @@ void cmdOpenTask(C& c, const std::string& p) {
       opened = ws.OpenTask(folder, p, c.Progress());
     }
     if (!opened) core::RaiseCancel();
-    // The publication open, as the server lists it: a submission refuses figures placed by it
-    // once the server publishes the task again (none for a local folder).
-    c.TaskPublishDate = localFolder ? std::string() : ListedPublication(c);
+    // The publication open: the package the cache's folder was installed from (and the date it
+    // was fetched under), whatever the server lists by now. A submission refuses figures placed
+    // by it once the server publishes the task again (none for a local folder).
+    const std::optional<server::TTaskPublication> installed =
+        localFolder ? std::nullopt : server::FindTaskPublication(folder);
+    c.TaskPublishDate = localFolder ? std::string() : date;
+    c.TaskPackageDigest = installed ? installed->digest : std::string();
     LoadServerCodeGroups(c);
     c.MakePool();
   }

@@ -53,6 +53,7 @@
 #include "server/packages/new_download_data.h"
 #include "server/packages/new_upload_data.h"
 #include "server/packages/package_dialogs.h"
+#include "server/packages/publication_field.h"
 #include "server/rp_server.h"
 #include "ui/dialogs/choice_box.h"
 #include "ui/dialogs/message_boxes.h"
@@ -334,7 +335,8 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
   shown.Window().ShowState("正在提交数据到服务器，请稍等...");
   // What the package was built on: the server refuses it over data this control has not seen.
   const server::TSeenServerData seen{c.OpenTime,
-                                     SeenBase(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_)};
+                                     SeenBase(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_),
+                                     c.TaskPackageDigest};
   core::Ref<core::IProgress> progress;
   if (c.Progress()) progress = core::Ref<core::IProgress>(c.Progress());
   if (!p.url.empty()) {
@@ -346,6 +348,7 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
   FillUploadRequest(request, task, p, dataset);
   request.setValue("date", seen.openTime);
   request.setValue("seenmd5", seen.digest);
+  request.setValue(server::kPublicationField, seen.publication);
   server::TNewUploadData job(c.Server(), request, dataset, PartsFolder(), file, c.TaskId);
   job.NewProtocol = c.NewTransferProtocol;
   try {
@@ -593,9 +596,15 @@ void Submit(C& c, const std::string& params) {
       ui::ShowErrorText(message);
       pending.Told();
     };
-    // Figures placed by an earlier publication of the task neither go nor merge with the new one's.
-    if (const std::string republished = TaskRepublishedNotice(c); !republished.empty()) {
-      fail(core::Exception(republished), republished);
+    // Figures placed by an earlier publication of the task neither go nor merge with the new one's,
+    // nor go while what the server publishes cannot be learnt.
+    try {
+      if (const std::string republished = TaskRepublishedNotice(c); !republished.empty()) {
+        fail(core::Exception(republished), republished);
+        return;
+      }
+    } catch (const std::exception& e) {
+      fail(e);  // cancelled while asked
       return;
     }
     try {
@@ -643,6 +652,12 @@ void Submit(C& c, const std::string& params) {
                                       : kTakenOutcomeUnknown + std::string("\r\n") + e.what());
             return;
           }
+        }
+        // The server stores no package of a publication it no longer lists (published again
+        // after the check above): nothing went, and nothing is merged.
+        if (std::string_view(e.what()).find(server::kOtherPublicationRefused) != std::string_view::npos) {
+          fail(e, RefusedAsRepublishedNotice(c));
+          return;
         }
         // The server answered that it may hold the package (what it wrote could not be taken
         // back): neither a failure nor a cancel, and the package is this control's own should it

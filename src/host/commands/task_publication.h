@@ -1,21 +1,23 @@
 #pragma once
 // Whether the task a person fills is still the one the server publishes: a task published again
 // (a cell moved, a table changed) cannot take figures placed by the earlier one, so nothing of
-// hers goes to the server, nor is merged with figures of the new one, until she works on it.
+// hers goes to the server, nor is merged with figures of the new one, until she opens the new
+// one. The publication open (TaskPackageDigest, TaskPublishDate) is the package the task cache's
+// folder the task was loaded from was installed from, noted when it opens; the server is asked
+// what it lists before each submission, and judges every package by the publication it names.
 #include <string>
 
 namespace tw::host {
 
 class TRpPlugInCommander;
 
-// The publication date the server lists for the control's task now (asked afresh); "" when it
-// cannot be asked. Noted when the task opens (TaskPublishDate): the date a page gives names a
-// copy in the task cache, not what the server publishes.
-std::string ListedPublication(TRpPlugInCommander& c);
-
-// What the person reads when the server publishes the open task again since it was opened (the
-// publication dates differ); "" when it is the same, when the task came from a local folder, or
-// when the server cannot be asked (the submission then meets the server's own answer).
+// What the person reads when her package must not go: the server lists another publication of
+// the open task than the one open, or what it lists cannot be learnt (asked, then asked again
+// after a new login). "" when it may go: the same publication, or a task from a local folder.
 std::string TaskRepublishedNotice(TRpPlugInCommander& c);
+
+// What she reads when the server refused her package as one of an earlier publication (the date
+// it lists named when it tells it).
+std::string RefusedAsRepublishedNotice(TRpPlugInCommander& c);
 
 }  // namespace tw::host

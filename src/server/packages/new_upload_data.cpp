@@ -11,6 +11,7 @@
 #include "platform/vcl/file_utils.h"
 #include "server/packages/server_job.h"
 #include "server/http/http_session.h"
+#include "server/packages/publication_field.h"
 #include "server/packages/split_package.h"
 #include "server/rp_server.h"
 
@@ -51,7 +52,7 @@ void TNewUploadData::AddUploadFields(core::TStringMap& fields) const {
   for (const char* key : {"submittag", "clientType", "isswphdata"})
     fields.setValue(key, request_->getValueDef(key, ""));
   // What the package was built on goes only where the caller told it.
-  for (const char* key : {"date", "seenmd5"})
+  for (const char* key : {"date", "seenmd5", kPublicationField})
     if (!request_->getValueDef(key, "").empty()) fields.setValue(key, request_->getValueDef(key, ""));
 }
 
@@ -73,7 +74,8 @@ bool TNewUploadData::Upload(core::IProgress* progress) {
       TServerProgressLoan loan(*server_, progress);
       server_->UploadData(taskId_, Dataset(), request_->getValueDef("clientType", ""),
                           request_->getValueDef("submittag", ""), packageFile_, {},
-                          {request_->getValueDef("date", ""), request_->getValueDef("seenmd5", "")});
+                          {request_->getValueDef("date", ""), request_->getValueDef("seenmd5", ""),
+                           request_->getValueDef(kPublicationField, "")});
     } catch (const std::exception& e) {
       // Cancelled once the package went out whole: the server decides whether it holds it.
       outcomeOpen_ = core::IsCancel(e) && server_->Session().SentWhole();

@@ -20,7 +20,15 @@ namespace {
 namespace fs = std::filesystem;
 using tw::testing::ReportServerProcess;
 
-class TaskPublishTest : public ReportServerTest {};
+// u1 reports in the tasks published here: the list answers an account only those.
+class TaskPublishTest : public ReportServerTest {
+ protected:
+  void SetUp() override {
+    ReportServerTest::SetUp();
+    for (const char* task : {"{5D1F0B7A-0000-4000-8000-000000000029}.2", "t9"})
+      ReportServerProcess::GrantUnits(serverRoot(), task, "u1", {"U1"});
+  }
+};
 
 TEST_F(TaskPublishTest, ATaskFolderIsPackedAndListed) {
   const std::string folder = std::string(TW_FIXTURES_DIR) + "/task29";

@@ -70,14 +70,17 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
   std::vector<std::string> Start(bool loaded, const std::vector<std::string>& then, const std::string& extra = {}) const {
     return StartAt(server->url(), loaded, then, extra);
   }
+  // The account (of password "s3cret") is u1 and the page's publish date the server's at the start
+  // unless others are named.
   std::vector<std::string> StartAt(const std::string& url, bool loaded, const std::vector<std::string>& then,
-                                   const std::string& extra = {}) const {
+                                   const std::string& extra = {}, const std::string& account = "u1",
+                                   const std::string& date = {}) const {
     std::vector<std::string> lines{
         "setprogress null", "SetServerUrl serverurl=" + url,
-        "LoginTask taskid=" + kTaskId + ";userid=u1;password=s3cret;btype=0",
-        "InitPlugIn serverurl=" + url + ";taskid=" + kTaskId + ";taskpublishdate=" + published +
+        "LoginTask taskid=" + kTaskId + ";userid=" + account + ";password=s3cret;btype=0",
+        "InitPlugIn serverurl=" + url + ";taskid=" + kTaskId + ";taskpublishdate=" + (date.empty() ? published : date) +
             ";bbq=202405--;userid=U1;btype=0;username=U1;upid=;" + (loaded ? "loaddata=true;" : "") + extra +
-            "loginInfo=\"id=u1;pw=s3cret\""};
+            "loginInfo=\"id=" + account + ";pw=s3cret\""};
     lines.insert(lines.end(), then.begin(), then.end());
     return lines;
   }
@@ -186,6 +189,10 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
       const size_t at = line.find(mark);
       if (line.rfind("box: ", 0) != 0 || at == std::string::npos) continue;
       std::string rest = line.substr(at + mark.size());
+      // The button a queued answer pressed follows the text.
+      if (const size_t answered = rest.rfind(" -> "); answered != std::string::npos &&
+          rest.find_first_not_of("0123456789", answered + 4) == std::string::npos)
+        rest.resize(answered);
       for (size_t end; !rest.empty(); rest = end == std::string::npos ? "" : rest.substr(end + lineEnd.size())) {
         end = rest.find(lineEnd);
         const std::string piece = rest.substr(0, end);

@@ -32,6 +32,7 @@
 #include "platform/win/constants.h"
 #include "platform/win/picture.h"
 #include "support/disk_stand_in.h"
+#include "support/road_published_again.h"
 #include "ui/trees/check_tree_view.h"
 #include "ui/trees/tree_functions.h"
 
@@ -844,25 +845,9 @@ TEST_P(MergeCalculatedTest, ATableCarriedFromAnotherPeriodIsNeverTakenAsHerChang
 // that the task changed and nothing went nor merged (a copy kept), B's figures stay in B's unit,
 // and the server keeps A's table whole, E1 too, as a program on the new publication reads it.
 TEST_P(MergeBothSidesTest, ATaskPublishedAgainUnderHerIsSaidAndNothingOfTheEarlierShapeGoes) {
-  namespace fs = std::filesystem;
   ASSERT_NO_FATAL_FAILURE(BothOpenTheBase());
-  const std::string folder = root() + "/published-again";
-  fs::copy(std::string(TW_FIXTURES_DIR) + "/road", folder, fs::copy_options::recursive);
-  std::string jb = core::file2str(folder + "/_Reports/JB.rpf");
-  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"<body rowCount=1 colCount=4>", "<body rowCount=1 colCount=5>"},
-           {"colwidths=0;0;0;0;", "colwidths=0;0;0;0;0;"},
-           {"</body>", "<cl r=0 c=4 t=N l=12 b=0,0,0>\r\nid=9\r\nHavesprt=true\r\n</cl>\r\n</body>"}}) {
-    const size_t at = jb.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    jb.replace(at, from.size(), to);
-  }
-  core::str2file(jb, folder + "/_Reports/JB.rpf");
-  const auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot, "--add-task", folder});
-  ASSERT_EQ(added.exitCode, 0) << added.err;
-  const std::string listing = core::file2str(text::Utf8ToGbk(serverRoot + "/tasks/" + kRoadId + "/task.txt"));
-  const size_t dated = listing.find("publishDate=") + 12;
-  const std::string published = listing.substr(dated, listing.find('\r', dated) - dated);
+  const std::string published = tw::testing::PublishRoadWithE1(serverRoot, root() + "/published-again", kRoadId);
+  ASSERT_NE(published, "");
   ASSERT_NE(published, "2026-12-13");
   // A program on the new publication.
   auto onTheNewTask = [&](const std::string& account) {
@@ -889,7 +874,7 @@ TEST_P(MergeBothSidesTest, ATaskPublishedAgainUnderHerIsSaidAndNothingOfTheEarli
     ASSERT_EQ(boxes.size(), 1u) << text::GbkToUtf8(boxes.back());
     EXPECT_TRUE(boxes[0].starts_with("服务器上的任务已经重新发布(发布日期:" + published +
                                      ")，本机打开的是以前发布的任务(发布日期:2026-12-13)，报表的格式可能已经改变。\r\n"
-                                     "数据没有上报，也没有与服务器上的数据合并。请重新打开任务，核对数据后再上报。\r\n"
+                                     "数据没有上报，也没有与服务器上的数据合并。请重新打开任务，装入本地保存的数据，核对后再上报。\r\n"
                                      "为防止数据丢失，数据已经保存到本地，路径:"))
         << text::GbkToUtf8(boxes[0]);
     EXPECT_EQ(Figures(*b), "A1=85 B1=7 D1=d3 | 0301=5");

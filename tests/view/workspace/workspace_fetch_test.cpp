@@ -23,6 +23,8 @@ constexpr const char* kRoadTaskId = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
 TEST_F(WorkspaceTest, TheRoadTaskComesFromTheServerIntoTheCacheAndOpens) {
   const std::string serverRoot = root() + "/server";
   tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "secret", "Alice");
+  // The task list answers an account the tasks it reports in.
+  tw::testing::ReportServerProcess::GrantUnits(serverRoot, kRoadTaskId, "u1", {"U1"});
   const auto published = tw::testing::ReportServerProcess::Run(
       {"--root", serverRoot, "--add-task", std::string(TW_FIXTURES_DIR) + "/road"});
   ASSERT_EQ(published.exitCode, 0) << published.err;
