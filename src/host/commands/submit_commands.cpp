@@ -475,10 +475,12 @@ bool TellSuccess(C& c, model::TTask& task, const TSubmitParams& p, const std::st
                  const std::string& caption) {
   view::TRpWorkSpace& ws = *c.Workspace();
   if (ws.SilentMode() || p.silent) return false;
+  // A record not written is told with the page's own text too: her next merge may not know its base.
+  const std::string notSaved = c.StandingNotSaved.empty() ? "" : "\r\n" + c.StandingNotSaved;
   if (!p.okInfo.empty()) {
     if (!p.okAskUpload) {
-      ui::ShowInformation(p.okInfo);
-    } else if (ui::ConfirmYesNo(p.okInfo)) {
+      ui::ShowInformation(p.okInfo + notSaved);
+    } else if (ui::ConfirmYesNo(p.okInfo + notSaved)) {
       Submit(c, "submitReports=*;submittag=submited;okinfo=成功上报!");
     }
     return false;
@@ -500,9 +502,7 @@ bool TellSuccess(C& c, model::TTask& task, const TSubmitParams& p, const std::st
     c.SetResult("OK");
     return true;
   }
-  // A record not written is told with the outcome: her next merge may not know its base.
-  if (p.showOkInfo)
-    ui::ShowInformation("成功" + p.Action() + "数据!" + (c.StandingNotSaved.empty() ? "" : "\r\n" + c.StandingNotSaved));
+  if (p.showOkInfo) ui::ShowInformation("成功" + p.Action() + "数据!" + notSaved);
   return false;
 }
 
