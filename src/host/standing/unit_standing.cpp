@@ -81,6 +81,7 @@ std::string ClaimsFolder() { return LocalSeen() + "claims/"; }
 // The process's hold of the lock: one descriptor whoever nests.
 struct TLockState {
   std::recursive_mutex guard;
+  std::string path;
   int depth = 0, fd = -1, error = 0;
   bool waitedInVain = false;  // the last try for the lock ran out of time
 };
@@ -179,7 +180,10 @@ TSeenLock::TSeenLock() {
       }
       // A file removed (a clean-up) or replaced while this program waited is locked by nobody
       // else: only the file at the path now keeps other programs out.
-      if (state.error == 0 && IsAtPath(fd, path)) state.fd = fd;
+      if (state.error == 0 && IsAtPath(fd, path)) {
+        state.fd = fd;
+        state.path = path;
+      }
       else ::close(fd);
       if (state.error == 0 && state.fd < 0 && tried >= tries) state.error = EWOULDBLOCK;
     }
@@ -200,8 +204,9 @@ TSeenLock::~TSeenLock() {
 
 bool TSeenLock::Held() const {
   const TLockState& state = LockState();
-  if (state.fd >= 0) return true;
-  errno = state.error ? state.error : ENOLCK;
+  // A lock file removed (a clean-up) since it was locked keeps nobody out any more.
+  if (state.fd >= 0 && IsAtPath(state.fd, state.path)) return true;
+  errno = state.fd >= 0 ? ESTALE : state.error ? state.error : ENOLCK;
   return false;
 }
 
@@ -361,7 +366,8 @@ bool TUnitStanding::Flush() {
   for (const std::string& name : record.taken) text += "C\t" + name + "\n";
   text += kLastLine + Md5Hex(text) + "\n";
   try {
-    if (!WriteWhole(RecordPath(), text)) return false;
+    // Read, changed and written under one lock that still keeps the others out.
+    if (!lock.Held() || !WriteWhole(RecordPath(), text)) return false;
   } catch (const std::exception&) {
     errno = EIO;
     return false;

@@ -39,6 +39,8 @@ std::string DiskFailureReason(int error) {
       return "文件被其他程序锁定，等待超时";
     case ENOLCK:
       return "文件系统不支持文件锁";
+    case ESTALE:
+      return "文件已被其他程序删除或替换";
     case EPROTO:
       return "文件由其他版本的程序写入";
     default:
