@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cerrno>
 #include <filesystem>
@@ -36,17 +39,29 @@ namespace fs = std::filesystem;
 // lists it); "" lists every folder.
 std::string unlistable;
 
+bool Unlistable(const std::string& path) {
+  if (unlistable.empty() || path.find(unlistable) == std::string::npos) return false;
+  errno = EIO;
+  return true;
+}
+
 }  // namespace
 }  // namespace tw::host::testing
 
+// Both ways of the system's listing: by path, and by an open folder (as the standard library lists).
 extern "C" DIR* opendir(const char* path) {
-  const std::string& text = tw::host::testing::unlistable;
-  if (!text.empty() && std::string(path).find(text) != std::string::npos) {
-    errno = EIO;
-    return nullptr;
-  }
+  if (tw::host::testing::Unlistable(path)) return nullptr;
   static const auto real = reinterpret_cast<DIR* (*)(const char*)>(dlsym(RTLD_NEXT, "opendir"));
   return real(path);
+}
+
+extern "C" DIR* fdopendir(int fd) {
+  char link[64], path[4096] = {};
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  if (n > 0 && tw::host::testing::Unlistable(path)) return nullptr;
+  static const auto real = reinterpret_cast<DIR* (*)(int)>(dlsym(RTLD_NEXT, "fdopendir"));
+  return real(fd);
 }
 
 namespace tw::host::testing {
