@@ -229,6 +229,68 @@ TEST_F(StandingRoadsTest, APowerCutAtEachCallOfTheRecordsWriteLosesNothing) {
   EXPECT_EQ(points, static_cast<int>(cuts.size()));
 }
 
+// Program X of her folder opened the unit (its figures stand on the server's package) and stops
+// for a while before her submission; another person submits B1 = 7 meanwhile, and program Y of the
+// same folder opens the unit and submits it, keeping copies of its own, while a call on the way
+// fails: the claims cannot be listed, X's claim could not be written once, the upload list
+// cannot be listed (her base then named only by her back-up copy). Her base copy stays: X's (or
+// her next day's) 合并 judges against it, never says her base is lost, and the server ends with
+// her 5 beside the other person's 7.
+TEST_F(StandingRoadsTest, WhatNamesHerBaseCannotBeKnownAndHerBaseStays) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> x, y;
+    bool byBackUpCopy;
+  } faults[] = {
+      {"the claims cannot be listed", {}, {{"TW_FAIL_LIST", "/plugin/seen/claims"}}, false},
+      {"X's claim could not be written once", {{"TW_FAIL_ON", "/plugin/seen/claims/"}}, {}, false},
+      {"the upload list cannot be listed", {}, {{"TW_FAIL_LIST", "/plugin/upload"}}, true},
+  };
+  const std::map<std::string, std::string> preload{{"LD_PRELOAD", TW_KILL_AT_CALL}};
+  auto with = [&](std::map<std::string, std::string> more) {
+    more.insert(preload.begin(), preload.end());
+    return more;
+  };
+  std::vector<int> trials{0, 1, 2};
+  RunThreeAtOnce(trials, [&](int at) {
+    const auto& f = faults[at];
+    SCOPED_TRACE(f.name);
+    const std::string home = root() + "/doubt" + std::to_string(at);
+    const std::unique_ptr<TrialServer> own = NewServer("server-doubt" + std::to_string(at));
+    const std::string url = own->Url();
+    auto submitUnchanged = [&] {
+      ProgramRun y(home, StartAt(url, true, {kSubmitAgain}), with(f.y), "-y");
+      EXPECT_FALSE(y.Killed());
+      EXPECT_EQ(ResultOf(y.Output(), kSubmitAgain), "OK");
+    };
+    if (f.byBackUpCopy) {
+      const std::string copy = HerFolder(home, *own);
+      submitUnchanged();
+      NextDayIsRight(home, url, copy);
+      return;
+    }
+    std::map<std::string, std::string> xEnvironment = f.x;
+    xEnvironment["TW_PAUSE_ON"] = "pause-x";
+    ProgramRun x(home, StartAt(url, true, {"SetCellValue rpt=JB;cell=A1;value=5", "makeDataPackage fn=c:\\temp\\pause-x.NDT",
+                                           "@answer 1", kSubmit, kSubmitAgain}),
+                 with(xEnvironment), "-x");
+    ASSERT_TRUE(x.Stopped()) << ReadAll(x.outputFile);
+    ProgramRun other(home + "-other", StartAt(url, true, {"SetCellValue rpt=JB;cell=B1;value=7", kSubmit}));
+    EXPECT_FALSE(other.Killed());
+    submitUnchanged();
+    x.Continue();
+    EXPECT_FALSE(x.Killed());
+    const std::vector<std::string> output = x.Output();
+    EXPECT_EQ(Questions(output), 1);
+    EXPECT_FALSE(Asked(output, "无法确定合并的基准数据")) << "her base was lost";
+    EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
+    EXPECT_EQ(OnServer(url, home + "-peek"), (std::vector<std::string>{"5", "7"}));
+  });
+}
+
 // Two report servers list the same task: the second (S2) started on a copy of the first's folder,
 // as a server moved to another address while the old one still runs. She works on both from one
 // plug-in folder. On S2, after another person's 2, she types B1 = 7 and the submission fails; she
