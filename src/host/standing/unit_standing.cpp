@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "core/local_files.h"
 #include "core/logger.h"
@@ -97,12 +98,38 @@ bool IsAtPath(int fd, const std::string& path) {
          held.st_ino == named.st_ino;
 }
 
+// What shows a wait for the lock, and the thread it shows on.
+std::atomic<TLockWaitView> lockWaitView{nullptr};
+std::thread::id lockWaitThread;
+
+// Shown from the first wait on until the lock is had or given up.
+class TToldWait {
+ public:
+  void Waiting() {
+    const TLockWaitView view = lockWaitView.load();
+    if (shown_ || !view || std::this_thread::get_id() != lockWaitThread) return;
+    shown_ = true;
+    view(true, "请稍等...", "正在等待其他程序释放本地记录...");
+  }
+  ~TToldWait() {
+    if (shown_) lockWaitView.load()(false, "", "");
+  }
+
+ private:
+  bool shown_ = false;
+};
+
 // This program's number among the controls of its process.
 std::atomic<int> nextProgram{0};
 
 }  // namespace
 
 std::string SeenFolder() { return core::GetPluginFolder() + "seen\\"; }
+
+void SetLockWaitView(TLockWaitView view) {
+  lockWaitThread = std::this_thread::get_id();
+  lockWaitView = view;
+}
 
 bool WriteWhole(const std::string& localPath, const std::string& bytes, bool syncFolder, bool syncFile) {
   if (!reach::MayWrite(localPath)) {
@@ -160,6 +187,7 @@ TSeenLock::TSeenLock() {
     // leaves it not held. After one wait in vain, a holder that still does not let go is not
     // waited for again: each request waits once at the most.
     const int tries = state.waitedInVain ? 1 : kLockTries;
+    TToldWait told;
     for (int tried = 0; state.fd < 0 && state.error == 0; ++tried) {
       const int fd = open();
       if (fd < 0) {
@@ -176,6 +204,7 @@ TSeenLock::TSeenLock() {
           state.error = EWOULDBLOCK;
           break;
         }
+        told.Waiting();
         ::usleep(5000);
       }
       // A file removed (a clean-up) or replaced while this program waited is locked by nobody

@@ -41,6 +41,11 @@ class TSeenLock {
   bool Held() const;
 };
 
+// What shows that a program waits for another's hold of the lock (set once at the start; the
+// shared progress window): shown while the wait lasts, on the thread that set it.
+using TLockWaitView = void (*)(bool visible, const std::string& caption, const std::string& state);
+void SetLockWaitView(TLockWaitView view);
+
 class TUnitStanding {
  public:
   TUnitStanding();

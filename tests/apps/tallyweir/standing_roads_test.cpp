@@ -12,6 +12,9 @@ namespace tw::testing::crash {
 namespace {
 
 const std::string kSeen = "/c/temp/brelkin/plugin/seen/";
+// What she reads when the record, or the claim on her base, was not saved.
+const std::string kStandingNotSavedText = "单位与服务器数据的对应记录没有保存到本地",
+                  kClaimNotSavedText = "看到的数据包的使用记录没有保存到本地";
 const std::string kSubmit = "SubmitData silent=true", kSubmitAgain = "SubmitData silent=true;url=client/uploaddata.jsp";
 
 std::string Md5Hex(const std::string& bytes) {
@@ -289,6 +292,31 @@ TEST_F(StandingRoadsTest, WhatNamesHerBaseCannotBeKnownAndHerBaseStays) {
     EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
     EXPECT_EQ(OnServer(url, home + "-peek"), (std::vector<std::string>{"5", "7"}));
   });
+}
+
+// Program Y of her folder stops while it holds the folder's lock (just before it names its new
+// record). Her submission with the page's own success text waits once for Y, then goes: she reads
+// the page's text and, with it, that the record was not saved and why, in words.
+TEST_F(StandingRoadsTest, AHolderThatStoppedIsWaitedForOnceAndTheUnsavedRecordIsSaid) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const std::string home = root() + "/stopped", url = server->url();
+  ProgramRun y(home, StartAt(url, true, {"SetCellValue rpt=JB;cell=B1;value=7", kSubmit}),
+               {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_PAUSE_ON", "rename " + home + kSeen + "standing"}}, "-y");
+  ASSERT_TRUE(y.Stopped()) << ReadAll(y.outputFile);
+  const std::string submit = "SubmitData okinfo=page-says-done";
+  ProgramRun x(home, StartAt(url, true, {"SetCellValue rpt=JB;cell=A1;value=5", submit}), {}, "-x");
+  EXPECT_FALSE(x.Killed());
+  y.Continue();
+  EXPECT_FALSE(y.Killed());
+  std::string told;
+  for (const std::string& line : x.Output())
+    if (line.rfind("box: ", 0) == 0 && line.find("page-says-done") != std::string::npos) told = line;
+  EXPECT_TRUE(told.find(U(kStandingNotSavedText)) != std::string::npos || told.find(U(kClaimNotSavedText)) != std::string::npos)
+      << told;
+  EXPECT_NE(told.find(U("锁定")), std::string::npos) << told;
+  EXPECT_EQ(told.find(U("系统错误")), std::string::npos) << told;
 }
 
 // Two report servers list the same task: the second (S2) started on a copy of the first's folder,
