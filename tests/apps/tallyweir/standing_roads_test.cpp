@@ -319,6 +319,28 @@ TEST_F(StandingRoadsTest, AHolderThatStoppedIsWaitedForOnceAndTheUnsavedRecordIs
   EXPECT_EQ(told.find(U("系统错误")), std::string::npos) << told;
 }
 
+// Her submission's reply is lost; in the same program she then reaches the same server by its
+// address written without the closing "/" (or with its scheme in capitals) and submits again: the
+// package the server holds is her own, so she is asked nothing and the submission goes.
+TEST_F(StandingRoadsTest, TheSameServerByAnotherTextOfItsAddressKnowsHerOwnPackage) {
+  const std::string url = server->url();
+  ASSERT_EQ(url.back(), '/');
+  for (const std::string& again : {url.substr(0, url.size() - 1), "HTTP" + url.substr(4)}) {
+    SCOPED_TRACE(again);
+    server->SetSwitch("client/uploaddata.jsp", "drop=2");
+    ProgramRun run(root() + "/texts" + std::to_string(again.size()),
+                   StartAt(url, true, {"SetCellValue rpt=JB;cell=A1;value=5", kSubmit, "SetServerUrl serverurl=" + again,
+                                       "LoginTask taskid=" + kTaskId + ";userid=u1;password=s3cret;btype=0",
+                                       "SetCellValue rpt=JB;cell=A1;value=6", kSubmitAgain}));
+    EXPECT_FALSE(run.Killed());
+    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+    const std::vector<std::string> output = run.Output();
+    EXPECT_EQ(Questions(output), 0);
+    EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
+    EXPECT_EQ(OnServer(url, root() + "/texts-reader")[0], "6");
+  }
+}
+
 // Two report servers list the same task: the second (S2) started on a copy of the first's folder,
 // as a server moved to another address while the old one still runs. She works on both from one
 // plug-in folder. On S2, after another person's 2, she types B1 = 7 and the submission fails; she
