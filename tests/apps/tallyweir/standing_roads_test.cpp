@@ -341,6 +341,41 @@ TEST_F(StandingRoadsTest, TheSameServerByAnotherTextOfItsAddressKnowsHerOwnPacka
   }
 }
 
+// Her submission's reply is lost (the server holds her 5); she types 6 and submits again while
+// the server's replies to the submission's own check of its data are lost (once: the check made
+// after the server's refusal; twice: neither check made). She never reads that another person
+// filled the unit in: her own package is taken as what her figures stand on and the submission
+// goes, or she reads that the check could not be made; her next submission goes.
+TEST_F(StandingRoadsTest, ACheckOfTheServersDataThatCouldNotBeMadeIsSaidAsSuch) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  for (const int lost : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(lost) + " replies lost");
+    const std::unique_ptr<TrialServer> own = NewServer("server-check" + std::to_string(lost));
+    const std::string url = own->Url(), submit = "SubmitData silent=false;showokinfo=false";
+    own->process->SetSwitch("client/uploaddata.jsp", "drop=2");
+    ProgramRun run(root() + "/check" + std::to_string(lost),
+                   StartAt(url, true, {"SetCellValue rpt=JB;cell=A1;value=5", kSubmit, "SetCellValue rpt=JB;cell=A1;value=6",
+                                       "makeDataPackage fn=c:\\temp\\pause-check.NDT", submit, kSubmitAgain}),
+                   {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_PAUSE_ON", "pause-check"}});
+    ASSERT_TRUE(run.Stopped()) << ReadAll(run.outputFile);
+    own->process->SetSwitch("client/uploaddata.jsp", "clear=1");
+    own->process->SetSwitch("client/downloaddata.jsp", "drop=" + std::to_string(lost));
+    run.Continue();
+    EXPECT_FALSE(run.Killed());
+    own->process->SetSwitch("client/downloaddata.jsp", "clear=1");
+    const std::vector<std::string> output = run.Output();
+    EXPECT_EQ(Questions(output), 0);
+    EXPECT_FALSE(Asked(output, "其他人填报了该户数据")) << "her own package was called another person's";
+    if (ResultOf(output, submit) != "OK") {
+      EXPECT_TRUE(Asked(output, "无法下载这些数据进行检查")) << ReadAll(run.outputFile);
+    }
+    EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
+    EXPECT_EQ(OnServer(url, root() + "/check-reader" + std::to_string(lost))[0], "6");
+  }
+}
+
 // Two report servers list the same task: the second (S2) started on a copy of the first's folder,
 // as a server moved to another address while the old one still runs. She works on both from one
 // plug-in folder. On S2, after another person's 2, she types B1 = 7 and the submission fails; she
