@@ -185,7 +185,7 @@ TSeenLock::TSeenLock() {
     };
     // Never as if it worked: a file system without locks, or a holder that does not let go,
     // leaves it not held. After one wait in vain, a holder that still does not let go is not
-    // waited for again: each request waits once at the most.
+    // waited for again until the lock was had: her requests do not wait one after another.
     const int tries = state.waitedInVain ? 1 : kLockTries;
     TToldWait told;
     for (int tried = 0; state.fd < 0 && state.error == 0; ++tried) {
