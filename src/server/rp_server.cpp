@@ -1,6 +1,8 @@
 // TRpServer: address, state, session binding, reply handling and the generic requests.
 #include "server/rp_server.h"
 
+#include <cctype>
+
 #include "core/exception.h"
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
@@ -91,6 +93,21 @@ std::string TRpServer::NormalizeUrl(std::string_view url, bool secure) {
 }
 
 std::string TRpServer::GetBaseUrl() const { return NormalizeUrl(url_, secure_); }
+
+std::string TRpServer::KeyOfUrl(std::string_view url, bool secure) {
+  std::string s = NormalizeUrl(url, secure);
+  const size_t sep = s.find("://");
+  const size_t slash = s.find('/', sep + 3);
+  std::string site = s.substr(0, slash), path = s.substr(slash);
+  for (char& ch : site) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const std::string_view defaultPort = site.starts_with("https://") ? ":443" : site.starts_with("http://") ? ":80" : "";
+  if (!defaultPort.empty() && site.ends_with(defaultPort) && site.find(':', sep + 3) == site.size() - defaultPort.size())
+    site.resize(site.size() - defaultPort.size());
+  while (path.size() > 1 && path.ends_with("//")) path.pop_back();
+  return site + path;
+}
+
+std::string TRpServer::ServerKey() const { return KeyOfUrl(url_, secure_); }
 
 void TRpServer::SetProxyHost(std::string_view host) { session_->SetProxyHost(host); }
 void TRpServer::SetProxyPort(int port) { session_->SetProxyPort(port); }

@@ -68,6 +68,11 @@ class TRpServer {
   // when secure and the host has no port, ":443".
   std::string GetBaseUrl() const;
   static std::string NormalizeUrl(std::string_view url, bool secure);
+  // The server as what this machine keeps of it is keyed: the address however it was written
+  // (scheme and host in small letters, the scheme's own port left out, one closing "/"). Another
+  // host text (another address of the same machine) is another server: nothing tells it is not.
+  std::string ServerKey() const;
+  static std::string KeyOfUrl(std::string_view url, bool secure);
   void SetProxyHost(std::string_view host);
   void SetProxyPort(int port);
   void SetProxyUser(std::string_view user);

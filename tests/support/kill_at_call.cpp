@@ -21,12 +21,16 @@
 //   TW_FAIL_OPENS "0": opens for writing go on (only what they would write fails)
 //   TW_FAIL_ERROR  the error those calls fail with (a number; unset: EIO)
 //   TW_FAIL_READ  a text: every read of a file whose path holds it fails with EIO (not counted)
+//   TW_FAIL_LIST  a text: every listing of a folder whose path holds it fails with EIO (not counted)
+//   TW_FAIL_ON    a text: the first counted call whose log line ("what PATH") holds it fails as
+//                 TW_FAIL_AT's does
 //   TW_PAUSE_AT   N: the program stops itself (SIGSTOP) just before its Nth call, as a program the
 //                 system does not run for a while; SIGCONT lets it go on
 //   TW_PAUSE_ON   a text: the same before the first call whose log line ("what PATH") holds it
 //   TW_PAUSE_AFTER_ON  a text: the same just after the first rename whose log line holds it, done
 //   TW_PID        a number the program gets as its process id, the same at every start (as in a
 //                 container that runs nothing else)
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -132,6 +136,9 @@ int Count(const char* what, const char* path) {
   const int from = std::atoi(Env("TW_FAIL_FROM"));
   if (from > 0 && n >= from) failing = true;
   if (n == std::atoi(Env("TW_FAIL_AT"))) failOnce = true;
+  static std::atomic<bool> failedOn{false};
+  const char* failOn = Env("TW_FAIL_ON");
+  if (*failOn && std::strstr(line, failOn) && !failedOn.exchange(true)) failOnce = true;
   return n;
 }
 
@@ -264,6 +271,27 @@ bool FailsToRead(int fd) {
   if (!std::strstr(path, text)) return false;
   errno = EIO;
   return true;
+}
+
+// A listing of a folder whose path holds TW_FAIL_LIST.
+bool FailsToList(const char* path) {
+  const char* text = Env("TW_FAIL_LIST");
+  if (!*text || !path || !std::strstr(path, text)) return false;
+  errno = EIO;
+  return true;
+}
+
+DIR* opendir(const char* path) {
+  if (FailsToList(path)) return nullptr;
+  return Real<DIR* (*)(const char*)>("opendir")(path);
+}
+
+// The standard library lists a folder it opened itself.
+DIR* fdopendir(int fd) {
+  char path[4096];
+  PathOf(fd, path);
+  if (FailsToList(path)) return nullptr;
+  return Real<DIR* (*)(int)>("fdopendir")(fd);
 }
 
 ssize_t read(int fd, void* buffer, size_t size) {

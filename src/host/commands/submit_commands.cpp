@@ -214,21 +214,42 @@ void MarkSentUnconfirmed(C& c, model::TTask& task, const std::string& package) {
   FlushStanding(c);
 }
 
+// The server's refusal of a package built on data older than it holds.
+constexpr const char* kStaleRefusal = "在您填报数据期间已有其他人填报了该户数据";
+// What she reads when the server's newer data could not be fetched to be checked.
+constexpr const char* kCheckNotMade = "服务器上该户的数据比您填报时看到的新，但无法下载这些数据进行检查，上报没有完成，请稍后再试";
+
 // After an upload that failed: when the server refused the package for data another user sent
 // meanwhile, the user is asked about them as before a submission; true when the package goes
 // again ("上报"). Otherwise the failure stands, and the package counts as this control's own
 // should the server hold it after all.
-bool SendAgainAfterFailure(C& c, view::TRpWorkSpace& ws, model::TTask& task, const std::string& package) {
+bool SendAgainAfterFailure(C& c, view::TRpWorkSpace& ws, model::TTask& task, const std::string& package,
+                           const std::exception& refusal, std::string* told) {
   MarkSentUnconfirmed(c, task, package);
   TServerDataSince data;
+  // A refusal for newer data on the server whose newer data could not be fetched: the check was
+  // not made, which is said as such, never as another person's data.
+  const bool stale = std::string_view(refusal.what()).find(kStaleRefusal) != std::string_view::npos;
   try {
     if (!FetchServerDataSince(c, task, data)) return false;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // Also when the user cancels the fetch: the upload failed, and its copy is kept as after any
     // failure.
+    if (stale && !core::IsCancel(e)) *told = kCheckNotMade;
     return false;
   }
-  if (data.mark.empty() || IsSeen(c, task, data.mark) || IsOwnUnanswered(c, task, data.mark)) return false;
+  if (data.mark.empty()) {
+    if (stale) *told = kCheckNotMade;
+    return false;
+  }
+  if (IsSeen(c, task, data.mark)) return false;
+  // Her own package whose answer was lost is the newer one: her figures stand on it, and the
+  // package goes again on it.
+  if (IsOwnUnanswered(c, task, data.mark)) {
+    if (!stale) return false;
+    NoteSeen(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.mark, data.file);
+    return true;
+  }
   AskAboutServerData(c, ws, data);
   return true;
 }
@@ -478,10 +499,12 @@ bool TellSuccess(C& c, model::TTask& task, const TSubmitParams& p, const std::st
                  const std::string& caption) {
   view::TRpWorkSpace& ws = *c.Workspace();
   if (ws.SilentMode() || p.silent) return false;
+  // A record not written is told with the page's own text too: her next merge may not know its base.
+  const std::string notSaved = c.StandingNotSaved.empty() ? "" : "\r\n" + c.StandingNotSaved;
   if (!p.okInfo.empty()) {
     if (!p.okAskUpload) {
-      ui::ShowInformation(p.okInfo);
-    } else if (ui::ConfirmYesNo(p.okInfo)) {
+      ui::ShowInformation(p.okInfo + notSaved);
+    } else if (ui::ConfirmYesNo(p.okInfo + notSaved)) {
       Submit(c, "submitReports=*;submittag=submited;okinfo=成功上报!");
     }
     return false;
@@ -503,9 +526,7 @@ bool TellSuccess(C& c, model::TTask& task, const TSubmitParams& p, const std::st
     c.SetResult("OK");
     return true;
   }
-  // A record not written is told with the outcome: her next merge may not know its base.
-  if (p.showOkInfo)
-    ui::ShowInformation("成功" + p.Action() + "数据!" + (c.StandingNotSaved.empty() ? "" : "\r\n" + c.StandingNotSaved));
+  if (p.showOkInfo) ui::ShowInformation("成功" + p.Action() + "数据!" + notSaved);
   return false;
 }
 
@@ -675,14 +696,15 @@ void Submit(C& c, const std::string& params) {
           return;
         }
         bool again = false;
+        std::string told;
         try {
-          again = SendAgainAfterFailure(c, ws, task, file);
+          again = SendAgainAfterFailure(c, ws, task, file, e, &told);
         } catch (...) {
           pending.Dropped();  // the user's choice ended the submission before anything was sent
           throw;
         }
         if (!again) {
-          fail(e);
+          fail(e, told);
           return;
         }
       }

@@ -72,16 +72,16 @@ bool Holds(const std::string& local, const std::string& digest) {
 
 // A whole gathered copy of the digest's package in the folder (a system path), "" when none.
 std::string GatheredCopy(const std::string& digest) {
-  std::error_code ignored;
-  const fs::path folder = text::LocalPath(SeenFolder());
-  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-    const std::string name = entry.path().filename().string();
+  const std::string folder = text::LocalPath(SeenFolder());
+  std::vector<std::string> names;
+  ListFolder(folder, &names);
+  for (const std::string& name : names) {
     if (!name.ends_with(kCopyExtension) || name.size() <= digest.size() + 1 + 4 ||
         name[digest.size()] != '.' || !text::AnsiSameText(name.substr(0, digest.size()), digest))
       continue;
     const std::string own = name.substr(digest.size() + 1, name.size() - digest.size() - 1 - 4);
     if (!IsDigest(own)) continue;
-    if (Holds(entry.path().string(), own)) return SeenFolder() + name;
+    if (Holds(folder + name, own)) return SeenFolder() + name;
     core::GetLogger()->WriteEntry("看到的数据包副本已损坏，不作合并基准:" + SeenFolder() + name);
   }
   return "";
@@ -123,39 +123,45 @@ TKnownWhole& KnownWhole() {
 }
 
 // The digests the back-up copies in the upload list were built on: loaded again, each merges
-// against its base, until the server took its figures (taken: their names).
-void NamedByBackUpCopies(std::set<std::string>* digests, const std::set<std::string>& taken) {
-  std::error_code ignored;
-  const fs::path folder = text::LocalPath(core::GetPluginFolder() + "upload\\");
-  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-    if (!entry.is_regular_file(ignored) || taken.count(entry.path().filename().string()) > 0) continue;
-    const std::string builtOn = BuiltOnPackage(text::SystemPath(entry.path().string()));
+// against its base, until the server took its figures (taken: their names). False when the list
+// cannot be listed or a copy in it cannot be read: it may name anything.
+bool NamedByBackUpCopies(std::set<std::string>* digests, const std::set<std::string>& taken) {
+  const std::string folder = text::LocalPath(core::GetPluginFolder() + "upload\\");
+  std::vector<std::string> names;
+  if (!ListFolder(folder, &names)) return false;
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::stat((folder + name).c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode) || taken.count(name) > 0) continue;
+    bool readable = false;
+    const std::string builtOn = BuiltOnPackage(text::SystemPath(folder + name), &readable);
+    if (!readable) return false;
     if (IsDigest(builtOn)) digests->insert(builtOn);
   }
+  return true;
 }
 
 // The copies nothing names any more go, with the temporaries of writes a killed program left;
 // only under the folder's lock, so that no program's copy goes between its writing and its claim.
-void LetGoOfUnnamed(const fs::path& folder, const std::string& kept, TUnitStanding& standing) {
+// Only on positive knowledge: a record, claim, list or copy that cannot be read keeps every copy.
+void LetGoOfUnnamed(const std::string& folder, const std::string& kept, TUnitStanding& standing) {
   TSeenLock lock;
   if (!lock.Held()) return;
   std::set<std::string> named{kept}, taken;
-  // A record that does not read whole names what it held no longer: nothing goes by it.
-  if (!standing.Named(&named, &taken)) return;
-  NamedByBackUpCopies(&named, taken);
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-    const std::string name = entry.path().filename().string();
+  std::vector<std::string> names;
+  if (!standing.Named(&named, &taken) || !NamedByBackUpCopies(&named, taken) || !ListFolder(folder, &names)) return;
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
     if (name.ends_with(kCopyExtension)) {
       // A gathered copy goes by the digest its name starts with.
       std::string digest = name.substr(0, std::min(name.size() - 4, name.find('.')));
       for (char& ch : digest) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       if (named.count(digest) == 0 && named.count(name.substr(0, digest.size())) == 0) {
-        KnownWhole().Forget(entry.path().string());
-        core::local::RemoveTree(entry.path().string());
+        KnownWhole().Forget(path);
+        core::local::RemoveTree(path);
       }
     } else if (vcl::IsBesideFileOfEndedProcess(name)) {
-      core::local::RemoveTree(entry.path().string());
+      core::local::RemoveTree(path);
     }
   }
 }
@@ -212,7 +218,7 @@ bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TU
     }
     KnownWhole().Add(copy);
     // Only a new copy can make the folder grow: then what nothing names goes.
-    if (standing) LetGoOfUnnamed(folder, text::AnsiLowerCase(digest), *standing);
+    if (standing) LetGoOfUnnamed(folder.string(), text::AnsiLowerCase(digest), *standing);
     return true;
   } catch (const std::exception&) {
     // The folder cannot be had: a later merge is told its base is unknown.
@@ -247,10 +253,13 @@ bool KeepCopiesApartFrom(const std::string& localPath) {
   struct stat shared {};
   if (::stat(localPath.c_str(), &shared) != 0) return false;
   if (shared.st_nlink < 2) return true;
-  std::error_code ignored;
+  // A folder that cannot be listed may hold the copy that shares the bytes: not apart.
+  const std::string folder = text::LocalPath(SeenFolder());
+  std::vector<std::string> names;
+  if (!ListFolder(folder, &names)) return false;
   bool apart = true;
-  for (const auto& entry : fs::directory_iterator(text::LocalPath(SeenFolder()), ignored)) {
-    const std::string copy = entry.path().string();
+  for (const std::string& name : names) {
+    const std::string copy = folder + name;
     struct stat st {};
     if (::stat(copy.c_str(), &st) != 0 || st.st_dev != shared.st_dev || st.st_ino != shared.st_ino) continue;
     std::string bytes;

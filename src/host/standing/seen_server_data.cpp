@@ -13,18 +13,22 @@ namespace tw::host {
 
 namespace {
 
-// A key of a package file's head; "" when absent or the file cannot be read.
-std::string HeadValue(const std::string& packageFile, const char* key) {
+// A key of a package file's head; "" when absent or the file cannot be read (readable, when
+// given, then false).
+std::string HeadValue(const std::string& packageFile, const char* key, bool* readable = nullptr) {
   std::string identity;
+  if (readable) *readable = false;
   try {
     vcl::TFileStream file(packageFile, vcl::fmOpenRead);
     std::string head(4096, '\0');
     int got = 0;
     while (got < static_cast<int>(head.size())) {
       const int n = file.Read(head.data() + got, static_cast<int>(head.size()) - got);
-      if (n <= 0) break;
+      if (n < 0) return "";
+      if (n == 0) break;
       got += n;
     }
+    if (readable) *readable = true;
     head.resize(static_cast<size_t>(got));
     server::TPackageText text(head);
     server::TDataPackageHead read;
@@ -42,7 +46,9 @@ std::string NamedStoredPackage(const std::string& packageFile) {
   return HeadValue(packageFile, server::kLatestPackageKey);
 }
 
-std::string BuiltOnPackage(const std::string& packageFile) { return HeadValue(packageFile, kBuiltOnKey); }
+std::string BuiltOnPackage(const std::string& packageFile, bool* readable) {
+  return HeadValue(packageFile, kBuiltOnKey, readable);
+}
 
 std::string SeenDataMark(const std::string& bbq, const std::string& id, const std::string& type,
                          const std::string& packageFile) {

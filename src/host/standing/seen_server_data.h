@@ -31,8 +31,8 @@ std::string SeenDataMark(const std::string& bbq, const std::string& id, const st
 std::string NamedStoredPackage(const std::string& packageFile);
 
 // The digest of the package a package file's head says it was built on (kBuiltOnKey); "" when none
-// is named or the file cannot be read.
-std::string BuiltOnPackage(const std::string& packageFile);
+// is named or the file cannot be read (readable, when given, then false).
+std::string BuiltOnPackage(const std::string& packageFile, bool* readable = nullptr);
 
 // The mark of a unit's package the server just answered. A package built from the unit's stored
 // packages stands for the latest of them, which its head names; that name is taken only when the

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "core/local_files.h"
 #include "core/logger.h"
@@ -33,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kFirstLinePrefix = "tallyweir unit standing ";
 constexpr const char* kFirstLine = "tallyweir unit standing 2\n";
 constexpr const char* kLastLine = "end ";
 constexpr const char* kUnknown = "?";
@@ -79,12 +82,42 @@ std::string ClaimsFolder() { return LocalSeen() + "claims/"; }
 // The process's hold of the lock: one descriptor whoever nests.
 struct TLockState {
   std::recursive_mutex guard;
+  std::string path;
   int depth = 0, fd = -1, error = 0;
+  bool waitedInVain = false;  // the last try for the lock ran out of time
 };
 TLockState& LockState() {
   static TLockState state;
   return state;
 }
+
+// Whether the open file is the one at the path now.
+bool IsAtPath(int fd, const std::string& path) {
+  struct stat held {}, named {};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// What shows a wait for the lock, and the thread it shows on.
+std::atomic<TLockWaitView> lockWaitView{nullptr};
+std::thread::id lockWaitThread;
+
+// Shown from the first wait on until the lock is had or given up.
+class TToldWait {
+ public:
+  void Waiting() {
+    const TLockWaitView view = lockWaitView.load();
+    if (shown_ || !view || std::this_thread::get_id() != lockWaitThread) return;
+    shown_ = true;
+    view(true, "请稍等...", "正在等待其他程序释放本地记录...");
+  }
+  ~TToldWait() {
+    if (shown_) lockWaitView.load()(false, "", "");
+  }
+
+ private:
+  bool shown_ = false;
+};
 
 // This program's number among the controls of its process.
 std::atomic<int> nextProgram{0};
@@ -92,6 +125,11 @@ std::atomic<int> nextProgram{0};
 }  // namespace
 
 std::string SeenFolder() { return core::GetPluginFolder() + "seen\\"; }
+
+void SetLockWaitView(TLockWaitView view) {
+  lockWaitThread = std::this_thread::get_id();
+  lockWaitView = view;
+}
 
 bool WriteWhole(const std::string& localPath, const std::string& bytes, bool syncFolder, bool syncFile) {
   if (!reach::MayWrite(localPath)) {
@@ -121,6 +159,11 @@ bool WriteWhole(const std::string& localPath, const std::string& bytes, bool syn
   return false;
 }
 
+bool ListFolder(const std::string& localFolder, std::vector<std::string>* names) {
+  if (vcl::DiskCalls().ListFolder(localFolder.c_str(), names) == 0) return true;
+  return errno == ENOENT;
+}
+
 TSeenLock::TSeenLock() {
   TLockState& state = LockState();
   state.guard.lock();
@@ -134,30 +177,46 @@ TSeenLock::TSeenLock() {
       return;
     }
     vcl::TDiskCalls& disk = vcl::DiskCalls();
-    state.fd = disk.Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (state.fd < 0 && errno == ENOENT && core::local::MakeDirs(folder.substr(0, folder.size() - 1)))
-      state.fd = disk.Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (state.fd < 0) {
-      state.error = errno;
-      return;
-    }
+    auto open = [&] {
+      int fd = disk.Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      if (fd < 0 && errno == ENOENT && core::local::MakeDirs(folder.substr(0, folder.size() - 1)))
+        fd = disk.Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      return fd;
+    };
     // Never as if it worked: a file system without locks, or a holder that does not let go,
-    // leaves it not held.
-    for (int tries = 0; disk.Lock(state.fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
-      if (errno != EWOULDBLOCK && errno != EINTR) {
+    // leaves it not held. After one wait in vain, a holder that still does not let go is not
+    // waited for again until the lock was had: her requests do not wait one after another.
+    const int tries = state.waitedInVain ? 1 : kLockTries;
+    TToldWait told;
+    for (int tried = 0; state.fd < 0 && state.error == 0; ++tried) {
+      const int fd = open();
+      if (fd < 0) {
         state.error = errno;
         break;
       }
-      if (tries >= kLockTries) {
-        state.error = ENOLCK;
-        break;
+      for (;; ++tried) {
+        if (disk.Lock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+          state.error = errno;
+          break;
+        }
+        if (tried >= tries) {
+          state.error = EWOULDBLOCK;
+          break;
+        }
+        told.Waiting();
+        ::usleep(5000);
       }
-      ::usleep(5000);
+      // A file removed (a clean-up) or replaced while this program waited is locked by nobody
+      // else: only the file at the path now keeps other programs out.
+      if (state.error == 0 && IsAtPath(fd, path)) {
+        state.fd = fd;
+        state.path = path;
+      }
+      else ::close(fd);
+      if (state.error == 0 && state.fd < 0 && tried >= tries) state.error = EWOULDBLOCK;
     }
-    if (state.error != 0) {
-      ::close(state.fd);
-      state.fd = -1;
-    }
+    state.waitedInVain = state.error == EWOULDBLOCK;
   } catch (const std::exception&) {
     state.error = EIO;
   }
@@ -174,8 +233,9 @@ TSeenLock::~TSeenLock() {
 
 bool TSeenLock::Held() const {
   const TLockState& state = LockState();
-  if (state.fd >= 0) return true;
-  errno = state.error ? state.error : ENOLCK;
+  // A lock file removed (a clean-up) since it was locked keeps nobody out any more.
+  if (state.fd >= 0 && IsAtPath(state.fd, state.path)) return true;
+  errno = state.fd >= 0 ? ESTALE : state.error ? state.error : ENOLCK;
   return false;
 }
 
@@ -195,21 +255,27 @@ std::string TUnitStanding::Key(const TStandingUnit& unit) {
          Escaped(unit.bbq) + "\t" + Escaped(unit.id) + "\t" + Escaped(unit.type);
 }
 
-bool TUnitStanding::ReadDisk(TRecord* record) {
+TUnitStanding::TRead TUnitStanding::ReadDisk(TRecord* record) {
   *record = {};
   std::string path;
   try {
     path = RecordPath();
   } catch (const std::exception&) {
-    return false;
+    return TRead::Unreadable;
   }
-  if (::access(path.c_str(), F_OK) != 0) return errno == ENOENT;
+  if (::access(path.c_str(), F_OK) != 0) return errno == ENOENT ? TRead::Whole : TRead::Unreadable;
   std::string text;
-  if (!vcl::TryReadFileBytes(text::SystemPath(path), &text)) return false;
+  if (!vcl::TryReadFileBytes(text::SystemPath(path), &text)) return TRead::Unreadable;
+  // Another version's record (an earlier one's, or a later one's) holds what this one cannot
+  // read: it is never written over.
+  if (text.starts_with(kFirstLinePrefix) && !text.starts_with(kFirstLine)) {
+    const size_t end = text.find('\n');
+    if (end != std::string::npos && end > std::string_view(kFirstLinePrefix).size()) return TRead::OtherVersion;
+  }
   const size_t last = text.rfind(kLastLine);
   if (!text.starts_with(kFirstLine) || last == std::string::npos || text.back() != '\n' ||
       text.substr(last + 4, text.size() - last - 5) != Md5Hex(text.substr(0, last)))
-    return false;
+    return TRead::Torn;
   for (const std::string& line : Split(text.substr(0, last), '\n')) {
     const std::vector<std::string> fields = Split(line, '\t');
     if (fields.size() == 8 && fields[0] == "B") {
@@ -220,76 +286,98 @@ bool TUnitStanding::ReadDisk(TRecord* record) {
       record->taken.insert(fields[1]);
     }
   }
-  return true;
+  return TRead::Whole;
 }
 
 std::string TUnitStanding::Base(const TStandingUnit& unit) {
   const std::string key = Key(unit);
   if (const auto own = bases_.find(key); own != bases_.end()) return own->second;
-  if (!loaded_) {
-    loaded_ = true;
-    // A record that does not read whole leaves every unit's base unknown.
-    ReadDisk(&disk_);
-  }
-  const auto named = disk_.bases.find(key);
-  if (named == disk_.bases.end() || named->second == kUnknown) return "";
-  // The figures shown stand on it now: claimed, so that no other program lets its copy go.
+  // Read afresh at each unit's first use: another program may have moved the unit since this one
+  // started. Read and claimed under one hold of the lock, so that no copy goes between them.
+  TSeenLock lock;
+  if (!lock.Held()) return "";
+  TRecord record;
+  // A record that does not read whole leaves every unit's base unknown.
+  if (ReadDisk(&record) != TRead::Whole) return "";
+  const auto named = record.bases.find(key);
+  if (named == record.bases.end() || named->second == kUnknown) return "";
+  // The figures shown stand on it now: claimed, so that no other program lets its copy go; a
+  // claim that could not be written leaves them on nothing known.
   bases_[key] = named->second;
-  WriteClaim();
-  return named->second;
+  if (WriteClaim()) return named->second;
+  bases_.erase(key);
+  return "";
 }
 
-void TUnitStanding::SetBase(const TStandingUnit& unit, const std::string& digest) {
+bool TUnitStanding::SetBase(const TStandingUnit& unit, const std::string& digest) {
   const std::string key = Key(unit);
   const auto own = bases_.find(key);
-  if (own != bases_.end() && own->second == digest) return;
+  if (own != bases_.end() && own->second == digest) return true;
   bases_[key] = digest;
   unwritten_.insert(key);
-  WriteClaim();
+  // Written again before each later request (Flush) until it goes.
+  return WriteClaim();
 }
 
-void TUnitStanding::WriteClaim() {
+std::string TUnitStanding::ClaimText() const {
   std::set<std::string> digests;
   for (const auto& [key, digest] : bases_)
     if (!digest.empty()) digests.insert(digest);
   std::string text;
   for (const std::string& digest : digests) text += digest + "\n";
-  if (text == claimed_) return;
+  return text;
+}
+
+bool TUnitStanding::ClaimWritten() const { return ClaimText() == claimed_; }
+
+bool TUnitStanding::WriteClaim() {
+  const std::string text = ClaimText();
+  if (text == claimed_) return true;
+  int error = EIO;
   try {
-    if (claim_.empty()) {
-      const std::string folder = ClaimsFolder();
-      core::local::MakeDirs(folder.substr(0, folder.size() - 1));
-      claim_ = folder + vcl::OwnedTempTag() + "." + std::to_string(nextProgram++) + kClaimExtension;
-    }
-    // Written in place under the lock: a program letting copies go reads it only under the lock,
-    // whole; one a kill cut short is of a program that ended, which stands on nothing.
+    // Written only under the lock (a program letting copies go reads it only under the lock),
+    // and whole: a failed write leaves the claim before it, never one that names less.
     TSeenLock lock;
-    vcl::TDiskCalls& disk = vcl::DiskCalls();
-    const int fd = reach::MayWrite(claim_) ? disk.Open(claim_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-    bool whole = fd >= 0;
-    for (size_t done = 0; whole && done < text.size();) {
-      const ssize_t n = disk.Write(fd, text.data() + done, text.size() - done);
-      if (n <= 0) whole = false;
-      else done += static_cast<size_t>(n);
+    if (lock.Held()) {
+      if (claim_.empty()) {
+        const std::string folder = ClaimsFolder();
+        core::local::MakeDirs(folder.substr(0, folder.size() - 1));
+        claim_ = folder + vcl::OwnedTempTag() + "." + std::to_string(nextProgram++) + kClaimExtension;
+      }
+      // No sync: a power cut ends every program, and their claims with them. A second try for a
+      // disk that failed once.
+      for (int tries = 0; tries < 2; ++tries)
+        if (WriteWhole(claim_, text, false, false)) {
+          claimed_ = text;
+          return true;
+        }
     }
-    if (fd >= 0) ::close(fd);
-    if (whole) {
-      claimed_ = text;
-      return;
-    }
-    claimed_.clear();
+    error = errno;
   } catch (const std::exception&) {
   }
-  // A copy let go under this program after all is told as an unknown base when it merges.
-  core::GetLogger()->WriteEntry("看到的数据包的使用记录没有保存到本地:" + claim_);
+  core::GetLogger()->WriteEntry(std::string(kClaimNotSaved) + ":" + text::DiskFailureReason(error) + " " + claim_);
+  errno = error;
+  return false;
 }
 
 bool TUnitStanding::Flush() {
-  if (unwritten_.empty() && taken_.empty()) return true;
+  if (unwritten_.empty() && taken_.empty() && ClaimWritten()) return true;
   TSeenLock lock;
-  if (!lock.Held()) return false;
+  // A claim that did not go before goes now, before the request that depends on it.
+  if (!WriteClaim() || !lock.Held()) return false;
+  if (unwritten_.empty() && taken_.empty()) return true;
   TRecord record;
-  ReadDisk(&record);
+  // What cannot be read is never written over: the entries of other programs and accounts stay.
+  switch (ReadDisk(&record)) {
+    case TRead::Unreadable:
+      errno = EIO;
+      return false;
+    case TRead::OtherVersion:
+      errno = EPROTO;
+      return false;
+    default:
+      break;
+  }
   for (const std::string& key : unwritten_) {
     const std::string& base = bases_[key];
     record.bases[key] = base.empty() ? kUnknown : base;
@@ -307,13 +395,12 @@ bool TUnitStanding::Flush() {
   for (const std::string& name : record.taken) text += "C\t" + name + "\n";
   text += kLastLine + Md5Hex(text) + "\n";
   try {
-    if (!WriteWhole(RecordPath(), text)) return false;
+    // Read, changed and written under one lock that still keeps the others out.
+    if (!lock.Held() || !WriteWhole(RecordPath(), text)) return false;
   } catch (const std::exception&) {
     errno = EIO;
     return false;
   }
-  disk_ = std::move(record);
-  loaded_ = true;
   unwritten_.clear();
   taken_.clear();
   return true;
@@ -353,18 +440,20 @@ void TUnitStanding::Confirmed(const TStandingUnit& unit) {
 
 bool TUnitStanding::Named(std::set<std::string>* digests, std::set<std::string>* takenCopies) {
   TRecord record;
-  const bool whole = ReadDisk(&record);
+  const bool whole = ReadDisk(&record) == TRead::Whole;
   for (const auto& [key, base] : record.bases)
     if (base != kUnknown) digests->insert(base);
   takenCopies->insert(record.taken.begin(), record.taken.end());
   takenCopies->insert(taken_.begin(), taken_.end());
   for (const auto& [key, digest] : bases_)
     if (!digest.empty()) digests->insert(digest);
-  // Every living program's claim; those of programs that ended go.
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(ClaimsFolder(), ignored)) {
-    const std::string name = entry.path().filename().string();
-    const std::string path = entry.path().string();
+  // Every living program's claim; those of programs that ended go. A folder that cannot be
+  // listed, or a claim that cannot be read, may name anything.
+  const std::string folder = ClaimsFolder();
+  std::vector<std::string> names;
+  if (!ListFolder(folder, &names)) return false;
+  for (const std::string& name : names) {
+    const std::string path = folder + name;
     if (!name.ends_with(kClaimExtension)) {
       if (vcl::IsBesideFileOfEndedProcess(name) && reach::MayWrite(path)) vcl::DiskCalls().Unlink(path.c_str());
       continue;
@@ -375,7 +464,7 @@ bool TUnitStanding::Named(std::set<std::string>* digests, std::set<std::string>*
       continue;
     }
     std::string text;
-    if (!vcl::TryReadFileBytes(text::SystemPath(path), &text)) return false;  // a claim unread names anything
+    if (!vcl::TryReadFileBytes(text::SystemPath(path), &text)) return false;
     for (const std::string& digest : Split(text, '\n'))
       if (!digest.empty()) digests->insert(digest);
   }
@@ -383,13 +472,13 @@ bool TUnitStanding::Named(std::set<std::string>* digests, std::set<std::string>*
 }
 
 TStandingUnit UnitOf(TRpPlugInCommander& c, const std::string& bbq, const std::string& id, const std::string& type) {
-  return {c.Server().ServerUrl(), c.Server().UserId(), c.TaskId, bbq, id, type};
+  return {c.Server().ServerKey(), c.Server().UserId(), c.TaskId, bbq, id, type};
 }
 
 bool FlushStanding(TRpPlugInCommander& c) {
   if (c.Standing.Flush()) return true;
   const std::string reason = text::DiskFailureReason(errno);
-  c.StandingNotSaved = std::string(kStandingNotSaved) + ":" + reason;
+  c.StandingNotSaved = std::string(c.Standing.ClaimWritten() ? kStandingNotSaved : kClaimNotSaved) + ":" + reason;
   core::GetLogger()->WriteEntry(c.StandingNotSaved);
   return false;
 }
@@ -409,7 +498,9 @@ void NoteSeen(TRpPlugInCommander& c, const std::string& bbq, const std::string& 
   // go between them.
   TSeenLock lock;
   if (!digest.empty() && !packageFile.empty()) KeepSeenPackage(c.ServerDataSeen, packageFile, &c.Standing, syncedCopy);
-  c.Standing.SetBase(UnitOf(c, bbq, id, type), digest);
+  if (c.Standing.SetBase(UnitOf(c, bbq, id, type), digest)) return;
+  // Told with the outcome: until the claim is written, another program may let the copy go.
+  c.StandingNotSaved = std::string(kClaimNotSaved) + ":" + text::DiskFailureReason(errno);
 }
 
 }  // namespace tw::host

@@ -41,6 +41,11 @@ class TSeenLock {
   bool Held() const;
 };
 
+// What shows that a program waits for another's hold of the lock (set once at the start; the
+// shared progress window): shown while the wait lasts, on the thread that set it.
+using TLockWaitView = void (*)(bool visible, const std::string& caption, const std::string& state);
+void SetLockWaitView(TLockWaitView view);
+
 class TUnitStanding {
  public:
   TUnitStanding();
@@ -56,10 +61,16 @@ class TUnitStanding {
   // The unit's figures now stand on digest ("": unknown): this program's claim names it before
   // this returns (the copy kept before by KeepSeenPackage); the record gets it with the next Flush,
   // before any request that depends on it.
-  void SetBase(const TStandingUnit& unit, const std::string& digest);
+  // False when the claim could not be written (errno kept): the unit's base is then unknown.
+  bool SetBase(const TStandingUnit& unit, const std::string& digest);
   // The units changed since the last write, written whole under the lock; false (errno kept) when
-  // the record could not be written (this program still knows them; a later start does not).
+  // the record could not be written (this program still knows them; a later start does not). A
+  // record that cannot be read (EIO), or that another version wrote (EPROTO), is never written over.
   bool Flush();
+
+  // Whether the claim on disk names every base this program stands on (else it is written again
+  // at the next Flush).
+  bool ClaimWritten() const;
 
   // A package of the unit went without an answer, or its figures were loaded from a package this
   // machine made (a back-up copy): should the server hold it, that is this program's doing.
@@ -87,14 +98,14 @@ class TUnitStanding {
     std::set<std::string> taken;               // back-up copies' file names
   };
   static std::string Key(const TStandingUnit& unit);
-  // Reads the record on disk; false when it is there but not whole.
-  static bool ReadDisk(TRecord* record);
-  // This program's claim on the bases it stands on, written whole (no sync: a power cut ends
-  // every program, and their claims with them).
-  void WriteClaim();
+  // How the record on disk read: whole (or not there), cut short, not readable, of another version.
+  enum class TRead { Whole, Torn, Unreadable, OtherVersion };
+  static TRead ReadDisk(TRecord* record);
+  // This program's claim on the bases it stands on, written whole under the lock; false (errno
+  // kept, logged) when it could not be: the claim on disk is then the one before.
+  bool WriteClaim();
+  std::string ClaimText() const;
 
-  bool loaded_ = false;
-  TRecord disk_;                               // as read at the first use
   std::map<std::string, std::string> bases_;   // this program's, "" unknown
   std::set<std::string> unwritten_;            // changed in memory, the record not yet
   std::map<std::string, std::set<std::string>> sent_;
@@ -112,6 +123,9 @@ inline constexpr const char* kBuiltOnUnknown = "unknown";
 
 // What the person reads (with the outcome) when the record could not be written.
 inline constexpr const char* kStandingNotSaved = "单位与服务器数据的对应记录没有保存到本地";
+// What she reads when the claim on the base her figures stand on could not be written: their base
+// is then unknown.
+inline constexpr const char* kClaimNotSaved = "看到的数据包的使用记录没有保存到本地";
 
 // The unit of the control's task for the server and account it works for now.
 TStandingUnit UnitOf(TRpPlugInCommander& c, const std::string& bbq, const std::string& id, const std::string& type);
@@ -141,5 +155,9 @@ std::string SeenFolder();
 // folder syncs it). False (errno kept) at the first call that fails; the file is then either as
 // before or whole.
 bool WriteWhole(const std::string& localPath, const std::string& bytes, bool syncFolder = true, bool syncFile = true);
+
+// The names in the folder at a local path: true with every name, or with none when the folder is
+// not there; false (errno kept) when what it holds cannot be known (it cannot be listed whole).
+bool ListFolder(const std::string& localFolder, std::vector<std::string>* names);
 
 }  // namespace tw::host

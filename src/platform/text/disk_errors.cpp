@@ -35,6 +35,14 @@ std::string DiskFailureReason(int error) {
       return "文件正在被使用";
     case EIO:
       return "磁盘读写错误";
+    case EWOULDBLOCK:
+      return "文件被其他程序锁定，等待超时";
+    case ENOLCK:
+      return "文件系统不支持文件锁";
+    case ESTALE:
+      return "文件已被其他程序删除或替换";
+    case EPROTO:
+      return "文件由其他版本的程序写入";
     default:
       return "系统错误(" + std::to_string(error) + ")";
   }

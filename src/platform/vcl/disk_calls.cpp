@@ -1,11 +1,13 @@
 #include "platform/vcl/disk_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 namespace vcl {
@@ -33,6 +35,26 @@ int TDiskCalls::Rename(const char* from, const char* to, unsigned flags) {
 }
 
 int TDiskCalls::Unlink(const char* path) { return ::unlink(path); }
+
+int TDiskCalls::ListFolder(const char* path, std::vector<std::string>* names) {
+  names->clear();
+  DIR* folder = ::opendir(path);
+  if (!folder) return -1;
+  // readdir answers nothing both at the end and on an error: only errno tells them apart.
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder);
+    if (!entry) break;
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  const int error = errno;
+  ::closedir(folder);
+  if (error == 0) return 0;
+  names->clear();
+  errno = error;
+  return -1;
+}
 
 TDiskCalls& DiskCalls() { return *g_inForce.load(); }
 

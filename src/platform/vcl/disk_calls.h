@@ -5,6 +5,9 @@
 // fills up or fails), and the layer above cannot tell. Paths are local paths.
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 namespace vcl {
 
 class TDiskCalls {
@@ -19,6 +22,9 @@ class TDiskCalls {
   // renameat2(AT_FDCWD, from, AT_FDCWD, to, flags); flags 0: a plain rename
   virtual int Rename(const char* from, const char* to, unsigned flags);
   virtual int Unlink(const char* path);
+  // The names in a folder ("." and ".." left out): 0, or -1 (errno set) when it cannot be listed
+  // whole; names then holds nothing to go by.
+  virtual int ListFolder(const char* path, std::vector<std::string>* names);
 };
 
 // The calls in force: the system's unless a stand-in is in place.

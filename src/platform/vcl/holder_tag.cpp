@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -135,6 +136,15 @@ long long BootTime() {
   return booted;
 }
 
+// Whether /proc shows this process's own number space: mounted by another space (a new space
+// without a /proc of its own), its numbers are that space's, and a start read there says nothing
+// of a process here.
+bool ProcIsOwn() {
+  char link[32] = {};
+  const ssize_t n = ::readlink("/proc/self", link, sizeof link - 1);
+  return n > 0 && Number(std::string_view(link, static_cast<size_t>(n))) == static_cast<long long>(::syscall(SYS_getpid));
+}
+
 // Whether the process of that number is gone: only the system's "no such process" says so.
 bool Gone(long long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
@@ -190,6 +200,8 @@ bool TagOfEndedProcess(std::string_view tag, long long writtenAt) {
   if (space.empty() || space != PidSpace()) return false;
   if (pid == ::getpid()) return start != OwnStart();
   if (Gone(pid)) return true;
+  // A number in use whose start cannot be read here: its process may be the one tagged.
+  if (!ProcIsOwn()) return false;
   const long long now = StartOfProcess(pid);
   return now >= 0 && now != start;
 }

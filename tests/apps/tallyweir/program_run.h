@@ -44,14 +44,16 @@ struct ProgramRun {
   bool ended = false;
   std::string outputFile;
 
+  // name: the program among others running at once on one folder (its commands and output
+  // files are its own).
   ProgramRun(const std::string& programRoot, const std::vector<std::string>& lines,
-             const std::map<std::string, std::string>& environment = {}) {
+             const std::map<std::string, std::string>& environment = {}, const std::string& name = "") {
     std::filesystem::create_directories(programRoot);
-    const std::string commands = programRoot + "/commands.txt";
+    const std::string commands = programRoot + "/commands" + name + ".txt";
     std::ofstream out(commands);
     for (const std::string& line : lines) out << line << "\n";
     out.close();
-    outputFile = programRoot + "/output.txt";
+    outputFile = programRoot + "/output" + name + ".txt";
     pid = fork();
     if (pid == 0) {
       setenv("TALLYWEIR_ROOT", programRoot.c_str(), 1);

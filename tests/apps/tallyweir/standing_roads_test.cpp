@@ -12,6 +12,9 @@ namespace tw::testing::crash {
 namespace {
 
 const std::string kSeen = "/c/temp/brelkin/plugin/seen/";
+// What she reads when the record, or the claim on her base, was not saved.
+const std::string kStandingNotSavedText = "单位与服务器数据的对应记录没有保存到本地",
+                  kClaimNotSavedText = "看到的数据包的使用记录没有保存到本地";
 const std::string kSubmit = "SubmitData silent=true", kSubmitAgain = "SubmitData silent=true;url=client/uploaddata.jsp";
 
 std::string Md5Hex(const std::string& bytes) {
@@ -227,6 +230,150 @@ TEST_F(StandingRoadsTest, APowerCutAtEachCallOfTheRecordsWriteLosesNothing) {
   };
   RunThreeAtOnce(cuts, trial);
   EXPECT_EQ(points, static_cast<int>(cuts.size()));
+}
+
+// Program X of her folder opened the unit (its figures stand on the server's package) and stops
+// for a while before her submission; another person submits B1 = 7 meanwhile, and program Y of the
+// same folder opens the unit and submits it, keeping copies of its own, while a call on the way
+// fails: the claims cannot be listed, X's claim could not be written once, the upload list
+// cannot be listed (her base then named only by her back-up copy). Her base copy stays: X's (or
+// her next day's) 合并 judges against it, never says her base is lost, and the server ends with
+// her 5 beside the other person's 7.
+TEST_F(StandingRoadsTest, WhatNamesHerBaseCannotBeKnownAndHerBaseStays) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> x, y;
+    bool byBackUpCopy;
+  } faults[] = {
+      {"the claims cannot be listed", {}, {{"TW_FAIL_LIST", "/plugin/seen/claims"}}, false},
+      {"X's claim could not be written once", {{"TW_FAIL_ON", "/plugin/seen/claims/"}}, {}, false},
+      {"the upload list cannot be listed", {}, {{"TW_FAIL_LIST", "/plugin/upload"}}, true},
+  };
+  const std::map<std::string, std::string> preload{{"LD_PRELOAD", TW_KILL_AT_CALL}};
+  auto with = [&](std::map<std::string, std::string> more) {
+    more.insert(preload.begin(), preload.end());
+    return more;
+  };
+  std::vector<int> trials{0, 1, 2};
+  RunThreeAtOnce(trials, [&](int at) {
+    const auto& f = faults[at];
+    SCOPED_TRACE(f.name);
+    const std::string home = root() + "/doubt" + std::to_string(at);
+    const std::unique_ptr<TrialServer> own = NewServer("server-doubt" + std::to_string(at));
+    const std::string url = own->Url();
+    auto submitUnchanged = [&] {
+      ProgramRun y(home, StartAt(url, true, {kSubmitAgain}), with(f.y), "-y");
+      EXPECT_FALSE(y.Killed());
+      EXPECT_EQ(ResultOf(y.Output(), kSubmitAgain), "OK");
+    };
+    if (f.byBackUpCopy) {
+      const std::string copy = HerFolder(home, *own);
+      submitUnchanged();
+      NextDayIsRight(home, url, copy);
+      return;
+    }
+    std::map<std::string, std::string> xEnvironment = f.x;
+    xEnvironment["TW_PAUSE_ON"] = "pause-x";
+    ProgramRun x(home, StartAt(url, true, {"SetCellValue rpt=JB;cell=A1;value=5", "makeDataPackage fn=c:\\temp\\pause-x.NDT",
+                                           "@answer 1", kSubmit, kSubmitAgain}),
+                 with(xEnvironment), "-x");
+    ASSERT_TRUE(x.Stopped()) << ReadAll(x.outputFile);
+    ProgramRun other(home + "-other", StartAt(url, true, {"SetCellValue rpt=JB;cell=B1;value=7", kSubmit}));
+    EXPECT_FALSE(other.Killed());
+    submitUnchanged();
+    x.Continue();
+    EXPECT_FALSE(x.Killed());
+    const std::vector<std::string> output = x.Output();
+    EXPECT_EQ(Questions(output), 1);
+    EXPECT_FALSE(Asked(output, "无法确定合并的基准数据")) << "her base was lost";
+    EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
+    EXPECT_EQ(OnServer(url, home + "-peek"), (std::vector<std::string>{"5", "7"}));
+  });
+}
+
+// Program Y of her folder stops while it holds the folder's lock (just before it names its new
+// record). Her submission with the page's own success text waits once for Y, then goes: she reads
+// the page's text and, with it, that the record was not saved and why, in words.
+TEST_F(StandingRoadsTest, AHolderThatStoppedIsWaitedForOnceAndTheUnsavedRecordIsSaid) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const std::string home = root() + "/stopped", url = server->url();
+  ProgramRun y(home, StartAt(url, true, {"SetCellValue rpt=JB;cell=B1;value=7", kSubmit}),
+               {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_PAUSE_ON", "rename " + home + kSeen + "standing"}}, "-y");
+  ASSERT_TRUE(y.Stopped()) << ReadAll(y.outputFile);
+  const std::string submit = "SubmitData okinfo=page-says-done";
+  ProgramRun x(home, StartAt(url, true, {"SetCellValue rpt=JB;cell=A1;value=5", submit}), {}, "-x");
+  EXPECT_FALSE(x.Killed());
+  y.Continue();
+  EXPECT_FALSE(y.Killed());
+  std::string told;
+  for (const std::string& line : x.Output())
+    if (line.rfind("box: ", 0) == 0 && line.find("page-says-done") != std::string::npos) told = line;
+  EXPECT_TRUE(told.find(U(kStandingNotSavedText)) != std::string::npos || told.find(U(kClaimNotSavedText)) != std::string::npos)
+      << told;
+  EXPECT_NE(told.find(U("锁定")), std::string::npos) << told;
+  EXPECT_EQ(told.find(U("系统错误")), std::string::npos) << told;
+}
+
+// Her submission's reply is lost; in the same program she then reaches the same server by its
+// address written without the closing "/" (or with its scheme in capitals) and submits again: the
+// package the server holds is her own, so she is asked nothing and the submission goes.
+TEST_F(StandingRoadsTest, TheSameServerByAnotherTextOfItsAddressKnowsHerOwnPackage) {
+  const std::string url = server->url();
+  ASSERT_EQ(url.back(), '/');
+  for (const std::string& again : {url.substr(0, url.size() - 1), "HTTP" + url.substr(4)}) {
+    SCOPED_TRACE(again);
+    server->SetSwitch("client/uploaddata.jsp", "drop=2");
+    ProgramRun run(root() + "/texts" + std::to_string(again.size()),
+                   StartAt(url, true, {"SetCellValue rpt=JB;cell=A1;value=5", kSubmit, "SetServerUrl serverurl=" + again,
+                                       "LoginTask taskid=" + kTaskId + ";userid=u1;password=s3cret;btype=0",
+                                       "SetCellValue rpt=JB;cell=A1;value=6", kSubmitAgain}));
+    EXPECT_FALSE(run.Killed());
+    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+    const std::vector<std::string> output = run.Output();
+    EXPECT_EQ(Questions(output), 0);
+    EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
+    EXPECT_EQ(OnServer(url, root() + "/texts-reader")[0], "6");
+  }
+}
+
+// Her submission's reply is lost (the server holds her 5); she types 6 and submits again while
+// the server's replies to the submission's own check of its data are lost (once: the check made
+// after the server's refusal; twice: neither check made). She never reads that another person
+// filled the unit in: her own package is taken as what her figures stand on and the submission
+// goes, or she reads that the check could not be made; her next submission goes.
+TEST_F(StandingRoadsTest, ACheckOfTheServersDataThatCouldNotBeMadeIsSaidAsSuch) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  for (const int lost : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(lost) + " replies lost");
+    const std::unique_ptr<TrialServer> own = NewServer("server-check" + std::to_string(lost));
+    const std::string url = own->Url(), submit = "SubmitData silent=false;showokinfo=false";
+    own->process->SetSwitch("client/uploaddata.jsp", "drop=2");
+    ProgramRun run(root() + "/check" + std::to_string(lost),
+                   StartAt(url, true, {"SetCellValue rpt=JB;cell=A1;value=5", kSubmit, "SetCellValue rpt=JB;cell=A1;value=6",
+                                       "makeDataPackage fn=c:\\temp\\pause-check.NDT", submit, kSubmitAgain}),
+                   {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_PAUSE_ON", "pause-check"}});
+    ASSERT_TRUE(run.Stopped()) << ReadAll(run.outputFile);
+    own->process->SetSwitch("client/uploaddata.jsp", "clear=1");
+    own->process->SetSwitch("client/downloaddata.jsp", "drop=" + std::to_string(lost));
+    run.Continue();
+    EXPECT_FALSE(run.Killed());
+    own->process->SetSwitch("client/downloaddata.jsp", "clear=1");
+    const std::vector<std::string> output = run.Output();
+    EXPECT_EQ(Questions(output), 0);
+    EXPECT_FALSE(Asked(output, "其他人填报了该户数据")) << "her own package was called another person's";
+    if (ResultOf(output, submit) != "OK") {
+      EXPECT_TRUE(Asked(output, "无法下载这些数据进行检查")) << ReadAll(run.outputFile);
+    }
+    EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
+    EXPECT_EQ(OnServer(url, root() + "/check-reader" + std::to_string(lost))[0], "6");
+  }
 }
 
 // Two report servers list the same task: the second (S2) started on a copy of the first's folder,

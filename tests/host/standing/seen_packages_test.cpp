@@ -288,9 +288,10 @@ TEST_F(SeenPackagesTest, AFaultAtAnyDiskCallOfKeepingABaseLeavesTheOldBaseTheNew
         before.SetBase(Unit("U1"), Digest(old));
       }
       {
-        FailingSeenDisk disk(at, f.error, f.killed);
+        // The running program stands on the old base (claimed) before the disk fails.
         TUnitStanding running;
         ASSERT_EQ(running.Base(Unit("U1")), Digest(old));
+        FailingSeenDisk disk(at, f.error, f.killed);
         KeepSeenPackage(next, nextFile, &running);
         running.SetBase(Unit("U1"), Digest(next));
         running.Flush();
