@@ -286,7 +286,7 @@ ReportServer::ReportServer(const Options& options)
     : options_(options),
       store_(std::make_unique<Store>(options.root)),
       sessions_(options.sessionIdleSeconds, options.maxSessions, options.maxAccountSessions),
-      throttle_(options.throttle),
+      throttle_(options.throttle, nullptr, options.root + "/known_addresses"),
       partUploads_(options.root),
       skins_(options.root + "/skins", options.skinBytes) {
   GuardSettings guard;
