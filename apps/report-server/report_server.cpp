@@ -530,12 +530,12 @@ size_t ReportServer::BodyAllowed(std::string_view head, std::string* owner) {
 
 bool ReportServer::ServeSkin(const httplib::Request& req, httplib::Response& res) {
   if ((req.method != "GET" && req.method != "HEAD") || req.path.rfind("/skins/", 0) != 0) return false;
-  std::shared_ptr<const std::string> bytes = skins_.Get(req.path.substr(7));
-  if (!bytes) return false;  // not found
+  const FileToSend file = skins_.Serve(req.path.substr(7));
+  if (!file) return false;  // not found
   // The range is answered here, within the file: the library must not apply it again.
-  const RangeAnswer range = AnswerRange(req.get_header_value("Range"), bytes->size());
+  const RangeAnswer range = AnswerRange(req.get_header_value("Range"), file.size);
   const_cast<httplib::Request&>(req).ranges.clear();
-  const std::string size = std::to_string(bytes->size());
+  const std::string size = std::to_string(file.size);
   if (range.kind == RangeAnswer::kUnsatisfiable) {
     res.status = 416;
     res.set_header("Content-Range", "bytes */" + size);
@@ -543,7 +543,7 @@ bool ReportServer::ServeSkin(const httplib::Request& req, httplib::Response& res
     return true;
   }
   const size_t first = range.kind == RangeAnswer::kPart ? range.first : 0;
-  const size_t length = range.kind == RangeAnswer::kPart ? range.length : bytes->size();
+  const size_t length = range.kind == RangeAnswer::kPart ? range.length : file.size;
   res.status = range.kind == RangeAnswer::kPart ? 206 : 200;
   if (range.kind == RangeAnswer::kPart)
     res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(first + length - 1) + "/" + size);
@@ -553,12 +553,24 @@ bool ReportServer::ServeSkin(const httplib::Request& req, httplib::Response& res
     res.set_content(std::string(), ContentTypeOf(req.path));
     return true;
   }
-  // Every reply sends from the one copy, however slowly its client reads.
-  ShareReplyBytes(bytes);
+  // Every reply sends from the one copy, however slowly its client reads; a file too large to
+  // hold goes from the disk as it is sent.
+  const char* from = nullptr;
+  size_t most = length;
+  if (file.bytes) {
+    ShareReplyBytes(file.bytes);
+    from = file.bytes->data() + first;
+  } else {
+    SendReplyFromFile(file.opened, first);
+    from = FilePlaceholder().data();
+    most = FilePlaceholder().size();
+  }
   res.set_content_provider(length, ContentTypeOf(req.path),
-                           [bytes, first, length](size_t offset, size_t count, httplib::DataSink& sink) {
+                           [holder = file.bytes, from, length, most](size_t offset, size_t count, httplib::DataSink& sink) {
                              if (offset > length || count > length - offset) return false;
-                             return sink.write(bytes->data() + first + offset, count);
+                             // Held bytes from where the offset is; a file's through its placeholder.
+                             const char* at = holder ? from + offset : from;
+                             return sink.write(at, std::min(count, most));
                            });
   return true;
 }

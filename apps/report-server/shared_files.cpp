@@ -196,6 +196,25 @@ std::shared_ptr<const std::string> SharedFiles::Get(const std::string& relative)
   return bytes;
 }
 
+FileToSend SharedFiles::Serve(const std::string& relative) {
+  if (tFound.files != this || tFound.relative != relative) {
+    if (const std::optional<Identity> seen = Look(relative); seen && seen->size > keptBytes_) {
+      const int fd = open((folder_ + "/" + relative).c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return {};
+      auto opened = std::make_shared<const OpenedFile>(fd);
+      struct stat st {};
+      // The file opened is the one seen, or it is looked at again.
+      if (fstat(fd, &st) != 0 ||
+          !(IdentityOf(st) == std::make_tuple(seen->device, seen->inode, seen->size, seen->modified, seen->changed)))
+        return Serve(relative);
+      return {nullptr, std::move(opened), seen->size};
+    }
+  }
+  std::shared_ptr<const std::string> bytes = Get(relative);
+  const unsigned long long size = bytes ? bytes->size() : 0;
+  return {std::move(bytes), nullptr, size};
+}
+
 size_t SharedFiles::KeptBytes() {
   std::lock_guard<std::mutex> lock(mutex_);
   return kept_;

@@ -3,7 +3,8 @@
 // is read, and every reply sends from that one copy. Copies are kept between requests within
 // a bound of bytes, the least lately asked given up first; a file larger than the bound is held
 // only while replies send it. A file changed on the disk (its size, modification or change
-// time, or another file put in its place) is read afresh; one that is gone is let go.
+// time, or another file put in its place) is read afresh; one that is gone is let go. A file
+// larger than the bound is sent from the disk as it goes out, never held whole.
 #include <condition_variable>
 #include <cstddef>
 #include <map>
@@ -12,7 +13,17 @@
 #include <optional>
 #include <string>
 
+#include "reply_bytes.h"
+
 namespace report_server {
+
+// A file to send: its bytes held, or (larger than the bound) the file open, read as it goes out.
+struct FileToSend {
+  std::shared_ptr<const std::string> bytes;
+  std::shared_ptr<const OpenedFile> opened;
+  unsigned long long size = 0;
+  explicit operator bool() const { return bytes || opened; }
+};
 
 class SharedFiles {
  public:
@@ -21,6 +32,9 @@ class SharedFiles {
   // The bytes of the file at the relative path ("blue/main.cfg") under the folder; none for a
   // path that would leave the folder, or names no regular file, or one that cannot be read whole.
   std::shared_ptr<const std::string> Get(const std::string& relative);
+  // The file to send for the relative path: as Get answers, or the file opened when it is larger
+  // than the bound; nothing when Get answers none.
+  FileToSend Serve(const std::string& relative);
   // Whether Get would answer from a copy held, without reading the file; the next Get of the
   // path on this thread answers that copy without looking at the file again.
   bool Holds(const std::string& relative);

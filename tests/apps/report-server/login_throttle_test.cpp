@@ -90,7 +90,7 @@ TEST(LoginThrottle, PastTheHourlyBoundStrangersAreSlowedAndNobodyIsLockedOut) {
   for (int i = 0; i < 100; ++i) Fail(throttle, "a1", "bot" + std::to_string(i));
   now = 60;
   // A fresh address is heard; after one failure it waits, as a bot's address does.
-  Fail(throttle, "a1", "fresh");
+  ASSERT_NO_FATAL_FAILURE(Fail(throttle, "a1", "fresh"));
   EXPECT_DOUBLE_EQ(throttle.Admit("a1", "fresh"), limits.firstWait);
   Fail(throttle, "a1", "bot0");
   EXPECT_GT(throttle.Admit("a1", "bot0"), 0);
@@ -98,24 +98,28 @@ TEST(LoginThrottle, PastTheHourlyBoundStrangersAreSlowedAndNobodyIsLockedOut) {
   throttle.Succeeded("b2", "fresh");
   // Whatever the count, no wait is longer than the longest.
   for (int i = 0; i < 40; ++i) {
-    now += throttle.Admit("a1", "fresh");
-    Fail(throttle, "a1", "fresh");
-    EXPECT_LE(throttle.Admit("a1", "fresh"), limits.longestWait);
+    const double wait = throttle.Admit("a1", "fresh");
+    ASSERT_GT(wait, 0) << i;
+    ASSERT_LE(wait, limits.longestWait) << i;
+    now += wait;
+    ASSERT_NO_FATAL_FAILURE(Fail(throttle, "a1", "fresh"));
   }
   // The known address: its free failures, then it waits too.
   for (int i = 0; i < 5; ++i) Fail(throttle, "a1", "office");
   EXPECT_GT(throttle.Admit("a1", "office"), 0);
 }
 
-// A colleague behind her router fails her password each time the wait runs out, for two hours:
-// at her desk she is told at most the longest wait at any moment, and the failures at her known
-// address spend nothing of the hourly bound (another of her addresses keeps its free failures).
+// Strangers spend the hourly bound, and a colleague behind her router fails her password each
+// time the wait runs out, for two hours: at her desk she is told at most the longest wait at any
+// moment, and the failures at her known address spend nothing of the hourly bound (once the
+// strangers' hour is over, another of her addresses has its free failures).
 TEST(LoginThrottle, FailuresAtAKnownAddressHoldItBackAShortWaitAtMost) {
   double now = 0;
   const ThrottleLimits limits = Limits(5, 100);
   LoginThrottle throttle(limits, [&] { return now; });
   ASSERT_EQ(throttle.Admit("a1", "router"), 0);
   throttle.Succeeded("a1", "router");
+  for (int i = 0; i < 100; ++i) Fail(throttle, "a1", "bot" + std::to_string(i));
   while (now < 7200) {
     if (const double wait = throttle.Admit("a1", "router"); wait > 0) {
       ASSERT_LE(wait, limits.longestWait) << now;

@@ -187,41 +187,80 @@ TEST_P(SkinFilesTest, AFileRewrittenInPlaceIsServedAsItIsNow) {
   for (int road = 0; road < 2; ++road) EXPECT_EQ(Ask(*on, "/skins/blue/main.cfg").body, std::string(4000, 'b')) << road;
 }
 
-// Eight strangers ask a file larger than the bound at once: it is read once for them all, and
-// let go when they have it. A file within the bound is kept, and let go once it is gone.
-TEST_P(SkinFilesTest, FirstReadersShareOneReadAndCopiesGoWithinTheBound) {
+// Eight strangers at once ask a file within the bound, then one larger than it: the first is
+// read once for them all, the second sent from the disk as it goes out, never held whole. A
+// copy is let go once its file is gone.
+TEST_P(SkinFilesTest, FirstReadersShareOneReadAndALargerFileGoesFromTheDisk) {
   if (!kMemoryFiguresHold) GTEST_SKIP() << "memory figures do not hold under the address checker";
-  constexpr size_t kMiB = 1u << 20, kLarge = 32 * kMiB, kKept = 24 * kMiB, kMiddle = 12 * kMiB;
+  constexpr size_t kMiB = 1u << 20, kLarge = 32 * kMiB, kKept = 24 * kMiB, kMiddle = 16 * kMiB;
   StartKeeping(kKept);
-  std::string large(kLarge, 'x');
-  for (size_t i = 0; i < large.size(); i += 4096) large[i] = static_cast<char>('a' + i / 4096 % 26);
+  auto pattern = [](size_t size, char first) {
+    std::string bytes(size, 'x');
+    for (size_t i = 0; i < bytes.size(); i += 4096) bytes[i] = static_cast<char>(first + i / 4096 % 26);
+    return bytes;
+  };
+  const std::string middle = pattern(kMiddle, 'A'), large = pattern(kLarge, 'a');
+  WriteLocal("server/skins/blue/middle.bmp", middle);
   WriteLocal("server/skins/blue/large.bmp", large);
-  WriteLocal("server/skins/blue/middle.bmp", std::string(kMiddle, 'm'));
   ASSERT_EQ(Ask(*Connect(), "/client/needrelogin.jsp").body, "need");
-  const long baseline = ServerKiB("VmRSS"), peakBefore = ServerKiB("VmHWM");
+  const long baseline = ServerKiB("VmRSS");
   ASSERT_GT(baseline, 0);
-  std::vector<std::unique_ptr<RawConnection>> strangers;
-  for (int i = 0; i < 8; ++i) {
-    strangers.push_back(Connect("127.0.0." + std::to_string(2 + i)));
-    ASSERT_TRUE(strangers.back()->ok());
-  }
-  for (auto& c : strangers) ASSERT_TRUE(c->Send("GET /skins/blue/large.bmp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-  std::vector<Reply> replies(strangers.size());
-  std::vector<std::thread> readers;
-  for (size_t i = 0; i < strangers.size(); ++i) readers.emplace_back([&, i] { replies[i] = Parse(strangers[i]->ReadReply()); });
-  for (std::thread& t : readers) t.join();
-  for (const Reply& reply : replies) EXPECT_TRUE(reply.status == "200" && reply.body == large) << reply.status;
+  // The most the server was resident above the baseline while eight strangers took the file.
+  auto eightAtOnce = [&](const std::string& name, const std::string& bytes) -> long {
+    const long peakBefore = ServerKiB("VmHWM");
+    std::vector<std::unique_ptr<RawConnection>> strangers;
+    for (int i = 0; i < 8; ++i) {
+      strangers.push_back(Connect("127.0.0." + std::to_string(2 + i)));
+      if (!strangers.back()->ok()) return -1;
+    }
+    for (auto& c : strangers)
+      if (!c->Send("GET /skins/blue/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) return -1;
+    std::vector<Reply> replies(strangers.size());
+    std::vector<std::thread> readers;
+    for (size_t i = 0; i < strangers.size(); ++i)
+      readers.emplace_back([&, i] { replies[i] = Parse(strangers[i]->ReadReply()); });
+    for (std::thread& t : readers) t.join();
+    for (const Reply& reply : replies) EXPECT_TRUE(reply.status == "200" && reply.body == bytes) << name << " " << reply.status;
+    return ServerKiB("VmHWM") - std::max(peakBefore, baseline);
+  };
   // One copy read, however many asked: far below two.
-  const long peak = ServerKiB("VmHWM");
-  EXPECT_LT(peak - std::max(peakBefore, baseline), static_cast<long>(2 * kLarge / 1024)) << baseline << " KiB before";
-  // Larger than the bound: not kept once sent.
-  EXPECT_LT(ServerKiB("VmRSS") - baseline, static_cast<long>(kLarge / 2 / 1024));
-  // Within the bound: kept, and let go once the file is gone.
-  EXPECT_EQ(Ask(*Connect(), "/skins/blue/middle.bmp").body.size(), kMiddle);
-  EXPECT_GT(ServerKiB("VmRSS") - baseline, static_cast<long>(kMiddle / 2 / 1024));
+  EXPECT_LT(eightAtOnce("middle.bmp", middle), static_cast<long>(2 * kMiddle / 1024));
+  EXPECT_GT(ServerKiB("VmRSS") - baseline, static_cast<long>(kMiddle / 2 / 1024)) << "kept within the bound";
+  // Larger than the bound: never a copy of it, and nothing of it held after.
+  EXPECT_LT(eightAtOnce("large.bmp", large), static_cast<long>(kLarge / 2 / 1024));
+  for (const char* range : {"bytes=1000-", "bytes=-5000", "bytes=30000000-30000099"}) {
+    const Reply part = Ask(*Connect(), "/skins/blue/large.bmp", std::string("Range: ") + range + "\r\n");
+    EXPECT_EQ(part.status, "206") << range;
+    const std::string content = part.Header("Content-Range");
+    const size_t first = std::stoull(content.substr(6)), last = std::stoull(content.substr(content.find('-') + 1));
+    EXPECT_TRUE(part.body == large.substr(first, last - first + 1)) << range;
+  }
+  // Gone: its copy is let go.
   std::filesystem::remove(SkinPath("middle.bmp"));
   EXPECT_EQ(Ask(*Connect(), "/skins/blue/middle.bmp").status, "404");
   EXPECT_LT(ServerKiB("VmRSS") - baseline, static_cast<long>(kMiddle / 2 / 1024));
+}
+
+// A file larger than the bound cut short on the disk while its reply goes out: the connection
+// ends, and nothing but the file's own bytes came before.
+TEST_P(SkinFilesTest, AFileCutShortAsItIsSentEndsItsReply) {
+  constexpr size_t kSize = 8u << 20;
+  StartKeeping(1u << 20);
+  const std::string bytes(kSize, 'c');
+  WriteLocal("server/skins/blue/cut.bmp", bytes);
+  auto on = Connect();
+  ASSERT_TRUE(on->Send("GET /skins/blue/cut.bmp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  // The reply's head and its first bytes; the rest waits for this reader.
+  const std::string start = on->Read(64u << 10);
+  ASSERT_NE(start.find("\r\n\r\n"), std::string::npos);
+  std::filesystem::resize_file(SkinPath("cut.bmp"), 100u << 10);
+  const std::string reply = start + on->Read(kSize * 2);
+  const Reply parsed = Parse(reply);
+  EXPECT_EQ(parsed.Header("Content-Length"), std::to_string(kSize));
+  EXPECT_LT(parsed.body.size(), kSize);
+  EXPECT_EQ(parsed.body.find_first_not_of('c'), std::string::npos);
+  // The server answers on.
+  EXPECT_EQ(Ask(*Connect(), "/client/needrelogin.jsp").body, "need");
 }
 
 INSTANTIATE_TEST_SUITE_P(Plain, SkinFilesTest, ::testing::Values(false));
