@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -45,49 +44,28 @@ thread_local Found tFound;
 
 SharedFiles::SharedFiles(std::string folder, size_t keptBytes) : folder_(std::move(folder)), keptBytes_(keptBytes) {}
 
-namespace {
-
-template <class Stat>
-auto IdentityOf(const Stat& st) {
+SharedFiles::Identity SharedFiles::IdentityOf(const struct stat& st) {
   auto nanoseconds = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
-  return std::make_tuple(static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-                         static_cast<unsigned long long>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
+  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+          static_cast<unsigned long long>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
-
-}  // namespace
 
 std::optional<SharedFiles::Identity> SharedFiles::Look(const std::string& relative) const {
   if (!StaysInside(relative)) return std::nullopt;
   struct stat st {};
   if (stat((folder_ + "/" + relative).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const auto [device, inode, size, modified, changed] = IdentityOf(st);
-  return Identity{device, inode, size, modified, changed};
+  return IdentityOf(st);
+}
+
+int SharedFiles::OpenSeen(const std::string& relative, const Identity& seen) const {
+  const int fd = open((folder_ + "/" + relative).c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || (fstat(fd, &st) == 0 && IdentityOf(st) == seen)) return fd;
+  close(fd);
+  return -1;
 }
 
 namespace {
-
-// The whole file, when it is still the one seen once read; none when it cannot be read, or
-// changed as it was read (asked again, it is read again).
-template <class Identity>
-std::shared_ptr<const std::string> ReadWhole(const std::string& path, const Identity& seen) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  auto bytes = std::make_shared<std::string>();
-  bytes->resize(static_cast<size_t>(seen.size));
-  size_t got = 0;
-  while (got < bytes->size()) {
-    const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  struct stat st {};
-  const bool same = fstat(fd, &st) == 0 &&
-                    IdentityOf(st) == std::make_tuple(seen.device, seen.inode, seen.size, seen.modified, seen.changed);
-  close(fd);
-  if (got != bytes->size() || !same) return nullptr;
-  return bytes;
-}
 
 long long SteadySecond() { return MonotonicMs() / 1000; }
 
@@ -186,7 +164,7 @@ std::shared_ptr<const std::string> SharedFiles::Get(const std::string& relative)
   }
   // Read without the lock: others' files are served meanwhile.
   lock.unlock();
-  std::shared_ptr<const std::string> bytes = ReadWhole(folder_ + "/" + relative, seen);
+  std::shared_ptr<const std::string> bytes = ReadWhole(relative, seen);
   lock.lock();
   if (Entry& entry = entries_[relative]; entry.reading && entry.identity == seen) {
     entry.reading = false;
@@ -196,28 +174,36 @@ std::shared_ptr<const std::string> SharedFiles::Get(const std::string& relative)
   return bytes;
 }
 
+std::shared_ptr<const std::string> SharedFiles::ReadWhole(const std::string& relative, const Identity& seen) const {
+  const int fd = OpenSeen(relative, seen);
+  if (fd < 0) return nullptr;
+  auto bytes = std::make_shared<std::string>();
+  bytes->resize(static_cast<size_t>(seen.size));
+  size_t got = 0;
+  while (got < bytes->size()) {
+    const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  struct stat st {};
+  const bool same = fstat(fd, &st) == 0 && IdentityOf(st) == seen;
+  close(fd);
+  if (got != bytes->size() || !same) return nullptr;
+  return bytes;
+}
+
 FileToSend SharedFiles::Serve(const std::string& relative) {
   if (tFound.files != this || tFound.relative != relative) {
     if (const std::optional<Identity> seen = Look(relative); seen && seen->size > keptBytes_) {
-      const int fd = open((folder_ + "/" + relative).c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return {};
-      auto opened = std::make_shared<const OpenedFile>(fd);
-      struct stat st {};
-      // The file opened is the one seen, or it is looked at again.
-      if (fstat(fd, &st) != 0 ||
-          !(IdentityOf(st) == std::make_tuple(seen->device, seen->inode, seen->size, seen->modified, seen->changed)))
-        return Serve(relative);
-      return {nullptr, std::move(opened), seen->size};
+      const int fd = OpenSeen(relative, *seen);
+      if (fd < 0) return {};  // gone or changed since: asked again, looked at again
+      return {nullptr, std::make_shared<const OpenedFile>(fd), seen->size};
     }
   }
   std::shared_ptr<const std::string> bytes = Get(relative);
   const unsigned long long size = bytes ? bytes->size() : 0;
   return {std::move(bytes), nullptr, size};
-}
-
-size_t SharedFiles::KeptBytes() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return kept_;
 }
 
 std::string ContentTypeOf(const std::string& name) {

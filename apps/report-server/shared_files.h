@@ -15,6 +15,8 @@
 
 #include "reply_bytes.h"
 
+struct stat;
+
 namespace report_server {
 
 // A file to send: its bytes held, or (larger than the bound) the file open, read as it goes out.
@@ -38,8 +40,6 @@ class SharedFiles {
   // Whether Get would answer from a copy held, without reading the file; the next Get of the
   // path on this thread answers that copy without looking at the file again.
   bool Holds(const std::string& relative);
-  // The bytes of the copies kept between requests.
-  size_t KeptBytes();
 
  private:
   struct Identity {
@@ -54,8 +54,14 @@ class SharedFiles {
     bool reading = false;                      // its first reader reads it; the others wait
     unsigned long long used = 0;
   };
+  static Identity IdentityOf(const struct stat& st);
   // The file's identity on the disk now; none for a path Get refuses.
   std::optional<Identity> Look(const std::string& relative) const;
+  // The file opened, when it is still the one seen; -1 when it is not.
+  int OpenSeen(const std::string& relative, const Identity& seen) const;
+  // The whole file, when it is still the one seen once read; none when it cannot be read, or
+  // changed as it was read (asked again, it is read again).
+  std::shared_ptr<const std::string> ReadWhole(const std::string& relative, const Identity& seen) const;
   // The copy of the entry for the identity, none when there is none to send.
   std::shared_ptr<const std::string> Copy(Entry& entry, const Identity& seen);
   // Keeps the copy within the bound, giving up the least lately used others.
