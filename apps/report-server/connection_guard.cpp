@@ -33,6 +33,8 @@ struct RequestState {
   std::string account;  // the connection carries it from now on
   size_t headSize = 0, consumed = 0;
   std::vector<std::shared_ptr<const std::string>> shared;
+  std::shared_ptr<const OpenedFile> file;  // sent for the placeholder's bytes, from fileAt on
+  unsigned long long fileAt = 0;
 
   // Whether the connection ends after the reply to req: asked so, or the library answers before
   // it has read the whole request (head and stated body), whose rest would be read as another.
@@ -81,6 +83,13 @@ class GuardedStream : public httplib::Stream {
   ssize_t write(const char* ptr, size_t size) override {
     // The room told the client to go on already.
     if (c_.continued && std::string_view(ptr, size).starts_with("HTTP/1.1 100 ")) return static_cast<ssize_t>(size);
+    if (const std::string_view placeholder = FilePlaceholder(); request_.file &&
+        std::less_equal<const char*>()(placeholder.data(), ptr) &&
+        std::less_equal<const char*>()(ptr + size, placeholder.data() + placeholder.size())) {
+      c_.reply.File(request_.file, request_.fileAt, size);
+      request_.fileAt += size;
+      return static_cast<ssize_t>(size);
+    }
     for (const std::shared_ptr<const std::string>& bytes : request_.shared)
       if (std::less_equal<const char*>()(bytes->data(), ptr) &&
           std::less_equal<const char*>()(ptr + size, bytes->data() + bytes->size())) {
@@ -294,6 +303,18 @@ void DropReply() {
 
 void ShareReplyBytes(std::shared_ptr<const std::string> bytes) {
   if (tRequest && bytes) tRequest->shared.push_back(std::move(bytes));
+}
+
+void SendReplyFromFile(std::shared_ptr<const OpenedFile> file, unsigned long long offset) {
+  if (!tRequest) return;
+  tRequest->file = std::move(file);
+  tRequest->fileAt = offset;
+}
+
+std::string_view FilePlaceholder() {
+  // Never sent: only where its bytes lie counts.
+  static const std::string placeholder(64u << 10, '\0');
+  return placeholder;
 }
 
 std::string HttpDate(std::time_t when) {

@@ -26,6 +26,8 @@ struct Response;
 
 namespace report_server {
 
+struct OpenedFile;
+
 struct GuardSettings {
   HeadLimits limits;
   // A head (and a small body) must arrive within this time of its first byte.
@@ -88,6 +90,12 @@ void DropReply();
 // From a handler: the reply's bytes that lie within these are sent from them, not copied (a
 // file many clients ask for is held once).
 void ShareReplyBytes(std::shared_ptr<const std::string> bytes);
+
+// From a handler: the reply's body bytes written from FilePlaceholder() are sent from the file
+// instead, from offset on, read as they go out (a file too large to hold whole).
+void SendReplyFromFile(std::shared_ptr<const OpenedFile> file, unsigned long long offset);
+// What a content provider writes, up to its size at a time, for the next bytes of that file.
+std::string_view FilePlaceholder();
 
 // The HTTP date of a moment ("Tue, 15 Dec 2026 04:16:07 GMT").
 std::string HttpDate(std::time_t when);

@@ -1,7 +1,7 @@
 // tallyweir-server --root DIR --port N [--cert FILE --key FILE] [--session-idle SECONDS]
 //                  [--max-sessions N] [--max-account-sessions N] [--max-body BYTES] [--max-form BYTES]
 //                  [--max-merged BYTES] [--head-timeout MS] [--stall-timeout MS] [--connections N]
-//                  [--held-bytes BYTES] [--event-loops N] [--test-switches]
+//                  [--held-bytes BYTES] [--skin-bytes BYTES] [--event-loops N] [--test-switches]
 // tallyweir-server --root DIR --add-user ID --password PW|- [--name NAME]
 // tallyweir-server --root DIR --add-task FOLDER
 // Serves the report server's paths on 127.0.0.1 only. Port 0 picks a free port; the line
@@ -13,6 +13,7 @@
 // the time a request's head may take to arrive (default 10000 ms); --stall-timeout the time a
 // reply waits for its client to take any of it (default 5000 ms); --connections the connections
 // kept at once (default 4096), --held-bytes the bytes they hold in all (default 256 MiB);
+// --skin-bytes the bytes of skin files kept read between requests (default 64 MiB);
 // --event-loops the threads that own the connections (default one per core). A port another
 // program listens on is refused at start.
 #include <malloc.h>
@@ -42,7 +43,7 @@ int Usage(const char* problem = nullptr) {
                "[--session-idle SECONDS] [--max-sessions N] [--max-account-sessions N]\n"
                "                        [--max-body BYTES] [--max-form BYTES] [--max-merged BYTES] [--head-timeout MS]\n"
                "                        [--stall-timeout MS] [--connections N] [--held-bytes BYTES] [--event-loops N]\n"
-               "                        [--test-switches]\n"
+               "                        [--skin-bytes BYTES] [--test-switches]\n"
                "       tallyweir-server --root DIR --add-user ID --password PW|- [--name NAME]\n"
                "       tallyweir-server --root DIR --add-task FOLDER\n");
   return 2;
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
   std::string addUser, addTask, name;
   std::optional<std::string> password;
   std::optional<long> port, idle, maxSessions, maxAccountSessions, maxBody, maxForm, maxMerged, headTimeout, stallTimeout,
-      connections, heldBytes, eventLoops;
+      connections, heldBytes, eventLoops, skinBytes;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     else if (arg == "--stall-timeout") { if (!(stallTimeout = WholeNumber(next(), 3600000)) || *stallTimeout == 0) return Usage("bad stall timeout"); }
     else if (arg == "--connections") { if (!(connections = WholeNumber(next(), 1000000)) || *connections == 0) return Usage("bad connection count"); }
     else if (arg == "--held-bytes") { if (!(heldBytes = WholeNumber(next(), 2147483647)) || *heldBytes < (1 << 20)) return Usage("bad held bytes"); }
+    else if (arg == "--skin-bytes") { if (!(skinBytes = WholeNumber(next(), 2147483647))) return Usage("bad skin bytes"); }
     else if (arg == "--event-loops") { if (!(eventLoops = WholeNumber(next(), 1024)) || *eventLoops == 0) return Usage("bad event loop count"); }
     else if (arg == "--cert") options.certFile = next();
     else if (arg == "--key") options.keyFile = next();
@@ -103,6 +105,7 @@ int main(int argc, char** argv) {
   if (stallTimeout) options.stallTimeoutMs = *stallTimeout;
   if (connections) options.waitingConnections = static_cast<size_t>(*connections);
   if (heldBytes) options.waitingBytes = static_cast<size_t>(*heldBytes);
+  if (skinBytes) options.skinBytes = static_cast<size_t>(*skinBytes);
   if (eventLoops) options.eventLoops = static_cast<size_t>(*eventLoops);
   // Packages and replies of a megabyte and more go back to the system when they are freed:
   // without a fixed threshold the allocator raises it after the first large free, and keeps

@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "byte_ranges.h"
 #include "connection_guard.h"
 #include "core/exception.h"
 #include "head_request.h"
@@ -287,9 +288,9 @@ ReportServer::ReportServer(const Options& options)
     : options_(options),
       store_(std::make_unique<Store>(options.root)),
       sessions_(options.sessionIdleSeconds, options.maxSessions, options.maxAccountSessions),
-      throttle_(options.throttle),
+      throttle_(options.throttle, nullptr, options.root + "/known_addresses"),
       partUploads_(options.root),
-      skins_(options.root + "/skins") {
+      skins_(options.root + "/skins", options.skinBytes) {
   GuardSettings guard;
   guard.headTimeoutMs = options.headTimeoutMs;
   guard.refusalBody = [](int status) {
@@ -531,13 +532,47 @@ size_t ReportServer::BodyAllowed(std::string_view head, std::string* owner) {
 
 bool ReportServer::ServeSkin(const httplib::Request& req, httplib::Response& res) {
   if ((req.method != "GET" && req.method != "HEAD") || req.path.rfind("/skins/", 0) != 0) return false;
-  std::shared_ptr<const std::string> bytes = skins_.Get(req.path.substr(7));
-  if (!bytes) return false;  // not found
-  // Every reply sends from the one copy, however slowly its client reads.
-  ShareReplyBytes(bytes);
-  res.set_content_provider(bytes->size(), ContentTypeOf(req.path),
-                           [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
-                             return sink.write(bytes->data() + offset, length);
+  const FileToSend file = skins_.Serve(req.path.substr(7));
+  if (!file) return false;  // not found
+  // The range is answered here, within the file: the library must not apply it again.
+  const RangeAnswer range = AnswerRange(req.get_header_value("Range"), file.size);
+  const_cast<httplib::Request&>(req).ranges.clear();
+  const std::string size = std::to_string(file.size);
+  if (range.kind == RangeAnswer::kUnsatisfiable) {
+    res.status = 416;
+    res.set_header("Content-Range", "bytes */" + size);
+    res.set_content(std::string(), ContentTypeOf(req.path));
+    return true;
+  }
+  const size_t first = range.kind == RangeAnswer::kPart ? range.first : 0;
+  const size_t length = range.kind == RangeAnswer::kPart ? range.length : file.size;
+  res.status = range.kind == RangeAnswer::kPart ? 206 : 200;
+  if (range.kind == RangeAnswer::kPart)
+    res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(first + length - 1) + "/" + size);
+  // An empty file is an empty body of a stated length (a provider of none would be taken for
+  // one of unknown length).
+  if (length == 0) {
+    res.set_content(std::string(), ContentTypeOf(req.path));
+    return true;
+  }
+  // Every reply sends from the one copy, however slowly its client reads; a file too large to
+  // hold goes from the disk as it is sent.
+  const char* from = nullptr;
+  size_t most = length;
+  if (file.bytes) {
+    ShareReplyBytes(file.bytes);
+    from = file.bytes->data() + first;
+  } else {
+    SendReplyFromFile(file.opened, first);
+    from = FilePlaceholder().data();
+    most = FilePlaceholder().size();
+  }
+  res.set_content_provider(length, ContentTypeOf(req.path),
+                           [holder = file.bytes, from, length, most](size_t offset, size_t count, httplib::DataSink& sink) {
+                             if (offset > length || count > length - offset) return false;
+                             // Held bytes from where the offset is; a file's through its placeholder.
+                             const char* at = holder ? from + offset : from;
+                             return sink.write(at, std::min(count, most));
                            });
   return true;
 }

@@ -70,6 +70,9 @@ struct Options {
   // what TLS keeps), 96 MiB of them at most per address or account (three eighths of a lower
   // bound): past it the connection holding the most is closed, a stranger's first.
   size_t waitingBytes = 256u << 20;
+  // The bytes of skin files kept read between requests (a larger file is read for the replies
+  // sending it at the time).
+  size_t skinBytes = SharedFiles::kKeptBytes;
   // Event loops that own the connections; 0: one per core.
   size_t eventLoops = 0;
   // A unit-list download merges at most this many units into packages of at most this many

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cctype>
 #include <utility>
+#include <vector>
+
+#include "request_head.h"
 
 namespace report_server {
 
@@ -39,45 +42,140 @@ thread_local Found tFound;
 
 }  // namespace
 
-SharedFiles::SharedFiles(std::string folder) : folder_(std::move(folder)) {}
+SharedFiles::SharedFiles(std::string folder, size_t keptBytes) : folder_(std::move(folder)), keptBytes_(keptBytes) {}
 
-std::optional<SharedFiles::Entry> SharedFiles::Look(const std::string& relative) const {
+SharedFiles::Identity SharedFiles::IdentityOf(const struct stat& st) {
+  auto nanoseconds = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+          static_cast<unsigned long long>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+std::optional<SharedFiles::Identity> SharedFiles::Look(const std::string& relative) const {
   if (!StaysInside(relative)) return std::nullopt;
   struct stat st {};
   if (stat((folder_ + "/" + relative).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const long long changed = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  return Entry{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-               static_cast<unsigned long long>(st.st_size), changed, nullptr};
+  return IdentityOf(st);
 }
 
-bool SharedFiles::Same(const Entry& a, const Entry& b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.changed == b.changed;
+int SharedFiles::OpenSeen(const std::string& relative, const Identity& seen) const {
+  const int fd = open((folder_ + "/" + relative).c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || (fstat(fd, &st) == 0 && IdentityOf(st) == seen)) return fd;
+  close(fd);
+  return -1;
+}
+
+namespace {
+
+long long SteadySecond() { return MonotonicMs() / 1000; }
+
+}  // namespace
+
+std::shared_ptr<const std::string> SharedFiles::Copy(Entry& entry, const Identity& seen) {
+  if (entry.reading || !(entry.identity == seen)) return nullptr;
+  std::shared_ptr<const std::string> bytes = entry.kept ? entry.kept : entry.serving.lock();
+  if (bytes) entry.used = ++uses_;
+  return bytes;
+}
+
+void SharedFiles::Keep(Entry& entry, std::shared_ptr<const std::string> bytes) {
+  entry.serving = bytes;
+  if (entry.kept) kept_ -= entry.kept->size();
+  entry.kept = nullptr;
+  // Larger than the bound: held while its replies send it, read again after.
+  if (bytes->size() > keptBytes_) return;
+  while (kept_ + bytes->size() > keptBytes_) {
+    Entry* oldest = nullptr;
+    for (auto& [name, other] : entries_)
+      if (other.kept && (!oldest || other.used < oldest->used)) oldest = &other;
+    if (!oldest) break;
+    kept_ -= oldest->kept->size();
+    oldest->kept = nullptr;
+  }
+  kept_ += bytes->size();
+  entry.kept = std::move(bytes);
+}
+
+void SharedFiles::SweepGone(std::unique_lock<std::mutex>& lock) {
+  const long long second = SteadySecond();
+  if (second == swept_) return;
+  swept_ = second;
+  std::vector<std::pair<std::string, Identity>> held;
+  for (const auto& [name, entry] : entries_)
+    if (!entry.reading) held.emplace_back(name, entry.identity);
+  // Looked at without the lock: others' requests are answered meanwhile.
+  lock.unlock();
+  std::vector<std::pair<std::string, Identity>> gone;
+  for (const auto& [name, identity] : held)
+    if (const std::optional<Identity> now = Look(name); !now || !(*now == identity)) gone.emplace_back(name, identity);
+  lock.lock();
+  for (const auto& [name, identity] : gone) {
+    const auto it = entries_.find(name);
+    if (it == entries_.end() || it->second.reading || !(it->second.identity == identity)) continue;
+    if (it->second.kept) kept_ -= it->second.kept->size();
+    entries_.erase(it);
+  }
+  // An entry with no copy left holds nothing worth its place.
+  std::erase_if(entries_, [](const auto& item) { return !item.second.reading && !item.second.kept && item.second.serving.expired(); });
 }
 
 bool SharedFiles::Holds(const std::string& relative) {
   tFound = Found();
-  const std::optional<Entry> seen = Look(relative);
+  const std::optional<Identity> seen = Look(relative);
+  std::unique_lock<std::mutex> lock(mutex_);
+  SweepGone(lock);
   if (!seen) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
   const auto it = entries_.find(relative);
-  if (it == entries_.end() || !Same(it->second, *seen)) return false;
-  tFound = {this, relative, it->second.bytes};
+  if (it == entries_.end()) return false;
+  std::shared_ptr<const std::string> bytes = Copy(it->second, *seen);
+  if (!bytes) return false;
+  tFound = {this, relative, std::move(bytes)};
   return true;
 }
 
 std::shared_ptr<const std::string> SharedFiles::Get(const std::string& relative) {
   if (tFound.files == this && tFound.relative == relative) return std::exchange(tFound, Found()).bytes;
-  const std::optional<Entry> found = Look(relative);
-  if (!found) return nullptr;
-  const Entry& seen = *found;
-  const std::string path = folder_ + "/" + relative;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (const auto it = entries_.find(relative); it != entries_.end() && Same(it->second, seen)) return it->second.bytes;
+  const std::optional<Identity> found = Look(relative);
+  std::unique_lock<std::mutex> lock(mutex_);
+  SweepGone(lock);
+  if (!found) {
+    // Gone: its copy goes with it.
+    if (const auto it = entries_.find(relative); it != entries_.end() && !it->second.reading) {
+      if (it->second.kept) kept_ -= it->second.kept->size();
+      entries_.erase(it);
+    }
+    return nullptr;
   }
-  // Read outside the lock: others' files are served meanwhile. Two first readers of one file
-  // both read it; the copy kept is the last.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const Identity& seen = *found;
+  for (;;) {
+    Entry& entry = entries_[relative];
+    if (std::shared_ptr<const std::string> bytes = Copy(entry, seen)) return bytes;
+    // Another first reader of this very file reads it: its copy serves this reply too.
+    if (entry.reading && entry.identity == seen) {
+      read_.wait(lock);
+      continue;
+    }
+    break;
+  }
+  {
+    Entry& entry = entries_[relative];
+    if (entry.kept) kept_ -= entry.kept->size();
+    entry = Entry{seen, nullptr, {}, true, ++uses_};
+  }
+  // Read without the lock: others' files are served meanwhile.
+  lock.unlock();
+  std::shared_ptr<const std::string> bytes = ReadWhole(relative, seen);
+  lock.lock();
+  if (Entry& entry = entries_[relative]; entry.reading && entry.identity == seen) {
+    entry.reading = false;
+    if (bytes) Keep(entry, bytes);
+  }
+  read_.notify_all();
+  return bytes;
+}
+
+std::shared_ptr<const std::string> SharedFiles::ReadWhole(const std::string& relative, const Identity& seen) const {
+  const int fd = OpenSeen(relative, seen);
   if (fd < 0) return nullptr;
   auto bytes = std::make_shared<std::string>();
   bytes->resize(static_cast<size_t>(seen.size));
@@ -88,14 +186,24 @@ std::shared_ptr<const std::string> SharedFiles::Get(const std::string& relative)
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
+  struct stat st {};
+  const bool same = fstat(fd, &st) == 0 && IdentityOf(st) == seen;
   close(fd);
-  if (got != bytes->size()) return nullptr;  // changed as it was read: asked again, read again
-  std::shared_ptr<const std::string> shared = std::move(bytes);
-  std::lock_guard<std::mutex> lock(mutex_);
-  Entry entry = seen;
-  entry.bytes = shared;
-  entries_[relative] = std::move(entry);
-  return shared;
+  if (got != bytes->size() || !same) return nullptr;
+  return bytes;
+}
+
+FileToSend SharedFiles::Serve(const std::string& relative) {
+  if (tFound.files != this || tFound.relative != relative) {
+    if (const std::optional<Identity> seen = Look(relative); seen && seen->size > keptBytes_) {
+      const int fd = OpenSeen(relative, *seen);
+      if (fd < 0) return {};  // gone or changed since: asked again, looked at again
+      return {nullptr, std::make_shared<const OpenedFile>(fd), seen->size};
+    }
+  }
+  std::shared_ptr<const std::string> bytes = Get(relative);
+  const unsigned long long size = bytes ? bytes->size() : 0;
+  return {std::move(bytes), nullptr, size};
 }
 
 std::string ContentTypeOf(const std::string& name) {

@@ -206,6 +206,11 @@ short WaitingRoom::SendAnswer(Connection* c) {
   bool broken = false;
   while (!c->reply.Empty() && !c->doomed) {
     const auto [data, size] = c->reply.Next(kWriteChunk);
+    // A reply that cannot go on (its file was cut short) ends its connection.
+    if (size == 0) {
+      broken = true;
+      break;
+    }
     const ssize_t n = c->channel->WriteNow(data, size);
     if (n > 0) {
       c->reply.Sent(static_cast<size_t>(n));
@@ -723,6 +728,7 @@ void EventLoop::Write(Connection* c) {
       return StartIdle(c);
     }
     const auto [data, size] = c->reply.Next(kWriteChunk);
+    if (size == 0) return Close(c);  // it cannot go on
     const ssize_t n = c->channel->WriteNow(data, size);
     if (n > 0) {
       c->reply.Sent(static_cast<size_t>(n));

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -75,25 +78,102 @@ TEST(LoginThrottle, FailuresHoldBackOnlyTheirNameAtTheirAddress) {
   EXPECT_GT(throttle.Admit("a1", "attacker"), 0);
 }
 
-// At most the hourly bound of failures from addresses a name never logged in from; its owner's
-// known address is still heard, with its own free failures.
-TEST(LoginThrottle, AnHourlyBoundPerNameLeavesTheOwnersKnownAddressOpen) {
+// Past the hourly bound of failures from addresses a name never logged in from, each such
+// address has one free failure left and then waits, never longer than the longest wait: no
+// address is locked out for the hour. The owner's known address keeps its free failures.
+TEST(LoginThrottle, PastTheHourlyBoundStrangersAreSlowedAndNobodyIsLockedOut) {
   double now = 0;
-  LoginThrottle throttle(Limits(5, 100), [&] { return now; });
+  const ThrottleLimits limits = Limits(5, 100);
+  LoginThrottle throttle(limits, [&] { return now; });
   ASSERT_EQ(throttle.Admit("a1", "office"), 0);
   throttle.Succeeded("a1", "office");
   for (int i = 0; i < 100; ++i) Fail(throttle, "a1", "bot" + std::to_string(i));
   now = 60;
-  EXPECT_DOUBLE_EQ(throttle.Admit("a1", "fresh"), 3540);
+  // A fresh address is heard; after one failure it waits, as a bot's address does.
+  ASSERT_NO_FATAL_FAILURE(Fail(throttle, "a1", "fresh"));
+  EXPECT_DOUBLE_EQ(throttle.Admit("a1", "fresh"), limits.firstWait);
+  Fail(throttle, "a1", "bot0");
   EXPECT_GT(throttle.Admit("a1", "bot0"), 0);
   EXPECT_EQ(throttle.Admit("b2", "fresh"), 0);
   throttle.Succeeded("b2", "fresh");
+  // Whatever the count, no wait is longer than the longest.
+  for (int i = 0; i < 40; ++i) {
+    const double wait = throttle.Admit("a1", "fresh");
+    ASSERT_GT(wait, 0) << i;
+    ASSERT_LE(wait, limits.longestWait) << i;
+    now += wait;
+    ASSERT_NO_FATAL_FAILURE(Fail(throttle, "a1", "fresh"));
+  }
   // The known address: its free failures, then it waits too.
   for (int i = 0; i < 5; ++i) Fail(throttle, "a1", "office");
   EXPECT_GT(throttle.Admit("a1", "office"), 0);
-  now = 3600;
-  EXPECT_EQ(throttle.Admit("a1", "fresh"), 0);
-  throttle.Failed("a1", "fresh");
+}
+
+// Strangers spend the hourly bound, and a colleague behind her router fails her password each
+// time the wait runs out, for two hours: at her desk she is told at most the longest wait at any
+// moment, and the failures at her known address spend nothing of the hourly bound (once the
+// strangers' hour is over, another of her addresses has its free failures).
+TEST(LoginThrottle, FailuresAtAKnownAddressHoldItBackAShortWaitAtMost) {
+  double now = 0;
+  const ThrottleLimits limits = Limits(5, 100);
+  LoginThrottle throttle(limits, [&] { return now; });
+  ASSERT_EQ(throttle.Admit("a1", "router"), 0);
+  throttle.Succeeded("a1", "router");
+  for (int i = 0; i < 100; ++i) Fail(throttle, "a1", "bot" + std::to_string(i));
+  while (now < 7200) {
+    if (const double wait = throttle.Admit("a1", "router"); wait > 0) {
+      ASSERT_LE(wait, limits.longestWait) << now;
+      now += wait;
+      continue;
+    }
+    throttle.Failed("a1", "router");
+  }
+  for (int i = 0; i < 4; ++i) Fail(throttle, "a1", "home");
+  ASSERT_EQ(throttle.Admit("a1", "home"), 0);
+  throttle.Succeeded("a1", "home");
+}
+
+// Known addresses are kept in the file and outlast the throttle (a restart of the server); a
+// damaged file leaves every address unknown until the next right password writes it anew.
+TEST(LoginThrottle, KnownAddressesOutlastARestart) {
+  const std::string folder = ::testing::TempDir() + "/known_addresses_" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  const std::string file = folder + "/known";
+  const ThrottleLimits limits = Limits(5, 100);
+  double now = 0;
+  // After the bound is spent by strangers, a name gets its free failures only where it is known.
+  int bots = 0;
+  auto freeFailuresAt = [&](LoginThrottle& throttle, const std::string& address) {
+    for (int i = 0; i < 100; ++i) Fail(throttle, "a1", "bot" + std::to_string(bots++));
+    int failures = 0;
+    while (failures < 10 && throttle.Admit("a1", address) == 0) {
+      throttle.Failed("a1", address);
+      ++failures;
+    }
+    return failures;
+  };
+  {
+    LoginThrottle first(limits, [&] { return now; }, file);
+    ASSERT_EQ(first.Admit("a1", "office"), 0);
+    first.Succeeded("a1", "office");
+  }
+  {
+    LoginThrottle restarted(limits, [&] { return now; }, file);
+    EXPECT_EQ(freeFailuresAt(restarted, "office"), 5);
+    EXPECT_EQ(freeFailuresAt(restarted, "elsewhere"), 1);
+  }
+  std::filesystem::resize_file(file, 20);
+  {
+    LoginThrottle damaged(limits, [&] { return now; }, file);
+    EXPECT_EQ(freeFailuresAt(damaged, "office"), 1);
+    ASSERT_EQ(damaged.Admit("a1", "desk"), 0);
+    damaged.Succeeded("a1", "desk");
+  }
+  {
+    LoginThrottle mended(limits, [&] { return now; }, file);
+    EXPECT_EQ(freeFailuresAt(mended, "desk"), 5);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // Known addresses outlast any number of others: after right logins from 100,000 addresses
