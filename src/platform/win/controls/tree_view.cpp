@@ -315,6 +315,7 @@ Node* Select(HWND hwnd, Node* n, UINT action) {
       if (!IsExpanded(p)) {
         p->state |= TVIS_EXPANDED;
         s->rowsListed = false;
+        s->widest = -1;
       }
     int row = RowOf(s, n);
     if (row < s->top) s->top = row;
