@@ -1428,7 +1428,7 @@ void ReportServer::UploadFile(const httplib::Request& req, httplib::Response& re
 
 // The submit job: "checkuser" gives the part limit, "upload" takes the package (joined parts
 // named by "pkgguid", or the file "fn") and starts a job, "query" reports the job (working
-// once, then done).
+// once, then done; asked to cancel, done, as the package is stored already).
 void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res) {
   const std::string path = "client/uploaddata.do";
   std::optional<Session> session = FindSession(req);
@@ -1469,7 +1469,7 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
     } else if (job->answer) {
       Answer(res, *job->answer);  // asked again: its end was answered already
     } else if (Field(req, "cancel") == "true") {
-      end(Reply("OK", JobPairs({{"status", "CANCEL"}, {"msg", "上报已取消"}})));
+      end(Reply("OK", JobPairs({{"status", "OK"}, {"max", "2"}, {"pos", "2"}, {"msg", "数据已保存，上报不能取消"}})));
     } else if (!s.submitEnd.empty()) {
       Answer(res, Reply("OK", JobPairs({{"status", s.submitEnd}, {"max", "2"}, {"pos", "1"}, {"msg", "上报被终止"}})));
     } else if (job->queries == 1) {

@@ -52,6 +52,9 @@ constexpr const char* kAccelerators[][2] = {
     {"DEL", "clear"},            {"CTRL+T", "testcmd"},
     {"F4", "roundbalance !"},    {"CTRL+F", "findreplace"},
     {"F9", "calculatecurrentreport"}, {"F10", "auditcurrentreport"},
+    // The other copy, paste and cut keys spreadsheets know.
+    {"CTRL+INSERT", "copy"},     {"SHIFT+INSERT", "paste"},
+    {"SHIFT+DELETE", "cut"},
 };
 
 bool IsPasswordName(const std::string& name) {

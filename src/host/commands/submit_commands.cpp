@@ -346,6 +346,7 @@ void TakeAsSent(C& c, model::TTask& task, const std::string& file, const TPendin
 struct TTakenUpload {
   bool open = false;
   std::string submitTime;
+  bool cancelTooLate = false;  // it went through: the server answered her cancel that it holds the package
 };
 
 // The package's upload (old protocol with "url", else the submit job); *taken tells of one that
@@ -358,8 +359,8 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
   const server::TSeenServerData seen{c.OpenTime,
                                      SeenBase(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_),
                                      c.TaskPackageDigest};
-  core::Ref<core::IProgress> progress;
-  if (c.Progress()) progress = core::Ref<core::IProgress>(c.Progress());
+  auto progress = core::MakeRef<TShownWorkProgress>(
+      c.Progress() ? core::Ref<core::IProgress>(c.Progress()) : core::Ref<core::IProgress>(), shown.Window());
   if (!p.url.empty()) {
     c.Server().UploadData(c.TaskId, dataset, "plugin", p.submitTag, file, p.url, seen);
     TakeAsSent(c, task, file, pending);
@@ -378,6 +379,7 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
     *taken = {job.OutcomeOpen(), job.SubmitTime()};
     throw;
   }
+  taken->cancelTooLate = job.CancelTooLate();
   if (!job.SubmitTime().empty() && !c.OpenTime.empty()) c.OpenTime = job.SubmitTime();
   TakeAsSent(c, task, file, pending);
 }
@@ -651,6 +653,10 @@ void Submit(C& c, const std::string& params) {
         MarkSentUnconfirmed(c, task, file);
         UploadPackage(c, task, p, file, dataset, pending, &taken);
         sent = true;
+        if (taken.cancelTooLate) {
+          progress.Hide();
+          ui::ShowInformation(kTooLateToCancel);
+        }
       } catch (const std::exception& e) {
         // The server took the package before the polls failed or were cancelled: neither is the
         // submission's end, the server tells whether it holds the package.

@@ -72,6 +72,27 @@ TPagePluginProgress::TPagePluginProgress(TPageCommand fire) {
 void TPagePluginProgress::Show() { page_->Fire("pro.show", ""); }
 void TPagePluginProgress::Hide() { page_->Fire("pro.hide", ""); }
 
+TShownWorkProgress::TShownWorkProgress(core::Ref<core::IProgress> inner, ui::TResProgress& window) : window_(window) {
+  inner_ = std::move(inner);
+}
+
+bool TShownWorkProgress::IsCancelled() { return window_.IsCancelled() || TProxyProgress::IsCancelled(); }
+
+void TShownWorkProgress::CheckCancel() {
+  window_.CheckCancel();
+  TProxyProgress::CheckCancel();
+}
+
+void TShownWorkProgress::SetCancelHandler(bool show, CancelHandler handler) {
+  window_.SetCancelHandler(show, handler);
+  TProxyProgress::SetCancelHandler(show, std::move(handler));
+}
+
+void TShownWorkProgress::ProcessMessages() {
+  window_.ProcessMessages();
+  TProxyProgress::ProcessMessages();
+}
+
 core::Ref<TPluginProgress> CreatePluginProgress(const std::string& mode, TPageCommand fire) {
   if (text::AnsiSameText(mode, "page")) return core::MakeRef<TPagePluginProgress>(std::move(fire));
   if (text::AnsiSameText(mode, "null")) return core::MakeRef<TNUllPluginProgress>();

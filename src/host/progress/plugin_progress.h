@@ -74,6 +74,23 @@ class TNUllPluginProgress : public TPluginProgress {
   void Hide() override {}
 };
 
+// The commander's progress for work the program shows in one of its own progress windows: the
+// steps go to the commander's progress (the page, or nothing) as before, while the window's
+// 取消 and Escape are the work's cancel, so that a server job the work polls is asked to stop.
+class TShownWorkProgress : public core::TProxyProgress {
+ public:
+  TShownWorkProgress(core::Ref<core::IProgress> inner, ui::TResProgress& window);
+  bool IsCancelled() override;
+  void CheckCancel() override;
+  // The window's 取消 shows (or goes) with it.
+  void SetCancelHandler(bool show, CancelHandler handler) override;
+  // The window's messages too: its 取消 and Escape are read while the work waits.
+  void ProcessMessages() override;
+
+ private:
+  ui::TResProgress& window_;
+};
+
 // The progress object of a mode (without regard to case): "page", "null", else the window.
 core::Ref<TPluginProgress> CreatePluginProgress(const std::string& mode, TPageCommand fire);
 

@@ -1,5 +1,6 @@
 #include "output/tools/combine_data_form.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,8 +27,6 @@ using namespace win;
 
 namespace tw::output {
 namespace {
-
-constexpr int kTreeHeight = 241;
 
 DialogTemplate CombineTemplate() {
   DialogTemplate t;
@@ -81,11 +80,16 @@ class TFrmComeBineData : public ui::TModalDlg {
 
  protected:
   void DoInitDialog() override {
+    // The list scrolls where its lines are more, or longer, than its place.
     tree_ = ui::TWindow::Make<ui::TCheckTreeView>(Handle(), WS_EX_CLIENTEDGE,
-                                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS |
-                                                      TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS);
+                                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
+                                                      TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                                                      TVS_SHOWSELALWAYS);
     SetWindowLong(tree_->Handle(), GWL_ID, kCombineTree);
-    ui::SetWindowBounds(tree_->Handle(), 0, 0, ui::GetWindowClientWidth(Handle()), kTreeHeight);
+    // It fills the form down to a small gap above the buttons' row.
+    const RECT buttons = ui::GetWindowBoundsRect(GetDlgItem(Handle(), IDOK));
+    ui::SetWindowBounds(tree_->Handle(), 0, 0, ui::GetWindowClientWidth(Handle()),
+                        std::max<int>(0, buttons.top - (buttons.bottom - buttons.top) / 2));
     BuildTree();
   }
 

@@ -85,6 +85,13 @@ constexpr LPARAM kKeyCharsSent = LPARAM{1} << 25;
 // hands over whole batches (Ctrl down, C down, C up, Ctrl up), and a handler asking for the
 // modifiers must see them as they were at its key.
 constexpr LPARAM kKeyStateOnRead = LPARAM{1} << 26;
+// A display's key message that tells whether Ctrl and Shift were held when the key was made
+// (bits above the 32 the system's key data takes): read, it sets their state too, so that a
+// modifier whose release still waits for another window (work that raised a box meanwhile holds
+// it there) is up for the keys typed into the box after it.
+constexpr LPARAM kKeyModifiersGiven = LPARAM{1} << 32;
+constexpr LPARAM kKeyCtrlHeld = LPARAM{1} << 33;
+constexpr LPARAM kKeyShiftHeld = LPARAM{1} << 34;
 // Takes back the characters the display sent with a key down (kKeyCharsSent) that a modal run
 // took and ended on: the key was its answer, it types nowhere else.
 void DropSentText(const MSG& keyDown);

@@ -412,6 +412,10 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           MoveCaret(hwnd, CharStart(text, lines[target].start + column), shift);
           break;
         }
+        case VK_INSERT:
+          if (GetKeyState(VK_CONTROL) < 0) SendMessage(hwnd, WM_COPY, 0, 0);
+          else if (shift) SendMessage(hwnd, WM_PASTE, 0, 0);
+          break;
         case VK_DELETE:
           if (readOnly) break;
           if (SelStart(*e) == SelEnd(*e)) e->caret = NextChar(text, e->caret);

@@ -215,6 +215,12 @@ void InjectKeyUp(int virtualKey, LPARAM flags) {
 
 void NoteKeyRead(int virtualKey, bool down) { SetKey(virtualKey, down); }
 
+void NoteModifiersRead(int virtualKey, LPARAM flags) {
+  if (virtualKey == VK_CONTROL || virtualKey == VK_SHIFT || virtualKey == VK_MENU) return;
+  SetKey(VK_CONTROL, (flags & kKeyCtrlHeld) != 0);
+  SetKey(VK_SHIFT, (flags & kKeyShiftHeld) != 0);
+}
+
 void InjectKey(int virtualKey) {
   InjectKeyDown(virtualKey);
   InjectKeyUp(virtualKey);

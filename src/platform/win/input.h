@@ -44,6 +44,9 @@ void InjectKeyDown(int virtualKey, LPARAM flags = 0);
 void InjectKeyUp(int virtualKey, LPARAM flags = 0);
 // The key's down state as a key message read from the queue says (see kKeyStateOnRead).
 void NoteKeyRead(int virtualKey, bool down);
+// Ctrl and Shift as a display's key message read says they were held (kKeyModifiersGiven);
+// the message of a modifier key itself says only its own state.
+void NoteModifiersRead(int virtualKey, LPARAM flags);
 void InjectKey(int virtualKey);  // down and up
 // GBK text as WM_CHAR messages (a double-byte character as its two bytes).
 void InjectText(std::string_view gbk);

@@ -150,8 +150,10 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter, UINT remov
       *msg = *it;
       if (remove & PM_REMOVE) {
         q->posted.erase(it);
-        if (IsKeyMessage(msg->message) && (msg->lParam & kKeyStateOnRead))
+        if (IsKeyMessage(msg->message) && (msg->lParam & kKeyStateOnRead)) {
           NoteKeyRead(static_cast<int>(msg->wParam), msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN);
+          if (msg->lParam & kKeyModifiersGiven) NoteModifiersRead(static_cast<int>(msg->wParam), msg->lParam);
+        }
       }
       t_messageTime = msg->time;
       return TRUE;

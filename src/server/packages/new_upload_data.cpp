@@ -158,12 +158,22 @@ void TNewUploadData::WriteInfoFile(const std::string& folder, const std::string&
 
 void TNewUploadData::Poll(core::IProgress* progress) {
   JobState(progress, "正在查询数据上报的情况.......");
+  // While the job is polled the user may ask it to stop: the next query says so, and the server
+  // decides. An Escape or 取消 made before the button showed counts too.
+  struct CancelShown {
+    core::IProgress* progress;
+    ~CancelShown() {
+      if (progress) progress->SetCancelHandler(false, nullptr);
+    }
+  } shown{progress};
+  if (progress) progress->SetCancelHandler(true, nullptr);
   for (int round = 0;; ++round) {
     if (round >= MaxPollRounds) throw core::Exception("查询数据上报状态超时!");
     core::TStringMap fields("\r\n", "=");
     AddUploadFields(fields);
     fields.setValue("progressguid", progressGuid_);
-    fields.setValue("cancel", progress && progress->IsCancelled() ? "true" : "false");
+    const bool cancelAsked = progress && progress->IsCancelled();
+    fields.setValue("cancel", cancelAsked ? "true" : "false");
     // The package went up: a lost answer leaves its fate unknown.
     const TJobReply reply = SendJobChange(*server_, std::string(kJobPath) + "query", fields, kUploadOutcomeUnknown);
     if (!StartsWith(reply.status, "OK")) {
@@ -175,6 +185,7 @@ void TNewUploadData::Poll(core::IProgress* progress) {
     ShowServerProgress(progress, *reply.pairs);
     if (StartsWith(state, "OK")) {
       outcomeOpen_ = false;
+      cancelTooLate_ = cancelAsked;
       JobLog(progress, reply.payload);
       JobLog(progress, reply.pairs->getValueDef("msg", ""));
       JobState(progress, "数据上报成功!");

@@ -48,6 +48,8 @@ class TNewUploadData {
   // that had gone out whole: while it is true, whatever ended the upload (a failure, the user's
   // cancel, the job's cancel) leaves the server holding the package or not.
   bool OutcomeOpen() const { return outcomeOpen_; }
+  // The user asked the job to stop and the server answered that it holds the package.
+  bool CancelTooLate() const { return cancelTooLate_; }
 
  private:
   // taskid, datasetname, submittag, clientType and isswphdata, added to the fields.
@@ -63,6 +65,7 @@ class TNewUploadData {
   int64_t partLimit_;
   std::string packageGuid_, progressGuid_, submitTime_;
   bool outcomeOpen_ = false;
+  bool cancelTooLate_ = false;
 };
 
 }  // namespace tw::server

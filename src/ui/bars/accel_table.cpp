@@ -28,6 +28,7 @@ struct NamedKey {
 constexpr NamedKey kNamedKeys[] = {
     {"ADD", 187},   {"SUB", 189},    {"ESC", 27},      {"DELETE", 46}, {"HOME", 36}, {"END", 35},
     {"PAGEUP", 33}, {"PAGEDOWN", 34}, {"UP", 38},      {"DOWN", 40},   {"RIGHT", 39}, {"LEFT", 37},
+    {"INSERT", 45},
 };
 
 // A one-character key: letters and digits are their own key codes; "+" and "-" are the plus
@@ -155,9 +156,10 @@ bool TAccelTable::TranslateShortcut(const MSG& msg) {
   if (handled && msg.message == WM_KEYDOWN && msg.hwnd &&
       text::AnsiSameText(GetWindowClassNameString(msg.hwnd), "EDIT")) {
     switch (msg.wParam) {
-      // C, V, X: the edit field copies and pastes too. Virtual keys carry no case: 0x63, 0x76
-      // and 0x78 are numeric pad 3, F7 and F9, which stay with the command.
-      case 0x43: case 0x56: case 0x58:
+      // C, V, X, and Insert and Delete with Ctrl or Shift: the edit field copies and pastes
+      // too. Virtual keys carry no case: 0x63, 0x76 and 0x78 are numeric pad 3, F7 and F9,
+      // which stay with the command.
+      case 0x43: case 0x56: case 0x58: case VK_INSERT: case VK_DELETE:
         handled = false;
         break;
       default:

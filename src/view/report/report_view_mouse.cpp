@@ -198,7 +198,8 @@ void TReportView::LeftUp(WPARAM, int x, int y) {
   }
   if (!ControlDown()) UnselectAll();
   const POINT p = DeviceToLogical(x, y);
-  const bool wide = std::abs(lastPoint_.x - downPoint_.x) >= 2 && std::abs(lastPoint_.y - downPoint_.y) >= 2;
+  // A drag down a column or along a row is a drag as well as one across both.
+  const bool wide = std::abs(lastPoint_.x - downPoint_.x) >= 2 || std::abs(lastPoint_.y - downPoint_.y) >= 2;
   if (band && wide) {
     ::win::SetFocus(Handle());
     SetFocusContextCell(CellAtPos(p.x, p.y));

@@ -126,6 +126,23 @@ class DesktopAnswersTest : public DesktopRoadTest {
     return work;
   }
 
+  // She types 7777 into D7 (the closing fixed assets); answers the server's packages then.
+  int TypesTheFigure() {
+    Click(kBalanceD7);
+    Type30("7777");
+    Keys30({"Return"});
+    EXPECT_TRUE(WaitFor([&] { return DarkAround(kBalanceD7) > 20; })) << "7777 shows";
+    return Received();
+  }
+  // What she reads when her cancel came after the server stored her package: that it kept her
+  // figures, then the success (each box shot under its name).
+  void ReadsTooLateThenTheSuccess(const std::string& toldShot, const std::string& successShot) {
+    const std::string first = ReadAndAnswer("^信息$", toldShot);
+    EXPECT_EQ(first, text::GbkToUtf8("服务器已经收到并保存了数据，上报无法取消。")) << ShownNames();
+    const std::string second = ReadAndAnswer("^信息$", successShot);
+    EXPECT_NE(second.find(text::GbkToUtf8("成功上报数据")), std::string::npos) << second;
+  }
+
   int others_ = 0;
 };
 
@@ -149,11 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Roads, DesktopCancelOutrunTest,
 TEST_P(DesktopCancelOutrunTest, AnEscapeTheServerOutranIsToldAsTheServerDecided) {
   const CancelRoad road = GetParam();
   ASSERT_NO_FATAL_FAILURE(OpenAtTheBalanceSheet());
-  Click(kBalanceD7);
-  Type30("7777");
-  Keys30({"Return"});
-  ASSERT_TRUE(WaitFor([&] { return DarkAround(kBalanceD7) > 20; })) << "7777 shows";
-  const int before = Received();
+  const int before = TypesTheFigure();
   server_->SetSwitch("client/uploaddata.jsp", "holdafter=true");
   ClickSubmit();
   ASSERT_FALSE(ShownWork().empty());
@@ -166,10 +179,8 @@ TEST_P(DesktopCancelOutrunTest, AnEscapeTheServerOutranIsToldAsTheServerDecided)
   usleep(1000 * 1000);
   Shot(std::string("cancel_outrun_wait_") + road.name);
   Keys30({"Escape"});
-  const std::string first = ReadAndAnswer("^信息$", std::string("cancel_outrun_told_") + road.name);
-  EXPECT_EQ(first, text::GbkToUtf8("服务器已经收到并保存了数据，上报无法取消。")) << ShownNames();
-  const std::string second = ReadAndAnswer("^信息$", std::string("cancel_outrun_success_") + road.name);
-  EXPECT_NE(second.find(text::GbkToUtf8("成功上报数据")), std::string::npos) << second;
+  ReadsTooLateThenTheSuccess(std::string("cancel_outrun_told_") + road.name,
+                             std::string("cancel_outrun_success_") + road.name);
   server_->SetSwitch("client/uploaddata.jsp", "clear=1");
   EXPECT_TRUE(NoWorkWindowWithin(10));
   const std::string held = ServerHolds("ZCFZ", {"D6", "D7"});
@@ -177,6 +188,44 @@ TEST_P(DesktopCancelOutrunTest, AnEscapeTheServerOutranIsToldAsTheServerDecided)
   if (road.otherBetween) {
     EXPECT_NE(held.find("D6=3333"), std::string::npos) << held;
   }
+}
+
+// How she stops the submit job's wait: Escape, or the progress window's 取消 by the mouse.
+struct JobStop {
+  const char* name;
+  bool byMouse;
+};
+
+class DesktopJobStopTest : public DesktopAnswersTest, public ::testing::WithParamInterface<JobStop> {};
+
+INSTANTIATE_TEST_SUITE_P(Roads, DesktopJobStopTest, ::testing::Values(JobStop{"escape", false}, JobStop{"mouse", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The page submits by the server's job. She types 7777 into D7 and clicks 上报; the server stores
+// her package and its job keeps answering that it is at work. She stops the wait a second into
+// it: the next query asks the job to stop, the server answers that it holds her package, and she
+// reads so, then the success; a third program reads 7777 back.
+TEST_P(DesktopJobStopTest, AStopDuringTheSubmitJobsWaitIsToldAsTheServerDecided) {
+  const JobStop road = GetParam();
+  startAfter_ = "SetServerProperty newUploadAndDownload=true\n";
+  ASSERT_NO_FATAL_FAILURE(OpenAtTheBalanceSheet());
+  const int before = TypesTheFigure();
+  server_->SetSwitch("client/uploaddata.do", "submit=PROCESSING");
+  ClickSubmit();
+  ASSERT_TRUE(WaitFor([&] { return Received() == before + 1; })) << "the server took her package: " << ShownNames();
+  const std::string work = Window("^正在提交数据");
+  ASSERT_FALSE(work.empty()) << "the submission's progress window: " << ShownNames();
+  usleep(1000 * 1000);
+  Shot(std::string("job_stop_wait_") + road.name);
+  if (road.byMouse) ClickProgressCancel(work);
+  else Keys30({"Escape"});
+  ReadsTooLateThenTheSuccess(std::string("job_stop_told_") + road.name,
+                             std::string("job_stop_success_") + road.name);
+  server_->SetSwitch("client/uploaddata.do", "clear=1");
+  EXPECT_TRUE(NoWorkWindowWithin(10));
+  EXPECT_EQ(Received(), before + 1);
+  const std::string held = ServerHolds("ZCFZ", {"D7"});
+  EXPECT_NE(held.find("D7=7777"), std::string::npos) << held;
 }
 
 // Another person submitted the unit. She clicks 上报 and, while the program asks the server

@@ -85,7 +85,8 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
                         << ";taskpublishdate=" << SamplePublishDate(serverRoot_)
                         << ";bbq=202412--;userid=U1;btype=0;username=" << text::GbkToUtf8("东方机械有限公司")
                         << ";upid=G01;reginfo=\"userid=G01;btype=9;username=" << text::GbkToUtf8("东方机械集团")
-                        << "\"\n";
+                        << "\"\n"
+                        << startAfter_;
     host_ = std::make_unique<XProgram>(
         std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--commands", file}, xvfb_.Display());
     ASSERT_TRUE(host_->Started());
@@ -157,6 +158,16 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     const int row = count * 75 + (count - 1) * 8;
     const int x = b.x + (b.w - row) / 2 + index * 83 + 37;
     const int y = b.y + b.h - 12 - 11;
+    Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+  }
+  // Clicks the 取消 button of a progress window: its template puts the button's middle at 208 of
+  // 239 dialog units across and 66 of 82 down the client area, a unit a third higher than wide,
+  // below the caption when there is one.
+  void ClickProgressCancel(const std::string& window) {
+    const Box b = WindowBox(window);
+    const double across = b.w / 239.0, down = across * 4 / 3;
+    const int caption = std::max(0, b.h - static_cast<int>(82 * down));
+    const int x = b.x + static_cast<int>(208 * across), y = b.y + caption + static_cast<int>(66 * down);
     Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
   }
   // Where a window (an id xdotool printed) shows on the screen and its size. Asked of the
@@ -338,6 +349,7 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   tw::testing::XvfbServer xvfb_;
   std::string screenSize_;  // set before SetUp for a screen other than the usual one
   bool sampleOnly_ = false;  // set before SetUp: the sample task alone on the server, no unit's figures
+  std::string startAfter_;   // set before StartLoggedIn: command lines the page gives after the opening
   Display* probe_ = nullptr;
   std::string home_;
   std::optional<std::string> savedHome_;

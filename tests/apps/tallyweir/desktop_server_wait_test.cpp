@@ -90,16 +90,6 @@ class DesktopServerWaitTest : public DesktopRoadTest {
     Shot("wait_progress");
     ClickProgressCancel(work);
   }
-  // Clicks the 取消 button of a progress window: its template puts the button's middle at 208 of
-  // 239 dialog units across and 66 of 82 down the client area, a unit a third higher than wide,
-  // below the caption when there is one.
-  void ClickProgressCancel(const std::string& window) {
-    const Box b = WindowBox(window);
-    const double across = b.w / 239.0, down = across * 4 / 3;
-    const int caption = std::max(0, b.h - static_cast<int>(82 * down));
-    const int x = b.x + static_cast<int>(208 * across), y = b.y + caption + static_cast<int>(66 * down);
-    Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-  }
   // A submission into a wait, a click on the closing receivables and 96000 with its Enter made
   // meanwhile (below).
   void TypeDuringTheWait();

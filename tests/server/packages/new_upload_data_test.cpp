@@ -182,6 +182,24 @@ class BusyMeanwhile : public core::testing::FakeProgress {
   std::function<void()> meanwhile_;
 };
 
+// The server stored the package and its job keeps working; the user cancels during the wait:
+// the next query asks the job to stop, and the server answers that it holds the package. The
+// job ends as done, and says that the cancel came too late.
+TEST_F(NewUploadDataTest, ACancelAfterTheServerStoredThePackageIsAnsweredThatItHoldsIt) {
+  Switches("submit=PROCESSING", "");
+  core::str2file(Bytes(50), "c:\\pk\\unit.NDT");
+  const size_t before = Received().size();
+  core::Ref<BusyMeanwhile> progress;
+  progress = core::Ref<BusyMeanwhile>(new BusyMeanwhile([&] { progress->cancelled = true; }));
+  auto job = Job();
+  ASSERT_TRUE(job->Upload(progress.get()));
+  EXPECT_TRUE(job->CancelTooLate());
+  EXPECT_FALSE(job->OutcomeOpen());
+  EXPECT_EQ(progress->states.back(), "数据上报成功!");
+  EXPECT_NE(std::find(progress->logs.begin(), progress->logs.end(), "数据已保存，上报不能取消"), progress->logs.end());
+  EXPECT_EQ(Received().size(), before + 1);
+}
+
 // Another account starts 4,000 download jobs, a hundred while each of ten submissions is going:
 // every submission is polled to its end, and an ended submission asked again answers its end.
 TEST_F(NewUploadDataTest, ASubmissionGoingOutlastsThousandsOfOtherJobsAndItsEndIsAnsweredAgain) {

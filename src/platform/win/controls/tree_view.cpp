@@ -1,7 +1,8 @@
 // The tree view: items in a tree with texts, images, state images (check boxes with
 // TVS_CHECKBOXES), expansion asked of the parent (TVN_ITEMEXPANDING, once on demand for
 // programmatic expansion), selection with TVN_SELCHANGING / TVN_SELCHANGED, hit tests, keys,
-// mouse, scrolling and custom drawing.
+// mouse, scrolling (each scroll bar it was made with shows while its rows need it) and custom
+// drawing.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -45,6 +46,12 @@ struct TreeState {
   Node* selected = nullptr;
   Node* dropHilite = nullptr;
   int top = 0;  // the first visible row
+  int left = 0;  // the columns (kColumn pixels each) scrolled off on the left
+  // The scroll bars it was made with (WS_VSCROLL, WS_HSCROLL): each shows while the rows are
+  // longer, or wider, than the view, and goes when they fit.
+  DWORD bars = 0;
+  bool fitting = false;  // the bars are being shown or hidden
+  int widest = -1;       // the rows' width unscrolled; -1 until measured again
   int indent = 19;
   int itemHeight = 0;  // 0: from the font and images
   HIMAGELIST normal = nullptr, stateList = nullptr;
@@ -63,6 +70,9 @@ struct TreeState {
 };
 
 TreeState* S(HWND hwnd) { return StateOf<TreeState>(hwnd); }
+
+// The horizontal scroll bar counts in columns of this many pixels.
+constexpr int kColumn = 8;
 
 Node* NodeOf(TreeState* s, HTREEITEM h) {
   auto it = s->nodes.find(h);
@@ -139,12 +149,51 @@ int RowOf(TreeState* s, const Node* n) {
   return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
 }
 
+int Widest(HWND hwnd);
+
+int ViewWidth(HWND hwnd) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  return r.right;
+}
+
+// Shows each bar the tree was made with that its rows need, hides the others. A bar shown
+// narrows the view for the other one: a few rounds settle them.
+void FitBars(HWND hwnd) {
+  TreeState* s = S(hwnd);
+  if (!s->bars || s->fitting) return;
+  s->fitting = true;
+  for (int round = 0; round < 3; ++round) {
+    const bool tall = (s->bars & WS_VSCROLL) && static_cast<int>(Rows(s).size()) > VisibleRows(hwnd);
+    const bool wide = (s->bars & WS_HSCROLL) && Widest(hwnd) > ViewWidth(hwnd);
+    if (((StyleOf(hwnd) & WS_VSCROLL) != 0) == tall && ((StyleOf(hwnd) & WS_HSCROLL) != 0) == wide) break;
+    ShowScrollBar(hwnd, SB_VERT, tall);
+    ShowScrollBar(hwnd, SB_HORZ, wide);
+  }
+  s->fitting = false;
+}
+
 void UpdateScroll(HWND hwnd) {
   TreeState* s = S(hwnd);
   s->scrollStale = false;
+  s->bars |= StyleOf(hwnd) & (WS_VSCROLL | WS_HSCROLL);
+  FitBars(hwnd);
   int count = static_cast<int>(Rows(s).size());
   s->top = std::clamp(s->top, 0, std::max(0, count - VisibleRows(hwnd)));
   ShowRowsOnScrollBar(hwnd, count, VisibleRows(hwnd), s->top);
+  if (!(StyleOf(hwnd) & WS_HSCROLL)) {
+    s->left = 0;
+    return;
+  }
+  const int columns = (Widest(hwnd) + kColumn - 1) / kColumn, page = ViewWidth(hwnd) / kColumn;
+  s->left = std::clamp(s->left, 0, std::max(0, columns - page));
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  si.nMax = std::max(0, columns - 1);
+  si.nPage = static_cast<UINT>(page);
+  si.nPos = s->left;
+  SetScrollInfo(hwnd, SB_HORZ, &si, TRUE);
 }
 
 // The scroll bar as the rows are now, when something changed them since it was set.
@@ -162,6 +211,7 @@ void Changed(HWND hwnd) {
 void RowsChanged(HWND hwnd) {
   TreeState* s = S(hwnd);
   s->rowsListed = false;
+  s->widest = -1;
   s->scrollStale = true;
   InvalidateRect(hwnd, nullptr, TRUE);
 }
@@ -213,8 +263,8 @@ RowBoxes Boxes(HWND hwnd, Node* n, int row) {
   int y = (row - s->top) * h;
   b.row = RECT{0, y, client.right, y + h};
   int columns = Level(n) + ((StyleOf(hwnd) & TVS_LINESATROOT) ? 1 : 0);
-  int x = columns * s->indent;
-  b.button = columns > 0 ? RECT{x - s->indent, y, x, y + h} : RECT{0, y, 0, y + h};
+  int x = columns * s->indent - s->left * kColumn;
+  b.button = columns > 0 ? RECT{x - s->indent, y, x, y + h} : RECT{x, y, x, y + h};
   int cx = 0, cy = 0;
   b.stateIcon = RECT{x, y, x, y + h};
   if (s->stateList && (n->state & TVIS_STATEIMAGEMASK) && ImageList_GetIconSize(s->stateList, &cx, &cy)) {
@@ -238,6 +288,18 @@ RowBoxes Boxes(HWND hwnd, Node* n, int row) {
   return b;
 }
 
+// Measured only for a horizontal bar, and again only after the rows or their look changed.
+int Widest(HWND hwnd) {
+  TreeState* s = S(hwnd);
+  if (s->widest >= 0) return s->widest;
+  const std::vector<Node*> rows = Rows(s);
+  int widest = 0;
+  for (size_t row = 0; row < rows.size(); ++row)
+    widest = std::max<int>(widest, Boxes(hwnd, rows[row], static_cast<int>(row)).label.right + s->left * kColumn);
+  S(hwnd)->widest = widest;
+  return widest;
+}
+
 Node* Select(HWND hwnd, Node* n, UINT action) {
   TreeState* s = S(hwnd);
   if (n == s->selected) return n;
@@ -253,6 +315,7 @@ Node* Select(HWND hwnd, Node* n, UINT action) {
       if (!IsExpanded(p)) {
         p->state |= TVIS_EXPANDED;
         s->rowsListed = false;
+        s->widest = -1;
       }
     int row = RowOf(s, n);
     if (row < s->top) s->top = row;
@@ -635,6 +698,8 @@ void KeyDown(HWND hwnd, int key) {
 LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TreeState* s = S(hwnd);
   LRESULT result = 0;
+  // What the rows' width depends on besides the rows.
+  if (msg == WM_SETFONT || msg == TVM_SETINDENT || msg == TVM_SETIMAGELIST) s->widest = -1;
   if (HandleRowViewBasics(hwnd, msg, wParam, lParam, RowViewHooks{Paint, Changed, &s->focused}, &result)) return result;
   switch (msg) {
     case WM_CREATE:
@@ -690,6 +755,10 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_VSCROLL:
       s->top = RowAfterScroll(wParam, s->top, VisibleRows(hwnd), static_cast<int>(Rows(s).size()));
+      Changed(hwnd);
+      return 0;
+    case WM_HSCROLL:
+      s->left = RowAfterScroll(wParam, s->left, ViewWidth(hwnd) / kColumn, (Widest(hwnd) + kColumn - 1) / kColumn);
       Changed(hwnd);
       return 0;
     case WM_MOUSEWHEEL:

@@ -847,7 +847,8 @@ void XBackEnd::OnKey(Shown& s, XKeyEvent& event, bool press) {
   // Keys typed with Alt (and without Ctrl, which with Alt makes characters) are the system's:
   // they type nothing and the window's default handling gives them their meaning (Alt+F4).
   const bool alt = vk == VK_MENU || ((event.state & Mod1Mask) && !(event.state & ControlMask));
-  const LPARAM flags = kKeyStateOnRead | (alt ? kKeyAltDown : 0);
+  const LPARAM flags = kKeyStateOnRead | (alt ? kKeyAltDown : 0) | kKeyModifiersGiven |
+                       ((event.state & ControlMask) ? kKeyCtrlHeld : 0) | ((event.state & ShiftMask) ? kKeyShiftHeld : 0);
   if (!press) {
     if (vk) InjectKeyUp(vk, flags);
     return;

@@ -216,6 +216,34 @@ TEST_F(ViewControls, TreeLabelsAreMeasuredAsTheyAreDrawn) {
   }
 }
 
+// A tree made with both scroll bars shows each only while its rows need it: the side bar while
+// there are more rows than room, the foot bar while a row is wider than the view, which then
+// scrolls sideways; both go again once the rows fit.
+TEST_F(ViewControls, TreeShowsItsScrollBarsWhileTheRowsNeedThem) {
+  HWND tree = Make(WC_TREEVIEW, WS_VSCROLL | WS_HSCROLL | TVS_LINESATROOT, 10, 10, 200, 100);
+  const auto bars = [&] {
+    SendMessage(tree, TVM_GETVISIBLECOUNT, 0, 0);
+    InvalidateRect(tree, nullptr, TRUE);
+    PaintNow(parent_);
+    return GetWindowLongPtr(tree, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL);
+  };
+  HTREEITEM first = Add(tree, TVI_ROOT, "01");
+  EXPECT_EQ(bars(), 0) << "one short row fits";
+  std::vector<HTREEITEM> more;
+  for (int i = 0; i < 12; ++i) more.push_back(Add(tree, TVI_ROOT, "02"));
+  EXPECT_EQ(bars(), WS_VSCROLL) << "more rows than room";
+  HTREEITEM wide = Add(tree, TVI_ROOT, std::string(80, 'W').c_str());
+  EXPECT_EQ(bars(), WS_VSCROLL | WS_HSCROLL) << "a row wider than the view";
+  const LONG before = LabelRect(tree, first).left;
+  SendMessage(tree, WM_HSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_LT(LabelRect(tree, first).left, before) << "the rows move left";
+  SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(wide));
+  EXPECT_EQ(bars(), WS_VSCROLL);
+  EXPECT_EQ(LabelRect(tree, first).left, before) << "nothing stays scrolled off";
+  for (HTREEITEM item : more) SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+  EXPECT_EQ(bars(), 0);
+}
+
 class ListViews : public ViewControls {
  protected:
   HWND MakeReport(DWORD style) {
