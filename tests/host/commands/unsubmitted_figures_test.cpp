@@ -598,6 +598,34 @@ TEST_F(UnsubmittedFiguresTest, WithFormulasSwitchedOffAFigureInAFormulasCellIsUn
   read->Workspace()->CloseTask();
 }
 
+// A judgement while formulas are calculated reads only the figures judged then; switching them
+// off after it is still no figure. U1's 87 typed over and back (its rows changed, its figures as
+// the server took them), judged with U3 shown, then the switch: needSubmit and closing see
+// nothing of U1, and a figure written into its C1 after is seen.
+TEST_F(UnsubmittedFiguresTest, SwitchingFormulasOffAfterAJudgementIsNoFigure) {
+  ASSERT_NO_FATAL_FAILURE(SubmitU1());
+  Run("AddBbh bbq=202405--;userid=U3;btype=0;username=U3;upid=");
+  Run("SetCellValue rpt=JB;cell=A1;value=33");
+  ASSERT_EQ(Run("SubmitData silent=true"), "OK");
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
+  Run("SetCellValue rpt=JB;cell=A1;value=99");
+  Run("SetCellValue rpt=JB;cell=A1;value=87");
+  ASSERT_EQ(Value("C1"), "87");  // A1+B1, as its formula gives it
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
+  boxes.clear();
+  EXPECT_FALSE(control->needSubmit());
+  Run("closeexpswitch true");
+  ASSERT_TRUE(c->Task()->OptionReader().IsExpClosed());
+  EXPECT_FALSE(control->needSubmit());
+  answers = {win::IDCANCEL};
+  EXPECT_TRUE(control->canClose());
+  EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
+  Run("SetCellValue rpt=JB;cell=C1;value=9");
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
+  EXPECT_TRUE(control->needSubmit());
+}
+
 // The road whose JB has cells that take what is typed though they have an expression: B1 a
 // default value, C1 its sum under a condition that does not hold (A1 > 1000).
 class OpenCellsTest : public UnsubmittedFiguresTest {
