@@ -130,11 +130,12 @@ TFigureReaders::Reader TFigureReaders::ReaderOf(model::TTask& task, const model:
   const std::string& type = reader.units == 1 ? kSummaryType : kOtherType;
   const auto& cells = report.DataCells();
   reader.fields.reserve(cells.size());
+  bool anyComputed = false;
   for (const model::TDataCell* cell : cells) {
     if (!cell || cell->GetDbFieldName().empty()) continue;
     const bool computed = !model::IsTypedCellAt(task, &proxy, *cell, type);
     if (computed && typedOnly) continue;
-    reader.computed = reader.computed || computed;
+    anyComputed = anyComputed || computed;
     // A field the rows lack is read by its name, as the rows answer for it.
     const bool found = meta && meta->getFieldInfoByName(cell->GetDbFieldName(), &info);
     Field& field = reader.fields.emplace_back();
@@ -149,6 +150,7 @@ TFigureReaders::Reader TFigureReaders::ReaderOf(model::TTask& task, const model:
       if (!detail.empty() && meta && meta->getFieldInfoByName(detail, &info)) field.detail = info.index;
     }
   }
+  reader.computed = anyComputed;
   return reader;
 }
 
@@ -273,14 +275,19 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
     // As Digest reads them, a field at a time.
     for (const Field& field : reader.fields) {
       const std::vector<std::string>& values = rows.Values(field.index);
-      std::vector<std::string>& into = field.computed ? computedTexts : texts;
-      std::vector<char>& empty = field.computed ? computedBlank : blank;
-      for (size_t i = 0; i < records.size(); ++i) {
-        std::string_view figure = kept(values, records[i]);
-        if (field.number) figure = TrimmedSpaces(figure);
+      // Held apart, so that a flag written leaves them where they are.
+      std::string* into = (field.computed ? computedTexts : texts).data();
+      char* empty = (field.computed ? computedBlank : blank).data();
+      const std::string* held = values.data();
+      const size_t heldCount = values.size(), count = records.size();
+      const bool number = field.number, file = field.file;
+      for (size_t i = 0; i < count; ++i) {
+        const size_t record = static_cast<size_t>(records[i]);
+        std::string_view figure = record < heldCount ? std::string_view(held[record]) : std::string_view();
+        if (number) figure = TrimmedSpaces(figure);
         if (!figure.empty()) empty[i] = 0;
         AddValue(into[i], figure);
-        if (field.file && !figure.empty()) {
+        if (file && !figure.empty()) {
           const std::string detail = field.detail >= 0 ? std::string(kept(rows.Values(field.detail), records[i])) : "";
           AddFileBytes(into[i], model::StoredLocalCopy(task_.TaskDir, std::string(figure),
                                                        field.detail >= 0 ? &detail : nullptr));
