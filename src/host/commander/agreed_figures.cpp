@@ -464,8 +464,8 @@ bool TRpPlugInCommander::HeldFiguresUnsubmitted(bool auditAfterPost) {
 
 bool TRpPlugInCommander::AnyHeldUnitUnsubmitted(model::TTask& task) {
   const std::string shown = UnitOf(*this, task, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_).Key();
-  // Only the units held are digested, those whose rows changed since, all at once a field at a
-  // time; the first one unsubmitted ends the search.
+  // Only the units held are digested, those whose rows changed since, all in one pass and only
+  // the figures judged; the first one unsubmitted ends the search.
   TFigureReaders readers(task, &agreedFigures_->Cache(), true);
   const std::vector<TFiguresUnit> units = HeldUnits(task, Workspace() ? Workspace()->DataSetName() : std::string());
   readers.Prepare(units);
