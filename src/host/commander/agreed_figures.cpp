@@ -154,25 +154,13 @@ TFigureReaders::Reader TFigureReaders::ReaderOf(model::TTask& task, const model:
   return reader;
 }
 
-template <class Detail>
-void TFigureReaders::AddFigure(RowText& row, const Field& field, std::string_view figure, Detail detail) const {
-  bool& blank = field.computed ? row.computedBlank : row.typedBlank;
-  blank = blank && figure.empty();
-  std::string& into = field.computed ? row.computed : row.typed;
-  AddValue(into, figure);
-  if (field.file && !figure.empty()) {
-    const std::string description(figure);
-    const std::string detailText = field.detail >= 0 ? std::string(detail()) : std::string();
-    AddFileBytes(into, model::StoredLocalCopy(task_.TaskDir, description, field.detail >= 0 ? &detailText : nullptr));
-  }
-}
-
 std::string TFigureReaders::Digest(Reader& reader, const std::string& key) {
   model::IDataset& rows = *reader.rows;
   model::TMemTabDataSet* stored = reader.stored;
   const int at = rows.GetRecNo();
   TDigestParts parts(reader.computed);
-  RowText& row = row_;
+  std::string& row = row_;
+  std::string& computedRow = computedRow_;
   std::string text;
   // The figure as kept: a stored value without a copy (a number's padding left out, as it reads),
   // else the text the rows give.
@@ -189,11 +177,24 @@ std::string TFigureReaders::Digest(Reader& reader, const std::string& key) {
   };
   for (bool found = rows.Seek(key); found; found = rows.SeekNext(key)) {
     if (reader.list && TrimmedSpaces(value(Field{reader.sumMark, "ISHJ"})) == "1") continue;  // sums of the rows
-    row.Clear();
-    for (const Field& field : reader.fields)
-      AddFigure(row, field, value(field), [&] { return std::string(value(Field{field.detail, ""})); });
-    parts.AddRow(row.typed, row.typedBlank, reader.list);
-    if (reader.computed) parts.AddComputedRow(row.computed, row.computedBlank, reader.list);
+    row.clear();
+    computedRow.clear();
+    bool blank = true, computedBlank = true;
+    for (const Field& field : reader.fields) {
+      const std::string_view figure = value(field);
+      bool& empty = field.computed ? computedBlank : blank;
+      empty = empty && figure.empty();
+      std::string& into = field.computed ? computedRow : row;
+      AddValue(into, figure);
+      if (field.file && !figure.empty()) {
+        const std::string description(figure);
+        std::string detail;
+        if (field.detail >= 0) detail = std::string(value(Field{field.detail, ""}));
+        AddFileBytes(into, model::StoredLocalCopy(task_.TaskDir, description, field.detail >= 0 ? &detail : nullptr));
+      }
+    }
+    parts.AddRow(row, blank, reader.list);
+    if (reader.computed) parts.AddComputedRow(computedRow, computedBlank, reader.list);
   }
   rows.SetRecNo(at);
   return parts.Digest();
@@ -227,14 +228,8 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
   }
   for (Reader& reader : readers_) reader.prepared.assign(keys.size(), nullptr);
   std::vector<int> records;
-  // A field's values at hand, as many as the rows keep.
-  struct Column {
-    const Field* field;
-    const std::string* values;
-    size_t count;
-  };
-  std::vector<Column> columns;
-  RowText& row = row_;
+  std::vector<std::string> texts, computedTexts;
+  std::vector<char> blank, computedBlank;
   for (Reader& reader : readers_) {
     model::TMemTabDataSet* stored = reader.stored;
     if (!stored || (reader.list && reader.sumMark < 0)) continue;
@@ -269,30 +264,43 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
     }
     rows.SetRecNo(at);
     if (due.empty()) continue;
+    texts.assign(records.size(), std::string());
+    for (std::string& text : texts) text.reserve(reader.fields.size() + 16);
+    blank.assign(records.size(), 1);
+    computedTexts.assign(reader.computed ? records.size() : 0, std::string());
+    computedBlank.assign(reader.computed ? records.size() : 0, 1);
     const auto kept = [](const std::vector<std::string>& values, int record) {
       return static_cast<size_t>(record) < values.size() ? std::string_view(values[record]) : std::string_view();
     };
-    // As Digest reads them, each field's values kept together at hand.
-    columns.clear();
+    // As Digest reads them, a field at a time.
     for (const Field& field : reader.fields) {
       const std::vector<std::string>& values = rows.Values(field.index);
-      columns.push_back({&field, values.data(), values.size()});
+      // Held apart, so that a flag written leaves them where they are.
+      std::string* into = (field.computed ? computedTexts : texts).data();
+      char* empty = (field.computed ? computedBlank : blank).data();
+      const std::string* held = values.data();
+      const size_t heldCount = values.size(), count = records.size();
+      const bool number = field.number, file = field.file;
+      for (size_t i = 0; i < count; ++i) {
+        const size_t record = static_cast<size_t>(records[i]);
+        std::string_view figure = record < heldCount ? std::string_view(held[record]) : std::string_view();
+        if (number) figure = TrimmedSpaces(figure);
+        if (!figure.empty()) empty[i] = 0;
+        AddValue(into[i], figure);
+        if (file && !figure.empty()) {
+          const std::string detail = field.detail >= 0 ? std::string(kept(rows.Values(field.detail), records[i])) : "";
+          AddFileBytes(into[i], model::StoredLocalCopy(task_.TaskDir, std::string(figure),
+                                                       field.detail >= 0 ? &detail : nullptr));
+        }
+      }
     }
     const std::vector<std::string>* sumMarks = reader.list ? &rows.Values(reader.sumMark) : nullptr;
     for (const Due& unit : due) {
       TDigestParts parts(reader.computed);
       for (size_t i = unit.first; i < unit.first + unit.count; ++i) {
         if (sumMarks && TrimmedSpaces(kept(*sumMarks, records[i])) == "1") continue;
-        const size_t record = static_cast<size_t>(records[i]);
-        row.Clear();
-        for (const Column& column : columns) {
-          const Field& field = *column.field;
-          std::string_view figure = record < column.count ? std::string_view(column.values[record]) : std::string_view();
-          if (field.number) figure = TrimmedSpaces(figure);
-          AddFigure(row, field, figure, [&] { return kept(rows.Values(field.detail), records[i]); });
-        }
-        parts.AddRow(row.typed, row.typedBlank, reader.list);
-        if (reader.computed) parts.AddComputedRow(row.computed, row.computedBlank, reader.list);
+        parts.AddRow(texts[i], blank[i], reader.list);
+        if (reader.computed) parts.AddComputedRow(computedTexts[i], computedBlank[i], reader.list);
       }
       *unit.entry = {reader.rows, unit.stamp, parts.Digest(), typedOnly_};
     }
@@ -464,8 +472,8 @@ bool TRpPlugInCommander::HeldFiguresUnsubmitted(bool auditAfterPost) {
 
 bool TRpPlugInCommander::AnyHeldUnitUnsubmitted(model::TTask& task) {
   const std::string shown = UnitOf(*this, task, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_).Key();
-  // Only the units held are digested, those whose rows changed since, all in one pass and only
-  // the figures judged; the first one unsubmitted ends the search.
+  // Only the units held are digested, those whose rows changed since, all at once a field at a
+  // time, and only the figures judged; the first one unsubmitted ends the search.
   TFigureReaders readers(task, &agreedFigures_->Cache(), true);
   const std::vector<TFiguresUnit> units = HeldUnits(task, Workspace() ? Workspace()->DataSetName() : std::string());
   readers.Prepare(units);

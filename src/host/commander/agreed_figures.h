@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -55,8 +54,9 @@ class TFigureReaders {
   explicit TFigureReaders(model::TTask& task, TFigureDigestCache* cache = nullptr, bool judging = false);
   // UnitFigureDigests of the unit.
   std::map<std::string, std::string> Digests(const std::string& bbq, const std::string& id, const std::string& type);
-  // With a cache, digests every report of the units whose rows changed since they were kept,
-  // reading the values where the rows keep them: a pass over many units then reads the cache.
+  // With a cache, digests every report of the units whose rows changed since they were kept, a
+  // field at a time over all their rows (each field's values lie together): a pass over many
+  // units then reads the cache.
   void Prepare(const std::vector<TFiguresUnit>& units);
   // Whether the task's formulas were switched off when the readers were made.
   bool FormulasOff() const { return formulasOff_; }
@@ -94,20 +94,6 @@ class TFigureReaders {
   bool Current(const TFigureDigestCache::Entry& kept, const void* rows, uint64_t stamp) const {
     return kept.rows == rows && kept.stamp == stamp && (typedOnly_ || !kept.typedOnly);
   }
-  // A row's figures as digested: those a person types, and apart those a formula fills.
-  struct RowText {
-    std::string typed, computed;
-    bool typedBlank = true, computedBlank = true;
-    void Clear() {
-      typed.clear();
-      computed.clear();
-      typedBlank = computedBlank = true;
-    }
-  };
-  // Adds the field's figure to the row; a file's local copy's bytes follow it (its detail read
-  // only then).
-  template <class Detail>
-  void AddFigure(RowText& row, const Field& field, std::string_view figure, Detail detail) const;
   std::string Digest(Reader& reader, const std::string& key);
   std::string CachedDigest(Reader& reader, const std::string& key);
   model::TTask& task_;
@@ -115,7 +101,7 @@ class TFigureReaders {
   bool formulasOff_ = false;
   bool typedOnly_ = false;
   std::vector<Reader> readers_;
-  RowText row_;
+  std::string row_, computedRow_;  // a row's figures as digested
   std::unordered_map<std::string, size_t> preparedUnits_;  // the units' keys Prepare saw
 };
 
