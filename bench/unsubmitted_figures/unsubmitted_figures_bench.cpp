@@ -3,9 +3,9 @@
 // unsubmitted, so every one is judged). Side by side in each iteration (thread CPU time): the
 // judgement of the unit shown alone, and that of every unit held (closing, needSubmit, the roads
 // that clear every unit); a download judges the unit shown and the one it replaces only.
-// Then closing and needSubmit over 1,000 units of 20,000 figures each (10 reports of 100 x 20),
-// as a summary office holds them after a batch download: the first judgement reads every
-// figure, the later ones only what changed since (one unit's figure typed between them).
+// Then closing and needSubmit over 100 and 1,000 units of 20,000 figures each (10 reports of
+// 100 x 20), as a summary office holds them after a batch download: the first judgement reads
+// every figure, the later ones only what changed since (one unit's figure typed between them).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -144,6 +144,6 @@ void BM_ClosingOverUnitsOfManyFigures(benchmark::State& state) {
   state.counters["first_after_batch_ms"] = afterDownloadMs;
   state.counters["closing_and_needsubmit_ms"] = Median(judged);
 }
-BENCHMARK(BM_ClosingOverUnitsOfManyFigures)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClosingOverUnitsOfManyFigures)->Arg(100)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "host/commander/agreed_figures.h"
 
+#include <optional>
 #include <set>
 
 #include "core/md5.h"
@@ -62,23 +63,20 @@ void AddFileBytes(std::string& row, const std::string& path) {
 }
 
 // The digest of a report's rows of a unit, in two parts: the figures a person types, and after a
-// '+' those a formula fills while formulas are calculated (where the report has such figures).
-// A report's row is made when the report is first shown: an empty one of a fixed report is no
-// figure. A list's empty row is one (a row added).
+// '+' those a formula fills while formulas are calculated (where the report has such figures and
+// they are read). A report's row is made when the report is first shown: an empty one of a fixed
+// report is no figure. A list's empty row is one (a row added).
 class TDigestParts {
  public:
-  TDigestParts() {
+  explicit TDigestParts(bool computed) : computed_(computed) {
     core::Md5Start(typed_);
-    core::Md5Start(computed_);
+    if (computed_) core::Md5Start(formulas_);
   }
-  void AddRow(std::string& typed, bool typedBlank, std::string& computed, bool computedBlank, bool list) {
-    hasComputed_ = hasComputed_ || !computed.empty();
-    Add(typed_, typed, typedBlank && !list, anyTyped_);
-    Add(computed_, computed, computedBlank && !list, anyComputed_);
-  }
+  void AddRow(std::string& row, bool blank, bool list) { Add(typed_, row, blank && !list, anyTyped_); }
+  void AddComputedRow(std::string& row, bool blank, bool list) { Add(formulas_, row, blank && !list, anyComputed_); }
   std::string Digest() {
     std::string digest = Finish(typed_, anyTyped_);
-    if (hasComputed_ && anyComputed_) digest += "+" + Finish(computed_, true);
+    if (computed_ && anyComputed_) digest += "+" + Finish(formulas_, true);
     return digest;
   }
 
@@ -94,20 +92,21 @@ class TDigestParts {
     core::Md5Finish(md5, digest);
     return any ? core::MD5DigestToHex(digest) : "";
   }
-  core::Md5Context typed_, computed_;
-  bool anyTyped_ = false, anyComputed_ = false, hasComputed_ = false;
+  const bool computed_;
+  core::Md5Context typed_, formulas_;
+  bool anyTyped_ = false, anyComputed_ = false;
 };
 
 }  // namespace
 
-TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache)
-    : task_(task), cache_(cache), formulasOff_(model::FormulasSwitchedOff(task)) {
+TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache, bool judging)
+    : task_(task), cache_(cache), formulasOff_(model::FormulasSwitchedOff(task)), typedOnly_(judging && !formulasOff_) {
   for (int i = 0; i < task.GetDataReportCount(); ++i) {
     model::TReportProxy* proxy = task.GetDataReportProxy(i);
     model::TReport* report = proxy ? proxy->Report() : nullptr;
     model::IDataset* rows = proxy ? proxy->Dataset().get() : nullptr;
     if (!report || !rows) continue;
-    Reader reader{rows, dynamic_cast<model::TMemTabDataSet*>(rows), text::AnsiUpperCase(proxy->RptName), -1, false, {}, {}};
+    Reader reader{rows, dynamic_cast<model::TMemTabDataSet*>(rows), text::AnsiUpperCase(proxy->RptName), -1, false, false, {}, {}};
     core::Ref<model::IMetaData> meta = rows->GetMetaData();
     model::TFieldInfo info;
     // A list's rows carry a sum mark.
@@ -117,26 +116,30 @@ TFigureReaders::TFigureReaders(model::TTask& task, TFigureDigestCache* cache)
     // cells, a second reader serves the summary units, so that no figure is judged twice.
     if (model::SummaryUnitsTypeMore(task, *proxy, *report)) {
       reader.units = 0;
-      readers_.push_back(ReaderOf(task, *proxy, *report, meta, reader));
+      readers_.push_back(ReaderOf(task, *proxy, *report, meta, reader, typedOnly_));
       reader.units = 1;
     }
-    readers_.push_back(ReaderOf(task, *proxy, *report, meta, std::move(reader)));
+    readers_.push_back(ReaderOf(task, *proxy, *report, meta, std::move(reader), typedOnly_));
   }
 }
 
 TFigureReaders::Reader TFigureReaders::ReaderOf(model::TTask& task, const model::TReportProxy& proxy,
                                                 const model::TReport& report, const core::Ref<model::IMetaData>& meta,
-                                                Reader reader) {
+                                                Reader reader, bool typedOnly) {
   model::TFieldInfo info;
   const std::string& type = reader.units == 1 ? kSummaryType : kOtherType;
   const auto& cells = report.DataCells();
   reader.fields.reserve(cells.size());
+  bool anyComputed = false;
   for (const model::TDataCell* cell : cells) {
     if (!cell || cell->GetDbFieldName().empty()) continue;
+    const bool computed = !model::IsTypedCellAt(task, &proxy, *cell, type);
+    if (computed && typedOnly) continue;
+    anyComputed = anyComputed || computed;
     // A field the rows lack is read by its name, as the rows answer for it.
     const bool found = meta && meta->getFieldInfoByName(cell->GetDbFieldName(), &info);
     Field& field = reader.fields.emplace_back();
-    field.computed = !model::IsTypedCellAt(task, &proxy, *cell, type);
+    field.computed = computed;
     field.index = found ? info.index : -1;
     if (!found) field.name = cell->GetDbFieldName();
     field.number = found && (info.type == 'N' || info.type == 'I');
@@ -147,6 +150,7 @@ TFigureReaders::Reader TFigureReaders::ReaderOf(model::TTask& task, const model:
       if (!detail.empty() && meta && meta->getFieldInfoByName(detail, &info)) field.detail = info.index;
     }
   }
+  reader.computed = anyComputed;
   return reader;
 }
 
@@ -154,7 +158,7 @@ std::string TFigureReaders::Digest(Reader& reader, const std::string& key) {
   model::IDataset& rows = *reader.rows;
   model::TMemTabDataSet* stored = reader.stored;
   const int at = rows.GetRecNo();
-  TDigestParts parts;
+  TDigestParts parts(reader.computed);
   std::string& row = row_;
   std::string& computedRow = computedRow_;
   std::string text;
@@ -189,7 +193,8 @@ std::string TFigureReaders::Digest(Reader& reader, const std::string& key) {
         AddFileBytes(into, model::StoredLocalCopy(task_.TaskDir, description, field.detail >= 0 ? &detail : nullptr));
       }
     }
-    parts.AddRow(row, blank, computedRow, computedBlank, reader.list);
+    parts.AddRow(row, blank, reader.list);
+    if (reader.computed) parts.AddComputedRow(computedRow, computedBlank, reader.list);
   }
   rows.SetRecNo(at);
   return parts.Digest();
@@ -203,7 +208,7 @@ std::string TFigureReaders::CachedDigest(Reader& reader, const std::string& key)
   rows.SetRecNo(at);
   if (stamp == 0) return Digest(reader, key);
   TFigureDigestCache::Entry& kept = cache_->byReportAndUnit[reader.report + "\t" + key];
-  if (kept.rows != &rows || kept.stamp != stamp) kept = {&rows, stamp, Digest(reader, key)};
+  if (!Current(kept, &rows, stamp)) kept = {&rows, stamp, Digest(reader, key), typedOnly_};
   return kept.digest;
 }
 
@@ -252,7 +257,7 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
       // Good for the pass: nothing is written while it judges. (Elements of the cache stay put.)
       reader.prepared[k] = &kept.digest;
       // The entry names the rows as CachedDigest sees them.
-      if (kept.rows == reader.rows && kept.stamp == stamp) continue;
+      if (Current(kept, reader.rows, stamp)) continue;
       const size_t first = records.size();
       for (bool found = rows.Seek(key); found; found = rows.SeekNext(key)) records.push_back(rows.CurrentRecord());
       due.push_back({&kept, stamp, first, records.size() - first});
@@ -260,24 +265,29 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
     rows.SetRecNo(at);
     if (due.empty()) continue;
     texts.assign(records.size(), std::string());
-    computedTexts.assign(records.size(), std::string());
     for (std::string& text : texts) text.reserve(reader.fields.size() + 16);
     blank.assign(records.size(), 1);
-    computedBlank.assign(records.size(), 1);
+    computedTexts.assign(reader.computed ? records.size() : 0, std::string());
+    computedBlank.assign(reader.computed ? records.size() : 0, 1);
     const auto kept = [](const std::vector<std::string>& values, int record) {
       return static_cast<size_t>(record) < values.size() ? std::string_view(values[record]) : std::string_view();
     };
     // As Digest reads them, a field at a time.
     for (const Field& field : reader.fields) {
       const std::vector<std::string>& values = rows.Values(field.index);
-      std::vector<std::string>& into = field.computed ? computedTexts : texts;
-      std::vector<char>& empty = field.computed ? computedBlank : blank;
-      for (size_t i = 0; i < records.size(); ++i) {
-        std::string_view figure = kept(values, records[i]);
-        if (field.number) figure = TrimmedSpaces(figure);
+      // Held apart, so that a flag written leaves them where they are.
+      std::string* into = (field.computed ? computedTexts : texts).data();
+      char* empty = (field.computed ? computedBlank : blank).data();
+      const std::string* held = values.data();
+      const size_t heldCount = values.size(), count = records.size();
+      const bool number = field.number, file = field.file;
+      for (size_t i = 0; i < count; ++i) {
+        const size_t record = static_cast<size_t>(records[i]);
+        std::string_view figure = record < heldCount ? std::string_view(held[record]) : std::string_view();
+        if (number) figure = TrimmedSpaces(figure);
         if (!figure.empty()) empty[i] = 0;
         AddValue(into[i], figure);
-        if (field.file && !figure.empty()) {
+        if (file && !figure.empty()) {
           const std::string detail = field.detail >= 0 ? std::string(kept(rows.Values(field.detail), records[i])) : "";
           AddFileBytes(into[i], model::StoredLocalCopy(task_.TaskDir, std::string(figure),
                                                        field.detail >= 0 ? &detail : nullptr));
@@ -286,12 +296,13 @@ void TFigureReaders::Prepare(const std::vector<TFiguresUnit>& units) {
     }
     const std::vector<std::string>* sumMarks = reader.list ? &rows.Values(reader.sumMark) : nullptr;
     for (const Due& unit : due) {
-      TDigestParts parts;
+      TDigestParts parts(reader.computed);
       for (size_t i = unit.first; i < unit.first + unit.count; ++i) {
         if (sumMarks && TrimmedSpaces(kept(*sumMarks, records[i])) == "1") continue;
-        parts.AddRow(texts[i], blank[i], computedTexts[i], computedBlank[i], reader.list);
+        parts.AddRow(texts[i], blank[i], reader.list);
+        if (reader.computed) parts.AddComputedRow(computedTexts[i], computedBlank[i], reader.list);
       }
-      *unit.entry = {reader.rows, unit.stamp, parts.Digest()};
+      *unit.entry = {reader.rows, unit.stamp, parts.Digest(), typedOnly_};
     }
   }
 }
@@ -324,7 +335,7 @@ void TAgreedFigures::Agree(model::TTask& task, const TFiguresUnit& unit, const s
   std::map<std::string, std::string> now;
   if (figures) {
     now = *figures;
-  } else if (readers) {
+  } else if (readers && !readers->TypedOnly()) {
     now = readers->Digests(unit.bbq, unit.id, unit.type);
   } else {
     now = TFigureReaders(task, &cache_).Digests(unit.bbq, unit.id, unit.type);
@@ -363,10 +374,11 @@ std::map<std::string, std::string> JudgedFigures(const std::map<std::string, std
 std::vector<std::string> TAgreedFigures::ChangedReports(model::TTask& task, const TFiguresUnit& unit,
                                                         TFigureReaders* readers) const {
   const std::string key = unit.Key();
+  std::optional<TFigureReaders> own;
+  if (!readers) readers = &own.emplace(task, nullptr, true);
   // With the task's formulas switched off, a figure written into a cell a formula fills is hers.
-  const bool formulasOff = readers ? readers->FormulasOff() : model::FormulasSwitchedOff(task);
-  const std::map<std::string, std::string> now =
-      readers ? readers->Digests(unit.bbq, unit.id, unit.type) : UnitFigureDigests(task, unit.bbq, unit.id, unit.type);
+  const bool formulasOff = readers->FormulasOff();
+  const std::map<std::string, std::string> now = readers->Digests(unit.bbq, unit.id, unit.type);
   std::vector<std::string> changed;
   const auto record = agreed_.find(key);
   // Without a record the server never gave or took the unit's figures (a package loaded, a unit
@@ -461,8 +473,8 @@ bool TRpPlugInCommander::HeldFiguresUnsubmitted(bool auditAfterPost) {
 bool TRpPlugInCommander::AnyHeldUnitUnsubmitted(model::TTask& task) {
   const std::string shown = UnitOf(*this, task, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_).Key();
   // Only the units held are digested, those whose rows changed since, all at once a field at a
-  // time; the first one unsubmitted ends the search.
-  TFigureReaders readers(task, &agreedFigures_->Cache());
+  // time, and only the figures judged; the first one unsubmitted ends the search.
+  TFigureReaders readers(task, &agreedFigures_->Cache(), true);
   const std::vector<TFiguresUnit> units = HeldUnits(task, Workspace() ? Workspace()->DataSetName() : std::string());
   readers.Prepare(units);
   for (const TFiguresUnit& unit : units)

@@ -37,6 +37,9 @@ struct TFigureDigestCache {
     const void* rows = nullptr;
     uint64_t stamp = 0;
     std::string digest;
+    // The digest holds only the figures no formula fills: read for a judgement while the task's
+    // formulas are calculated, good for no record.
+    bool typedOnly = false;
   };
   std::unordered_map<std::string, Entry> byReportAndUnit;
 };
@@ -45,8 +48,10 @@ struct TFigureDigestCache {
 // sets keep their current rows). Lives no longer than the task's reports.
 class TFigureReaders {
  public:
-  // With a cache, a unit's digest is read from it while its rows have not changed.
-  explicit TFigureReaders(model::TTask& task, TFigureDigestCache* cache = nullptr);
+  // With a cache, a unit's digest is read from it while its rows have not changed. Readers for a
+  // judgement, while the task's formulas are calculated, read only the figures judged then (those
+  // no formula fills): their digests are the judged part alone (TypedOnly), never a record's.
+  explicit TFigureReaders(model::TTask& task, TFigureDigestCache* cache = nullptr, bool judging = false);
   // UnitFigureDigests of the unit.
   std::map<std::string, std::string> Digests(const std::string& bbq, const std::string& id, const std::string& type);
   // With a cache, digests every report of the units whose rows changed since they were kept, a
@@ -55,6 +60,7 @@ class TFigureReaders {
   void Prepare(const std::vector<TFiguresUnit>& units);
   // Whether the task's formulas were switched off when the readers were made.
   bool FormulasOff() const { return formulasOff_; }
+  bool TypedOnly() const { return typedOnly_; }
 
  private:
   struct Field {
@@ -71,6 +77,7 @@ class TFigureReaders {
     std::string report;             // upper-case name
     int sumMark = -1;               // a list's "ISHJ"
     bool list = false;
+    bool computed = false;  // some field is one a formula fills
     std::vector<Field> fields;
     // What Prepare found of each unit (by its place in preparedUnits_): the kept digest, nullptr
     // when the unit is to be read as CachedDigest reads it.
@@ -79,14 +86,20 @@ class TFigureReaders {
     int units = -1;
     bool Serves(bool summary) const { return units < 0 || units == (summary ? 1 : 0); }
   };
-  // The reader's fields: the report's cells a person fills at the units it serves.
+  // The reader's fields: the report's cells a person fills at the units it serves, and unless
+  // typedOnly those a formula fills there.
   static Reader ReaderOf(model::TTask& task, const model::TReportProxy& proxy, const model::TReport& report,
-                         const core::Ref<model::IMetaData>& meta, Reader reader);
+                         const core::Ref<model::IMetaData>& meta, Reader reader, bool typedOnly);
+  // Whether the kept digest stands for the rows as they are, with every part this reading gives.
+  bool Current(const TFigureDigestCache::Entry& kept, const void* rows, uint64_t stamp) const {
+    return kept.rows == rows && kept.stamp == stamp && (typedOnly_ || !kept.typedOnly);
+  }
   std::string Digest(Reader& reader, const std::string& key);
   std::string CachedDigest(Reader& reader, const std::string& key);
   model::TTask& task_;
   TFigureDigestCache* cache_;
   bool formulasOff_ = false;
+  bool typedOnly_ = false;
   std::vector<Reader> readers_;
   std::string row_, computedRow_;  // a row's figures as digested
   std::unordered_map<std::string, size_t> preparedUnits_;  // the units' keys Prepare saw
@@ -112,8 +125,9 @@ class TAgreedFigures {
  public:
   // The unit's figures are the server's: as they are now, or as given (UnitFigureDigests when a
   // package was made of them); all reports, or only those named (the reports a submission sent).
-  // The readers, when given, serve many units (a batch download); without them the cache is
-  // filled all the same, so the judgement after finds the unit's digests.
+  // The readers, when given, serve many units (a batch download; a judgement's readers are passed
+  // over, as a record holds every part); without them the cache is filled all the same, so the
+  // judgement after finds the unit's digests.
   void Agree(model::TTask& task, const TFiguresUnit& unit, const std::vector<std::string>* reports = nullptr,
              const std::map<std::string, std::string>* figures = nullptr, TFigureReaders* readers = nullptr);
   // The reports whose figures differ from the record (with a record), or every report holding

@@ -60,15 +60,15 @@ class UnsubmittedFiguresTest : public TaskOnServerTest {
     return n;
   }
   int Downloads() { return Requests("downloaddata"); }
-  // U1 holds 87 as the server took them and U3 33 as well; then 99 is typed for U1, not
-  // submitted, and U3 is picked in the unit tree again.
-  void TypeForU1WithU3Shown() {
+  // U1 holds 87 as the server took them and U3 33 as well; then 99 (or the figures given, one
+  // after the other) is typed for U1, not submitted, and U3 is picked in the unit tree again.
+  void TypeForU1WithU3Shown(const std::vector<std::string>& typed = {"99"}) {
     ASSERT_NO_FATAL_FAILURE(SubmitU1());
     Run("AddBbh bbq=202405--;userid=U3;btype=0;username=U3;upid=");
     Run("SetCellValue rpt=JB;cell=A1;value=33");
     ASSERT_EQ(Run("SubmitData silent=true"), "OK");
     ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
-    Run("SetCellValue rpt=JB;cell=A1;value=99");
+    for (const std::string& figure : typed) Run("SetCellValue rpt=JB;cell=A1;value=" + figure);
     ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
     boxes.clear();
   }
@@ -596,6 +596,25 @@ TEST_F(UnsubmittedFiguresTest, WithFormulasSwitchedOffAFigureInAFormulasCellIsUn
   EXPECT_EQ(Value("A1", read), "87");
   EXPECT_EQ(Value("C1", read), "9");
   read->Workspace()->CloseTask();
+}
+
+// A judgement while formulas are calculated reads only the figures judged then; switching them
+// off after it is still no figure. U1's 87 typed over and back (its rows changed, its figures,
+// C1's A1+B1 too, as the server took them), judged with U3 shown, then the switch: needSubmit and
+// closing see nothing of U1, and a figure written into its C1 after is seen.
+TEST_F(UnsubmittedFiguresTest, SwitchingFormulasOffAfterAJudgementIsNoFigure) {
+  ASSERT_NO_FATAL_FAILURE(TypeForU1WithU3Shown({"99", "87"}));
+  EXPECT_FALSE(control->needSubmit());
+  Run("closeexpswitch true");
+  ASSERT_TRUE(c->Task()->OptionReader().IsExpClosed());
+  EXPECT_FALSE(control->needSubmit());
+  answers = {win::IDCANCEL};
+  EXPECT_TRUE(control->canClose());
+  EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U1"));
+  Run("SetCellValue rpt=JB;cell=C1;value=9");
+  ASSERT_NO_FATAL_FAILURE(PickInTree("U3"));
+  EXPECT_TRUE(control->needSubmit());
 }
 
 // The road whose JB has cells that take what is typed though they have an expression: B1 a
