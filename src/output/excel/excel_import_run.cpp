@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/cell_code.h"
 #include "core/date_guess.h"
@@ -27,6 +28,7 @@
 #include "platform/text/gbk.h"
 #include "platform/xls/gbk_cell_text.h"
 #include "platform/xls/number_formats.h"
+#include "platform/xls/read_log.h"
 #include "ui/dialogs/choice_box.h"
 #include "ui/dialogs/message_boxes.h"
 
@@ -318,29 +320,13 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
     LogError(place.sheet, place.cell, place.row, place.column, read, kind, explanation);
   };
   const xls::Cell* source = sheet.At(row, col);
-  const xls::CellNote note = source != nullptr ? source->note : xls::CellNote::kNone;
-  // A formula whose result was never stored has no value to give: the cell keeps its own.
-  if (note == xls::CellNote::kNoResult) {
-    // Logged with the formula where the reader could tell it.
-    const std::string* formula = sheet.FormulaTextAt(row, col);
-    LogError(place.sheet, place.cell, place.row, place.column, formula != nullptr ? *formula : read, kNoStoredResult,
-             "该EXCEL表元是公式，但文件中没有保存其计算结果，报表表元保留原值");
-    return false;
+  // What the reader noted is logged as every road that reads a book logs it. A formula whose
+  // result was never stored, or a date whose text is no date, has no value to give: the cell
+  // keeps its own.
+  if (std::optional<xls::ReadLogEntry> noted = xls::NotedCellEntry(sheet, row, col, read)) {
+    LogError(place.sheet, place.cell, place.row, place.column, noted->value, noted->kind, noted->explanation);
+    if (source->note == xls::CellNote::kNoResult || source->note == xls::CellNote::kBadDate) return false;
   }
-  // So has a date whose text is no date.
-  if (note == xls::CellNote::kBadDate) {
-    log(kNotADate, "该EXCEL表元是日期，但文件中保存的不是一个正确的日期，报表表元保留原值");
-    return false;
-  }
-  // A formula worked out to another number than its stored result: the one worked out comes in
-  // (what its producer shows once it calculates), and the log holds both.
-  if (note == xls::CellNote::kStoredDiffers) {
-    const std::string* formula = sheet.FormulaTextAt(row, col);
-    LogError(place.sheet, place.cell, place.row, place.column, formula != nullptr ? *formula : read, kStoredDiffers,
-             "该EXCEL表元的公式算出的结果为" + xls::GeneralNumberText(source->number) + "，文件中保存的结果为" +
-                 xls::GeneralNumberText(sheet.StoredResultAt(row, col)) + "，已导入算出的结果");
-  }
-  if (note == xls::CellNote::kReplacedChars) log(kCharsReplaced, "该EXCEL表元的文字含有GBK编码以外的字符，已替换为\"?\"");
   // A number goes into a text cell as its format shows it; one its format cannot be shown by
   // here is not taken in another form: the cell keeps its own, and the log says why.
   const char type = cell.getDataType();

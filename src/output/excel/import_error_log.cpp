@@ -11,20 +11,6 @@
 
 namespace tw::output {
 
-std::string TImportExcelError::KindName(uint8_t kind) {
-  static const char* const kNames[] = {"关键列为空", "关键字为空", "关键字冲突", "异常错误", "未定义错误",
-                                       "工作表不存在", "报表表元不存在", "公式无计算结果", "字符已替换",
-                                       "代码错误", "日期错误", "数值错误", "文字过长", "工作表不明确",
-                                       "格式无法显示", "结果与保存的不同"};
-  return kind < std::size(kNames) ? kNames[kind] : std::string();
-}
-
-std::string TImportExcelError::FormatLine(const TImportExcelErrorItem& item) {
-  return item.sheet + "\t" + item.cell + "\t" + std::to_string(item.row) + "\t" +
-         std::to_string(item.column) + "\t" + item.value + "\t" + KindName(item.kind) + "\t" +
-         item.explanation;
-}
-
 std::vector<std::string> TImportExcelError::WriteLines() const {
   std::vector<std::string> lines = {"EXCEL表名\tEXCEL表元名\t行号\t列号\t表元值\t错误名\t错误说明"};
   std::string file;

@@ -5,35 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/xls/read_log.h"
+
 namespace tw::output {
 
-// Kinds of entries: 0 key columns empty, 1 key terms without value, 2 key conflict, 3 an error
-// while writing, 4 an error of no other kind; from 5 on a cell or sheet not taken, by why.
-enum ImportErrorKind : uint8_t {
-  kUndefinedError = 4,
-  kSheetMissing,
-  kReportCellMissing,
-  kNoStoredResult,
-  kCharsReplaced,
-  kNotACode,
-  kNotADate,
-  kNotANumber,
-  kTextCut,
-  kSheetUnclear,
-  kFormatNotShown,
-  kStoredDiffers,
-};
-
-struct TImportExcelErrorItem {
-  std::string file;
-  std::string sheet;
-  std::string cell;
-  int row = -1;
-  int column = -1;
-  std::string value;
-  uint8_t kind = kUndefinedError;
-  std::string explanation;
-};
+// The kinds and entries are those of every log of a workbook read (the task script's too).
+using xls::ImportErrorKind;
+using enum xls::ImportErrorKind;
+using TImportExcelErrorItem = xls::ReadLogEntry;
 
 class TImportExcelError {
  public:
@@ -43,9 +22,9 @@ class TImportExcelError {
   void Clear() { items_.clear(); }
 
   // The kind's name ("关键列为空" ... "文字过长"); '' for another number.
-  static std::string KindName(uint8_t kind);
+  static std::string KindName(uint8_t kind) { return xls::ReadLogKindName(kind); }
   // Sheet, cell, row, column, value, kind name and explanation joined by tabs.
-  static std::string FormatLine(const TImportExcelErrorItem& item);
+  static std::string FormatLine(const TImportExcelErrorItem& item) { return xls::ReadLogLine(item); }
   // The header line, then the entries; an empty line and a dashed line with the file name
   // before the first entry of each file.
   std::vector<std::string> WriteLines() const;

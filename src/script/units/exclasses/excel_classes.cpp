@@ -2,10 +2,13 @@
 // workbook; TSheet objects follow the workbook they came from and raise once it was read
 // again or freed. Rows and columns count from 0 (row 0, column 0 is A1).
 #include <algorithm>
+#include <optional>
 
+#include "core/logger.h"
 #include "platform/scriptengine/errors.h"
 #include "platform/text/gbk.h"
 #include "platform/vcl/errors.h"
+#include "platform/xls/read_log.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
 #include "platform/xls/xlsx_writer.h"
@@ -30,6 +33,29 @@ struct TExcelObj {
   void Read() {
     Book = xls::ReadWorkbook(FileName);
     SheetsLife = std::make_shared<int>(0);
+    LogNotedCells();
+  }
+
+  // A cell the reader could not take as the book shows it (no stored result, a stale one worked
+  // out again, characters replaced) reads here as it does in an import: the program's log gets
+  // the import log's line for it, under the file's name, since the script may not say it.
+  void LogNotedCells() const {
+    bool named = false;
+    for (int i = 0; i < Book.SheetCount(); ++i) {
+      const xls::Sheet& sheet = Book.GetSheet(i);
+      for (int row = 0; row < sheet.RowCount(); ++row)
+        for (int col = 0; col < static_cast<int>(sheet.Row(row).size()); ++col) {
+          if (sheet.Row(row)[col].note == xls::CellNote::kNone) continue;
+          std::optional<xls::ReadLogEntry> noted = xls::NotedCellEntry(sheet, row, col, sheet.TextAt(row, col));
+          if (!named) core::GetLogger()->WriteEntry("任务脚本读入的Excel文件" + FileName + "中有表元未按原样读入:");
+          named = true;
+          noted->sheet = sheet.Name();
+          noted->cell = xls::CellName(row, col);
+          noted->row = row + 1;
+          noted->column = col + 1;
+          core::GetLogger()->WriteEntry(xls::ReadLogLine(*noted));
+        }
+    }
   }
 };
 

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/file_funcs.h"
+#include "core/logger.h"
+#include "core/plugin_folder.h"
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
 #include "platform/xls/workbook.h"
@@ -140,6 +143,38 @@ TEST_F(ExcelClassesTest, ATaskScriptReadsTheStoredResultsThatStand) {
         }
       }
     }
+}
+
+// A task script reading a book whose stored result the reader replaced or found missing leaves
+// in the program's log the import log's line for that cell, under the file's name.
+TEST_F(ExcelClassesTest, ATaskScriptLogsTheCellsNotReadAsStoredAsTheImportDoes) {
+  const struct {
+    const char* file;
+    const char* line;  // as the import's log holds it
+  } books[] = {{"202412_stored_results.xls",
+                "单位基本情况\tB6\t6\t2\t=IF(H7=1,128,0)\t结果与保存的不同\t该EXCEL表元的公式算出的结果为128，文件中保存的结果为0，"
+                "已导入算出的结果"},
+               {"202412_stale_results.xls",
+                "单位基本情况\tB6\t6\t2\t=D1*100+28\t结果与保存的不同\t该EXCEL表元的公式算出的结果为228，文件中保存的结果为100，"
+                "已导入算出的结果"},
+               {"202412_uncalculated_cases.xls",
+                "单位基本情况\tB6\t6\t2\t=LOOKUP(2,H14:H15,H10:H11)\t公式无计算结果\t该EXCEL表元是公式，但文件中没有保存其"
+                "计算结果，报表表元保留原值"}};
+  for (const auto& b : books) {
+    SCOPED_TRACE(b.file);
+    core::ReleaseLogger();
+    std::filesystem::remove(text::LocalPath(core::GetPluginFolder() + "log.txt"));
+    std::filesystem::copy_file(std::string(TW_FIXTURES_DIR) + "/workbooks/import/" + b.file,
+                               text::LocalPath(std::string("c:\\books\\") + b.file),
+                               std::filesystem::copy_options::overwrite_existing);
+    NotesOf(std::string("var x: TExcel; begin x := TExcel.create('c:\\books\\") + b.file + "', 0); end.");
+    core::ReleaseLogger();
+    const std::string log = core::file2str(core::GetPluginFolder() + "log.txt");
+    EXPECT_NE(log.find(std::string("任务脚本读入的Excel文件c:\\books\\") + b.file + "中有表元未按原样读入:\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::string(":") + b.line + "\r\n"), std::string::npos) << log;
+  }
 }
 
 TEST_F(ExcelClassesTest, ReadsAnXlsMadeByTheTests) {
