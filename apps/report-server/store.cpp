@@ -940,6 +940,7 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   // between: a package sent again is recognised as its sender's, one built on another package
   // than the latest is refused. Only what the store holds counts, never a time: clocks step,
   // zones change, and a package's own texts are its sender's.
+  bool stale = false;
   if (kind == "data" && !unit.empty()) {
     const std::vector<std::string> units{unit};
     if (std::optional<Held> held = Latest(db_, taskId, dataset, &units, bbq, LLONG_MIN)) {
@@ -955,14 +956,16 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
           if (taken) *taken = {before->file, true, before->time};
           return before->file;
         }
-        throw StaleUpload("the unit's latest data are not those the client saw");
+        stale = true;
       }
     }
   }
   // Judged against the task's list as it is while this upload is stored: a publication that
-  // replaced the package's own before this step refuses it, one after it finds it stored.
+  // replaced the package's own before this step refuses it, one after it finds it stored. It is
+  // said before any staleness: figures of another shape are not offered to be merged.
   if (!seen.publication.empty() && !SameIdentity(PublishedPackage(taskId), seen.publication))
     throw OtherPublication("built on the publication " + seen.publication + " of " + taskId);
+  if (stale) throw StaleUpload("the unit's latest data are not those the client saw");
   // No statement stays open across the commit: one still reading keeps the commit's automatic
   // checkpoint from copying the log back, and the log would grow with every upload.
   const std::string seq = NextNumber();

@@ -33,10 +33,13 @@ class TaskPublicationTest : public ReportServerTest {
     WriteLocal("server/tasks/t1/package", package);
     return Md5(package);
   }
-  // The upload of a package on a road, naming the publication when one is given; answers the reply.
-  std::string Upload(const std::string& road, const std::string& text, const std::string& publication) {
+  // The upload of a package on a road, naming the publication and the package it was built on
+  // when they are given; answers the reply.
+  std::string Upload(const std::string& road, const std::string& text, const std::string& publication,
+                     const std::string& seen = {}) {
     std::map<std::string, std::string> fields{{"taskid", "t1"}};
     if (!publication.empty()) fields[tw::server::kPublicationField] = publication;
+    if (!seen.empty()) fields["seenmd5"] = seen;
     if (road == "job") {
       fields["act"] = "upload";
       const FilePart fn{"fn", "U1.NDT", Package(text)};
@@ -53,7 +56,9 @@ class TaskPublicationTest : public ReportServerTest {
 
 // After the task is published again, a package of the earlier publication sent straight to the
 // server is refused with the reason and nothing of it is kept, on the single request and on the
-// submit job; one of the listed publication, and one that names none, are stored.
+// submit job, built on the unit's latest figures or on figures replaced since (never offered to be
+// merged with figures of the new shape); one of the listed publication, and one that names none,
+// are stored.
 TEST_F(TaskPublicationTest, APackageOfAnEarlierPublicationIsRefusedWhateverItsSenderChecked) {
   for (const std::string road : {"single", "job"}) {
     SCOPED_TRACE(road);
@@ -66,12 +71,14 @@ TEST_F(TaskPublicationTest, APackageOfAnEarlierPublicationIsRefusedWhateverItsSe
     EXPECT_NE(client->Post("client/listtask.jsp", {}).find(std::string(tw::server::kListedPackageField) + "=" + listed),
               std::string::npos);
     const size_t received = FilesIn("received").size();
-    const std::string refused = Upload(road, "earlier-" + road, first);
-    EXPECT_EQ(ResultOf(refused), "FAIL");
-    EXPECT_NE(refused.find(tw::server::kOtherPublicationRefused), std::string::npos) << refused;
-    EXPECT_EQ(FilesIn("received").size(), received);
-    EXPECT_NE(Held().find("first-" + road), std::string::npos);
-    EXPECT_EQ(Held().find("earlier-" + road), std::string::npos);
+    for (const std::string& seen : {std::string(), Md5("figures replaced since")}) {
+      const std::string refused = Upload(road, "earlier-" + road, first, seen);
+      EXPECT_EQ(ResultOf(refused), "FAIL");
+      EXPECT_NE(refused.find(tw::server::kOtherPublicationRefused), std::string::npos) << refused;
+      EXPECT_EQ(FilesIn("received").size(), received);
+      EXPECT_NE(Held().find("first-" + road), std::string::npos);
+      EXPECT_EQ(Held().find("earlier-" + road), std::string::npos);
+    }
     ASSERT_EQ(ResultOf(Upload(road, "listed-" + road, second)), "OK");
     EXPECT_NE(Held().find("listed-" + road), std::string::npos);
     ASSERT_EQ(ResultOf(Upload(road, "unnamed-" + road, "")), "OK");

@@ -94,11 +94,12 @@ class RepublishedTaskTest : public SubmissionCrashTest {
     EXPECT_EQ(ResultOf(load.Output(), "GetCellValue rpt=JB;cell=B1"), "7");
   }
   // B's program on the first publication, stopped at the first call of the text after her copy
-  // was listed (the submission's check of the publication), while between() runs.
+  // was listed (the submission's check of the publication), or at the call of that number
+  // (pause "TW_PAUSE_AT"), while between() runs.
   std::vector<std::string> BStoppedAt(const std::string& call, const std::function<void()>& between,
-                                      const std::string& extra = {}) {
+                                      const std::string& extra = {}, const std::string& pause = "TW_PAUSE_ON") {
     ProgramRun b(root() + "/b", BTypesAndSubmits(extra),
-                 {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/upload/sending/"}, {"TW_PAUSE_ON", call}});
+                 {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/upload/sending/"}, {pause, call}});
     const bool stopped = b.Stopped();
     EXPECT_TRUE(stopped) << ReadAll(b.outputFile);
     between();
@@ -143,6 +144,24 @@ TEST_F(RepublishedTaskTest, APackageThatArrivesAfterTheRepublishIsRefusedByTheSe
   const std::vector<std::string> output = BStoppedAt("receive socket", [&] { RepublishedAndASubmits(); });
   // Her check passed: the question about A's figures came, and she let hers go.
   EXPECT_NE(BoxWith(output, "[合并处理]"), "");
+  BReadsItWasPublishedAgain(output, republished);
+  EXPECT_EQ(ReadBack(), kAsFigures);
+}
+
+// Her checks passed, and only then was the task published again and A's package stored on the
+// new one: hers, built on what A's replaced, is refused as of another publication, never offered
+// to be merged with A's figures of the new shape.
+TEST_F(RepublishedTaskTest, APackageBuiltOnReplacedFiguresOfTheEarlierPublicationIsRefusedAsSuch) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  // The call counted after her copy was listed that sends to the submit job once her check of the
+  // publication and her check of the server's data were answered, before her package goes. A count
+  // that moved
+  // stops her before a check (she is asked about A's figures) or after her upload (hers is stored).
+  const std::string kUploadSend = "11";
+  const std::vector<std::string> output = BStoppedAt(kUploadSend, [&] { RepublishedAndASubmits(); }, {}, "TW_PAUSE_AT");
+  EXPECT_EQ(BoxWith(output, "[合并处理]"), "");
   BReadsItWasPublishedAgain(output, republished);
   EXPECT_EQ(ReadBack(), kAsFigures);
 }
