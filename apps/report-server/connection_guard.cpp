@@ -31,6 +31,7 @@ struct RequestState {
   bool closeAfterReply = false;
   bool dropReply = false;
   std::string account;  // the connection carries it from now on
+  std::shared_ptr<void> held;  // tied to the request as its head came
   size_t headSize = 0, consumed = 0;
   std::vector<std::shared_ptr<const std::string>> shared;
 
@@ -169,8 +170,8 @@ class GuardedServer : public Base, public Hall {
       room.channel = [](int sock) -> std::unique_ptr<Channel> { return std::make_unique<PlainChannel>(sock); };
     }
     if (settings_.bodyAllowed)
-      room.bodyAllowed = [this](const Connection& c, std::string* owner) {
-        return settings_.bodyAllowed(std::string_view(c.buffer.data(), c.headSize), owner);
+      room.bodyAllowed = [this](const Connection& c, std::string* owner, std::shared_ptr<void>* held) {
+        return settings_.bodyAllowed(std::string_view(c.buffer.data(), c.headSize), owner, held);
       };
     room.refusal = [this](int status) { return RefusalReply(status); };
     AnsweringThreads pool(settings_.workerThreads);
@@ -230,6 +231,7 @@ class GuardedServer : public Base, public Hall {
   void MakeReply(Connection& c) {
     RequestState request;
     request.headSize = c.headSize;
+    request.held = std::move(c.held);
     struct Current {
       explicit Current(RequestState* r) { tRequest = r; }
       ~Current() { tRequest = nullptr; }
@@ -286,6 +288,10 @@ void CloseAfterReply() {
 
 void CarriesAccount(const std::string& id) {
   if (tRequest) tRequest->account = id;
+}
+
+void ReleaseHeadHold() {
+  if (tRequest) tRequest->held.reset();
 }
 
 void DropReply() {

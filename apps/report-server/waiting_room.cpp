@@ -351,13 +351,15 @@ bool MayGo(const Connection& c, int below) { return c.rank < below; }
 }  // namespace
 
 // Past a total bound what has not started goes first, and strangers before any account: a crowd
-// of addresses holding one each never makes an account "the one holding the most", and a reply
-// already going out to an account is never closed to make room. Strangers' connections that have
-// not started go first (those waiting for a thread among them), then strangers' replies, then
-// strangers' being answered (closed once their threads give them back), then accounts'
-// connections that have not started; within each, the address or account holding the most of
-// what may go gives one up: for a count the one whose loss costs least and came first, for bytes
-// the one holding the most.
+// of addresses holding one each never makes an account "the one holding the most". Strangers'
+// connections that have not started go first (those waiting for a thread among them), then
+// strangers' replies, then strangers' being answered (closed once their threads give them back),
+// then accounts' connections that have not started; within each, the address or account holding
+// the most of what may go gives one up: for a count the one whose loss costs least and came
+// first, for bytes the one holding the most. Past the bound of bytes only those holding more than
+// their share give any up (everything they hold counted, their replies going out too), and an
+// account's reply going out goes only once nothing of theirs that has not started is left: a
+// person within her share is never shut out by others' large replies.
 Connection* WaitingRoom::Heaviest(bool bytes) const {
   struct Pass {
     bool accounts;
@@ -375,12 +377,21 @@ Connection* WaitingRoom::Heaviest(bool bytes) const {
     const Connection*& spared;
     ~Unspare() { spared = nullptr; }
   } unspare{spared_};
+  // A holder's share of the bytes: the bound split evenly among all who hold any.
+  const size_t share = settings_.maxBytes / std::max<size_t>(bytesBy_.size(), 1);
+  const auto beyondShare = [&](const std::string& key) {
+    if (!bytes) return true;
+    const auto it = bytesBy_.find(key);
+    return it != bytesBy_.end() && it->second > share;
+  };
   for (const Pass pass : {Pass{false, Reach(false, false)}, Pass{false, Reach(true, false)},
-                          Pass{false, Reach(true, true)}, Pass{true, Reach(false, false)}}) {
+                          Pass{false, Reach(true, true)}, Pass{true, Reach(false, false)},
+                          Pass{true, bytes ? Reach(true, false) : 0}}) {
     std::unordered_map<std::string, size_t> held;
     size_t most = 0;
     for (const Connection* c : all_)
-      if (IsAccount(c->countedKey) == pass.accounts && MayGo(*c, pass.below) && c != spared_)
+      if (IsAccount(c->countedKey) == pass.accounts && MayGo(*c, pass.below) && c != spared_ &&
+          beyondShare(c->countedKey))
         most = std::max(most, held[c->countedKey] += bytes ? c->counted : 1);
     if (held.empty()) continue;
     const auto among = [&](const std::string& key) {
@@ -657,7 +668,8 @@ void EventLoop::Gather(Connection* c) {
 bool EventLoop::TakeHead(Connection* c) {
   c->whole = c->headSize;
   std::string owner;
-  const size_t allowed = settings_.bodyAllowed ? settings_.bodyAllowed(*c, &owner) : settings_.smallBody;
+  c->held.reset();
+  const size_t allowed = settings_.bodyAllowed ? settings_.bodyAllowed(*c, &owner, &c->held) : settings_.smallBody;
   // A request naming no session leaves the connection its account's.
   const bool ownerChanged = !owner.empty() && owner != c->owner;
   if (ownerChanged) c->owner = std::move(owner);

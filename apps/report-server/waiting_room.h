@@ -73,6 +73,9 @@ struct Connection {
   bool answered = false;      // a reply went out: closing says goodbye
   ReplyBytes reply;
   bool endsAfterReply = false;
+  // Tied to the request from its whole head until whoever answers it takes it, or the
+  // connection goes: what the request starts (an upload going) is known from its first bytes.
+  std::shared_ptr<void> held;
 
   // The room's own.
   // kQueued: whole, waiting for a thread behind others of its address or account; kServing:
@@ -120,8 +123,9 @@ struct RoomSettings {
   std::function<std::unique_ptr<Channel>(int sock)> channel;
   // The most body bytes the room takes for a whole head (buffer, headSize), the account it
   // comes from in *owner (left empty for none); a body stated longer is not read: the request is
-  // passed on with its head alone, to be refused. Called on a loop's thread.
-  std::function<size_t(const Connection& c, std::string* owner)> bodyAllowed;
+  // passed on with its head alone, to be refused. What it leaves in *held stays with the
+  // request (Connection::held). Called on a loop's thread.
+  std::function<size_t(const Connection& c, std::string* owner, std::shared_ptr<void>* held)> bodyAllowed;
   // The whole reply to a refused head of this status.
   std::function<std::string(int status)> refusal;
   // Requests answered at once of all strangers (connections with no account): their work (a
