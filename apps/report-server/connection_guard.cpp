@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <sched.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -50,6 +51,14 @@ struct RequestState {
 };
 
 thread_local RequestState* tRequest = nullptr;
+
+// The cores the process may run on: a loop for each, however many the machine has.
+size_t CoresGiven() {
+  cpu_set_t given;
+  CPU_ZERO(&given);
+  if (sched_getaffinity(0, sizeof given, &given) == 0 && CPU_COUNT(&given) > 0) return static_cast<size_t>(CPU_COUNT(&given));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // What the library reads a request from and writes its reply to: the bytes the room gathered,
 // and the reply the room will send. Nothing here waits on the socket: what the room did not
@@ -150,7 +159,7 @@ class GuardedServer : public Base, public Hall {
   void Serve(int listenSocket) override {
     RoomSettings room;
     room.limits = settings_.limits;
-    room.loops = settings_.eventLoops ? settings_.eventLoops : std::max(1u, std::thread::hardware_concurrency());
+    room.loops = settings_.eventLoops ? settings_.eventLoops : CoresGiven();
     room.headTimeoutMs = settings_.headTimeoutMs;
     room.idleTimeoutMs = this->keep_alive_timeout_sec_ * 1000LL;
     room.stallTimeoutMs = settings_.stallTimeoutMs;
@@ -184,6 +193,12 @@ class GuardedServer : public Base, public Hall {
           MakeReply(*c);
           waiting->Answered(c);
         }
+      });
+    };
+    room.start = [this, &pool, &waiting](Connection* c) {
+      pool.Enqueue([this, &waiting, c] {
+        MakeReply(*c);
+        waiting->Answered(c);
       });
     };
     if (settings_.answersAtOnce) {

@@ -45,7 +45,7 @@ struct GuardSettings {
   // more than half: a crowd's logins of names that are no account (each a password hashed) take
   // no more than the cores, and leave the other threads to accounts.
   size_t strangerThreads = std::max(1u, std::thread::hardware_concurrency());
-  // Event loops owning the connections; 0: one per core.
+  // Event loops owning the connections; 0: one per core the process may run on.
   size_t eventLoops = 0;
   // Connections in the room from one client address (and of one account), and from all; the
   // bytes they hold (requests, replies' own bytes) per address or account, and in all. Past a

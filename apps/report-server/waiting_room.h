@@ -131,9 +131,12 @@ struct RoomSettings {
   // Requests answered at once of all strangers (connections with no account): their work (a
   // password hashed for a name that is no account) never takes the threads accounts need.
   size_t strangersAtOnce = 16;
-  // A request came whole, or one that waited may start: an answering thread should come for
-  // Next, and gives the connection back by Answered.
+  // A request that waited may start: an answering thread should come for Next, and gives the
+  // connection back by Answered.
   std::function<void()> ready;
+  // A request came whole and starts at once (nothing of its address or account waits before
+  // it): an answering thread should answer it, and give it back by Answered.
+  std::function<void(Connection*)> start;
   // Whether a whole request needs neither the disk nor long work: then the loop that read it
   // makes its reply at once by answer, as a thread would, and it never waits for a thread. Called
   // on a loop's thread: neither may wait.
@@ -163,7 +166,8 @@ class WaitingRoom {
   // start. Accounts' requests go before any stranger's, strangers' only while fewer than their
   // bound are answered; the addresses and accounts waiting take turns, each answered at most
   // perOwnerInFlight at once, and each one's requests go in the order they came. A connection
-  // counts as started only from here.
+  // that waited counts as started only from here (one that had no cause to wait is given to a
+  // thread by settings.start as it comes whole).
   Connection* Next();
 
  private:
@@ -188,8 +192,11 @@ class WaitingRoom {
   Connection* Heaviest(bool bytes) const;
   // Of the holders the test picks, a count's connection to close (see the definition).
   Connection* HeldLongest(const std::function<bool(const std::string& key)>& among, int below) const;
-  // Queues the connection, its request whole, behind the others of its key.
-  void TakeTurn(Connection* c);
+  // Starts the connection, its request whole, when nothing of its key waits and the key may
+  // start another; else queues it behind the others of its key. Answers whether it started.
+  bool TakeTurn(Connection* c);
+  // Counts the connection as being answered under its key.
+  void Serve(Connection* c, const std::string& key);
   // Lists the key for a turn when one of its connections waits and it may start another.
   void Offer(const std::string& key);
   // Whether Next would find a connection.
