@@ -742,22 +742,18 @@ bool EventLoop::TakeHead(Connection* c) {
 }
 
 void EventLoop::Dispatch(Connection* c) {
-  const bool here = settings_.light && settings_.light(*c);
+  // One the room closes for a bound is not answered.
+  if (c->doomed) return;
+  // Answered by this loop at once, it waits for no thread and takes no lock: the room's count of
+  // it is the same before and after (a bound that closes it meanwhile keeps its reply from going).
+  if (settings_.light && settings_.light(*c)) return AnswerHere(c);
   bool started = false;
   {
     std::lock_guard<std::mutex> lock(room_.mutex_);
-    // One the room closes for a bound is not answered.
     if (c->doomed) return;
-    if (here) {
-      // Started: answered by this loop at once, it waits for no thread.
-      c->stage = Connection::Stage::kServing;
-      c->rank = Cost(*c);
-    } else {
-      // A thread takes it now, or it waits its turn, its socket unarmed, until one does.
-      started = room_.TakeTurn(c);
-    }
+    // A thread takes it now, or it waits its turn, its socket unarmed, until one does.
+    started = room_.TakeTurn(c);
   }
-  if (here) return AnswerHere(c);
   if (started) return settings_.start(c);
   settings_.ready();
 }

@@ -7,7 +7,7 @@
 // takes of the reply and gives the connection back to its loop: slow clients, whether they
 // send or read slowly or not at all, hold no thread, and no byte crosses a thread it need not.
 // A request that needs neither the disk nor long work takes no thread at all: the loop that read
-// it answers it (one loop per core reads, answers and writes), counted as started meanwhile.
+// it answers it (one loop per core reads, answers and writes), and the room's counts are not touched.
 //
 // Bounds, kept over every loop at once: connections per client address (those of strangers,
 // with no session) and per account (those whose last request carried its session, or that logged
