@@ -380,22 +380,30 @@ Connection* WaitingRoom::Heaviest(bool bytes) const {
     const Connection*& spared;
     ~Unspare() { spared = nullptr; }
   } unspare{spared_};
-  size_t accounts = 0;
-  for (const auto& [key, held] : bytesBy_) accounts += IsAccount(key);
-  const size_t strangersShare = settings_.maxBytes / std::max<size_t>(bytesBy_.size(), 1);
-  const size_t accountsShare = settings_.maxBytes / std::max<size_t>(accounts, 1);
+  // The shares, and the accounts with more than one reply going out (one of them may go), are
+  // looked at only past the bound of bytes: a count's bound costs no more than its passes.
+  size_t strangersShare = 0, accountsShare = 0;
+  std::unordered_map<std::string, int> replies;
+  const int reply = Cost(Connection::Stage::kReply);
+  if (bytes) {
+    size_t accounts = 0;
+    for (const auto& [key, held] : bytesBy_) accounts += IsAccount(key);
+    strangersShare = settings_.maxBytes / std::max<size_t>(bytesBy_.size(), 1);
+    accountsShare = settings_.maxBytes / std::max<size_t>(accounts, 1);
+    for (const Connection* c : all_)
+      if (c->rank == reply && IsAccount(c->countedKey)) ++replies[c->countedKey];
+  }
   const auto beyondShare = [&](const std::string& key) {
     const auto it = bytesBy_.find(key);
     return it != bytesBy_.end() && it->second > (IsAccount(key) ? accountsShare : strangersShare);
   };
-  // Accounts with more than one reply going out: one of them may go.
-  std::unordered_map<std::string, int> replies;
-  const int reply = Cost(Connection::Stage::kReply);
-  for (const Connection* c : all_) replies[c->countedKey] += IsAccount(c->countedKey) && c->rank == reply;
   const auto canGo = [&](const Connection& c, const Pass& pass) {
     if (IsAccount(c.countedKey) != pass.accounts || !MayGo(c, pass.below) || &c == spared_) return false;
     if (!pass.beyondShare) return true;
-    return beyondShare(c.countedKey) && (c.rank != reply || !pass.accounts || replies[c.countedKey] > 1);
+    if (!beyondShare(c.countedKey)) return false;
+    if (c.rank != reply || !pass.accounts) return true;
+    const auto it = replies.find(c.countedKey);
+    return it != replies.end() && it->second > 1;
   };
   const int none = 0;
   const Pass passes[] = {
