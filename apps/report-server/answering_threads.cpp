@@ -12,14 +12,19 @@ AnsweringThreads::AnsweringThreads(size_t count) {
 AnsweringThreads::~AnsweringThreads() { Finish(); }
 
 void AnsweringThreads::Enqueue(std::function<void()> task) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (idle_.empty()) {
-    queue_.push_back(std::move(task));
-    return;
+  Worker* worker = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (idle_.empty()) {
+      queue_.push_back(std::move(task));
+      return;
+    }
+    worker = idle_.back();
+    idle_.pop_back();
+    worker->task = std::move(task);
   }
-  Worker* worker = idle_.back();
-  idle_.pop_back();
-  worker->task = std::move(task);
+  // Woken outside the lock: it need not wait for it at once. It waits for its task alone, which
+  // no other thread takes once it is given.
   worker->wake.notify_one();
 }
 

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <sched.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@ struct RequestState {
   bool closeAfterReply = false;
   bool dropReply = false;
   std::string account;  // the connection carries it from now on
+  std::shared_ptr<void> held;  // tied to the request as its head came
   size_t headSize = 0, consumed = 0;
   std::vector<std::shared_ptr<const std::string>> shared;
   std::shared_ptr<const OpenedFile> file;  // sent for the placeholder's bytes, from fileAt on
@@ -51,6 +53,14 @@ struct RequestState {
 };
 
 thread_local RequestState* tRequest = nullptr;
+
+// The cores the process may run on: a loop for each, however many the machine has.
+size_t CoresGiven() {
+  cpu_set_t given;
+  CPU_ZERO(&given);
+  if (sched_getaffinity(0, sizeof given, &given) == 0 && CPU_COUNT(&given) > 0) return static_cast<size_t>(CPU_COUNT(&given));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // What the library reads a request from and writes its reply to: the bytes the room gathered,
 // and the reply the room will send. Nothing here waits on the socket: what the room did not
@@ -158,7 +168,7 @@ class GuardedServer : public Base, public Hall {
   void Serve(int listenSocket) override {
     RoomSettings room;
     room.limits = settings_.limits;
-    room.loops = settings_.eventLoops ? settings_.eventLoops : std::max(1u, std::thread::hardware_concurrency());
+    room.loops = settings_.eventLoops ? settings_.eventLoops : CoresGiven();
     room.headTimeoutMs = settings_.headTimeoutMs;
     room.idleTimeoutMs = this->keep_alive_timeout_sec_ * 1000LL;
     room.stallTimeoutMs = settings_.stallTimeoutMs;
@@ -178,8 +188,8 @@ class GuardedServer : public Base, public Hall {
       room.channel = [](int sock) -> std::unique_ptr<Channel> { return std::make_unique<PlainChannel>(sock); };
     }
     if (settings_.bodyAllowed)
-      room.bodyAllowed = [this](const Connection& c, std::string* owner) {
-        return settings_.bodyAllowed(std::string_view(c.buffer.data(), c.headSize), owner);
+      room.bodyAllowed = [this](const Connection& c, std::string* owner, std::shared_ptr<void>* held) {
+        return settings_.bodyAllowed(std::string_view(c.buffer.data(), c.headSize), owner, held);
       };
     room.refusal = [this](int status) { return RefusalReply(status); };
     AnsweringThreads pool(settings_.workerThreads);
@@ -192,6 +202,12 @@ class GuardedServer : public Base, public Hall {
           MakeReply(*c);
           waiting->Answered(c);
         }
+      });
+    };
+    room.start = [this, &pool, &waiting](Connection* c) {
+      pool.Enqueue([this, &waiting, c] {
+        MakeReply(*c);
+        waiting->Answered(c);
       });
     };
     if (settings_.answersAtOnce) {
@@ -239,6 +255,7 @@ class GuardedServer : public Base, public Hall {
   void MakeReply(Connection& c) {
     RequestState request;
     request.headSize = c.headSize;
+    request.held = std::move(c.held);
     struct Current {
       explicit Current(RequestState* r) { tRequest = r; }
       ~Current() { tRequest = nullptr; }
@@ -295,6 +312,10 @@ void CloseAfterReply() {
 
 void CarriesAccount(const std::string& id) {
   if (tRequest) tRequest->account = id;
+}
+
+void ReleaseHeadHold() {
+  if (tRequest) tRequest->held.reset();
 }
 
 void DropReply() {

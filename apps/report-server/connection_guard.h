@@ -47,7 +47,7 @@ struct GuardSettings {
   // more than half: a crowd's logins of names that are no account (each a password hashed) take
   // no more than the cores, and leave the other threads to accounts.
   size_t strangerThreads = std::max(1u, std::thread::hardware_concurrency());
-  // Event loops owning the connections; 0: one per core.
+  // Event loops owning the connections; 0: one per core the process may run on.
   size_t eventLoops = 0;
   // Connections in the room from one client address (and of one account), and from all; the
   // bytes they hold (requests, replies' own bytes) per address or account, and in all. Past a
@@ -59,8 +59,10 @@ struct GuardSettings {
   // A body stated this long or shorter must come whole within the head time.
   size_t smallBody = 8192;
   // The most body bytes taken for a whole head, and the account it comes from in *owner (left
-  // empty for none); a longer body is never read. Called on the room's thread: it must not wait.
-  std::function<size_t(std::string_view head, std::string* owner)> bodyAllowed;
+  // empty for none); a longer body is never read. What it leaves in *held is kept from then
+  // until a handler lets it go (ReleaseHeadHold) or the request ends, whichever way: read whole
+  // and answered, cut short, or closed for a bound. Called on the room's thread: it must not wait.
+  std::function<size_t(std::string_view head, std::string* owner, std::shared_ptr<void>* held)> bodyAllowed;
   // Whether a request whose head this is needs neither the disk nor long work (the server
   // answers it from memory): the event loop that read it answers it at once, and it never waits
   // for an answering thread. Called on a loop's thread: it must not wait.
@@ -85,6 +87,9 @@ void CloseAfterReply();
 // From a handler: the connection carries the account from now on (its password was right),
 // counted as the account's and its requests answered as the account's until one names another.
 void CarriesAccount(const std::string& id);
+// From a handler: what bodyAllowed tied to the request as its head came is let go now (the
+// handler holds its own from here).
+void ReleaseHeadHold();
 // From a handler: the connection ends without a byte of the reply (a test's lost reply).
 void DropReply();
 // From a handler: the reply's bytes that lie within these are sent from them, not copied (a

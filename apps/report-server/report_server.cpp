@@ -301,7 +301,9 @@ ReportServer::ReportServer(const Options& options)
   guard.workerThreads = options.workerThreads;
   guard.connectionsPerAddress = options.connectionsPerAddress;
   guard.smallBody = Options::kOpenFormBytes;
-  guard.bodyAllowed = [this](std::string_view head, std::string* owner) { return BodyAllowed(head, owner); };
+  guard.bodyAllowed = [this](std::string_view head, std::string* owner, std::shared_ptr<void>* held) {
+    return BodyAllowed(head, owner, held);
+  };
   guard.waitingConnections = std::min(options.waitingConnections, OpenFileLimit() / 4 * 3);
   guard.waitingBytes = options.waitingBytes;
   guard.perOwnerBytes = std::min(guard.perOwnerBytes, options.waitingBytes / 8 * 3);
@@ -514,7 +516,7 @@ size_t ReportServer::BodyLimit(const std::string& path, bool session, const std:
   return form ? options_.maxFormBytes : options_.maxBodyBytes;
 }
 
-size_t ReportServer::BodyAllowed(std::string_view head, std::string* owner) {
+size_t ReportServer::BodyAllowed(std::string_view head, std::string* owner, std::shared_ptr<void>* held) {
   httplib::Request req;
   ParseHead(head, &req);
   std::optional<Session> session;
@@ -524,9 +526,12 @@ size_t ReportServer::BodyAllowed(std::string_view head, std::string* owner) {
     return 0;  // refused on its head
   }
   if (session) *owner = session->userId;
+  const std::string path = req.path.empty() ? std::string() : req.path.substr(1);
+  // An upload goes from its head until it is stored or refused: while its body is still coming
+  // or waits for a thread, a question about its outcome waits for it too.
+  if (session && IsUploadPath(path)) *held = std::make_shared<UploadsGoing::Guard>(uploadsGoing_, session->userId);
   // Only a body the server reads whole (see RefuseBody) is taken.
   if (req.has_header("Transfer-Encoding")) return 0;
-  const std::string path = req.path.empty() ? std::string() : req.path.substr(1);
   return BodyLimit(path, session.has_value(), req.get_header_value("Content-Type"));
 }
 
@@ -631,6 +636,8 @@ void ReportServer::AnswerFault(const httplib::Request& req, httplib::Response& r
 
 void ReportServer::Route(const std::string& path, Handler handler) {
   auto wrapped = [this, path, handler](const httplib::Request& req, httplib::Response& res, UploadsGoing::Guard& going) {
+    // The upload counted as going since its head came is counted by going from here.
+    ReleaseHeadHold();
     TakeFormBody(req);
     Switch s = switches_.For(path);
     // "*" slows every path that has no pace of its own: a server that answers late throughout.
@@ -991,13 +998,17 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
   Answer(res, Reply("OK", "上报成功!"));
 }
 
-// OK when the unit ("bbh") has a stored package of the period and data set.
+bool ReportServer::IsUploadPath(const std::string& path) {
+  return path == "client/uploaddata.jsp" || path == "client/uploaddata.do";
+}
+
 std::string ReportServer::UploadAccount(const std::string& path, const httplib::Request& req) {
-  if (path != "client/uploaddata.jsp" && path != "client/uploaddata.do") return {};
+  if (!IsUploadPath(path)) return {};
   std::optional<Session> session = FindSession(req);
   return session ? session->userId : std::string();
 }
 
+// OK when the unit ("bbh") has a stored package of the period and data set.
 void ReportServer::HasBbhData(const httplib::Request& req, httplib::Response& res) {
   std::optional<Session> session = FindSession(req);
   if (Field(req, "act") != "hasbbhdata" || !session) {

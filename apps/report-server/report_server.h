@@ -112,7 +112,8 @@ class ReportServer {
   // For the waiting room, on a request's whole head: the most body bytes it gathers (a body the
   // request states longer is refused unread), and the account of the request's session in
   // *owner.
-  size_t BodyAllowed(std::string_view head, std::string* owner);
+  // *held counts a data upload as going from then on (see UploadsGoing).
+  size_t BodyAllowed(std::string_view head, std::string* owner, std::shared_ptr<void>* held);
   // Answers a GET or HEAD of a skin file (under the root's "skins" folder) from one copy shared
   // by every reply; false when the request asks for none (or for a file there is not).
   bool ServeSkin(const httplib::Request& req, httplib::Response& res);
@@ -129,6 +130,8 @@ class ReportServer {
   int SweepLeftovers(long long maxAgeSeconds);
   void SweepHourly();
   void ApplyAfter(const Switch& s, httplib::Response& res);
+  // Whether the path stores data packages.
+  static bool IsUploadPath(const std::string& path);
   // The account of a data upload's session (the paths that store data packages); empty for
   // other requests.
   std::string UploadAccount(const std::string& path, const httplib::Request& req);

@@ -356,17 +356,22 @@ bool MayGo(const Connection& c, int below) { return c.rank < below; }
 }  // namespace
 
 // Past a total bound what has not started goes first, and strangers before any account: a crowd
-// of addresses holding one each never makes an account "the one holding the most", and a reply
-// already going out to an account is never closed to make room. Strangers' connections that have
-// not started go first (those waiting for a thread among them), then strangers' replies, then
-// strangers' being answered (closed once their threads give them back), then accounts'
-// connections that have not started; within each, the address or account holding the most of
-// what may go gives one up: for a count the one whose loss costs least and came first, for bytes
-// the one holding the most.
+// of addresses holding one each never makes an account "the one holding the most". Strangers'
+// connections that have not started go first (those waiting for a thread among them), then
+// strangers' replies, then strangers' being answered (closed once their threads give them back),
+// then accounts' connections that have not started; within each, the address or account holding
+// the most of what may go gives one up: for a count the one whose loss costs least and came
+// first, for bytes the one holding the most. Past the bound of bytes, whoever holds more than
+// its share (everything it holds counted, its replies going out too) gives way first: strangers
+// beyond theirs, then accounts beyond theirs (the bound split among the accounts holding any),
+// what has not started and then a reply going out where the account has more than one; then
+// the rest of strangers. An account within its share gives nothing up: another's large replies
+// never shut it out.
 Connection* WaitingRoom::Heaviest(bool bytes) const {
   struct Pass {
     bool accounts;
     int below;
+    bool beyondShare;
   };
   // The stranger's connection that came in last is heard (it may be an account's login) even
   // while accounts hold every connection: an older one of strangers goes before it, else one of
@@ -380,19 +385,59 @@ Connection* WaitingRoom::Heaviest(bool bytes) const {
     const Connection*& spared;
     ~Unspare() { spared = nullptr; }
   } unspare{spared_};
-  for (const Pass pass : {Pass{false, Reach(false, false)}, Pass{false, Reach(true, false)},
-                          Pass{false, Reach(true, true)}, Pass{true, Reach(false, false)}}) {
+  // The shares, and the accounts with more than one reply going out (one of them may go), are
+  // looked at only past the bound of bytes: a count's bound costs no more than its passes.
+  size_t strangersShare = 0, accountsShare = 0;
+  std::unordered_map<std::string, int> replies;
+  const int reply = Cost(Connection::Stage::kReply);
+  if (bytes) {
+    size_t accounts = 0;
+    for (const auto& [key, held] : bytesBy_) accounts += IsAccount(key);
+    strangersShare = settings_.maxBytes / std::max<size_t>(bytesBy_.size(), 1);
+    accountsShare = settings_.maxBytes / std::max<size_t>(accounts, 1);
+    for (const Connection* c : all_)
+      if (c->rank == reply && IsAccount(c->countedKey)) ++replies[c->countedKey];
+  }
+  const auto beyondShare = [&](const std::string& key) {
+    const auto it = bytesBy_.find(key);
+    return it != bytesBy_.end() && it->second > (IsAccount(key) ? accountsShare : strangersShare);
+  };
+  const auto canGo = [&](const Connection& c, const Pass& pass) {
+    if (IsAccount(c.countedKey) != pass.accounts || !MayGo(c, pass.below) || &c == spared_) return false;
+    if (!pass.beyondShare) return true;
+    if (!beyondShare(c.countedKey)) return false;
+    if (c.rank != reply || !pass.accounts) return true;
+    const auto it = replies.find(c.countedKey);
+    return it != replies.end() && it->second > 1;
+  };
+  const int none = 0;
+  const Pass passes[] = {
+      {false, Reach(false, false), bytes}, {false, Reach(true, false), bytes}, {false, Reach(true, true), bytes},
+      {true, Reach(false, false), bytes},  {true, bytes ? Reach(true, false) : none, true},
+      {false, bytes ? Reach(false, false) : none, false}, {false, bytes ? Reach(true, false) : none, false},
+      {false, bytes ? Reach(true, true) : none, false}};
+  for (const Pass& pass : passes) {
     std::unordered_map<std::string, size_t> held;
     size_t most = 0;
     for (const Connection* c : all_)
-      if (IsAccount(c->countedKey) == pass.accounts && MayGo(*c, pass.below) && c != spared_)
-        most = std::max(most, held[c->countedKey] += bytes ? c->counted : 1);
+      if (canGo(*c, pass)) most = std::max(most, held[c->countedKey] += bytes ? c->counted : 1);
     if (held.empty()) continue;
     const auto among = [&](const std::string& key) {
       const auto it = held.find(key);
       return it != held.end() && it->second == most;
     };
-    if (Connection* c = bytes ? Largest(among, pass.below) : HeldLongest(among, pass.below)) return c;
+    if (!bytes) {
+      if (Connection* c = HeldLongest(among, pass.below)) return c;
+      continue;
+    }
+    // Bytes are freed where they are held: the connection holding the most, the one that came
+    // first among equals.
+    Connection* largest = nullptr;
+    for (Connection* c : all_)
+      if (among(c->countedKey) && canGo(*c, pass) &&
+          (!largest || c->counted > largest->counted || (c->counted == largest->counted && c->order < largest->order)))
+        largest = c;
+    if (largest) return largest;
   }
   return nullptr;
 }
@@ -430,11 +475,32 @@ Connection* WaitingRoom::Least(const std::function<bool(const std::string& key)>
   return least;
 }
 
-void WaitingRoom::TakeTurn(Connection* c) {
+bool WaitingRoom::TakeTurn(Connection* c) {
+  const std::string& key = c->countedKey;
+  const bool strangers = !IsAccount(key);
+  const auto flying = inFlight_.find(key);
+  // The way is free when none of its own waits or flies at its bound, and no one of its kind waits
+  // for a turn (a stranger also within the strangers' bound): it crosses to a thread at once.
+  if (settings_.start && turns_[strangers].empty() && !queued_.count(key) &&
+      (flying == inFlight_.end() || flying->second < settings_.perOwnerInFlight) &&
+      (!strangers || strangersServing_ < settings_.strangersAtOnce)) {
+    Serve(c, key);
+    return true;
+  }
   c->stage = Connection::Stage::kQueued;
   c->rank = Cost(*c);
-  queued_[c->countedKey].push_back(c);
-  Offer(c->countedKey);
+  queued_[key].push_back(c);
+  Offer(key);
+  return false;
+}
+
+void WaitingRoom::Serve(Connection* c, const std::string& key) {
+  ++inFlight_[key];
+  strangersServing_ += !IsAccount(key);
+  c->flightKey = key;
+  c->busy.store(true, std::memory_order_relaxed);
+  c->stage = Connection::Stage::kServing;
+  c->rank = Cost(*c);
 }
 
 void WaitingRoom::Offer(const std::string& key) {
@@ -467,13 +533,8 @@ Connection* WaitingRoom::Next() {
       Connection* next = it->second.front();
       it->second.pop_front();
       if (it->second.empty()) queued_.erase(it);
-      ++inFlight_[key];
-      strangersServing_ += strangers;
+      Serve(next, key);
       Offer(key);
-      next->flightKey = key;
-      next->busy.store(true, std::memory_order_relaxed);
-      next->stage = Connection::Stage::kServing;
-      next->rank = Cost(*next);
       return next;
     }
   }
@@ -662,7 +723,8 @@ void EventLoop::Gather(Connection* c) {
 bool EventLoop::TakeHead(Connection* c) {
   c->whole = c->headSize;
   std::string owner;
-  const size_t allowed = settings_.bodyAllowed ? settings_.bodyAllowed(*c, &owner) : settings_.smallBody;
+  c->held.reset();
+  const size_t allowed = settings_.bodyAllowed ? settings_.bodyAllowed(*c, &owner, &c->held) : settings_.smallBody;
   // A request naming no session leaves the connection its account's.
   const bool ownerChanged = !owner.empty() && owner != c->owner;
   if (ownerChanged) c->owner = std::move(owner);
@@ -693,21 +755,19 @@ bool EventLoop::TakeHead(Connection* c) {
 }
 
 void EventLoop::Dispatch(Connection* c) {
-  const bool here = settings_.light && settings_.light(*c);
+  // One the room closes for a bound is not answered.
+  if (c->doomed) return;
+  // Answered by this loop at once, it waits for no thread and takes no lock: the room's count of
+  // it is the same before and after (a bound that closes it meanwhile keeps its reply from going).
+  if (settings_.light && settings_.light(*c)) return AnswerHere(c);
+  bool started = false;
   {
     std::lock_guard<std::mutex> lock(room_.mutex_);
-    // One the room closes for a bound is not answered.
     if (c->doomed) return;
-    if (here) {
-      // Started: answered by this loop at once, it waits for no thread.
-      c->stage = Connection::Stage::kServing;
-      c->rank = Cost(*c);
-    } else {
-      // It waits its turn, its socket unarmed, until a thread takes it.
-      room_.TakeTurn(c);
-    }
+    // A thread takes it now, or it waits its turn, its socket unarmed, until one does.
+    started = room_.TakeTurn(c);
   }
-  if (here) return AnswerHere(c);
+  if (started) return settings_.start(c);
   settings_.ready();
 }
 

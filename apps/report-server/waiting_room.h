@@ -7,7 +7,7 @@
 // takes of the reply and gives the connection back to its loop: slow clients, whether they
 // send or read slowly or not at all, hold no thread, and no byte crosses a thread it need not.
 // A request that needs neither the disk nor long work takes no thread at all: the loop that read
-// it answers it (one loop per core reads, answers and writes), counted as started meanwhile.
+// it answers it (one loop per core reads, answers and writes), and the room's counts are not touched.
 //
 // Bounds, kept over every loop at once: connections per client address (those of strangers,
 // with no session) and per account (those whose last request carried its session, or that logged
@@ -73,6 +73,9 @@ struct Connection {
   bool answered = false;      // a reply went out: closing says goodbye
   ReplyBytes reply;
   bool endsAfterReply = false;
+  // Tied to the request from its whole head until whoever answers it takes it, or the
+  // connection goes: what the request starts (an upload going) is known from its first bytes.
+  std::shared_ptr<void> held;
 
   // The room's own.
   // kQueued: whole, waiting for a thread behind others of its address or account; kServing:
@@ -120,16 +123,20 @@ struct RoomSettings {
   std::function<std::unique_ptr<Channel>(int sock)> channel;
   // The most body bytes the room takes for a whole head (buffer, headSize), the account it
   // comes from in *owner (left empty for none); a body stated longer is not read: the request is
-  // passed on with its head alone, to be refused. Called on a loop's thread.
-  std::function<size_t(const Connection& c, std::string* owner)> bodyAllowed;
+  // passed on with its head alone, to be refused. What it leaves in *held stays with the
+  // request (Connection::held). Called on a loop's thread.
+  std::function<size_t(const Connection& c, std::string* owner, std::shared_ptr<void>* held)> bodyAllowed;
   // The whole reply to a refused head of this status.
   std::function<std::string(int status)> refusal;
   // Requests answered at once of all strangers (connections with no account): their work (a
   // password hashed for a name that is no account) never takes the threads accounts need.
   size_t strangersAtOnce = 16;
-  // A request came whole, or one that waited may start: an answering thread should come for
-  // Next, and gives the connection back by Answered.
+  // A request that waited may start: an answering thread should come for Next, and gives the
+  // connection back by Answered.
   std::function<void()> ready;
+  // A request came whole and starts at once (nothing of its address or account waits before
+  // it): an answering thread should answer it, and give it back by Answered.
+  std::function<void(Connection*)> start;
   // Whether a whole request needs neither the disk nor long work: then the loop that read it
   // makes its reply at once by answer, as a thread would, and it never waits for a thread. Called
   // on a loop's thread: neither may wait.
@@ -159,7 +166,8 @@ class WaitingRoom {
   // start. Accounts' requests go before any stranger's, strangers' only while fewer than their
   // bound are answered; the addresses and accounts waiting take turns, each answered at most
   // perOwnerInFlight at once, and each one's requests go in the order they came. A connection
-  // counts as started only from here.
+  // that waited counts as started only from here (one that had no cause to wait is given to a
+  // thread by settings.start as it comes whole).
   Connection* Next();
 
  private:
@@ -184,8 +192,11 @@ class WaitingRoom {
   Connection* Heaviest(bool bytes) const;
   // Of the holders the test picks, a count's connection to close (see the definition).
   Connection* HeldLongest(const std::function<bool(const std::string& key)>& among, int below) const;
-  // Queues the connection, its request whole, behind the others of its key.
-  void TakeTurn(Connection* c);
+  // Starts the connection, its request whole, when nothing of its key waits and the key may
+  // start another; else queues it behind the others of its key. Answers whether it started.
+  bool TakeTurn(Connection* c);
+  // Counts the connection as being answered under its key.
+  void Serve(Connection* c, const std::string& key);
   // Lists the key for a turn when one of its connections waits and it may start another.
   void Offer(const std::string& key);
   // Whether Next would find a connection.

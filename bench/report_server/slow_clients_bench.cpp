@@ -1,8 +1,10 @@
 // An account's login and upload behind clients that send or read slowly, or not at all, held
 // open from other loopback addresses while it runs: strangers who state a 1,000,000-byte upload
 // body and send one byte of it, strangers who ask for a 4 MB skin and read none of it, another
-// account that asks for its 4 MB task package on many connections and reads none of it, and
-// slow heads from the account's own address. Each iteration logs in on a fresh connection and
+// account that asks for its 4 MB task package on many connections and reads none of it, slow
+// heads from the account's own address, and four accounts each reading none of five downloads
+// of their 19 MB task package (as much as one account may hold, past the bound of all together);
+// and none, for the idle server's time. Each iteration logs in on a fresh connection and
 // uploads a small package; the figures are its wall time and the server's memory (resident at
 // the end, and the most ever). Loopback only; the loads are bounded in count.
 #include <arpa/inet.h>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,6 +31,7 @@ using report_server::testing::HttpClient;
 using report_server::testing::ResultOf;
 
 constexpr size_t kLargeBytes = 4u << 20;
+constexpr size_t kHeavyBytes = 19'000'000;
 
 tw::bench::BenchServer& TheServer() {
   static tw::bench::BenchServer server("slow-clients", [](const std::filesystem::path& root) {
@@ -44,6 +48,10 @@ tw::bench::BenchServer& TheServer() {
     std::filesystem::create_directories(root / "skins" / "blue");
     std::ofstream(root / "skins" / "blue" / "large.bmp", std::ios::binary) << large;
     std::ofstream(root / "tasks" / "t1" / "package", std::ios::binary) << large;
+    std::filesystem::create_directories(root / "tasks" / "t2");
+    std::ofstream(root / "tasks" / "t2" / "task.txt") << "caption=Heavy\r\nguid=G-2\r\n";
+    std::ofstream(root / "tasks" / "t2" / "package", std::ios::binary) << std::string(kHeavyBytes, 'h');
+    for (const char* id : {"u3", "u4", "u5", "u6"}) tw::testing::ReportServerProcess::AddUser(root.string(), id, "pw", id);
   });
   return server;
 }
@@ -87,16 +95,21 @@ class HeldConnections {
   std::vector<int> fds_;
 };
 
-std::string OwnPackageAsks() {
+std::string OwnPackageAsks(const std::string& id = "u1", const std::string& password = "secret",
+                           const std::string& task = "t1") {
   HttpClient owner(TheServer().Url());
   owner.ConnectFrom("127.0.0.100");
-  owner.Post("client/logintask.jsp", {{"id", "u1"}, {"pw", "secret"}, {"taskid", "t1"}});
-  return "GET /client/downloadtask.jsp?taskid=t1 HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + owner.Cookies() + "\r\n\r\n";
+  owner.Post("client/logintask.jsp", {{"id", id}, {"pw", password}, {"taskid", "t1"}});
+  return "GET /client/downloadtask.jsp?taskid=" + task + " HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + owner.Cookies() +
+         "\r\n\r\n";
 }
 
 void BM_LoginAndUploadBehindSlowClients(benchmark::State& state) {
+  // Started (its root made, its accounts added) before anything is timed.
+  TheServer();
   std::string bytes, from, account = "127.0.0.200";
   int count = 0;
+  std::vector<std::unique_ptr<HeldConnections>> heavy;
   switch (state.range(0)) {
     case 0:
       state.SetLabel("200 strangers' upload heads of 1,000,000 bytes");
@@ -114,11 +127,19 @@ void BM_LoginAndUploadBehindSlowClients(benchmark::State& state) {
       count = 64;
       bytes = OwnPackageAsks();
       break;
-    default:
+    case 3:
       state.SetLabel("300 slow heads from the account's address");
       count = 300;
       bytes = "GET /client/needrelogin.jsp HTTP/1.1\r\nX-Slow: ";
       from = account = "127.0.0.1";
+      break;
+    case 4:
+      state.SetLabel("4 accounts each reading none of 5 downloads of 19 MB");
+      for (const char* id : {"u3", "u4", "u5", "u6"})
+        heavy.push_back(std::make_unique<HeldConnections>(5, OwnPackageAsks(id, "pw", "t2"), ""));
+      break;
+    default:
+      state.SetLabel("no load: the server idle");
   }
   const HeldConnections held(count, bytes, from);
   const FilePart pkg{"pkg", "U2.NDT",
@@ -131,11 +152,13 @@ void BM_LoginAndUploadBehindSlowClients(benchmark::State& state) {
     failures += ResultOf(client.Post("client/logintask.jsp", {{"id", "u2"}, {"pw", "secret2"}, {"taskid", "t1"}})) != "OK";
     failures += ResultOf(client.Post("client/uploaddata.jsp", {{"taskid", "t1"}}, &pkg)) != "OK";
   }
-  state.counters["held"] = static_cast<double>(held.size());
+  size_t heldCount = held.size();
+  for (const std::unique_ptr<HeldConnections>& h : heavy) heldCount += h->size();
+  state.counters["held"] = static_cast<double>(heldCount);
   state.counters["failures"] = static_cast<double>(failures);
   state.counters["rss_MiB"] = static_cast<double>(ServerMiB("VmRSS"));
   state.counters["peak_MiB"] = static_cast<double>(ServerMiB("VmHWM"));
 }
-BENCHMARK(BM_LoginAndUploadBehindSlowClients)->DenseRange(0, 3)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginAndUploadBehindSlowClients)->DenseRange(0, 5)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

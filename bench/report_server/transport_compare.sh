@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The report server's transport, builds side by side in one run (interleaved rounds, medians):
-# small requests (a skin file of 272 bytes) on kept and on fresh connections from 8, 32 and 128
-# clients (wrk, 2 threads), over HTTP and over TLS (each server started a second time with a certificate), with
-# the cores the server used; one download of 4 MB and one of 64 MB; uploads of a 1 MB package
-# from 1, 8 and 32 clients. With nginx installed, it serves the same small file with one worker
+# small requests on kept and on fresh connections from 8, 32 and 128 clients, over HTTP and over
+# TLS (each server started a second time with a certificate), with the cores the server used and
+# its CPU a request in microseconds: a skin file of 272 bytes (GET, answered from memory; wrk with
+# 4 threads), and the task list (POST client/listtask.jsp, the request the program makes before
+# each submission, answered by a thread) of eight accounts, each of wrk's eight threads one
+# account; one download of 4 MB and one of 64 MB; uploads of a 1 MB package from 1, 8 and 32
+# clients. With nginx installed, it serves the same small file with one worker and with four
 # (keeping a connection for its default of 1000 requests, as the server does) for a yardstick.
-# Needs wrk, curl and openssl; loopback only, each run bounded in time. TW_PARTS=small measures the
-# small requests alone.
+# The servers and nginx run on the cores TW_SERVER_CPUS (0-3), wrk on TW_LOAD_CPUS (4-7). Needs
+# wrk, curl and openssl; loopback only, each run bounded in time. TW_PARTS chooses what is
+# measured (small,list,download,upload: all; small: the skin alone; list: the task list alone).
 #
 #   bench/report_server/transport_compare.sh NAME=SERVER [NAME=SERVER...]
 #   e.g. new=build/apps/report-server/tallyweir-server old=/path/to/other/tallyweir-server
@@ -15,7 +19,9 @@
 set -euo pipefail
 rounds=${TW_ROUNDS:-3}
 seconds=${TW_SECONDS:-3}
-parts=${TW_PARTS:-small,download,upload}
+parts=${TW_PARTS:-small,list,download,upload}
+servercpus=${TW_SERVER_CPUS:-0-3}
+loadcpus=${TW_LOAD_CPUS:-4-7}
 work=$(mktemp -d /tmp/tw-transport-XXXXXX)
 # nginx's worker may run as another user than the one who starts it: it reads the skin there.
 chmod 755 "$work"
@@ -53,31 +59,39 @@ for arg in "$@"; do
   printf 'caption=Monthly\r\nguid=G-1\r\nmajorVersion=2\r\n' > "$root/tasks/t1/task.txt"
   printf 'U1\tU1\t0\t\r\n' > "$root/units/t1/u1.txt"
   "$server" --root "$root" --add-user u1 --password secret > /dev/null
+  # Eight accounts ask for the task list.
+  for k in 2 3 4 5 6 7 8; do
+    printf 'U%s\tU%s\t0\t\r\n' "$k" "$k" > "$root/units/t1/u$k.txt"
+    "$server" --root "$root" --add-user "u$k" --password secret > /dev/null
+  done
   # A copy of the root served over TLS: one root is one server's.
   cp -r "$root" "$root-tls"
-  "$server" --root "$root" --port "$next" > "$work/$name.out" 2> "$work/$name.log" &
+  taskset -c "$servercpus" "$server" --root "$root" --port "$next" > "$work/$name.out" 2> "$work/$name.log" &
   pids+=($!)
   pid[$name]=$!
   port[$name]=$next
-  "$server" --root "$root-tls" --port "$((next + 1))" --cert "$work/cert.pem" --key "$work/key.pem" \
-    > "$work/$name-tls.out" 2> "$work/$name-tls.log" &
+  taskset -c "$servercpus" "$server" --root "$root-tls" --port "$((next + 1))" --cert "$work/cert.pem" \
+    --key "$work/key.pem" > "$work/$name-tls.out" 2> "$work/$name-tls.log" &
   pids+=($!)
   tlspid[$name]=$!
   tlsport[$name]=$((next + 1))
   names+=("$name")
   next=$((next + 2))
 done
+yardsticks=()
 if command -v nginx > /dev/null; then
-  mkdir -p "$work/nginx"
-  cat > "$work/nginx/nginx.conf" <<EOF
-worker_processes 1;
+  for workers in 1 4; do
+    name=nginx$workers
+    mkdir -p "$work/$name"
+    cat > "$work/$name/nginx.conf" <<EOF
+worker_processes $workers;
 daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
+pid $work/$name/nginx.pid;
+error_log $work/$name/error.log;
 events { worker_connections 4096; }
 http {
   access_log off;
-  client_body_temp_path $work/nginx;
+  client_body_temp_path $work/$name;
   server { listen 127.0.0.1:$next; root $work; }
   server {
     listen 127.0.0.1:$((next + 1)) ssl;
@@ -87,40 +101,56 @@ http {
   }
 }
 EOF
-  nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
-  pids+=($!)
-  port[nginx]=$next
-  tlsport[nginx]=$((next + 1))
+    taskset -c "$servercpus" nginx -c "$work/$name/nginx.conf" -p "$work/$name" &
+    pids+=($!)
+    pid[$name]=$!
+    port[$name]=$next
+    tlsport[$name]=$((next + 1))
+    yardsticks+=("$name")
+    next=$((next + 2))
+  done
 fi
 # Every server listening before anything is measured (a loaded machine starts them slowly).
 for out in "$work"/*.out; do
   for _ in $(seq 200); do grep -q '^listening on' "$out" && break; sleep 0.05; done
 done
 sleep 1
-# nginx's cores are its worker's.
-[ -n "${port[nginx]:-}" ] && pid[nginx]=$(pgrep -P "${pids[-1]}" | head -1) && tlspid[nginx]=${pid[nginx]}
+# nginx's cores are its workers'.
+for name in "${yardsticks[@]}"; do
+  pid[$name]=$(pgrep -P "${pid[$name]}" | tr '\n' ' ')
+  tlspid[$name]=${pid[$name]}
+done
 
-cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The CPU time of the processes, in ticks.
+cpu() { local total=0 p; for p in $1; do total=$((total + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done; echo "$total"; }
+ticks=$(getconf CLK_TCK)
 declare -A results
 record() { results[$1]+="$2 "; }
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 # wrk's rate, and the server's cores over the run.
-small() {  # name connections fresh tls
-  local name=$1 connections=$2 fresh=$3 tls=$4 threads=2 header=() url serving kind
+small() {  # name connections fresh tls [list]
+  local name=$1 connections=$2 fresh=$3 tls=$4 what=${5:-small} threads=4 header=() url serving kind script=() p
   [ "$fresh" = 1 ] && header=(-H "Connection: close")
   if [ "$tls" = 1 ]; then
-    url="https://127.0.0.1:${tlsport[$name]}" serving=${tlspid[$name]}
+    p=${tlsport[$name]} url="https://127.0.0.1:${tlsport[$name]}" serving=${tlspid[$name]}
   else
-    url="http://127.0.0.1:${port[$name]}" serving=${pid[$name]}
+    p=${port[$name]} url="http://127.0.0.1:${port[$name]}" serving=${pid[$name]}
   fi
   kind="$([ "$tls" = 1 ] && echo tls- || true)$connections-$([ "$fresh" = 1 ] && echo fresh || echo kept)"
+  if [ "$what" = list ]; then
+    threads=8 script=(-s "$work/list.lua") url="$url/client/listtask.jsp"
+    export TW_COOKIES="${cookies[$name-$p]}"
+  else
+    url="$url/skins/blue/small.cfg"
+  fi
   local before rate after
   before=$(cpu "$serving")
-  rate=$(wrk -t$threads -c"$connections" -d"${seconds}s" "${header[@]}" "$url/skins/blue/small.cfg" |
+  rate=$(taskset -c "$loadcpus" wrk -t$threads -c"$connections" -d"${seconds}s" "${header[@]}" "${script[@]}" "$url" |
     awk '/Requests\/sec/ {print $2}')
   after=$(cpu "$serving")
-  record "$name small-$kind" "$rate"
-  record "$name cores-$kind" "$(echo "($after - $before) / 100 / $seconds" | bc -l | cut -c1-5)"
+  record "$name $what-$kind" "$rate"
+  record "$name cores-$what-$kind" "$(echo "($after - $before) / $ticks / $seconds" | bc -l | cut -c1-5)"
+  record "$name us-$what-$kind" "$(echo "($after - $before) * 1000000 / $ticks / ($rate * $seconds)" | bc -l | cut -c1-6)"
 }
 download() {  # name file
   local seconds
@@ -136,6 +166,21 @@ upload() {  # name clients
     "http://127.0.0.1:${port[$1]}/client/uploaddata.jsp" > "$work/upload.txt"
   record "$1 upload-$2/s" "$(awk '/Requests\/sec/ {print $2}' "$work/upload.txt")"
 }
+# Each of wrk's threads one account: its cookie, of those given in TW_COOKIES.
+cat > "$work/list.lua" <<'EOF'
+local cookies, count = {}, 0
+for c in string.gmatch(os.getenv("TW_COOKIES") or "", "%S+") do cookies[#cookies + 1] = c end
+function setup(thread)
+  count = count + 1
+  thread:set("cookie", cookies[(count - 1) % #cookies + 1])
+end
+function init(args)
+  wrk.method = "POST"
+  wrk.body = "taskid=t1"
+  wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
+  wrk.headers["Cookie"] = cookie
+end
+EOF
 cat > "$work/upload.lua" <<'EOF'
 local f = io.open(os.getenv("TW_PKG"), "rb")
 local pkg = f:read("*a")
@@ -148,6 +193,20 @@ wrk.headers["Content-Type"] = "multipart/form-data; boundary=" .. b
 wrk.headers["Cookie"] = os.getenv("TW_COOKIE")
 EOF
 
+# The eight accounts log in on each server, plain and TLS (each its own sessions).
+declare -A cookies
+for name in "${names[@]}"; do
+  for p in "${port[$name]}" "${tlsport[$name]}"; do
+    scheme=http
+    [ "$p" = "${tlsport[$name]}" ] && scheme=https
+    for k in 1 2 3 4 5 6 7 8; do
+      c=$(curl -sk -c - -d "id=u$k&pw=secret&taskid=t1" "$scheme://127.0.0.1:$p/client/logintask.jsp" |
+        awk '$6 == "TWSESSIONID" {print $6 "=" $7}')
+      [ -n "$c" ] || { echo "$name: u$k not logged in on port $p" >&2; exit 1; }
+      cookies[$name-$p]+="$c "
+    done
+  done
+done
 # Each upload is answered OK by every server before any is measured.
 for name in "${names[@]}"; do
   cookie=$(curl -s -c - -d "id=u1&pw=secret&taskid=t1" "http://127.0.0.1:${port[$name]}/client/logintask.jsp" |
@@ -162,39 +221,46 @@ for round in $(seq "$rounds"); do
   loads+=("$(cut -d' ' -f1 /proc/loadavg)")
   # Each round in another order of the servers.
   order=("${names[@]:$((round % ${#names[@]}))}" "${names[@]:0:$((round % ${#names[@]}))}")
-  [ -n "${port[nginx]:-}" ] && order+=(nginx)
   for tls in 0 1; do
-    [[ $parts == *small* ]] || break
     for connections in 8 32 128; do
       for fresh in 0 1; do
-        for name in "${order[@]}"; do small "$name" "$connections" "$fresh" "$tls"; done
+        if [[ $parts == *small* ]]; then
+          for name in "${order[@]}" "${yardsticks[@]}"; do small "$name" "$connections" "$fresh" "$tls"; done
+        fi
+        if [[ $parts == *list* ]]; then
+          for name in "${order[@]}"; do small "$name" "$connections" "$fresh" "$tls" list; done
+        fi
       done
     done
   done
   for file in 4m.bin 64m.bin; do
     [[ $parts == *download* ]] || break
-    for name in "${order[@]}"; do [ "$name" = nginx ] || download "$name" "$file"; done
+    for name in "${order[@]}"; do download "$name" "$file"; done
   done
   for clients in 1 8 32; do
     [[ $parts == *upload* ]] || break
-    for name in "${order[@]}"; do [ "$name" = nginx ] || upload "$name" "$clients"; done
+    for name in "${order[@]}"; do upload "$name" "$clients"; done
   done
 done
 
 echo "load average at each round's start: ${loads[*]} ($(nproc) cores)"
-all=("${names[@]}")
-[ -n "${port[nginx]:-}" ] && all+=(nginx)
-printf '%-22s' measure
+all=("${names[@]}" "${yardsticks[@]}")
+printf '%-26s' measure
 for name in "${all[@]}"; do printf '%12s' "$name"; done
 echo
 measures=()
-for tls in "" tls-; do
-  for fresh in kept fresh; do
-    for connections in 8 32 128; do measures+=("small-$tls$connections-$fresh" "cores-$tls$connections-$fresh"); done
+for what in small list; do
+  for tls in "" tls-; do
+    for fresh in kept fresh; do
+      for connections in 8 32 128; do
+        kind=$tls$connections-$fresh
+        measures+=("$what-$kind" "cores-$what-$kind" "us-$what-$kind")
+      done
+    done
   done
 done
 for measure in "${measures[@]}" download-4m.bin-MB/s download-64m.bin-MB/s upload-1/s upload-8/s upload-32/s; do
-  printf '%-22s' "$measure"
+  printf '%-26s' "$measure"
   for name in "${all[@]}"; do
     values=${results["$name $measure"]:-}
     printf '%12s' "$( [ -n "$values" ] && echo "$values" | median || echo -)"

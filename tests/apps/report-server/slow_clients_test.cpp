@@ -536,6 +536,93 @@ TEST_P(AccountLoadsTest, ADownloadGoingOutOutlastsOtherAccountsUploadsAndStrange
   EXPECT_EQ(got.size() - end - 4, stated);
 }
 
+// Accounts whose slow downloads of their own task package (nearly as much as one account may
+// hold each, at the server's own bounds) together pass the bound of all bytes, and are read no
+// faster than the test's end.
+class SharesOfBytesTest : public AccountLoadsTest {
+ protected:
+  static constexpr size_t kPackageBytes = 19'000'000;
+  const std::vector<std::string>& Bounds() const override {
+    static const std::vector<std::string> bounds{"--stall-timeout", "600000"};
+    return bounds;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Plain, SharesOfBytesTest, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(Tls, SharesOfBytesTest, ::testing::Values(true));
+
+// Four accounts each holding five downloads of their package unread, within their own bound and
+// past the bound of all together: another account, within her share, logs in, uploads, downloads
+// the package whole and is answered on the connection she kept; the bytes come back from those
+// holding more than their share.
+TEST_P(SharesOfBytesTest, AccountsPastTheBoundTogetherNeverShutOutOneWithinHerShare) {
+  std::string large;
+  for (size_t i = 0; i < kPackageBytes; i += 4096) large.append(4096, static_cast<char>('a' + i / 4096 % 26));
+  WriteLocal("server/tasks/t1/package", large);
+  RawConnection kept(server->port(), "127.0.0.200", context_.get());
+  std::string rest;
+  ASSERT_NO_FATAL_FAILURE(LogInAndBegin(kept, rest));
+  int at = 0;
+  for (const std::string id : {"u3", "u4", "u5", "u6"}) {
+    tw::testing::ReportServerProcess::AddUser(serverRoot(), id, "pw-" + id, id);
+    auto other = Client("127.0.0.100");
+    ASSERT_EQ(ResultOf(other->Post("client/logintask.jsp", {{"id", id}, {"pw", "pw-" + id}, {"taskid", "t1"}})), "OK");
+    Load(5, [&](int) { return "127.0.5." + std::to_string(++at); },
+         "GET /client/downloadtask.jsp?taskid=t1 HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + other->Cookies() +
+             "\r\n\r\n");
+  }
+  ASSERT_TRUE(AnsweredAll("GET /client/downloadtask.jsp", 20));
+  ASSERT_TRUE(kept.Send(rest));
+  EXPECT_EQ(ResultOf(kept.ReadReply()), "OK");
+  auto client = Client("127.0.0.200");
+  EXPECT_EQ(LogInAndUpload(*client, 1u << 20), "OK OK");
+  const std::string download = client->Get("client/downloadtask.jsp?taskid=t1");
+  EXPECT_EQ(ResultOf(download), "OK");
+  EXPECT_NE(download.find(large), std::string::npos) << download.size();
+}
+
+// A question about an upload's outcome asked while its body is still coming waits until the
+// server has decided: "true" once the package is stored, "false" once the upload was cut short
+// and nothing stored, never "false" for a package the server then keeps.
+TEST_P(SlowClientsTest, AnOutcomeAskedWhileTheUploadsBodyComesWaitsForTheDecision) {
+  const std::string package = "<head>\r\nuserid=U2\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=U2>\r\n" +
+                              Figures(64 << 10) + "</user>\r\n</data>\r\n";
+  const std::string body = "--b\r\nContent-Disposition: form-data; name=\"taskid\"\r\n\r\nt1\r\n"
+                           "--b\r\nContent-Disposition: form-data; name=\"pkg\"; filename=\"U2.NDT\"\r\n\r\n" +
+                           package + "\r\n--b--\r\n";
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "sent whole" : "cut short");
+    RawConnection asker(server->port(), "127.0.0.201", context_.get());
+    std::string session;
+    ASSERT_NO_FATAL_FAILURE(LogInOn(asker, session));
+    auto upload = std::make_unique<RawConnection>(server->port(), "127.0.0.200", context_.get());
+    ASSERT_TRUE(upload->ok());
+    // Told to go on, the head is the server's; part of the body follows.
+    ASSERT_TRUE(upload->Send("POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + session +
+                             "\r\nExpect: 100-continue\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                             "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
+    const std::string goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+    ASSERT_EQ(upload->Read(goOn.size()), goOn);
+    ASSERT_TRUE(upload->Send(body.substr(0, 4096)));
+    const std::string form = "taskid=t1&bbh=U2&bbq=202601&md5=" + Md5(package);
+    ASSERT_TRUE(asker.Send("POST /client/downloaddata.do?act=hasbbhdata HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
+                           session + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                           std::to_string(form.size()) + "\r\n\r\n" + form));
+    // The question is the server's before the rest of the body comes.
+    usleep(300000);
+    if (whole) {
+      ASSERT_TRUE(upload->Send(body.substr(4096)));
+      const std::string reply = upload->ReadReply();
+      ASSERT_EQ(ResultOf(reply), "OK") << reply;
+    } else {
+      upload.reset();
+    }
+    const std::string answer = asker.ReadReply();
+    EXPECT_EQ(ResultOf(answer), "OK") << answer;
+    EXPECT_EQ(PairValue(MessageOf(answer), "heldmd5"), whole ? "true" : "false") << answer;
+  }
+}
+
 // A second server on a port another one listens on does not start: it says which port it
 // cannot listen on, and the first still answers.
 using PortInUseTest = ReportServerTest;

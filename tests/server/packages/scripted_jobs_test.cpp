@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,32 @@ TEST_F(ScriptedJobsTest, PackingThatEndsWithNoDataLeavesNoFileAndRaisesNothing) 
   EXPECT_EQ(tw::testing::RaisedMessage([&] { DownloadJob()->Download(nullptr); }), "");
   EXPECT_FALSE(vcl::FileExists("c:\\dl\\unit.NDT"));
   for (const Request& r : server->Requests()) EXPECT_NE(r.path, "/client/downloadfile.do");
+}
+
+// The server's word on one package is read as it said it, in lines or on one line: held, not
+// held, or still being decided ("unknown"), which raises (the package may yet be stored) and is
+// never read as not held; a server that does not tell of single packages answers nothing.
+TEST_F(ScriptedJobsTest, APackagesOutcomeStillBeingDecidedIsNeverReadAsNotHeld) {
+  struct Case {
+    std::string held;  // the pair's value, none when empty
+    const char* read;  // "true", "false", "none" or the raised message
+  } cases[] = {{"true", "true"}, {"false", "false"}, {"unknown", "服务器仍在处理上报的数据。"}, {"", "none"}};
+  for (const bool lines : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(lines ? "lines: " : "one line: ") + c.held);
+      Start([&](const Request&) -> Answer {
+        return c.held.empty() ? Ok(lines, {"status=OK"}) : Ok(lines, {"status=OK", "heldmd5=" + c.held});
+      });
+      std::string read;
+      const std::string raised = tw::testing::RaisedMessage([&] {
+        const std::optional<bool> held = client->HoldsPackage("t1", "202601", "U1", "0", "", "0123456789ABCDEF0123456789ABCDEF");
+        read = held ? (*held ? "true" : "false") : "none";
+      });
+      EXPECT_EQ(raised.empty() ? read : raised, c.read);
+      ASSERT_EQ(server->Requests().size(), 1u);
+      EXPECT_EQ(server->Requests()[0].Field("md5"), "0123456789ABCDEF0123456789ABCDEF");
+    }
+  }
 }
 
 TEST_F(ScriptedJobsTest, PartsWithoutADownloadCallbackRaise) {
