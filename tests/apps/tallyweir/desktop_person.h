@@ -62,6 +62,10 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     // A second task, so that the person picks the sample from the account's tasks.
     auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot_, "--add-task", std::string(TW_FIXTURES_DIR) + "/road"});
     ASSERT_EQ(added.exitCode, 0) << added.err;
+    // The server lists an account only the tasks it has a unit in.
+    const std::string published = added.out.substr(0, added.out.find(" published"));
+    ASSERT_EQ(published.rfind("task ", 0), 0u) << added.out;
+    tw::testing::ReportServerProcess::GrantUnits(serverRoot_, published.substr(5), "u1", {"U1"});
     server_ = std::make_unique<tw::testing::ReportServerProcess>(serverRoot_);
     const std::vector<std::string> preloaded = tw::testing::PreloadSample(serverRoot_, server_->url(), root() + "/preload");
     ASSERT_EQ(Received(), 4) << ::testing::PrintToString(preloaded);

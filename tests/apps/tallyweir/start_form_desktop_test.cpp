@@ -12,6 +12,7 @@
 #include "apps/tallyweir/host_on_display.h"
 #include "apps/tallyweir/sample_server.h"
 #include "support/report_server_process.h"
+#include "support/sample_task_server.h"
 #include "support/temp_root.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(StartFormDesktopTest, ThePasswordTypedStraightAwayAndRetypedAfterARefusal
 }
 
 // A newcomer sets up a server with the reference's commands as written (an account, the sample
-// task, a port) and logs in with the start form: the task the server lists opens.
+// task, its units, a port) and logs in with the start form: the task the server lists opens.
 TEST_F(StartFormDesktopTest, TheReferencesCommandsPublishATaskTheClientOpens) {
   const std::string fresh = root() + "/tw-server";
   using tw::testing::ReportServerProcess;
@@ -64,6 +65,9 @@ TEST_F(StartFormDesktopTest, TheReferencesCommandsPublishATaskTheClientOpens) {
   ASSERT_EQ(added.exitCode, 0) << added.err;
   added = ReportServerProcess::Run({"--root", fresh, "--add-task", std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task"});
   ASSERT_EQ(added.exitCode, 0) << added.err;
+  std::filesystem::create_directories(fresh + "/units/" + tw::testing::kSampleTaskId);
+  std::filesystem::copy_file(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/units.txt",
+                             fresh + "/units/" + tw::testing::kSampleTaskId + "/u1.txt");
   ReportServerProcess server(fresh, std::vector<std::string>{});
   setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
   host_ = std::make_unique<tw::testing::XProgram>(
@@ -72,9 +76,8 @@ TEST_F(StartFormDesktopTest, TheReferencesCommandsPublishATaskTheClientOpens) {
   ASSERT_FALSE(display_.Window("^登录报表服务器$").empty()) << (host_->Finished() ? host_->Output() : "still running");
   display_.Type("s3cret");
   display_.Keys({"Return"});
-  // The server lists no units for the account: the unit's code is typed.
+  // The unit and period form: the account's units listed, U1 named by the start.
   ASSERT_FALSE(display_.Window("单位和报表期").empty()) << (host_->Finished() ? host_->Output() : "still running");
-  display_.Type("U1");
   display_.Keys({"Return"});
   EXPECT_FALSE(display_.Window("^企业月报 - .*U1.* - 2024年12月").empty())
       << (host_->Finished() ? host_->Output() : "still running");
