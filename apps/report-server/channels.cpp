@@ -1,7 +1,9 @@
 #include "channels.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <openssl/rand.h>
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <poll.h>
@@ -108,6 +110,41 @@ ssize_t TlsChannel::Retry(int r) {
     case SSL_ERROR_SYSCALL: return r == 0 || sysError == 0 ? 0 : -1;
     default: return -1;
   }
+}
+
+TlsContexts::TlsContexts(SSL_CTX* model, const std::string& certFile, const std::string& keyFile, size_t count)
+    : model_(model) {
+  // One ticket key for all: a client resumes on whichever loop takes its next connection.
+  unsigned char tickets[80];
+  if (!model || RAND_bytes(tickets, sizeof tickets) != 1) return;
+  for (size_t i = 0; i < count; ++i) {
+    OSSL_LIB_CTX* library = OSSL_LIB_CTX_new();
+    SSL_CTX* context = library ? SSL_CTX_new_ex(library, nullptr, TLS_server_method()) : nullptr;
+    own_.push_back({library, context});
+    if (!context || SSL_CTX_set_min_proto_version(context, SSL_CTX_get_min_proto_version(model)) != 1 ||
+        SSL_CTX_set_max_proto_version(context, SSL_CTX_get_max_proto_version(model)) != 1 ||
+        SSL_CTX_use_certificate_chain_file(context, certFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(context) != 1 ||
+        SSL_CTX_set_tlsext_ticket_keys(context, tickets, sizeof tickets) != 1) {
+      Free();
+      break;
+    }
+    SSL_CTX_set_options(context, SSL_CTX_get_options(model));
+    SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(model), nullptr);
+  }
+  OPENSSL_cleanse(tickets, sizeof tickets);
+  ERR_clear_error();
+}
+
+TlsContexts::~TlsContexts() { Free(); }
+
+void TlsContexts::Free() {
+  for (const Own& own : own_) {
+    SSL_CTX_free(own.context);
+    OSSL_LIB_CTX_free(own.library);
+  }
+  own_.clear();
 }
 
 std::string Address(const sockaddr_storage& address, socklen_t size, int* port) {

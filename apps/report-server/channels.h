@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "request_head.h"
 
@@ -68,6 +69,30 @@ class TlsChannel : public Channel {
   ssize_t Retry(int r);
   SSL* ssl_;
   bool ended_ = false;
+};
+
+// Server contexts alike, one for each event loop, each over a library context of its own: one
+// loop's handshakes never wait on the locks and counts of the algorithms another's use, and a
+// session ticket any of them issued is taken by every other.
+class TlsContexts {
+ public:
+  // Set as the model is, with the certificate chain and key of the files; where they cannot be
+  // made, every loop has the model.
+  TlsContexts(SSL_CTX* model, const std::string& certFile, const std::string& keyFile, size_t count);
+  ~TlsContexts();
+  TlsContexts(const TlsContexts&) = delete;
+  TlsContexts& operator=(const TlsContexts&) = delete;
+  // The context of loop i.
+  SSL_CTX* At(size_t i) const { return own_.empty() ? model_ : own_[i % own_.size()].context; }
+
+ private:
+  struct Own {
+    OSSL_LIB_CTX* library;
+    SSL_CTX* context;
+  };
+  void Free();
+  SSL_CTX* const model_;
+  std::vector<Own> own_;
 };
 
 // The numeric host of a socket address ("127.0.0.1"), its port in *port; empty when it has none.

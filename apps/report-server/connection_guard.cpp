@@ -30,6 +30,7 @@ namespace {
 // the library has read.
 struct RequestState {
   bool closeAfterReply = false;
+  bool closeAsked = false;  // by the request itself
   bool dropReply = false;
   std::string account;  // the connection carries it from now on
   std::shared_ptr<void> held;  // tied to the request as its head came
@@ -149,10 +150,12 @@ template <class Base>
 class GuardedServer : public Base, public Hall {
  public:
   template <class... Args>
-  explicit GuardedServer(GuardSettings settings, Args&&... args)
-      : Base(std::forward<Args>(args)...), settings_(std::move(settings)) {
+  explicit GuardedServer(GuardSettings settings, std::string certFile, std::string keyFile, Args&&... args)
+      : Base(std::forward<Args>(args)...), settings_(std::move(settings)), certFile_(std::move(certFile)),
+        keyFile_(std::move(keyFile)) {
     this->set_keep_alive_max_count(settings_.requestsPerConnection);
     this->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      if (tRequest) tRequest->closeAsked = req.get_header_value("Connection") == "close";
       if (tRequest && (res.get_header_value("Connection") == "close" || tRequest->EndsAfterReply(req))) {
         tRequest->closeAfterReply = true;
         res.headers.erase("Connection");
@@ -179,13 +182,16 @@ class GuardedServer : public Base, public Hall {
     room.maxBytes = settings_.waitingBytes;
     room.smallBody = settings_.smallBody;
     room.requestsPerConnection = static_cast<size_t>(std::max(this->keep_alive_max_count_, size_t{1}));
+    // Outlives the room, whose connections hold its contexts.
+    std::unique_ptr<TlsContexts> tls;
     if constexpr (std::is_base_of_v<httplib::SSLServer, Base>) {
       room.tlsBytes = kTlsBytes;
-      room.channel = [context = this->ssl_context()](int sock) -> std::unique_ptr<Channel> {
-        return std::make_unique<TlsChannel>(sock, context);
+      tls = std::make_unique<TlsContexts>(this->ssl_context(), certFile_, keyFile_, room.loops);
+      room.channel = [contexts = tls.get()](int sock, size_t loop) -> std::unique_ptr<Channel> {
+        return std::make_unique<TlsChannel>(sock, contexts->At(loop));
       };
     } else {
-      room.channel = [](int sock) -> std::unique_ptr<Channel> { return std::make_unique<PlainChannel>(sock); };
+      room.channel = [](int sock, size_t) -> std::unique_ptr<Channel> { return std::make_unique<PlainChannel>(sock); };
     }
     if (settings_.bodyAllowed)
       room.bodyAllowed = [this](const Connection& c, std::string* owner, std::shared_ptr<void>* held) {
@@ -214,7 +220,9 @@ class GuardedServer : public Base, public Hall {
       room.light = [this](const Connection& c) {
         return settings_.answersAtOnce(std::string_view(c.buffer.data(), c.headSize));
       };
-      room.answer = [this](Connection* c) { MakeReply(*c); };
+      room.answer = [this](Connection* c) {
+        if (!QuickAnswer(*c)) MakeReply(*c);
+      };
     }
     sockaddr_storage address{};
     socklen_t size = sizeof address;
@@ -272,6 +280,31 @@ class GuardedServer : public Base, public Hall {
     // A connection that ends lingers however it came to end: requests its client sent on ahead
     // and that are never read would reset it, and take the end of the reply with them.
     c.endsAfterReply = !served || closed || --c.requestsLeft == 0 || request.closeAfterReply || c.reply.Empty();
+    c.closeAsked = request.closeAsked;
+  }
+
+  // Answers the request at the start of the connection's buffer from memory, as the library
+  // would, when the server makes its reply so; false leaves it to the library.
+  bool QuickAnswer(Connection& c) {
+    GuardSettings::QuickReply quick;
+    if (!settings_.quickReply || !settings_.quickReply(std::string_view(c.buffer.data(), c.headSize), &quick)) return false;
+    const bool ends = quick.close || c.requestsLeft == 1;
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    if (ends) head += "Connection: close\r\n";
+    head += "Content-Length: " + std::to_string(quick.body->size()) + "\r\nContent-Type: " + quick.contentType +
+            "\r\nDate: " + HttpDate(std::time(nullptr)) + "\r\n";
+    if (!ends)
+      head += "Keep-Alive: timeout=" + std::to_string(this->keep_alive_timeout_sec_) +
+              ", max=" + std::to_string(this->keep_alive_max_count_) + "\r\n";
+    head += "\r\n";
+    c.reply.Copy(head.data(), head.size());
+    c.reply.Share(quick.body, quick.body->data(), quick.body->size());
+    c.buffer.erase(0, c.headSize);
+    c.held.reset();
+    --c.requestsLeft;
+    c.endsAfterReply = ends;
+    c.closeAsked = quick.close;
+    return true;
   }
 
   std::string RefusalReply(int status) const {
@@ -283,6 +316,7 @@ class GuardedServer : public Base, public Hall {
   }
 
   GuardSettings settings_;
+  const std::string certFile_, keyFile_;
   GuardedStream::Local local_;
   std::mutex hallMutex_;
   bool halted_ = false;
@@ -294,8 +328,9 @@ class GuardedServer : public Base, public Hall {
 std::unique_ptr<httplib::Server> MakeGuardedServer(const GuardSettings& settings, const std::string& certFile,
                                                    const std::string& keyFile) {
   if (!certFile.empty() && !keyFile.empty())
-    return std::make_unique<GuardedServer<httplib::SSLServer>>(settings, certFile.c_str(), keyFile.c_str());
-  return std::make_unique<GuardedServer<httplib::Server>>(settings);
+    return std::make_unique<GuardedServer<httplib::SSLServer>>(settings, certFile, keyFile, certFile.c_str(),
+                                                               keyFile.c_str());
+  return std::make_unique<GuardedServer<httplib::Server>>(settings, std::string(), std::string());
 }
 
 void ServeGuarded(httplib::Server& server, int listenSocket) {

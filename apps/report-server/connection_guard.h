@@ -67,6 +67,15 @@ struct GuardSettings {
   // answers it from memory): the event loop that read it answers it at once, and it never waits
   // for an answering thread. Called on a loop's thread: it must not wait.
   std::function<bool(std::string_view head)> answersAtOnce;
+  // Of those, a request whose 200 reply the server makes from memory without the library (it
+  // logs the request itself): the reply's body, shared by every reply that sends it, and its
+  // type. False leaves the request to the library. Called on a loop's thread: it must not wait.
+  struct QuickReply {
+    bool close = false;  // the client asked to close after the reply
+    std::string contentType;
+    std::shared_ptr<const std::string> body;
+  };
+  std::function<bool(std::string_view head, QuickReply* reply)> quickReply;
   // Called with every reply before its head is written (the server's post-routing handler;
   // the guard keeps that place for itself).
   std::function<void(const httplib::Request&, httplib::Response&)> beforeReply;

@@ -35,6 +35,7 @@
 #include "qs.h"
 #include "qset.h"
 #include "random_ids.h"
+#include "request_head.h"
 #include "server/packages/data_package_format.h"
 #include "server/packages/latest_reports.h"
 #include "server/packages/publication_field.h"
@@ -263,10 +264,10 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-void LogRequest(const httplib::Request& req, const httplib::Response& res) {
+void LogRequest(std::string_view method, std::string path, int status) {
   // One write of the whole line, past the stream's lock that every loop and thread would take.
   const std::string line =
-      NowText() + " " + req.method + " " + OneLine(req.path) + " " + std::to_string(res.status) + "\n";
+      NowText() + " " + std::string(method) + " " + OneLine(std::move(path)) + " " + std::to_string(status) + "\n";
   for (size_t at = 0; at < line.size();) {
     const ssize_t n = write(STDERR_FILENO, line.data() + at, line.size() - at);
     if (n < 0 && errno == EINTR) continue;
@@ -309,12 +310,13 @@ ReportServer::ReportServer(const Options& options)
   guard.perOwnerBytes = std::min(guard.perOwnerBytes, options.waitingBytes / 8 * 3);
   guard.eventLoops = options.eventLoops;
   guard.answersAtOnce = [this](std::string_view head) { return AnsweredFromMemory(head, skins_); };
+  guard.quickReply = [this](std::string_view head, GuardSettings::QuickReply* reply) { return QuickSkin(head, reply); };
   // Every reply tells the server's time (clients take a unit's open time from it). The
   // request's line is written before its answer leaves: a client that has its answer finds the
   // line in the log.
   guard.beforeReply = [](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Date", HttpDate(std::time(nullptr)));
-    LogRequest(req, res);
+    LogRequest(req.method, req.path, res.status);
   };
   http_ = MakeGuardedServer(guard, options.certFile, options.keyFile);
   // Headers and body leave in two sends; without this the second waits for the client's
@@ -517,6 +519,9 @@ size_t ReportServer::BodyLimit(const std::string& path, bool session, const std:
 }
 
 size_t ReportServer::BodyAllowed(std::string_view head, std::string* owner, std::shared_ptr<void>* held) {
+  // A head that names no session and states no body (a skin's GET) takes nothing, and is not
+  // parsed for it.
+  if (!HeaderValue(head, head.size(), "cookie") && !HeaderValue(head, head.size(), "content-length")) return 0;
   httplib::Request req;
   ParseHead(head, &req);
   std::optional<Session> session;
@@ -533,6 +538,20 @@ size_t ReportServer::BodyAllowed(std::string_view head, std::string* owner, std:
   // Only a body the server reads whole (see RefuseBody) is taken.
   if (req.has_header("Transfer-Encoding")) return 0;
   return BodyLimit(path, session.has_value(), req.get_header_value("Content-Type"));
+}
+
+bool ReportServer::QuickSkin(std::string_view head, GuardSettings::QuickReply* reply) {
+  const std::optional<SkinGet> get = PlainSkinGet(head);
+  if (!get) return false;
+  const std::string path(get->path);
+  const FileToSend file = skins_.Serve(path.substr(7));
+  // A file sent from the disk, or an empty one, is the library's to answer.
+  if (!file.bytes || file.bytes->empty()) return false;
+  reply->close = get->close;
+  reply->contentType = ContentTypeOf(path);
+  reply->body = file.bytes;
+  LogRequest("GET", path, 200);
+  return true;
 }
 
 bool ReportServer::ServeSkin(const httplib::Request& req, httplib::Response& res) {

@@ -12,6 +12,7 @@
 
 #include "balance_runs.h"
 #include "cell_files.h"
+#include "connection_guard.h"
 #include "data_locks.h"
 #include "jobs.h"
 #include "latest_figures.h"
@@ -117,6 +118,8 @@ class ReportServer {
   // Answers a GET or HEAD of a skin file (under the root's "skins" folder) from one copy shared
   // by every reply; false when the request asks for none (or for a file there is not).
   bool ServeSkin(const httplib::Request& req, httplib::Response& res);
+  // A skin's plain GET, answered from the copy held without the HTTP library.
+  bool QuickSkin(std::string_view head, GuardSettings::QuickReply* reply);
   // Reads the body of a POST into the request's fields and files; without the session the path
   // needs, reads it away unkept and answers the refusal. Answers whether the request goes on.
   bool TakeBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);

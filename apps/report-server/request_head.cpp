@@ -91,21 +91,22 @@ HeadOutcome ReadHead(const ReadBytes& read, const HeadLimits& limits, Deadline d
   }
 }
 
-std::optional<std::string> HeaderValue(const std::string& buffer, size_t headSize, const std::string& name) {
-  const std::string start = "\r\n" + name + ":";
-  for (size_t at = buffer.find("\r\n"); at != std::string::npos && at + start.size() < headSize;
-       at = buffer.find("\r\n", at + 2)) {
-    if (!std::equal(start.begin(), start.end(), buffer.begin() + static_cast<long>(at),
+std::optional<std::string> HeaderValue(std::string_view buffer, size_t headSize, std::string_view name) {
+  const std::string_view head = buffer.substr(0, headSize);
+  for (size_t at = head.find("\r\n"); at != std::string_view::npos; at = head.find("\r\n", at + 2)) {
+    const std::string_view line = head.substr(at + 2);
+    if (line.size() <= name.size() || line[name.size()] != ':' ||
+        !std::equal(name.begin(), name.end(), line.begin(),
                     [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
       continue;
-    size_t begin = at + start.size();
+    size_t begin = at + 2 + name.size() + 1;
     while (begin < headSize && (buffer[begin] == ' ' || buffer[begin] == '\t')) ++begin;
-    return buffer.substr(begin, buffer.find("\r\n", begin) - begin);
+    return std::string(buffer.substr(begin, buffer.find("\r\n", begin) - begin));
   }
   return std::nullopt;
 }
 
-std::optional<size_t> StatedLength(const std::string& buffer, size_t headSize) {
+std::optional<size_t> StatedLength(std::string_view buffer, size_t headSize) {
   const std::optional<std::string> digits = HeaderValue(buffer, headSize, "content-length");
   if (!digits || digits->empty() || digits->size() > 18 || digits->find_first_not_of("0123456789") != std::string::npos)
     return std::nullopt;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace report_server {
 
@@ -71,10 +72,10 @@ bool IsRequestLine(const std::string& line);
 
 // The value of a whole head's first header line of the name (in lower case), its leading blanks
 // left out; none when the head has none.
-std::optional<std::string> HeaderValue(const std::string& buffer, size_t headSize, const std::string& name);
+std::optional<std::string> HeaderValue(std::string_view buffer, size_t headSize, std::string_view name);
 // The body length a whole head states in its Content-Length; none when it states none, or one
 // that is not a plain number.
-std::optional<size_t> StatedLength(const std::string& buffer, size_t headSize);
+std::optional<size_t> StatedLength(std::string_view buffer, size_t headSize);
 
 // The status a refused head is answered with (0: none, the connection just ends).
 int RefusalStatus(HeadOutcome outcome);

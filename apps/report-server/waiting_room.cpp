@@ -26,8 +26,6 @@ constexpr size_t kMostLingered = 256u << 10;
 // in turns with the other connections.
 constexpr size_t kReadChunk = 64u << 10;
 constexpr size_t kWriteChunk = 256u << 10;
-// Connections taken off the listening socket in one turn.
-constexpr int kAcceptsPerTurn = 64;
 // What a connection costs besides its bytes: the object, its poll entry.
 constexpr size_t kConnectionBytes = 1024;
 constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -86,8 +84,8 @@ void Drop(std::unordered_map<std::string, size_t>& counts, const std::string& ke
 // One loop: its poll, the connections it owns, and those the room asks it to close.
 class EventLoop {
  public:
-  EventLoop(WaitingRoom& room, const RoomSettings& settings)
-      : room_(room), settings_(settings), epoll_(epoll_create1(EPOLL_CLOEXEC)), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  EventLoop(WaitingRoom& room, const RoomSettings& settings, size_t index)
+      : room_(room), settings_(settings), index_(index), epoll_(epoll_create1(EPOLL_CLOEXEC)), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.ptr = this;  // the wake
@@ -140,6 +138,7 @@ class EventLoop {
 
   WaitingRoom& room_;
   const RoomSettings& settings_;
+  const size_t index_;
   const int epoll_, wake_;
   std::unordered_map<Connection*, std::unique_ptr<Connection>> held_;
   std::vector<Connection*> doomed_;
@@ -156,13 +155,12 @@ Connection::~Connection() {
   const int sock = channel->Socket();
   if (answered) channel->End();
   channel.reset();
-  shutdown(sock, SHUT_RDWR);
   close(sock);
 }
 
 WaitingRoom::WaitingRoom(RoomSettings settings, int listenSocket) : settings_(std::move(settings)), listen_(listenSocket) {
   fcntl(listen_, F_SETFL, fcntl(listen_, F_GETFL) | O_NONBLOCK);
-  for (size_t i = 0; i < std::max<size_t>(settings_.loops, 1); ++i) loops_.push_back(std::make_unique<EventLoop>(*this, settings_));
+  for (size_t i = 0; i < std::max<size_t>(settings_.loops, 1); ++i) loops_.push_back(std::make_unique<EventLoop>(*this, settings_, i));
 }
 
 WaitingRoom::~WaitingRoom() {
@@ -596,33 +594,30 @@ void EventLoop::Run() {
 }
 
 void EventLoop::Accept() {
-  for (int i = 0; i < kAcceptsPerTurn; ++i) {
-    sockaddr_storage address{};
-    socklen_t size = sizeof address;
-    const int sock = accept4(room_.listen_, reinterpret_cast<sockaddr*>(&address), &size, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (sock < 0) {
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        // No descriptor to take one with: the listening socket rests until the next sweep
-        // rather than wake this loop for nothing.
-        Listen(false);
-        acceptPausedUntil_ = MonotonicMs() + kSweepMs;
-      }
-      return;
+  // One connection a turn: the listening socket stays ready while more wait, and is looked at
+  // again after this loop's other connections, so that a crowd coming at once is shared among
+  // the loops and no call asks for one that is not there. Connections of this loop that a bound
+  // gave up (most often for the one just taken) are closed at the turn's end, before another
+  // comes in.
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  const int sock = accept4(room_.listen_, reinterpret_cast<sockaddr*>(&address), &size, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (sock < 0) {
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      // No descriptor to take one with: the listening socket rests until the next sweep
+      // rather than wake this loop for nothing.
+      Listen(false);
+      acceptPausedUntil_ = MonotonicMs() + kSweepMs;
     }
-    const int yes = 1;
-    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    int port = 0;
-    auto connection = std::make_unique<Connection>(settings_.channel(sock), Address(address, size, &port),
-                                                   settings_.requestsPerConnection);
-    connection->port = port;
-    Enter(std::move(connection));
-    // Connections of this loop that a bound gave up (most often for one that just came in) are
-    // closed before more come in, so their memory goes back at once: else a crowd of handshakes
-    // past the bound would hold more than it until the turn ends. The listening socket is looked
-    // at again after the close.
-    std::lock_guard<std::mutex> lock(room_.mutex_);
-    if (!doomed_.empty()) return;
+    return;
   }
+  const int yes = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  int port = 0;
+  auto connection = std::make_unique<Connection>(settings_.channel(sock, index_), Address(address, size, &port),
+                                                 settings_.requestsPerConnection);
+  connection->port = port;
+  Enter(std::move(connection));
 }
 
 void EventLoop::Enter(std::unique_ptr<Connection> connection) {
@@ -784,6 +779,9 @@ void EventLoop::AnswerHere(Connection* c) {
 void EventLoop::Write(Connection* c) {
   for (;;) {
     if (c->reply.Empty()) {
+      // A client that said it closes after this reply, and sent nothing after its request,
+      // leaves nothing unread that would reset the connection and take the reply with it.
+      if (c->endsAfterReply && c->closeAsked && c->buffer.empty() && !c->channel->Buffered()) return Close(c);
       if (c->endsAfterReply) return StartLinger(c);
       return StartIdle(c);
     }

@@ -73,6 +73,9 @@ struct Connection {
   bool answered = false;      // a reply went out: closing says goodbye
   ReplyBytes reply;
   bool endsAfterReply = false;
+  // The request answered last asked the server to close after the reply: once it has gone, with
+  // nothing more come, the connection closes without waiting for the client to close first.
+  bool closeAsked = false;
   // Tied to the request from its whole head until whoever answers it takes it, or the
   // connection goes: what the request starts (an upload going) is known from its first bytes.
   std::shared_ptr<void> held;
@@ -119,8 +122,8 @@ struct RoomSettings {
   // A body stated this long or shorter must come whole within the head time; a longer one is
   // cut only when it stalls.
   size_t smallBody = 8192;
-  // A fresh connection's channel, plain or TLS.
-  std::function<std::unique_ptr<Channel>(int sock)> channel;
+  // A fresh connection's channel, plain or TLS, for the loop (counted from 0) that took it.
+  std::function<std::unique_ptr<Channel>(int sock, size_t loop)> channel;
   // The most body bytes the room takes for a whole head (buffer, headSize), the account it
   // comes from in *owner (left empty for none); a body stated longer is not read: the request is
   // passed on with its head alone, to be refused. What it leaves in *held stays with the

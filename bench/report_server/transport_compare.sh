@@ -15,7 +15,9 @@
 #   bench/report_server/transport_compare.sh NAME=SERVER [NAME=SERVER...]
 #   e.g. new=build/apps/report-server/tallyweir-server old=/path/to/other/tallyweir-server
 # TW_ROUNDS (3) rounds, TW_SECONDS (3) per wrk run of small requests (three times as long for uploads);
-# TW_PORT (18600) the first of the ports it listens on.
+# TW_PORT (18600) the first of the ports it listens on. nginx speaks the TLS versions the servers do
+# (TW_NGINX_TLS, "TLSv1.2 TLSv1.3"): an nginx older than 1.23.4 left alone offers no TLS 1.3, and
+# a TLS 1.2 session is resumed without the key exchange a TLS 1.3 one still makes.
 set -euo pipefail
 rounds=${TW_ROUNDS:-3}
 seconds=${TW_SECONDS:-3}
@@ -95,6 +97,7 @@ http {
   server { listen 127.0.0.1:$next; root $work; }
   server {
     listen 127.0.0.1:$((next + 1)) ssl;
+    ssl_protocols ${TW_NGINX_TLS:-TLSv1.2 TLSv1.3};
     ssl_certificate $work/cert.pem;
     ssl_certificate_key $work/key.pem;
     root $work;

@@ -7,10 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "apps/report-server/raw_connection.h"
 #include "apps/report-server/report_server_fixture.h"
+#include "server/http/test_certificate.h"
 #include "shared_files.h"
 
 namespace report_server::testing {
@@ -48,6 +52,50 @@ TEST_F(LightRequestsTest, OnlyASkinHeldAndUnchangedIsAnsweredFromMemory) {
   EXPECT_FALSE(AnsweredFromMemory("GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", skins));
 }
 
+TEST_F(LightRequestsTest, OnlyAPlainGetIsAnsweredWithoutTheLibrary) {
+  const struct {
+    const char* head;
+    bool plain;
+    bool close;
+  } cases[] = {
+      {"GET /skins/blue/small.cfg HTTP/1.1\r\nHost: a\r\n\r\n", true, false},
+      {"GET /skins/blue/small.cfg HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", true, true},
+      {"GET /skins/blue/small.cfg HTTP/1.1\r\nconnection:\tclose \r\n\r\n", true, true},
+      // The library reads the first, and closes only for exactly "close".
+      {"GET /skins/blue/small.cfg HTTP/1.1\r\nConnection: keep-alive\r\nConnection: close\r\n\r\n", true, false},
+      {"GET /skins/blue/small.cfg HTTP/1.1\r\nConnection: Close\r\n\r\n", true, false},
+      {"GET /skins/blue/small.cfg HTTP/1.1\r\nCookie: TWSESSIONID=x\r\n\r\n", true, false},
+      // Escapes the library decodes; a field it refuses; fields that change the reply.
+      {"GET /skins/blue/small.cfg HTTP/1.1\r\nConnection: clos%65\r\n\r\n", false, false},
+      {"GET /skins/blue/small.cfg HTTP/1.1\r\nHost:\r\n\r\n", false, false},
+      {"GET /skins/blue/small.cfg HTTP/1.1\r\nBad Name: x\r\n\r\n", false, false},
+      {"GET /skins/blue/small.cfg HTTP/1.1\r\nRange: bytes=0-1\r\n\r\n", false, false},
+      {"GET /skins/blue/small.cfg HTTP/1.1\r\nContent-Length: 0\r\n\r\n", false, false},
+      {"GET /skins/blue/small.cfg HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", false, false},
+      {"GET /skins/blue/small.cfg HTTP/1.1\r\nExpect: 100-continue\r\n\r\n", false, false},
+      // HTTP/1.0 ends its connection by its own rules; HEAD answers other fields.
+      {"GET /skins/blue/small.cfg HTTP/1.0\r\n\r\n", false, false},
+      {"HEAD /skins/blue/small.cfg HTTP/1.1\r\n\r\n", false, false},
+      {"GET /skins/blue/small.cfg?v=1 HTTP/1.1\r\n\r\n", false, false},
+      {"GET /client/needrelogin.jsp HTTP/1.1\r\n\r\n", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    const std::optional<SkinGet> get = PlainSkinGet(c.head);
+    ASSERT_EQ(get.has_value(), c.plain);
+    if (!get) continue;
+    EXPECT_EQ(get->path, "/skins/blue/small.cfg");
+    EXPECT_EQ(get->close, c.close);
+  }
+}
+
+// The reply without the date, which may differ by a second.
+std::string Dateless(std::string reply) {
+  const size_t date = reply.find("\r\nDate: ");
+  if (date != std::string::npos) reply.erase(date, reply.find("\r\n", date + 2) - date);
+  return reply;
+}
+
 // Sends the bytes on a fresh connection from the address; the socket, -1 when it cannot.
 int SendFrom(int port, const std::string& from, const std::string& bytes) {
   const int fd = ConnectLoopback(port, from);
@@ -66,6 +114,88 @@ std::string ReadAll(int fd) {
   close(fd);
   return answer;
 }
+
+TEST_F(LightRequestsTest, AReplyMadeWithoutTheLibraryIsTheOneTheLibraryMakes) {
+  const std::string skin(272, 's');
+  WriteLocal("server/skins/blue/small.cfg", skin);
+  Start();
+  const std::string kept = "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string closing = "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  // The first is read from the disk and answered by the library; the skin is held from then on,
+  // and the same request on the same connection is answered from it by the loop.
+  for (const std::string& last : {kept, closing}) {
+    SCOPED_TRACE(last);
+    const int fd = SendFrom(server->port(), "127.0.0.1", last + last);
+    ASSERT_GE(fd, 0);
+    if (last == kept) shutdown(fd, SHUT_WR);
+    const std::string both = ReadAll(fd);
+    const size_t second = both.find("HTTP/1.1 ", 1);
+    if (last == kept) {
+      ASSERT_NE(second, std::string::npos) << both;
+      EXPECT_EQ(Dateless(both.substr(0, second)), Dateless(both.substr(second)));
+      EXPECT_NE(both.find("\r\nKeep-Alive: timeout="), std::string::npos);
+    } else {
+      // The first said close: the second is never read.
+      EXPECT_EQ(second, std::string::npos) << both;
+    }
+    EXPECT_NE(both.find("\r\n\r\n" + skin), std::string::npos);
+  }
+  // Held now: the first of these is answered from memory, the second by the library (a range).
+  const int fd = SendFrom(server->port(), "127.0.0.1", closing);
+  ASSERT_GE(fd, 0);
+  const std::string quick = ReadAll(fd);
+  const int other = SendFrom(server->port(), "127.0.0.1",
+                             "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                             "Range: bytes=0-271\r\n\r\n");
+  ASSERT_GE(other, 0);
+  std::string library = ReadAll(other);
+  EXPECT_EQ(Dateless(quick), "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 272\r\n"
+                             "Content-Type: application/octet-stream\r\n\r\n" + skin);
+  ASSERT_NE(library.find("HTTP/1.1 206 "), std::string::npos) << library;
+  EXPECT_NE(library.find("\r\nContent-Range: bytes 0-271/272"), std::string::npos);
+  // Every reply tells the server's time, and every request is logged as the library's are.
+  EXPECT_NE(quick.find("\r\nDate: "), std::string::npos);
+  // Two of the kept pair, the first of the closing pair, and the last without the library.
+  const std::string log = server->Log();
+  size_t logged = 0;
+  for (size_t at = 0; (at = log.find("GET /skins/blue/small.cfg 200\n", at)) != std::string::npos; ++at) ++logged;
+  EXPECT_EQ(logged, 4u) << log;
+}
+
+class AskedCloseTest : public LightRequestsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AskedCloseTest, AClientThatAskedToCloseHasTheWholeReply) {
+  // Larger than the socket takes at once: much of it is still to go when the server is done.
+  std::string skin;
+  for (int i = 0; skin.size() < (3u << 20); ++i) skin += std::to_string(i) + ",";
+  WriteLocal("server/skins/blue/large.cfg", skin);
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> tls(nullptr, SSL_CTX_free);
+  if (GetParam()) {
+    const std::string cert = root() + "/cert.pem", key = root() + "/key.pem";
+    tw::server::testing::WriteSelfSignedCertificate(cert, key);
+    tls.reset(SSL_CTX_new(TLS_client_method()));
+    Start({{"--cert", cert, "--key", key}});
+  } else {
+    Start();
+  }
+  // Read from the disk by a thread first, then from memory by the loop; the second also with
+  // another request sent behind it, which is never answered.
+  const std::string ask = "GET /skins/blue/large.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  for (const std::string& sent : {ask, ask, ask + ask}) {
+    RawConnection connection(server->port(), "127.0.0.1", tls.get());
+    ASSERT_TRUE(connection.ok());
+    ASSERT_TRUE(connection.Send(sent));
+    // A slow reader: the server is done with the connection long before it has read all.
+    usleep(200000);
+    const std::string answer = connection.Read(std::string::npos);
+    ASSERT_GT(answer.size(), skin.size());
+    EXPECT_EQ(answer.substr(answer.size() - skin.size()), skin);
+    EXPECT_EQ(answer.find("HTTP/1.1 ", 1), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, AskedCloseTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
 
 TEST_F(LightRequestsTest, AHeldSkinIsAnsweredWhileItsAddressesOtherRequestsWait) {
   const std::string skin(272, 's');
