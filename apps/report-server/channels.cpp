@@ -5,7 +5,10 @@
 #include <openssl/err.h>
 #include <openssl/rand.h>
 #include <linux/sockios.h>
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 
@@ -19,6 +22,18 @@ namespace report_server {
 int Channel::Unsent() const {
   int bytes = 0;
   return ioctl(sock_, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
+}
+
+bool Channel::Unread() const {
+  char byte;
+  return recv(sock_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+void Channel::SendAtOnce() {
+  if (atOnce_) return;
+  const int yes = 1;
+  setsockopt(sock_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  atOnce_ = true;
 }
 
 ssize_t PlainChannel::ReadNow(char* data, size_t size) {
@@ -59,6 +74,8 @@ TlsChannel::TlsChannel(int sock, SSL_CTX* context) : Channel(sock), ssl_(context
   if (ssl_) SSL_set_read_ahead(ssl_, 1);
   ERR_clear_error();
   fcntl(sock_, F_SETFL, fcntl(sock_, F_GETFL) | O_NONBLOCK);
+  // The handshake's flights go as they are made.
+  SendAtOnce();
 }
 
 TlsChannel::~TlsChannel() {
@@ -148,6 +165,13 @@ void TlsContexts::Free() {
 }
 
 std::string Address(const sockaddr_storage& address, socklen_t size, int* port) {
+  if (address.ss_family == AF_INET && size >= sizeof(sockaddr_in)) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    char host[INET_ADDRSTRLEN];
+    if (!inet_ntop(AF_INET, &v4.sin_addr, host, sizeof host)) return {};
+    *port = ntohs(v4.sin_port);
+    return host;
+  }
   char host[NI_MAXHOST], service[NI_MAXSERV];
   if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), size, host, sizeof host, service, sizeof service,
                   NI_NUMERICHOST | NI_NUMERICSERV) != 0)

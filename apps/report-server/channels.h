@@ -40,10 +40,17 @@ class Channel {
 
   // The bytes sent that the client has not acknowledged yet, and those still to send.
   int Unsent() const;
+  // Whether bytes have come on the socket that no read has taken yet.
+  bool Unread() const;
+  // Sends each write at once from now on, without waiting for the acknowledgement of what went
+  // before: a reply that leaves in parts on a connection that stays open never waits for the
+  // client's delayed one. (A connection that ends pushes its last part with its end.)
+  void SendAtOnce();
 
  protected:
   int sock_;
   short wants_ = 0;
+  bool atOnce_ = false;
 };
 
 class PlainChannel : public Channel {

@@ -155,7 +155,8 @@ class GuardedServer : public Base, public Hall {
         keyFile_(std::move(keyFile)) {
     this->set_keep_alive_max_count(settings_.requestsPerConnection);
     this->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      if (tRequest) tRequest->closeAsked = req.get_header_value("Connection") == "close";
+      // Read whole, and not ended by the server for a cause of its own.
+      if (tRequest) tRequest->closeAsked = req.get_header_value("Connection") == "close" && !tRequest->EndsAfterReply(req);
       if (tRequest && (res.get_header_value("Connection") == "close" || tRequest->EndsAfterReply(req))) {
         tRequest->closeAfterReply = true;
         res.headers.erase("Connection");

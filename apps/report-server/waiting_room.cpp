@@ -202,6 +202,7 @@ short WaitingRoom::SendAnswer(Connection* c) {
   // What the socket takes now goes from this thread: most replies go whole at once (none to one
   // a bound closed meanwhile).
   bool broken = false;
+  if (!c->endsAfterReply) c->channel->SendAtOnce();
   while (!c->reply.Empty() && !c->doomed) {
     const auto [data, size] = c->reply.Next(kWriteChunk);
     // A reply that cannot go on (its file was cut short) ends its connection.
@@ -611,8 +612,6 @@ void EventLoop::Accept() {
     }
     return;
   }
-  const int yes = 1;
-  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   int port = 0;
   auto connection = std::make_unique<Connection>(settings_.channel(sock, index_), Address(address, size, &port),
                                                  settings_.requestsPerConnection);
@@ -779,9 +778,10 @@ void EventLoop::AnswerHere(Connection* c) {
 void EventLoop::Write(Connection* c) {
   for (;;) {
     if (c->reply.Empty()) {
-      // A client that said it closes after this reply, and sent nothing after its request,
+      // A client that said it closes after this reply, and has sent nothing after its request,
       // leaves nothing unread that would reset the connection and take the reply with it.
-      if (c->endsAfterReply && c->closeAsked && c->buffer.empty() && !c->channel->Buffered()) return Close(c);
+      if (c->endsAfterReply && c->closeAsked && c->buffer.empty() && !c->channel->Buffered() && !c->channel->Unread())
+        return Close(c);
       if (c->endsAfterReply) return StartLinger(c);
       return StartIdle(c);
     }

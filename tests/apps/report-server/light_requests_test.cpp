@@ -165,9 +165,9 @@ TEST_F(LightRequestsTest, AReplyMadeWithoutTheLibraryIsTheOneTheLibraryMakes) {
 class AskedCloseTest : public LightRequestsTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AskedCloseTest, AClientThatAskedToCloseHasTheWholeReply) {
-  // Larger than the socket takes at once: much of it is still to go when the server is done.
+  // Larger than the socket queues: the server sends the last of it only as the client reads.
   std::string skin;
-  for (int i = 0; skin.size() < (3u << 20); ++i) skin += std::to_string(i) + ",";
+  for (int i = 0; skin.size() < (16u << 20); ++i) skin += std::to_string(i) + ",";
   WriteLocal("server/skins/blue/large.cfg", skin);
   std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> tls(nullptr, SSL_CTX_free);
   if (GetParam()) {
@@ -178,13 +178,20 @@ TEST_P(AskedCloseTest, AClientThatAskedToCloseHasTheWholeReply) {
   } else {
     Start();
   }
-  // Read from the disk by a thread first, then from memory by the loop; the second also with
-  // another request sent behind it, which is never answered.
+  // Read from the disk by a thread first, then from memory by the loop; then by a client that
+  // sends more after it asked to close (another request behind it, at once or while the reply
+  // still goes out): what came before the reply has gone is read away, never reset with the
+  // reply untaken.
   const std::string ask = "GET /skins/blue/large.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-  for (const std::string& sent : {ask, ask, ask + ask}) {
+  const struct {
+    std::string first, later;
+  } cases[] = {{ask, ""}, {ask, ""}, {ask + ask, ""}, {ask, ask}};
+  for (const auto& c : cases) {
     RawConnection connection(server->port(), "127.0.0.1", tls.get());
     ASSERT_TRUE(connection.ok());
-    ASSERT_TRUE(connection.Send(sent));
+    ASSERT_TRUE(connection.Send(c.first));
+    usleep(50000);
+    if (!c.later.empty()) ASSERT_TRUE(connection.Send(c.later));
     // A slow reader: the server is done with the connection long before it has read all.
     usleep(200000);
     const std::string answer = connection.Read(std::string::npos);
@@ -192,6 +199,16 @@ TEST_P(AskedCloseTest, AClientThatAskedToCloseHasTheWholeReply) {
     EXPECT_EQ(answer.substr(answer.size() - skin.size()), skin);
     EXPECT_EQ(answer.find("HTTP/1.1 ", 1), std::string::npos);
   }
+  // A body the server refuses on its head is never read: the client sends it all the same, and
+  // reads the refusal whole however it asked.
+  RawConnection refused(server->port(), "127.0.0.1", tls.get());
+  ASSERT_TRUE(refused.ok());
+  ASSERT_TRUE(refused.Send("POST /client/uploaddata.do HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                           "Content-Length: 536870912\r\n\r\n"));
+  usleep(100000);
+  refused.Send(std::string(256u << 10, 'b'));
+  const std::string answer = refused.Read(std::string::npos);
+  EXPECT_NE(answer.find("未登录或登录已超时!"), std::string::npos) << answer;
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, AskedCloseTest, ::testing::Values(false, true),
