@@ -679,7 +679,6 @@ void EventLoop::Gather(Connection* c) {
       if (c->stage == Connection::Stage::kIdle) {
         c->stage = Connection::Stage::kHead;
         c->deadline = MonotonicMs() + settings_.headTimeoutMs;
-        Recount(c);
       }
       if (c->whole == 0) {
         if (const std::optional<HeadOutcome> outcome = c->scan.Scan(c->buffer, settings_.limits, &c->headSize)) {
@@ -690,7 +689,12 @@ void EventLoop::Gather(Connection* c) {
       if (c->whole != 0 && c->buffer.size() >= c->whole) return Dispatch(c);
       if (c->doomed) return;
     }
-    if (turn == 4) return Watch(c, POLLIN | POLLOUT);  // comes back at once, after the others
+    // What it holds is counted once a turn, as it waits: a request that came whole is counted
+    // where it goes next (its answer, or its turn for a thread).
+    if (turn == 4) {
+      Recount(c);
+      return Watch(c, POLLIN | POLLOUT);  // comes back at once, after the others
+    }
     const size_t had = c->buffer.size();
     const size_t most = std::max(settings_.limits.maxHeadBytes + 1, c->whole);
     // Read into the loop's own buffer and appended: the connection's grows by doubling, and no
@@ -705,10 +709,12 @@ void EventLoop::Gather(Connection* c) {
       // A long body is cut only when it stalls.
       if (c->stage == Connection::Stage::kBody && c->whole - c->headSize > settings_.smallBody)
         c->deadline = MonotonicMs() + settings_.stallTimeoutMs;
-      Recount(c);
       continue;
     }
-    if (n == Channel::kWouldBlock) return Watch(c, c->channel->Wants());
+    if (n == Channel::kWouldBlock) {
+      Recount(c);
+      return Watch(c, c->channel->Wants());
+    }
     if (had == 0) return Close(c);  // the client ended, or broke off, between requests
     return Refuse(c, HeadOutcome::kFailed);
   }
@@ -733,9 +739,8 @@ bool EventLoop::TakeHead(Connection* c) {
       c->buffer.reserve(c->whole);
     }
   }
-  // Under the room's lock only where something changed: a kept connection's next small request
-  // from the same client costs it nothing here.
-  Recount(c, ownerChanged);
+  // A new owner is counted at once, where its bounds hold; the rest where the request goes next.
+  if (ownerChanged) Recount(c, true);
   if (c->stage != Connection::Stage::kBody) return true;
   // A client that waits to be told to go on is told so here; the server's own word is dropped.
   const std::optional<std::string> expect = HeaderValue(c->buffer, c->headSize, "expect");
@@ -751,12 +756,13 @@ bool EventLoop::TakeHead(Connection* c) {
 void EventLoop::Dispatch(Connection* c) {
   // One the room closes for a bound is not answered.
   if (c->doomed) return;
-  // Answered by this loop at once, it waits for no thread and takes no lock: the room's count of
-  // it is the same before and after (a bound that closes it meanwhile keeps its reply from going).
+  // Answered by this loop at once, it waits for no thread, and is counted once its answer is
+  // made (a bound that closes it meanwhile keeps its reply from going).
   if (settings_.light && settings_.light(*c)) return AnswerHere(c);
   bool started = false;
   {
     std::lock_guard<std::mutex> lock(room_.mutex_);
+    room_.Recount(c);
     if (c->doomed) return;
     // A thread takes it now, or it waits its turn, its socket unarmed, until one does.
     started = room_.TakeTurn(c);
