@@ -490,8 +490,10 @@ bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& re
   }
   auto refuse = [&](int status, const std::string& text) {
     res.status = status;
-    // The body stays unread: the client must not send another request on this connection.
+    // The body stays unread: the client must not send another request on this connection, and
+    // what it sends of the body still is read away after the reply, whatever the client asked.
     res.set_header("Connection", "close");
+    CloseAfterReply();
     Answer(res, Reply("FAIL", Failure(path, text)));
     return true;
   };

@@ -214,6 +214,35 @@ TEST_P(AskedCloseTest, AClientThatAskedToCloseHasTheWholeReply) {
 INSTANTIATE_TEST_SUITE_P(Channels, AskedCloseTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
 
+TEST_F(LightRequestsTest, ABodyRefusedUnreadBehindAQuickReplyNeverResetsIt) {
+  // More than the client's receive queue: the server has sent all of it while much still waits
+  // in its own socket queue.
+  std::string skin;
+  for (int i = 0; skin.size() < (64u << 10); ++i) skin += std::to_string(i) + ",";
+  WriteLocal("server/skins/blue/mid.cfg", skin);
+  Start();
+  // Held from then on: the next is answered by the loop.
+  const int first = SendFrom(server->port(), "127.0.0.1",
+                             "GET /skins/blue/mid.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  ASSERT_GE(first, 0);
+  ASSERT_NE(ReadAll(first).find("\r\n\r\n" + skin), std::string::npos);
+  // A client that reads nothing yet asks for the skin and, behind it, asks to close with a body
+  // of unknown length, which the server refuses on its head and never reads; the body comes
+  // once both replies have gone.
+  RawConnection connection(server->port(), "127.0.0.1", nullptr);
+  ASSERT_TRUE(connection.ok());
+  ASSERT_TRUE(connection.Send("GET /skins/blue/mid.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                              "POST /client/uploaddata.do HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                              "Transfer-Encoding: chunked\r\n\r\n"));
+  usleep(300000);
+  connection.Send("10000\r\n" + std::string(64u << 10, 'b') + "\r\n0\r\n\r\n");
+  shutdown(connection.fd(), SHUT_WR);
+  // Read away by the server: the client has both replies whole.
+  const std::string answer = connection.Read(std::string::npos);
+  EXPECT_NE(answer.find("\r\n\r\n" + skin + "HTTP/1.1 "), std::string::npos) << answer.size();
+  EXPECT_NE(answer.find("未登录或登录已超时!"), std::string::npos) << answer.size();
+}
+
 TEST_F(LightRequestsTest, AHeldSkinIsAnsweredWhileItsAddressesOtherRequestsWait) {
   const std::string skin(272, 's');
   WriteLocal("server/skins/blue/small.cfg", skin);
