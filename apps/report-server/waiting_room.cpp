@@ -626,13 +626,8 @@ void EventLoop::Enter(std::unique_ptr<Connection> connection) {
   c->stage = Connection::Stage::kHandshake;
   c->deadline = MonotonicMs() + settings_.headTimeoutMs;
   held_.emplace(c, std::move(connection));
-  // In the poll from now on, armed for nothing yet: whichever thread has the connection later
-  // only arms it. An answering thread that added it itself would race this loop, which may
-  // already be reading the next request it armed for.
-  epoll_event event{};
-  event.events = EPOLLONESHOT;
-  event.data.ptr = c;
-  epoll_ctl(epoll_, EPOLL_CTL_ADD, c->channel->Socket(), &event);
+  // Put in the poll by this loop only once it waits (see Watch and Dispatch): one whose request
+  // came with it, answered and closed in this turn, never is.
   {
     std::lock_guard<std::mutex> lock(room_.mutex_);
     room_.Register(c);
@@ -759,6 +754,10 @@ void EventLoop::Dispatch(Connection* c) {
   // Answered by this loop at once, it waits for no thread, and is counted once its answer is
   // made (a bound that closes it meanwhile keeps its reply from going).
   if (settings_.light && settings_.light(*c)) return AnswerHere(c);
+  // In the poll, armed for nothing, before a thread may have it: the thread only arms it. One
+  // that added it itself would race this loop, which may already be reading the next request
+  // it armed for.
+  if (!c->polled) Watch(c, 0);
   bool started = false;
   {
     std::lock_guard<std::mutex> lock(room_.mutex_);
@@ -844,7 +843,8 @@ void EventLoop::Watch(Connection* c, short events) {
   epoll_event event{};
   event.events = EpollEvents(events) | EPOLLONESHOT;
   event.data.ptr = c;
-  epoll_ctl(epoll_, EPOLL_CTL_MOD, c->channel->Socket(), &event);
+  epoll_ctl(epoll_, c->polled ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c->channel->Socket(), &event);
+  c->polled = true;
 }
 
 void EventLoop::Close(Connection* c) {

@@ -85,6 +85,7 @@ struct Connection {
   // with an answering thread.
   enum class Stage { kHandshake, kHead, kBody, kQueued, kServing, kIdle, kReply, kLinger } stage = Stage::kHandshake;
   EventLoop* loop = nullptr;
+  bool polled = false;  // in its loop's poll
   long long deadline = 0;
   unsigned long long order = 0;  // when it came in, by the room's count
   size_t counted = 0;            // its bytes in the room's totals

@@ -191,7 +191,9 @@ TEST_P(AskedCloseTest, AClientThatAskedToCloseHasTheWholeReply) {
     ASSERT_TRUE(connection.ok());
     ASSERT_TRUE(connection.Send(c.first));
     usleep(50000);
-    if (!c.later.empty()) ASSERT_TRUE(connection.Send(c.later));
+    if (!c.later.empty()) {
+      ASSERT_TRUE(connection.Send(c.later));
+    }
     // A slow reader: the server is done with the connection long before it has read all.
     usleep(200000);
     const std::string answer = connection.Read(std::string::npos);
