@@ -42,7 +42,8 @@ struct RequestState {
   // Whether the connection ends after the reply to req: asked so, or the library answers before
   // it has read the whole request (head and stated body), whose rest would be read as another.
   bool EndsAfterReply(const httplib::Request& req) const {
-    if (closeAfterReply) return true;
+    // A body of a transfer coding is never gathered: what of it follows the head is unread.
+    if (closeAfterReply || req.has_header("Transfer-Encoding")) return true;
     const std::string declared = req.get_header_value("Content-Length");
     size_t body = 0;
     if (!declared.empty()) {
