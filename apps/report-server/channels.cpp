@@ -50,7 +50,7 @@ ssize_t PlainChannel::ReadNow(char* data, size_t size) {
 
 ssize_t PlainChannel::WriteNow(const char* data, size_t size) {
   for (;;) {
-    const ssize_t n = send(sock_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t n = send(sock_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL | (holding_ ? MSG_MORE : 0));
     if (n >= 0) return n;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       wants_ = POLLOUT;
@@ -112,6 +112,14 @@ void TlsChannel::End() {
     ERR_clear_error();
   }
   ended_ = true;
+}
+
+void TlsChannel::HoldForEnd() {
+  if (holding_) return;
+  // The goodbye is a write of its own: the socket holds both until the end pushes them.
+  const int yes = 1;
+  setsockopt(sock_, IPPROTO_TCP, TCP_CORK, &yes, sizeof yes);
+  holding_ = true;
 }
 
 // Called right after the call that answered r: the thread's error queue holds that call's

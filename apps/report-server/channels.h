@@ -34,6 +34,10 @@ class Channel {
   virtual bool Buffered() const { return false; }
   // Says goodbye where the protocol has a word for it.
   virtual void End() {}
+  // What is written from now on ends the connection: its last part waits to leave with the
+  // goodbye and the end, in one packet where there would be two or three. Only for a connection
+  // closed or shut for writing as soon as its reply has gone.
+  virtual void HoldForEnd() { holding_ = true; }
   // The poll events the last call that could not go on waits for.
   short Wants() const { return wants_; }
   int Socket() const { return sock_; }
@@ -51,6 +55,7 @@ class Channel {
   int sock_;
   short wants_ = 0;
   bool atOnce_ = false;
+  bool holding_ = false;
 };
 
 class PlainChannel : public Channel {
@@ -70,6 +75,7 @@ class TlsChannel : public Channel {
   ssize_t WriteNow(const char* data, size_t size) override;
   bool Buffered() const override;
   void End() override;
+  void HoldForEnd() override;
 
  private:
   // What a call that answered r comes to: kWouldBlock (wants_ set) or -1.

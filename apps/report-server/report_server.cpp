@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -416,6 +417,10 @@ int ReportServer::Bind() {
   else if (http_->bind_to_port("127.0.0.1", options_.port)) port = options_.port;
   // A second listen on a listening socket only sets its queue length.
   if (port <= 0 || listenSocket_ < 0 || listen(listenSocket_, options_.listenBacklog) != 0) return -1;
+  // A connection is taken once its first bytes have come: a loop wakes once for it, and reads
+  // its request at once. One that sends nothing is taken after a second, as before.
+  const int seconds = 1;
+  setsockopt(listenSocket_, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
   return port;
 }
 

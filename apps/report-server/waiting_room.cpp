@@ -203,6 +203,7 @@ short WaitingRoom::SendAnswer(Connection* c) {
   // a bound closed meanwhile).
   bool broken = false;
   if (!c->endsAfterReply) c->channel->SendAtOnce();
+  else c->channel->HoldForEnd();
   while (!c->reply.Empty() && !c->doomed) {
     const auto [data, size] = c->reply.Next(kWriteChunk);
     // A reply that cannot go on (its file was cut short) ends its connection.
@@ -792,6 +793,7 @@ void EventLoop::Write(Connection* c) {
     }
     const auto [data, size] = c->reply.Next(kWriteChunk);
     if (size == 0) return Close(c);  // it cannot go on
+    if (c->endsAfterReply) c->channel->HoldForEnd();
     const ssize_t n = c->channel->WriteNow(data, size);
     if (n > 0) {
       c->reply.Sent(static_cast<size_t>(n));
@@ -822,6 +824,7 @@ void EventLoop::Refuse(Connection* c, HeadOutcome outcome) {
   if (status == 0 || !settings_.refusal) return Close(c);
   // A refusal is short: one the socket does not take at once goes to a client that reads none.
   const std::string reply = settings_.refusal(status);
+  c->channel->HoldForEnd();
   if (c->channel->WriteNow(reply.data(), reply.size()) != static_cast<ssize_t>(reply.size())) return Close(c);
   StartLinger(c);
 }

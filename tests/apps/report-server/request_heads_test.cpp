@@ -197,5 +197,46 @@ TEST_F(SlowHeadsTest, AreCutAtTheHeadTimeAndAFreshClientIsAnswered) {
     EXPECT_EQ(StatusesOf(heard[i]), std::vector<int>{i % 3 == 2 ? 400 : 408}) << heard[i];
 }
 
+// A client slow to send its first bytes is heard whenever they come, before the head time is
+// up; one that never sends any is answered 408 once the head time is up, and its connection
+// closed: none is held forever, however long it waits before it speaks.
+TEST_F(SlowHeadsTest, AClientSlowToBeginIsHeardAndASilentOneIsCut) {
+  Options options;
+  options.root = root() + "/server";
+  std::filesystem::create_directories(options.root);
+  options.headTimeoutMs = 2500;
+  ReportServer server(options);
+  const int port = server.Bind();
+  ASSERT_GT(port, 0);
+  std::thread running([&] { server.Run(); });
+  struct Case {
+    int waitMs;  // before the request; -1: none is sent
+    int status;
+  };
+  const std::vector<Case> cases = {{0, 200}, {500, 200}, {1500, 200}, {-1, 408}};
+  std::vector<std::string> heard(cases.size());
+  std::vector<std::thread> clients;
+  for (size_t i = 0; i < cases.size(); ++i)
+    clients.emplace_back([&, i] {
+      const int fd = ConnectLoopback(port);
+      if (fd < 0) return;
+      timeval wait{20, 0};
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+      if (cases[i].waitMs >= 0) {
+        usleep(static_cast<useconds_t>(cases[i].waitMs) * 1000);
+        const std::string request = "GET /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+      }
+      char buffer[4096];
+      for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) heard[i].append(buffer, static_cast<size_t>(n));
+      close(fd);
+    });
+  for (std::thread& t : clients) t.join();
+  server.Stop();
+  running.join();
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(StatusesOf(heard[i]), std::vector<int>{cases[i].status}) << cases[i].waitMs << ": " << heard[i];
+}
+
 }  // namespace
 }  // namespace report_server::testing
