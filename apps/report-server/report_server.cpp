@@ -29,6 +29,7 @@
 #include "latest_figures.h"
 #include "leftovers.h"
 #include "light_requests.h"
+#include "log_lines.h"
 #include "package_head.h"
 #include "package_records.h"
 #include "package_reports.h"
@@ -267,14 +268,7 @@ std::string OneLine(std::string text) {
 
 void LogRequest(std::string_view method, std::string path, int status) {
   // One write of the whole line, past the stream's lock that every loop and thread would take.
-  const std::string line =
-      NowText() + " " + std::string(method) + " " + OneLine(std::move(path)) + " " + std::to_string(status) + "\n";
-  for (size_t at = 0; at < line.size();) {
-    const ssize_t n = write(STDERR_FILENO, line.data() + at, line.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    at += static_cast<size_t>(n);
-  }
+  WriteLogLine(NowText() + " " + std::string(method) + " " + OneLine(std::move(path)) + " " + std::to_string(status) + "\n");
 }
 
 // The process's open-file limit: each waiting connection takes a descriptor.

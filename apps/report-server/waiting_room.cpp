@@ -15,6 +15,8 @@
 #include <climits>
 #include <utility>
 
+#include "log_lines.h"
+
 namespace report_server {
 
 namespace {
@@ -120,6 +122,8 @@ class EventLoop {
   // one that needs neither the disk nor long work is answered here.
   void Dispatch(Connection* c);
   void AnswerHere(Connection* c);
+  // Logs the answers the turn made, in one write, then sends their replies.
+  void SendAnswered();
   // Decides what of the request the room takes once its head is whole; false when the
   // connection was closed.
   bool TakeHead(Connection* c);
@@ -142,6 +146,9 @@ class EventLoop {
   const int epoll_, wake_;
   std::unordered_map<Connection*, std::unique_ptr<Connection>> held_;
   std::vector<Connection*> doomed_;
+  // Answered in this turn, their replies not sent yet; and those being sent.
+  std::vector<Connection*> answered_, sending_;
+  HeldLogLines lines_;
   bool listening_ = false;
   long long acceptPausedUntil_ = 0;
   char scratch_[kReadChunk];
@@ -580,6 +587,7 @@ void EventLoop::Run() {
         Advance(c);
       }
     }
+    SendAnswered();
     std::vector<Connection*> doomed;
     {
       std::lock_guard<std::mutex> lock(room_.mutex_);
@@ -772,13 +780,29 @@ void EventLoop::Dispatch(Connection* c) {
 }
 
 void EventLoop::AnswerHere(Connection* c) {
+  // Its reply goes at the turn's end, after the log lines of every answer the turn made.
+  lines_.Hold();
   settings_.answer(c);
-  const short events = room_.SendAnswer(c);
-  Recount(c);
-  // One that ends is closed or said goodbye to now; the others come back after the rest of the
-  // loop's connections (one that sent requests ahead never keeps them waiting).
-  if (c->stage == Connection::Stage::kReply && c->endsAfterReply) return Advance(c);
-  Watch(c, events);
+  lines_.Release();
+  answered_.push_back(c);
+}
+
+void EventLoop::SendAnswered() {
+  // A connection with requests sent ahead may be answered again as its reply goes: its line
+  // is written before that reply too.
+  while (!answered_.empty()) {
+    lines_.Write();
+    sending_.swap(answered_);
+    for (Connection* c : sending_) {
+      const short events = room_.SendAnswer(c);
+      Recount(c);
+      // One that ends is closed or said goodbye to now; the others come back after the rest of
+      // the loop's connections (one that sent requests ahead never keeps them waiting).
+      if (c->stage == Connection::Stage::kReply && c->endsAfterReply) Advance(c);
+      else Watch(c, events);
+    }
+    sending_.clear();
+  }
 }
 
 void EventLoop::Write(Connection* c) {

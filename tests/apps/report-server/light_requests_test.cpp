@@ -245,6 +245,43 @@ TEST_F(LightRequestsTest, ABodyRefusedUnreadBehindAQuickReplyNeverResetsIt) {
   EXPECT_NE(answer.find("未登录或登录已超时!"), std::string::npos) << answer.size();
 }
 
+// Requests sent ahead on one connection are each answered by the loop in turn, and each line is
+// in the log once the client has the reply it goes with.
+TEST_F(LightRequestsTest, RequestsSentAheadAreAnsweredEachAfterItsLogLine) {
+  const std::string skin(272, 's');
+  WriteLocal("server/skins/blue/small.cfg", skin);
+  Start();
+  const std::string kept = "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string closing = "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  // Read by a thread the first time; held from then on.
+  const int first = SendFrom(server->port(), "127.0.0.1", closing);
+  ASSERT_GE(first, 0);
+  ASSERT_NE(ReadAll(first).find("\r\n\r\n" + skin), std::string::npos);
+  const auto logged = [this] {
+    const std::string log = server->Log();
+    size_t lines = 0;
+    for (size_t at = 0; (at = log.find("GET /skins/blue/small.cfg 200\n", at)) != std::string::npos; ++at) ++lines;
+    return lines;
+  };
+  constexpr size_t kAhead = 5;
+  std::string requests;
+  for (size_t i = 1; i < kAhead; ++i) requests += kept;
+  const int fd = SendFrom(server->port(), "127.0.0.1", requests + closing);
+  ASSERT_GE(fd, 0);
+  std::string answer;
+  char buffer[4096];
+  for (size_t replies = 0; replies < kAhead;) {
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<size_t>(n));
+    size_t whole = 0;
+    for (size_t at = 0; (at = answer.find("\r\n\r\n" + skin, at)) != std::string::npos; ++at) ++whole;
+    for (; replies < whole; ++replies) EXPECT_GE(logged(), 2 + replies) << "reply " << replies;
+  }
+  close(fd);
+  EXPECT_EQ(logged(), 1 + kAhead);
+}
+
 TEST_F(LightRequestsTest, AHeldSkinIsAnsweredWhileItsAddressesOtherRequestsWait) {
   const std::string skin(272, 's');
   WriteLocal("server/skins/blue/small.cfg", skin);
