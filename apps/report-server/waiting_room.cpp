@@ -23,6 +23,9 @@ namespace {
 
 // How often deadlines are looked at.
 constexpr long long kSweepMs = 50;
+// A turn of this many events or more answers what it can before any of its replies goes: its
+// answers are logged in one write (the log is every loop's, and each write of it waits on the others).
+constexpr int kGatherFrom = 4;
 constexpr size_t kMostLingered = 256u << 10;
 // The most bytes read or written for one connection in a turn: a long body or reply is taken
 // in turns with the other connections.
@@ -122,6 +125,7 @@ class EventLoop {
   // one that needs neither the disk nor long work is answered here.
   void Dispatch(Connection* c);
   void AnswerHere(Connection* c);
+  void SendReply(Connection* c);
   // Logs the answers the turn made, in one write, then sends their replies.
   void SendAnswered();
   // Decides what of the request the room takes once its head is whole; false when the
@@ -149,6 +153,7 @@ class EventLoop {
   // Answered in this turn, their replies not sent yet; and those being sent.
   std::vector<Connection*> answered_, sending_;
   HeldLogLines lines_;
+  bool gathering_ = false;
   bool listening_ = false;
   long long acceptPausedUntil_ = 0;
   char scratch_[kReadChunk];
@@ -572,6 +577,8 @@ void EventLoop::Run() {
   long long swept = MonotonicMs();
   while (!room_.stopping_) {
     const int count = epoll_wait(epoll_, events, 256, static_cast<int>(kSweepMs));
+    // A turn of few events answers each at once: its clients wait for no other's answer.
+    gathering_ = count >= kGatherFrom;
     // Nothing here closes a connection but the one it advances: the batch's pointers hold.
     for (int i = 0; i < count; ++i) {
       void* what = events[i].data.ptr;
@@ -780,29 +787,33 @@ void EventLoop::Dispatch(Connection* c) {
 }
 
 void EventLoop::AnswerHere(Connection* c) {
-  // Its reply goes at the turn's end, after the log lines of every answer the turn made.
+  if (!gathering_) {
+    settings_.answer(c);
+    return SendReply(c);
+  }
+  // In a busy turn its reply goes at the turn's end, after the log lines of every answer the
+  // turn made, written at once.
   lines_.Hold();
   settings_.answer(c);
   lines_.Release();
   answered_.push_back(c);
 }
 
+void EventLoop::SendReply(Connection* c) {
+  const short events = room_.SendAnswer(c);
+  Recount(c);
+  // One that ends is closed or said goodbye to now; the others come back after the rest of the
+  // loop's connections (one that sent requests ahead never keeps them waiting).
+  if (c->stage == Connection::Stage::kReply && c->endsAfterReply) return Advance(c);
+  Watch(c, events);
+}
+
 void EventLoop::SendAnswered() {
-  // A connection with requests sent ahead may be answered again as its reply goes: its line
-  // is written before that reply too.
-  while (!answered_.empty()) {
-    lines_.Write();
-    sending_.swap(answered_);
-    for (Connection* c : sending_) {
-      const short events = room_.SendAnswer(c);
-      Recount(c);
-      // One that ends is closed or said goodbye to now; the others come back after the rest of
-      // the loop's connections (one that sent requests ahead never keeps them waiting).
-      if (c->stage == Connection::Stage::kReply && c->endsAfterReply) Advance(c);
-      else Watch(c, events);
-    }
-    sending_.clear();
-  }
+  gathering_ = false;
+  lines_.Write();
+  sending_.swap(answered_);
+  for (Connection* c : sending_) SendReply(c);
+  sending_.clear();
 }
 
 void EventLoop::Write(Connection* c) {

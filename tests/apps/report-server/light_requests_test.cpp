@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
@@ -245,9 +246,10 @@ TEST_F(LightRequestsTest, ABodyRefusedUnreadBehindAQuickReplyNeverResetsIt) {
   EXPECT_NE(answer.find("未登录或登录已超时!"), std::string::npos) << answer.size();
 }
 
-// Requests sent ahead on one connection are each answered by the loop in turn, and each line is
-// in the log once the client has the reply it goes with.
-TEST_F(LightRequestsTest, RequestsSentAheadAreAnsweredEachAfterItsLogLine) {
+// A loop that wakes to many requests at once (here: the server stopped while its kept clients
+// sent them) answers them all, and each line is in the log once its client has the reply it goes
+// with.
+TEST_F(LightRequestsTest, ManyRequestsInOneTurnHaveEachReplyAfterItsLogLine) {
   const std::string skin(272, 's');
   WriteLocal("server/skins/blue/small.cfg", skin);
   Start();
@@ -263,23 +265,40 @@ TEST_F(LightRequestsTest, RequestsSentAheadAreAnsweredEachAfterItsLogLine) {
     for (size_t at = 0; (at = log.find("GET /skins/blue/small.cfg 200\n", at)) != std::string::npos; ++at) ++lines;
     return lines;
   };
-  constexpr size_t kAhead = 5;
-  std::string requests;
-  for (size_t i = 1; i < kAhead; ++i) requests += kept;
-  const int fd = SendFrom(server->port(), "127.0.0.1", requests + closing);
-  ASSERT_GE(fd, 0);
-  std::string answer;
-  char buffer[4096];
-  for (size_t replies = 0; replies < kAhead;) {
-    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    answer.append(buffer, static_cast<size_t>(n));
+  // The replies on the connection, until there are so many (or it ends).
+  const auto readReplies = [&skin](int fd, size_t count) {
+    std::string answer;
+    char buffer[4096];
     size_t whole = 0;
-    for (size_t at = 0; (at = answer.find("\r\n\r\n" + skin, at)) != std::string::npos; ++at) ++whole;
-    for (; replies < whole; ++replies) EXPECT_GE(logged(), 2 + replies) << "reply " << replies;
+    while (whole < count) {
+      const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      answer.append(buffer, static_cast<size_t>(n));
+      whole = 0;
+      for (size_t at = 0; (at = answer.find("\r\n\r\n" + skin, at)) != std::string::npos; ++at) ++whole;
+    }
+    return whole;
+  };
+  // Each client kept, its connection waiting in a loop.
+  constexpr size_t kClients = 32;
+  std::vector<int> clients;
+  for (size_t i = 0; i < kClients; ++i) {
+    clients.push_back(SendFrom(server->port(), "127.0.0.1", kept));
+    ASSERT_GE(clients.back(), 0);
+    ASSERT_EQ(readReplies(clients.back(), 1), 1u);
   }
-  close(fd);
-  EXPECT_EQ(logged(), 1 + kAhead);
+  ASSERT_EQ(kill(server->pid(), SIGSTOP), 0);
+  for (int fd : clients) send(fd, (kept + closing).data(), kept.size() + closing.size(), MSG_NOSIGNAL);
+  ASSERT_EQ(kill(server->pid(), SIGCONT), 0);
+  size_t replies = 1 + kClients;
+  for (int fd : clients) {
+    const size_t got = readReplies(fd, 2);
+    close(fd);
+    EXPECT_EQ(got, 2u);
+    replies += got;
+    EXPECT_GE(logged(), replies);
+  }
+  EXPECT_EQ(logged(), 1 + kClients * 3);
 }
 
 TEST_F(LightRequestsTest, AHeldSkinIsAnsweredWhileItsAddressesOtherRequestsWait) {
