@@ -210,13 +210,13 @@ void WaitingRoom::Answered(Connection* c) {
   if (startable) settings_.ready();
 }
 
-short WaitingRoom::SendAnswer(Connection* c) {
+short WaitingRoom::SendAnswer(Connection* c, bool made) {
   // What the socket takes now goes from this thread: most replies go whole at once (none to one
   // a bound closed meanwhile).
   bool broken = false;
   if (!c->endsAfterReply) c->channel->SendAtOnce();
   else c->channel->HoldForEnd();
-  while (!c->reply.Empty() && !c->doomed) {
+  while (!c->reply.Empty() && (made || !c->doomed)) {
     const auto [data, size] = c->reply.Next(kWriteChunk);
     // A reply that cannot go on (its file was cut short) ends its connection.
     if (size == 0) {
@@ -767,8 +767,8 @@ bool EventLoop::TakeHead(Connection* c) {
 void EventLoop::Dispatch(Connection* c) {
   // One the room closes for a bound is not answered.
   if (c->doomed) return;
-  // Answered by this loop at once, it waits for no thread, and is counted once its answer is
-  // made (a bound that closes it meanwhile keeps its reply from going).
+  // Answered by this loop at once, it waits for no thread, and is counted once its reply is sent
+  // (one a bound closes meanwhile is sent what the socket takes of it first).
   if (settings_.light && settings_.light(*c)) return AnswerHere(c);
   // In the poll, armed for nothing, before a thread may have it: the thread only arms it. One
   // that added it itself would race this loop, which may already be reading the next request
@@ -800,7 +800,10 @@ void EventLoop::AnswerHere(Connection* c) {
 }
 
 void EventLoop::SendReply(Connection* c) {
-  const short events = room_.SendAnswer(c);
+  // Its line is in the log: what the socket takes of its reply goes even to one a bound closed
+  // after the answer was made (in a busy turn it still counts as waiting for its request, and
+  // may be the one that goes), and it closes at the turn's end.
+  const short events = room_.SendAnswer(c, true);
   Recount(c);
   // One that ends is closed or said goodbye to now; the others come back after the rest of the
   // loop's connections (one that sent requests ahead never keeps them waiting).

@@ -177,8 +177,9 @@ class WaitingRoom {
  private:
   friend class EventLoop;
   // Sends what the socket takes now of a reply just made and sets where the connection stands
-  // then; the events its loop waits for next.
-  short SendAnswer(Connection* c);
+  // then; the events its loop waits for next. Nothing goes to one a bound closed meanwhile,
+  // unless made is given: its reply was made, and logged, before the bound closed it.
+  short SendAnswer(Connection* c, bool made = false);
   // The room's totals, under mutex_.
   void Register(Connection* c);
   void Recount(Connection* c);

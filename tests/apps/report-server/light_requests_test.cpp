@@ -301,6 +301,64 @@ TEST_F(LightRequestsTest, ManyRequestsInOneTurnHaveEachReplyAfterItsLogLine) {
   EXPECT_EQ(logged(), 1 + kClients * 3);
 }
 
+// A bound that closes a connection in a busy turn, after the loop has answered its request and
+// before the turn's replies go, never takes away a reply the log says went: every client whose
+// request is in the log has its reply.
+TEST_F(LightRequestsTest, AConnectionABoundClosesInABusyTurnAfterItsAnswerHasItsReply) {
+  const std::string skin(272, 's');
+  WriteLocal("server/skins/blue/small.cfg", skin);
+  // One loop, and room for three connections: the fourth closes one.
+  Start({{"--event-loops", "1", "--connections", "3"}});
+  const std::string kept = "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  // Read by a thread the first time; held from then on.
+  const int first = SendFrom(server->port(), "127.0.0.1", kept.substr(0, kept.size() - 2) + "Connection: close\r\n\r\n");
+  ASSERT_GE(first, 0);
+  ASSERT_NE(ReadAll(first).find("\r\n\r\n" + skin), std::string::npos);
+  const auto replies = [&skin](int fd) {
+    timeval wait{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string answer;
+    char buffer[4096];
+    while (answer.find("\r\n\r\n" + skin) == std::string::npos) {
+      const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      answer.append(buffer, static_cast<size_t>(n));
+    }
+    return answer.find("\r\n\r\n" + skin) == std::string::npos ? 0 : 1;
+  };
+  // Two kept clients, answered once; a third whose first request has come in part.
+  std::vector<int> clients;
+  for (int i = 0; i < 2; ++i) {
+    clients.push_back(SendFrom(server->port(), "127.0.0.1", kept));
+    ASSERT_GE(clients.back(), 0);
+    ASSERT_EQ(replies(clients.back()), 1);
+  }
+  const size_t cut = kept.find("Host:");
+  const int partial = SendFrom(server->port(), "127.0.0.1", kept.substr(0, cut));
+  ASSERT_GE(partial, 0);
+  usleep(200000);
+  // The loop wakes to all at once: the rest of the partial request, the kept clients' next, and
+  // a fresh client past the bound, in that order.
+  ASSERT_EQ(kill(server->pid(), SIGSTOP), 0);
+  usleep(100000);
+  ASSERT_EQ(send(partial, kept.data() + cut, kept.size() - cut, MSG_NOSIGNAL), static_cast<ssize_t>(kept.size() - cut));
+  for (int fd : clients) ASSERT_EQ(send(fd, kept.data(), kept.size(), MSG_NOSIGNAL), static_cast<ssize_t>(kept.size()));
+  const int fresh = SendFrom(server->port(), "127.0.0.1", kept);
+  ASSERT_GE(fresh, 0);
+  ASSERT_EQ(kill(server->pid(), SIGCONT), 0);
+  int got = 3;
+  const int ofCut = replies(partial);
+  EXPECT_EQ(ofCut, 1);
+  got += ofCut;
+  for (int fd : clients) got += replies(fd);
+  got += replies(fresh);
+  for (int fd : {partial, fresh, clients[0], clients[1]}) close(fd);
+  const std::string log = server->Log();
+  int logged = 0;
+  for (size_t at = 0; (at = log.find("GET /skins/blue/small.cfg 200\n", at)) != std::string::npos; ++at) ++logged;
+  EXPECT_EQ(logged, got) << log;
+}
+
 TEST_F(LightRequestsTest, AHeldSkinIsAnsweredWhileItsAddressesOtherRequestsWait) {
   const std::string skin(272, 's');
   WriteLocal("server/skins/blue/small.cfg", skin);
