@@ -21,7 +21,21 @@
 namespace report_server::testing {
 namespace {
 
-class LightRequestsTest : public ReportServerTest {};
+// The skin the tests ask for, on a connection kept and on one that closes after its reply.
+const std::string kKeptSkinGet = "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+const std::string kClosingSkinGet =
+    "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+
+class LightRequestsTest : public ReportServerTest {
+ protected:
+  // The log's lines of that skin answered.
+  size_t SkinLinesLogged() const {
+    const std::string log = server->Log();
+    size_t lines = 0;
+    for (size_t at = 0; (at = log.find("GET /skins/blue/small.cfg 200\n", at)) != std::string::npos; ++at) ++lines;
+    return lines;
+  }
+};
 
 TEST_F(LightRequestsTest, OnlyASkinHeldAndUnchangedIsAnsweredFromMemory) {
   WriteLocal("skins/blue/small.cfg", std::string(272, 's'));
@@ -120,8 +134,8 @@ TEST_F(LightRequestsTest, AReplyMadeWithoutTheLibraryIsTheOneTheLibraryMakes) {
   const std::string skin(272, 's');
   WriteLocal("server/skins/blue/small.cfg", skin);
   Start();
-  const std::string kept = "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  const std::string closing = "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  const std::string& kept = kKeptSkinGet;
+  const std::string& closing = kClosingSkinGet;
   // The first is read from the disk and answered by the library; the skin is held from then on,
   // and the same request on the same connection is answered from it by the loop.
   for (const std::string& last : {kept, closing}) {
@@ -157,10 +171,7 @@ TEST_F(LightRequestsTest, AReplyMadeWithoutTheLibraryIsTheOneTheLibraryMakes) {
   // Every reply tells the server's time, and every request is logged as the library's are.
   EXPECT_NE(quick.find("\r\nDate: "), std::string::npos);
   // Two of the kept pair, the first of the closing pair, and the last without the library.
-  const std::string log = server->Log();
-  size_t logged = 0;
-  for (size_t at = 0; (at = log.find("GET /skins/blue/small.cfg 200\n", at)) != std::string::npos; ++at) ++logged;
-  EXPECT_EQ(logged, 4u) << log;
+  EXPECT_EQ(SkinLinesLogged(), 4u) << server->Log();
 }
 
 class AskedCloseTest : public LightRequestsTest, public ::testing::WithParamInterface<bool> {};
@@ -253,18 +264,12 @@ TEST_F(LightRequestsTest, ManyRequestsInOneTurnHaveEachReplyAfterItsLogLine) {
   const std::string skin(272, 's');
   WriteLocal("server/skins/blue/small.cfg", skin);
   Start();
-  const std::string kept = "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  const std::string closing = "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  const std::string& kept = kKeptSkinGet;
+  const std::string& closing = kClosingSkinGet;
   // Read by a thread the first time; held from then on.
   const int first = SendFrom(server->port(), "127.0.0.1", closing);
   ASSERT_GE(first, 0);
   ASSERT_NE(ReadAll(first).find("\r\n\r\n" + skin), std::string::npos);
-  const auto logged = [this] {
-    const std::string log = server->Log();
-    size_t lines = 0;
-    for (size_t at = 0; (at = log.find("GET /skins/blue/small.cfg 200\n", at)) != std::string::npos; ++at) ++lines;
-    return lines;
-  };
   // The replies on the connection, until there are so many (or it ends).
   const auto readReplies = [&skin](int fd, size_t count) {
     std::string answer;
@@ -296,9 +301,9 @@ TEST_F(LightRequestsTest, ManyRequestsInOneTurnHaveEachReplyAfterItsLogLine) {
     close(fd);
     EXPECT_EQ(got, 2u);
     replies += got;
-    EXPECT_GE(logged(), replies);
+    EXPECT_GE(SkinLinesLogged(), replies);
   }
-  EXPECT_EQ(logged(), 1 + kClients * 3);
+  EXPECT_EQ(SkinLinesLogged(), 1 + kClients * 3);
 }
 
 // A bound that closes a connection in a busy turn, after the loop has answered its request and
@@ -309,7 +314,7 @@ TEST_F(LightRequestsTest, AConnectionABoundClosesInABusyTurnAfterItsAnswerHasIts
   WriteLocal("server/skins/blue/small.cfg", skin);
   // One loop, and room for three connections: the fourth closes one.
   Start({{"--event-loops", "1", "--connections", "3"}});
-  const std::string kept = "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string& kept = kKeptSkinGet;
   // Read by a thread the first time; held from then on.
   const int first = SendFrom(server->port(), "127.0.0.1", kept.substr(0, kept.size() - 2) + "Connection: close\r\n\r\n");
   ASSERT_GE(first, 0);
@@ -353,10 +358,7 @@ TEST_F(LightRequestsTest, AConnectionABoundClosesInABusyTurnAfterItsAnswerHasIts
   for (int fd : clients) got += replies(fd);
   got += replies(fresh);
   for (int fd : {partial, fresh, clients[0], clients[1]}) close(fd);
-  const std::string log = server->Log();
-  int logged = 0;
-  for (size_t at = 0; (at = log.find("GET /skins/blue/small.cfg 200\n", at)) != std::string::npos; ++at) ++logged;
-  EXPECT_EQ(logged, got) << log;
+  EXPECT_EQ(SkinLinesLogged(), static_cast<size_t>(got)) << server->Log();
 }
 
 TEST_F(LightRequestsTest, AHeldSkinIsAnsweredWhileItsAddressesOtherRequestsWait) {
@@ -365,7 +367,7 @@ TEST_F(LightRequestsTest, AHeldSkinIsAnsweredWhileItsAddressesOtherRequestsWait)
   Start({{"--test-switches"}});
   // From an address of its own: the test's switches come from the usual one.
   const std::string from = "127.0.0.2";
-  const std::string ask = "GET /skins/blue/small.cfg HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  const std::string& ask = kClosingSkinGet;
   const int first = SendFrom(server->port(), from, ask);
   ASSERT_GE(first, 0);
   // Read by an answering thread the first time; held from then on.
