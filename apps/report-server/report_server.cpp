@@ -268,7 +268,8 @@ std::string OneLine(std::string text) {
 
 void LogRequest(std::string_view method, std::string path, int status) {
   // One write of the whole line, past the stream's lock that every loop and thread would take.
-  WriteLogLine(NowText() + " " + std::string(method) + " " + OneLine(std::move(path)) + " " + std::to_string(status) + "\n");
+  WriteLogLine(NowText() + " " + std::string(method) + " " + OneLine(std::move(path)) + " " +
+               std::to_string(status) + "\n");
 }
 
 // The process's open-file limit: each waiting connection takes a descriptor.

@@ -24,7 +24,8 @@ namespace {
 // How often deadlines are looked at.
 constexpr long long kSweepMs = 50;
 // A turn of this many events or more answers what it can before any of its replies goes: its
-// answers are logged in one write (the log is every loop's, and each write of it waits on the others).
+// answers are logged in one write (the log is every loop's, and each write of it waits on the
+// others').
 constexpr int kGatherFrom = 4;
 constexpr size_t kMostLingered = 256u << 10;
 // The most bytes read or written for one connection in a turn: a long body or reply is taken
