@@ -629,6 +629,13 @@ void EventLoop::Accept() {
     }
     return;
   }
+  // To the back of the listening socket's line: the next connection wakes another loop first.
+  // The system hands a connection to the first loop in that line, which would otherwise take most
+  // of a crowd and keep its kept connections.
+  if (settings_.loops > 1) {
+    Listen(false);
+    Listen(true);
+  }
   int port = 0;
   auto connection = std::make_unique<Connection>(settings_.channel(sock, index_), Address(address, size, &port),
                                                  settings_.requestsPerConnection);
