@@ -151,8 +151,8 @@ class EventLoop {
   const int epoll_, wake_;
   std::unordered_map<Connection*, std::unique_ptr<Connection>> held_;
   std::vector<Connection*> doomed_;
-  // Answered in this turn, their replies not sent yet; and those being sent.
-  std::vector<Connection*> answered_, sending_;
+  // Answered in this turn, their replies not sent yet.
+  std::vector<Connection*> answered_;
   HeldLogLines lines_;
   bool gathering_ = false;
   bool listening_ = false;
@@ -820,11 +820,11 @@ void EventLoop::SendReply(Connection* c) {
 }
 
 void EventLoop::SendAnswered() {
+  // Answered at once from here: sending adds none to the list.
   gathering_ = false;
   lines_.Write();
-  sending_.swap(answered_);
-  for (Connection* c : sending_) SendReply(c);
-  sending_.clear();
+  for (Connection* c : answered_) SendReply(c);
+  answered_.clear();
 }
 
 void EventLoop::Write(Connection* c) {
