@@ -117,6 +117,8 @@ class EventLoop {
  private:
   void Listen(bool on);
   void Accept();
+  // With the connection it just took: more than an even share of all the loops hold, and one.
+  bool HoldsMoreThanItsShare() const;
   void Enter(std::unique_ptr<Connection> connection);
   // Takes what the connection has for its stage, or sends what it has to send.
   void Advance(Connection* c);
@@ -156,6 +158,8 @@ class EventLoop {
   HeldLogLines lines_;
   bool gathering_ = false;
   bool listening_ = false;
+  // How many connections it holds, for the other loops to weigh their share against.
+  std::atomic<size_t> holding_{0};
   long long acceptPausedUntil_ = 0;
   char scratch_[kReadChunk];
 };
@@ -569,8 +573,10 @@ void EventLoop::Listen(bool on) {
   // Each fresh connection wakes one loop.
   event.events = EPOLLIN | EPOLLEXCLUSIVE;
   event.data.ptr = nullptr;
-  epoll_ctl(epoll_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, room_.listen_, on ? &event : nullptr);
-  listening_ = on;
+  // A loop whose poll could not take the socket back counts as not listening: its next sweep
+  // tries again.
+  if (epoll_ctl(epoll_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, room_.listen_, on ? &event : nullptr) == 0 || !on)
+    listening_ = on;
 }
 
 void EventLoop::Run() {
@@ -629,10 +635,10 @@ void EventLoop::Accept() {
     }
     return;
   }
-  // To the back of the listening socket's line: the next connection wakes another loop first.
-  // The system hands a connection to the first loop in that line, which would otherwise take most
-  // of a crowd and keep its kept connections.
-  if (settings_.loops > 1) {
+  // To the back of the listening socket's line once this loop holds more than its share: the
+  // system hands a connection to the first loop in that line, which would otherwise take most of
+  // a crowd and keep its kept connections. A lone client's connections stay with one warm loop.
+  if (settings_.loops > 1 && HoldsMoreThanItsShare()) {
     Listen(false);
     Listen(true);
   }
@@ -643,6 +649,13 @@ void EventLoop::Accept() {
   Enter(std::move(connection));
 }
 
+bool EventLoop::HoldsMoreThanItsShare() const {
+  size_t all = 1;
+  for (const std::unique_ptr<EventLoop>& loop : room_.loops_) all += loop->holding_.load(std::memory_order_relaxed);
+  const size_t mine = held_.size() + 1;
+  return mine * settings_.loops > all + settings_.loops;
+}
+
 void EventLoop::Enter(std::unique_ptr<Connection> connection) {
   Connection* c = connection.get();
   c->loop = this;
@@ -650,6 +663,7 @@ void EventLoop::Enter(std::unique_ptr<Connection> connection) {
   c->stage = Connection::Stage::kHandshake;
   c->deadline = MonotonicMs() + settings_.headTimeoutMs;
   held_.emplace(c, std::move(connection));
+  holding_.store(held_.size(), std::memory_order_relaxed);
   // Put in the poll by this loop only once it waits (see Watch and Dispatch): one whose request
   // came with it, answered and closed in this turn, never is.
   {
@@ -903,6 +917,7 @@ void EventLoop::Close(Connection* c) {
   }
   // Closing the socket takes it out of the poll.
   held_.erase(c);
+  holding_.store(held_.size(), std::memory_order_relaxed);
 }
 
 void EventLoop::Expire(long long now) {
