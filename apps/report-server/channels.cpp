@@ -137,6 +137,14 @@ ssize_t TlsChannel::Retry(int r) {
   }
 }
 
+namespace {
+// The server's order of the TLS 1.3 suites, AES-128 with SHA-256 first: a handshake's many hashes
+// and a record's rounds cost the client as much as the server, and SHA-256 has the processor's
+// own instructions where SHA-384 has none. A client that puts ChaCha20 first (one without AES
+// instructions) keeps it.
+constexpr char kSuites[] = "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
+}  // namespace
+
 TlsContexts::TlsContexts(SSL_CTX* model, const std::string& certFile, const std::string& keyFile, size_t count)
     : model_(model) {
   // One ticket key for all: a client resumes on whichever loop takes its next connection.
@@ -151,11 +159,12 @@ TlsContexts::TlsContexts(SSL_CTX* model, const std::string& certFile, const std:
         SSL_CTX_use_certificate_chain_file(context, certFile.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_check_private_key(context) != 1 ||
+        SSL_CTX_set_ciphersuites(context, kSuites) != 1 ||
         SSL_CTX_set_tlsext_ticket_keys(context, tickets, sizeof tickets) != 1) {
       Free();
       break;
     }
-    SSL_CTX_set_options(context, SSL_CTX_get_options(model));
+    SSL_CTX_set_options(context, SSL_CTX_get_options(model) | SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_PRIORITIZE_CHACHA);
     SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(model), nullptr);
   }
   OPENSSL_cleanse(tickets, sizeof tickets);

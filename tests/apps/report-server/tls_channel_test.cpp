@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "channels.h"
 #include "server/http/test_certificate.h"
@@ -31,18 +32,29 @@ class TlsChannelTest : public tw::testing::TempRootTest {
     ASSERT_EQ(SSL_CTX_use_certificate_file(serverContext, cert.c_str(), SSL_FILETYPE_PEM), 1);
     ASSERT_EQ(SSL_CTX_use_PrivateKey_file(serverContext, key.c_str(), SSL_FILETYPE_PEM), 1);
     clientContext = SSL_CTX_new(TLS_client_method());
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ASSERT_EQ(Connect(serverContext), Channel::Handshake::kDone);
+  }
+  // The client's conversation and the server's channel over a fresh socket pair, after the
+  // handshake: how it ended.
+  Channel::Handshake Connect(SSL_CTX* server) {
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return Channel::Handshake::kFailed;
     client = SSL_new(clientContext);
     SSL_set_fd(client, ends[1]);
     std::thread handshake([this] { SSL_connect(client); });
-    channel = std::make_unique<TlsChannel>(ends[0], serverContext);
+    channel = std::make_unique<TlsChannel>(ends[0], server);
     Channel::Handshake state;
     while ((state = channel->Open()) == Channel::Handshake::kWaiting) {
       pollfd p{ends[0], channel->Wants(), 0};
       poll(&p, 1, 5000);
     }
     handshake.join();
-    ASSERT_EQ(state, Channel::Handshake::kDone);
+    return state;
+  }
+  void Disconnect() {
+    channel.reset();
+    SSL_free(client);
+    client = nullptr;
+    for (int& end : ends) close(std::exchange(end, -1));
   }
   void TearDown() override {
     channel.reset();
@@ -94,6 +106,30 @@ TEST_F(TlsChannelTest, ARecordSentAheadIsTakenWithTheOneBeforeAndCountsAsBuffere
   ASSERT_EQ(channel->ReadNow(buffer, sizeof buffer), 6);
   EXPECT_EQ(std::string(buffer, 6), "GET /b");
   EXPECT_FALSE(channel->Buffered());
+}
+
+// The server's contexts choose AES-128 with SHA-256 before the client's first choice of the
+// others, which costs both sides more; a client that puts ChaCha20 first keeps it.
+TEST_F(TlsChannelTest, TheServersContextsChooseTheSuiteCheapestForBothSides) {
+  const TlsContexts contexts(serverContext, root() + "/cert.pem", root() + "/key.pem", 1);
+  ASSERT_NE(contexts.At(0), serverContext);
+  const struct {
+    const char* offered;  // the client's order; empty for its library's own
+    const char* chosen;
+  } cases[] = {
+      {"", "TLS_AES_128_GCM_SHA256"},
+      {"TLS_AES_256_GCM_SHA384:TLS_AES_128_GCM_SHA256", "TLS_AES_128_GCM_SHA256"},
+      {"TLS_CHACHA20_POLY1305_SHA256:TLS_AES_128_GCM_SHA256", "TLS_CHACHA20_POLY1305_SHA256"},
+      {"TLS_AES_256_GCM_SHA384", "TLS_AES_256_GCM_SHA384"},
+  };
+  for (const auto& c : cases) {
+    Disconnect();
+    if (*c.offered) {
+      ASSERT_EQ(SSL_CTX_set_ciphersuites(clientContext, c.offered), 1);
+    }
+    ASSERT_EQ(Connect(contexts.At(0)), Channel::Handshake::kDone) << c.offered;
+    EXPECT_STREQ(SSL_get_cipher_name(client), c.chosen) << c.offered;
+  }
 }
 
 }  // namespace
