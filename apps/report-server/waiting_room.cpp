@@ -117,8 +117,8 @@ class EventLoop {
  private:
   void Listen(bool on);
   void Accept();
-  // With the connection it just took: more than an even share of all the loops hold, and one.
-  bool HoldsMoreThanItsShare() const;
+  // Whether any loop holds a connection besides the one just taken.
+  bool OthersHeld() const;
   void Enter(std::unique_ptr<Connection> connection);
   // Takes what the connection has for its stage, or sends what it has to send.
   void Advance(Connection* c);
@@ -158,7 +158,7 @@ class EventLoop {
   HeldLogLines lines_;
   bool gathering_ = false;
   bool listening_ = false;
-  // How many connections it holds, for the other loops to weigh their share against.
+  // How many connections it holds, for the other loops to see.
   std::atomic<size_t> holding_{0};
   long long acceptPausedUntil_ = 0;
   char scratch_[kReadChunk];
@@ -635,10 +635,11 @@ void EventLoop::Accept() {
     }
     return;
   }
-  // To the back of the listening socket's line once this loop holds more than its share: the
-  // system hands a connection to the first loop in that line, which would otherwise take most of
-  // a crowd and keep its kept connections. A lone client's connections stay with one warm loop.
-  if (settings_.loops > 1 && HoldsMoreThanItsShare()) {
+  // To the back of the listening socket's line while other connections are held: the system
+  // hands a connection to the first loop in that line, which would otherwise take most of a crowd,
+  // and serve one after another what other loops could serve at once. A lone client's
+  // connections, one at a time, stay with one warm loop.
+  if (settings_.loops > 1 && OthersHeld()) {
     Listen(false);
     Listen(true);
   }
@@ -649,11 +650,10 @@ void EventLoop::Accept() {
   Enter(std::move(connection));
 }
 
-bool EventLoop::HoldsMoreThanItsShare() const {
-  size_t all = 1;
-  for (const std::unique_ptr<EventLoop>& loop : room_.loops_) all += loop->holding_.load(std::memory_order_relaxed);
-  const size_t mine = held_.size() + 1;
-  return mine * settings_.loops > all + settings_.loops;
+bool EventLoop::OthersHeld() const {
+  for (const std::unique_ptr<EventLoop>& loop : room_.loops_)
+    if (loop->holding_.load(std::memory_order_relaxed) > 0) return true;
+  return false;
 }
 
 void EventLoop::Enter(std::unique_ptr<Connection> connection) {
