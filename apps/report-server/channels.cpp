@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 
 namespace report_server {
 
@@ -150,6 +151,8 @@ TlsContexts::TlsContexts(SSL_CTX* model, const std::string& certFile, const std:
   // One ticket key for all: a client resumes on whichever loop takes its next connection.
   unsigned char tickets[80];
   if (!model || RAND_bytes(tickets, sizeof tickets) != 1) return;
+  // As many as the contexts' own caches would hold together.
+  mostSessions_ = static_cast<size_t>(std::max(SSL_CTX_sess_get_cache_size(model), 1L)) * std::max<size_t>(count, 1);
   for (size_t i = 0; i < count; ++i) {
     OSSL_LIB_CTX* library = OSSL_LIB_CTX_new();
     SSL_CTX* context = library ? SSL_CTX_new_ex(library, nullptr, TLS_server_method()) : nullptr;
@@ -164,6 +167,12 @@ TlsContexts::TlsContexts(SSL_CTX* model, const std::string& certFile, const std:
       Free();
       break;
     }
+    // One store of sessions for all, none in a context's own.
+    SSL_CTX_set_app_data(context, this);
+    SSL_CTX_set_session_cache_mode(context, SSL_CTX_get_session_cache_mode(model) | SSL_SESS_CACHE_NO_INTERNAL);
+    SSL_CTX_sess_set_new_cb(context, &TlsContexts::Keep);
+    SSL_CTX_sess_set_get_cb(context, &TlsContexts::Find);
+    SSL_CTX_sess_set_remove_cb(context, &TlsContexts::Forget);
     SSL_CTX_set_options(context, SSL_CTX_get_options(model) | SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_PRIORITIZE_CHACHA);
     SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(model), nullptr);
   }
@@ -175,10 +184,62 @@ TlsContexts::~TlsContexts() { Free(); }
 
 void TlsContexts::Free() {
   for (const Own& own : own_) {
+    // A conversation that outlives these keeps its context, without the store of sessions.
+    if (own.context) SSL_CTX_set_app_data(own.context, nullptr);
     SSL_CTX_free(own.context);
     OSSL_LIB_CTX_free(own.library);
   }
   own_.clear();
+}
+
+int TlsContexts::Keep(SSL* ssl, SSL_SESSION* session) {
+  // A TLS 1.3 session goes in its ticket.
+  if (SSL_SESSION_get_protocol_version(session) >= TLS1_3_VERSION) return 0;
+  auto* self = static_cast<TlsContexts*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+  unsigned int size = 0;
+  const unsigned char* id = SSL_SESSION_get_id(session, &size);
+  const int length = i2d_SSL_SESSION(session, nullptr);
+  if (!self || size == 0 || length <= 0) return 0;
+  std::string encoded(static_cast<size_t>(length), '\0');
+  auto* out = reinterpret_cast<unsigned char*>(encoded.data());
+  if (i2d_SSL_SESSION(session, &out) != length) return 0;
+  const long long now = std::time(nullptr), ends = SSL_SESSION_get_time(session) + SSL_SESSION_get_timeout(session);
+  std::lock_guard<std::mutex> lock(self->sessionsMutex_);
+  // The oldest go first: those ended, then those past the bound.
+  while (!self->sessionOrder_.empty() &&
+         (self->sessionOrder_.front().second <= now || self->sessionOrder_.size() >= self->mostSessions_)) {
+    self->sessions_.erase(self->sessionOrder_.front().first);
+    self->sessionOrder_.pop_front();
+  }
+  std::string key(reinterpret_cast<const char*>(id), size);
+  self->sessionOrder_.emplace_back(key, ends);
+  self->sessions_[std::move(key)] = std::move(encoded);
+  return 0;
+}
+
+SSL_SESSION* TlsContexts::Find(SSL* ssl, const unsigned char* id, int size, int* copy) {
+  *copy = 0;
+  auto* self = static_cast<TlsContexts*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+  if (!self || size <= 0) return nullptr;
+  std::string encoded;
+  {
+    std::lock_guard<std::mutex> lock(self->sessionsMutex_);
+    const auto it = self->sessions_.find(std::string(reinterpret_cast<const char*>(id), static_cast<size_t>(size)));
+    if (it == self->sessions_.end()) return nullptr;
+    encoded = it->second;
+  }
+  // The library looks at its time itself, and forgets one that ended.
+  const auto* in = reinterpret_cast<const unsigned char*>(encoded.data());
+  return d2i_SSL_SESSION(nullptr, &in, static_cast<long>(encoded.size()));
+}
+
+void TlsContexts::Forget(SSL_CTX* context, SSL_SESSION* session) {
+  auto* self = static_cast<TlsContexts*>(SSL_CTX_get_app_data(context));
+  unsigned int size = 0;
+  const unsigned char* id = SSL_SESSION_get_id(session, &size);
+  if (!self || size == 0) return;
+  std::lock_guard<std::mutex> lock(self->sessionsMutex_);
+  self->sessions_.erase(std::string(reinterpret_cast<const char*>(id), size));
 }
 
 std::string Address(const sockaddr_storage& address, socklen_t size, int* port) {

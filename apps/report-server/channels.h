@@ -4,7 +4,11 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
+#include <deque>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "request_head.h"
@@ -86,7 +90,7 @@ class TlsChannel : public Channel {
 
 // Server contexts alike, one for each event loop, each over a library context of its own: one
 // loop's handshakes never wait on the locks and counts of the algorithms another's use, and a
-// session ticket any of them issued is taken by every other.
+// session any of them made is resumed by every other, by its ticket or by its id.
 class TlsContexts {
  public:
   // Set as the model is, with the certificate chain and key of the files; where they cannot be
@@ -104,8 +108,18 @@ class TlsContexts {
     SSL_CTX* context;
   };
   void Free();
+  // The sessions a client resumes by their id (one that takes no ticket), kept for all the
+  // contexts: its next connection may come to any loop.
+  static int Keep(SSL* ssl, SSL_SESSION* session);
+  static SSL_SESSION* Find(SSL* ssl, const unsigned char* id, int size, int* copy);
+  static void Forget(SSL_CTX* context, SSL_SESSION* session);
   SSL_CTX* const model_;
   std::vector<Own> own_;
+  std::mutex sessionsMutex_;
+  // Each encoded, by its id; and the ids as they came, with when each ends.
+  std::unordered_map<std::string, std::string> sessions_;
+  std::deque<std::pair<std::string, long long>> sessionOrder_;
+  size_t mostSessions_ = 0;
 };
 
 // The numeric host of a socket address ("127.0.0.1"), its port in *port; empty when it has none.

@@ -35,11 +35,12 @@ class TlsChannelTest : public tw::testing::TempRootTest {
     ASSERT_EQ(Connect(serverContext), Channel::Handshake::kDone);
   }
   // The client's conversation and the server's channel over a fresh socket pair, after the
-  // handshake: how it ended.
-  Channel::Handshake Connect(SSL_CTX* server) {
+  // handshake: how it ended. With resume, the client offers that session.
+  Channel::Handshake Connect(SSL_CTX* server, SSL_SESSION* resume = nullptr) {
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return Channel::Handshake::kFailed;
     client = SSL_new(clientContext);
     SSL_set_fd(client, ends[1]);
+    if (resume) SSL_set_session(client, resume);
     std::thread handshake([this] { SSL_connect(client); });
     channel = std::make_unique<TlsChannel>(ends[0], server);
     Channel::Handshake state;
@@ -49,6 +50,19 @@ class TlsChannelTest : public tw::testing::TempRootTest {
     }
     handshake.join();
     return state;
+  }
+  // Ends the connection as an answered one ends, both sides saying goodbye: its session, for
+  // another connection to resume (the caller frees it).
+  SSL_SESSION* Finish() {
+    channel->End();
+    // Read through the goodbye: a TLS 1.3 session's tickets came before it.
+    char byte;
+    while (SSL_read(client, &byte, 1) > 0) {
+    }
+    SSL_SESSION* session = SSL_get1_session(client);
+    SSL_shutdown(client);
+    Disconnect();
+    return session;
   }
   void Disconnect() {
     channel.reset();
@@ -129,6 +143,30 @@ TEST_F(TlsChannelTest, TheServersContextsChooseTheSuiteCheapestForBothSides) {
     }
     ASSERT_EQ(Connect(contexts.At(0)), Channel::Handshake::kDone) << c.offered;
     EXPECT_STREQ(SSL_get_cipher_name(client), c.chosen) << c.offered;
+  }
+}
+
+// A session one loop's context made is resumed on another's, whichever way the client offers
+// it: by its ticket, or by its id alone, as a TLS 1.2 client that takes no ticket does (libcurl's).
+TEST_F(TlsChannelTest, ASessionMadeOnOneLoopIsResumedOnAnother) {
+  const TlsContexts contexts(serverContext, root() + "/cert.pem", root() + "/key.pem", 2);
+  ASSERT_NE(contexts.At(0), contexts.At(1));
+  const struct {
+    int version;
+    bool tickets;
+  } cases[] = {{TLS1_3_VERSION, true}, {TLS1_2_VERSION, true}, {TLS1_2_VERSION, false}};
+  for (const auto& c : cases) {
+    SSL_CTX_set_max_proto_version(clientContext, c.version);
+    if (c.tickets) SSL_CTX_clear_options(clientContext, SSL_OP_NO_TICKET);
+    else SSL_CTX_set_options(clientContext, SSL_OP_NO_TICKET);
+    Disconnect();
+    ASSERT_EQ(Connect(contexts.At(0)), Channel::Handshake::kDone) << c.version << c.tickets;
+    SSL_SESSION* session = Finish();
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(Connect(contexts.At(1), session), Channel::Handshake::kDone) << c.version << c.tickets;
+    SSL_SESSION_free(session);
+    EXPECT_EQ(SSL_version(client), c.version);
+    EXPECT_EQ(SSL_session_reused(client), 1) << "version " << std::hex << c.version << ", tickets " << c.tickets;
   }
 }
 
