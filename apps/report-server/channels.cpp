@@ -180,7 +180,10 @@ TlsContexts::TlsContexts(SSL_CTX* model, const std::string& certFile, const std:
   ERR_clear_error();
 }
 
-TlsContexts::~TlsContexts() { Free(); }
+TlsContexts::~TlsContexts() {
+  Free();
+  for (auto& [id, encoded] : sessions_) OPENSSL_cleanse(encoded.data(), encoded.size());
+}
 
 void TlsContexts::Free() {
   for (const Own& own : own_) {
@@ -208,7 +211,7 @@ int TlsContexts::Keep(SSL* ssl, SSL_SESSION* session) {
   // The oldest go first: those ended, then those past the bound.
   while (!self->sessionOrder_.empty() &&
          (self->sessionOrder_.front().second <= now || self->sessionOrder_.size() >= self->mostSessions_)) {
-    self->sessions_.erase(self->sessionOrder_.front().first);
+    self->Drop(self->sessionOrder_.front().first);
     self->sessionOrder_.pop_front();
   }
   std::string key(reinterpret_cast<const char*>(id), size);
@@ -221,16 +224,12 @@ SSL_SESSION* TlsContexts::Find(SSL* ssl, const unsigned char* id, int size, int*
   *copy = 0;
   auto* self = static_cast<TlsContexts*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
   if (!self || size <= 0) return nullptr;
-  std::string encoded;
-  {
-    std::lock_guard<std::mutex> lock(self->sessionsMutex_);
-    const auto it = self->sessions_.find(std::string(reinterpret_cast<const char*>(id), static_cast<size_t>(size)));
-    if (it == self->sessions_.end()) return nullptr;
-    encoded = it->second;
-  }
+  std::lock_guard<std::mutex> lock(self->sessionsMutex_);
+  const auto it = self->sessions_.find(std::string(reinterpret_cast<const char*>(id), static_cast<size_t>(size)));
+  if (it == self->sessions_.end()) return nullptr;
   // The library looks at its time itself, and forgets one that ended.
-  const auto* in = reinterpret_cast<const unsigned char*>(encoded.data());
-  return d2i_SSL_SESSION(nullptr, &in, static_cast<long>(encoded.size()));
+  const auto* in = reinterpret_cast<const unsigned char*>(it->second.data());
+  return d2i_SSL_SESSION(nullptr, &in, static_cast<long>(it->second.size()));
 }
 
 void TlsContexts::Forget(SSL_CTX* context, SSL_SESSION* session) {
@@ -239,7 +238,15 @@ void TlsContexts::Forget(SSL_CTX* context, SSL_SESSION* session) {
   const unsigned char* id = SSL_SESSION_get_id(session, &size);
   if (!self || size == 0) return;
   std::lock_guard<std::mutex> lock(self->sessionsMutex_);
-  self->sessions_.erase(std::string(reinterpret_cast<const char*>(id), size));
+  self->Drop(std::string(reinterpret_cast<const char*>(id), size));
+}
+
+void TlsContexts::Drop(const std::string& id) {
+  const auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  // It holds the session's master key: wiped, as the library wipes its own.
+  OPENSSL_cleanse(it->second.data(), it->second.size());
+  sessions_.erase(it);
 }
 
 std::string Address(const sockaddr_storage& address, socklen_t size, int* port) {

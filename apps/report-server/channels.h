@@ -113,6 +113,8 @@ class TlsContexts {
   static int Keep(SSL* ssl, SSL_SESSION* session);
   static SSL_SESSION* Find(SSL* ssl, const unsigned char* id, int size, int* copy);
   static void Forget(SSL_CTX* context, SSL_SESSION* session);
+  // Under sessionsMutex_.
+  void Drop(const std::string& id);
   SSL_CTX* const model_;
   std::vector<Own> own_;
   std::mutex sessionsMutex_;
