@@ -574,8 +574,9 @@ void EventLoop::Listen(bool on) {
   event.events = EPOLLIN | EPOLLEXCLUSIVE;
   event.data.ptr = nullptr;
   // A loop whose poll could not take the socket back counts as not listening: its next sweep
-  // tries again.
-  if (epoll_ctl(epoll_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, room_.listen_, on ? &event : nullptr) == 0 || !on)
+  // tries again. One that has it already (a letting go that failed) listens.
+  if (epoll_ctl(epoll_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, room_.listen_, on ? &event : nullptr) == 0 || !on ||
+      errno == EEXIST)
     listening_ = on;
 }
 
