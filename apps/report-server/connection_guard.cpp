@@ -34,6 +34,7 @@ struct RequestState {
   bool dropReply = false;
   std::string account;  // the connection carries it from now on
   std::shared_ptr<void> held;  // tied to the request as its head came
+  std::optional<std::string> range;  // its Range header, hidden from the library
   size_t headSize = 0, consumed = 0;
   std::vector<std::shared_ptr<const std::string>> shared;
   std::shared_ptr<const OpenedFile> file;  // sent for the placeholder's bytes, from fileAt on
@@ -266,6 +267,7 @@ class GuardedServer : public Base, public Hall {
     RequestState request;
     request.headSize = c.headSize;
     request.held = std::move(c.held);
+    request.range = TakeHeader(c.buffer, c.headSize, "range");
     struct Current {
       explicit Current(RequestState* r) { tRequest = r; }
       ~Current() { tRequest = nullptr; }
@@ -358,6 +360,8 @@ void ReleaseHeadHold() {
 void DropReply() {
   if (tRequest) tRequest->dropReply = true;
 }
+
+std::optional<std::string> AskedRange() { return tRequest ? tRequest->range : std::nullopt; }
 
 void ShareReplyBytes(std::shared_ptr<const std::string> bytes) {
   if (tRequest && bytes) tRequest->shared.push_back(std::move(bytes));

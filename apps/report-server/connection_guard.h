@@ -12,6 +12,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -101,6 +102,9 @@ void CarriesAccount(const std::string& id);
 void ReleaseHeadHold();
 // From a handler: the connection ends without a byte of the reply (a test's lost reply).
 void DropReply();
+// From a handler: the request's Range header, which the library never sees (it would refuse
+// by itself a range it does not read, where a server must ignore it); none when it has none.
+std::optional<std::string> AskedRange();
 // From a handler: the reply's bytes that lie within these are sent from them, not copied (a
 // file many clients ask for is held once).
 void ShareReplyBytes(std::shared_ptr<const std::string> bytes);

@@ -21,6 +21,11 @@ constexpr size_t kFileWindow = 64u << 10;
 
 OpenedFile::~OpenedFile() { close(fd); }
 
+bool OpenedFile::Unchanged() const {
+  FileIdentity now;
+  return IdentityOfOpen(fd, &now) && now == identity;
+}
+
 void ReplyBytes::File(std::shared_ptr<const OpenedFile> file, unsigned long long offset, size_t size) {
   if (size == 0) return;
   // The stretch that goes on where the last one ends grows.
@@ -46,8 +51,9 @@ std::pair<const char*, size_t> ReplyBytes::FromFile(const Piece& piece, size_t m
       if (n <= 0) break;
       got += static_cast<size_t>(n);
     }
-    if (got < window_.size()) {
-      // Cut short on the disk since it was opened: nothing of it may stand for the rest.
+    if (got < window_.size() || !piece.file->Unchanged()) {
+      // Cut short or written again since it was opened: the bytes already sent were of the
+      // version opened, and nothing of another may follow them in one reply.
       window_.clear();
       return {nullptr, 0};
     }

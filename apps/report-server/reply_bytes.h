@@ -8,15 +8,21 @@
 #include <string>
 #include <utility>
 
+#include "file_identity.h"
+
 namespace report_server {
 
-// A file open for reading, closed when the last reply sending from it is done.
+// A file open for reading, closed when the last reply sending from it is done; the version
+// opened is the one sent, and a reply ends where the file stops being it.
 struct OpenedFile {
-  explicit OpenedFile(int descriptor) : fd(descriptor) {}
+  OpenedFile(int descriptor, const FileIdentity& opened) : fd(descriptor), identity(opened) {}
   ~OpenedFile();
   OpenedFile(const OpenedFile&) = delete;
   OpenedFile& operator=(const OpenedFile&) = delete;
+  // Whether the open file is still the version opened.
+  bool Unchanged() const;
   const int fd;
+  const FileIdentity identity;
 };
 
 class ReplyBytes {
@@ -31,7 +37,7 @@ class ReplyBytes {
   void File(std::shared_ptr<const OpenedFile> file, unsigned long long offset, size_t size);
   bool Empty() const { return pieces_.empty(); }
   // The next bytes to send, at most most of them; none when the reply cannot go on (its file
-  // no longer has the bytes: the connection must end).
+  // no longer has the bytes, or is another version now: the connection must end).
   std::pair<const char*, size_t> Next(size_t most) const;
   // The first n of the next bytes have gone.
   void Sent(size_t n);

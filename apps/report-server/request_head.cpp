@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace report_server {
 
@@ -91,7 +92,11 @@ HeadOutcome ReadHead(const ReadBytes& read, const HeadLimits& limits, Deadline d
   }
 }
 
-std::optional<std::string> HeaderValue(std::string_view buffer, size_t headSize, std::string_view name) {
+namespace {
+
+// Where each header line of the name (in lower case) starts in the head, in order.
+std::vector<size_t> HeaderLines(std::string_view buffer, size_t headSize, std::string_view name) {
+  std::vector<size_t> found;
   const std::string_view head = buffer.substr(0, headSize);
   for (size_t at = head.find("\r\n"); at != std::string_view::npos; at = head.find("\r\n", at + 2)) {
     const std::string_view line = head.substr(at + 2);
@@ -99,11 +104,32 @@ std::optional<std::string> HeaderValue(std::string_view buffer, size_t headSize,
         !std::equal(name.begin(), name.end(), line.begin(),
                     [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
       continue;
-    size_t begin = at + 2 + name.size() + 1;
-    while (begin < headSize && (buffer[begin] == ' ' || buffer[begin] == '\t')) ++begin;
-    return std::string(buffer.substr(begin, buffer.find("\r\n", begin) - begin));
+    found.push_back(at + 2);
   }
-  return std::nullopt;
+  return found;
+}
+
+std::string ValueAt(std::string_view buffer, size_t headSize, size_t line, size_t nameSize) {
+  size_t begin = line + nameSize + 1;
+  while (begin < headSize && (buffer[begin] == ' ' || buffer[begin] == '\t')) ++begin;
+  return std::string(buffer.substr(begin, buffer.find("\r\n", begin) - begin));
+}
+
+}  // namespace
+
+std::optional<std::string> HeaderValue(std::string_view buffer, size_t headSize, std::string_view name) {
+  const std::vector<size_t> lines = HeaderLines(buffer, headSize, name);
+  if (lines.empty()) return std::nullopt;
+  return ValueAt(buffer, headSize, lines.front(), name.size());
+}
+
+std::optional<std::string> TakeHeader(std::string& buffer, size_t headSize, std::string_view name) {
+  const std::vector<size_t> lines = HeaderLines(buffer, headSize, name);
+  if (lines.empty()) return std::nullopt;
+  std::string value = ValueAt(buffer, headSize, lines.front(), name.size());
+  // A name no field has: the line stays a well-formed header line of the same length.
+  for (const size_t line : lines) buffer[line] = '~';
+  return value;
 }
 
 std::optional<size_t> StatedLength(std::string_view buffer, size_t headSize) {

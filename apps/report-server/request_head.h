@@ -73,6 +73,11 @@ bool IsRequestLine(const std::string& line);
 // The value of a whole head's first header line of the name (in lower case), its leading blanks
 // left out; none when the head has none.
 std::optional<std::string> HeaderValue(std::string_view buffer, size_t headSize, std::string_view name);
+// Takes the header lines of the name (in lower case) out of the library's sight: the value of
+// the first, and every such line renamed in place (the head keeps its length). The library
+// refuses by itself what it cannot read of some fields (a range it does not parse gets 416
+// before any handler runs); the server answers those itself.
+std::optional<std::string> TakeHeader(std::string& buffer, size_t headSize, std::string_view name);
 // The body length a whole head states in its Content-Length; none when it states none, or one
 // that is not a plain number.
 std::optional<size_t> StatedLength(std::string_view buffer, size_t headSize);

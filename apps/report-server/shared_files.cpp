@@ -40,15 +40,13 @@ struct Found {
 };
 thread_local Found tFound;
 
+// How long a file that keeps changing as it is read is tried before it is answered as busy.
+constexpr int kSettleTries = 40;
+constexpr useconds_t kSettlePauseUs = 25000;
+
 }  // namespace
 
 SharedFiles::SharedFiles(std::string folder, size_t keptBytes) : folder_(std::move(folder)), keptBytes_(keptBytes) {}
-
-SharedFiles::Identity SharedFiles::IdentityOf(const struct stat& st) {
-  auto nanoseconds = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
-  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-          static_cast<unsigned long long>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-}
 
 std::optional<SharedFiles::Identity> SharedFiles::Look(const std::string& relative) const {
   if (!StaysInside(relative)) return std::nullopt;
@@ -57,10 +55,11 @@ std::optional<SharedFiles::Identity> SharedFiles::Look(const std::string& relati
   return IdentityOf(st);
 }
 
-int SharedFiles::OpenSeen(const std::string& relative, const Identity& seen) const {
+int SharedFiles::Open(const std::string& relative) const {
+  if (!StaysInside(relative)) return -1;
   const int fd = open((folder_ + "/" + relative).c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
-  if (fd < 0 || (fstat(fd, &st) == 0 && IdentityOf(st) == seen)) return fd;
+  if (fd < 0 || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))) return fd;
   close(fd);
   return -1;
 }
@@ -133,7 +132,8 @@ bool SharedFiles::Holds(const std::string& relative) {
   return true;
 }
 
-std::shared_ptr<const std::string> SharedFiles::Get(const std::string& relative) {
+std::shared_ptr<const std::string> SharedFiles::Get(const std::string& relative, bool* busy) {
+  if (busy) *busy = false;
   if (tFound.files == this && tFound.relative == relative) return std::exchange(tFound, Found()).bytes;
   const std::optional<Identity> found = Look(relative);
   std::unique_lock<std::mutex> lock(mutex_);
@@ -162,48 +162,78 @@ std::shared_ptr<const std::string> SharedFiles::Get(const std::string& relative)
     if (entry.kept) kept_ -= entry.kept->size();
     entry = Entry{seen, nullptr, {}, true, ++uses_};
   }
-  // Read without the lock: others' files are served meanwhile.
+  // Read without the lock: others' files are served meanwhile. The file opened may be another
+  // than the one looked at (put in its place since): that one is read, and the copy is its.
   lock.unlock();
-  std::shared_ptr<const std::string> bytes = ReadWhole(relative, seen);
+  const int fd = Open(relative);
+  const Read read = fd < 0 ? Read() : ReadWhole(fd);
+  if (fd >= 0) close(fd);
   lock.lock();
   if (Entry& entry = entries_[relative]; entry.reading && entry.identity == seen) {
     entry.reading = false;
-    if (bytes) Keep(entry, bytes);
+    if (read.bytes) {
+      entry.identity = read.identity;
+      // Read while a write may still have been landing: sent, but read again when asked again.
+      if (read.settled) Keep(entry, read.bytes);
+      else entry.serving = read.bytes;
+    }
   }
   read_.notify_all();
-  return bytes;
+  if (busy) *busy = read.busy;
+  return read.bytes;
 }
 
-std::shared_ptr<const std::string> SharedFiles::ReadWhole(const std::string& relative, const Identity& seen) const {
-  const int fd = OpenSeen(relative, seen);
-  if (fd < 0) return nullptr;
-  auto bytes = std::make_shared<std::string>();
-  bytes->resize(static_cast<size_t>(seen.size));
-  size_t got = 0;
-  while (got < bytes->size()) {
-    const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
+SharedFiles::Read SharedFiles::ReadWhole(int fd) {
+  // Each try reads the whole, checking it held still meanwhile; a version changed so lately
+  // that a write may still be landing stands once it reads the same twice a moment apart.
+  Read read;
+  std::shared_ptr<std::string> before;
+  for (int attempt = 0; attempt < kSettleTries; ++attempt) {
+    if (attempt > 0) usleep(kSettlePauseUs);
+    Identity at, after;
+    if (!IdentityOfOpen(fd, &at)) return {};
+    auto bytes = std::make_shared<std::string>(static_cast<size_t>(at.size), '\0');
+    size_t got = 0;
+    while (got < bytes->size()) {
+      const ssize_t n = pread(fd, bytes->data() + got, bytes->size() - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (!IdentityOfOpen(fd, &after)) return {};
+    if (got != bytes->size() || !(after == at)) continue;
+    if (!ChangedLately(after)) return {std::move(bytes), after, true, false};
+    if (before && *before == *bytes) return {std::move(bytes), after, false, false};
+    before = std::move(bytes);
   }
-  struct stat st {};
-  const bool same = fstat(fd, &st) == 0 && IdentityOf(st) == seen;
-  close(fd);
-  if (got != bytes->size() || !same) return nullptr;
-  return bytes;
+  read.busy = true;
+  return read;
 }
 
 FileToSend SharedFiles::Serve(const std::string& relative) {
   if (tFound.files != this || tFound.relative != relative) {
     if (const std::optional<Identity> seen = Look(relative); seen && seen->size > keptBytes_) {
-      const int fd = OpenSeen(relative, *seen);
-      if (fd < 0) return {};  // gone or changed since: asked again, looked at again
-      return {nullptr, std::make_shared<const OpenedFile>(fd), seen->size};
+      // Sent from the version opened, whichever it is; one still being written waits a moment.
+      const int fd = Open(relative);
+      if (fd < 0) return {};
+      Identity opened;
+      bool settled = false;
+      for (int attempt = 0; attempt < kSettleTries && IdentityOfOpen(fd, &opened); ++attempt) {
+        if ((settled = !ChangedLately(opened))) break;
+        usleep(kSettlePauseUs);
+      }
+      if (!settled) {
+        close(fd);
+        return {nullptr, nullptr, 0, true};
+      }
+      if (opened.size > keptBytes_) return {nullptr, std::make_shared<const OpenedFile>(fd, opened), opened.size};
+      close(fd);  // put in its place by a smaller one: held like any other
     }
   }
-  std::shared_ptr<const std::string> bytes = Get(relative);
+  bool busy = false;
+  std::shared_ptr<const std::string> bytes = Get(relative, &busy);
   const unsigned long long size = bytes ? bytes->size() : 0;
-  return {std::move(bytes), nullptr, size};
+  return {std::move(bytes), nullptr, size, busy};
 }
 
 std::string ContentTypeOf(const std::string& name) {

@@ -5,6 +5,10 @@
 // only while replies send it. A file changed on the disk (its size, modification or change
 // time, or another file put in its place) is read afresh; one that is gone is let go. A file
 // larger than the bound is sent from the disk as it goes out, never held whole.
+// A reply holds one version of a file: a file put in place of another (written beside and
+// renamed over) is served as the one opened, old or new, never as missing; one written in place
+// while it is read is read again, and a copy read while a write may still have been landing
+// is sent only once it reads the same twice, and never kept.
 #include <condition_variable>
 #include <cstddef>
 #include <map>
@@ -13,9 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "file_identity.h"
 #include "reply_bytes.h"
-
-struct stat;
 
 namespace report_server {
 
@@ -24,6 +27,9 @@ struct FileToSend {
   std::shared_ptr<const std::string> bytes;
   std::shared_ptr<const OpenedFile> opened;
   unsigned long long size = 0;
+  // None to send for now: the file kept changing while it was read (asked again later, it may
+  // have settled).
+  bool busy = false;
   explicit operator bool() const { return bytes || opened; }
 };
 
@@ -32,8 +38,9 @@ class SharedFiles {
   static constexpr size_t kKeptBytes = 64u << 20;
   explicit SharedFiles(std::string folder, size_t keptBytes = kKeptBytes);
   // The bytes of the file at the relative path ("blue/main.cfg") under the folder; none for a
-  // path that would leave the folder, or names no regular file, or one that cannot be read whole.
-  std::shared_ptr<const std::string> Get(const std::string& relative);
+  // path that would leave the folder, or names no regular file, or one that cannot be read whole
+  // (*busy, when given, says whether that was because it kept changing as it was read).
+  std::shared_ptr<const std::string> Get(const std::string& relative, bool* busy = nullptr);
   // The file to send for the relative path: as Get answers, or the file opened when it is larger
   // than the bound; nothing when Get answers none.
   FileToSend Serve(const std::string& relative);
@@ -42,10 +49,13 @@ class SharedFiles {
   bool Holds(const std::string& relative);
 
  private:
-  struct Identity {
-    unsigned long long device = 0, inode = 0, size = 0;
-    long long modified = 0, changed = 0;
-    bool operator==(const Identity&) const = default;
+  using Identity = FileIdentity;
+  // A file's bytes read whole, the version they are of, and whether they may be kept.
+  struct Read {
+    std::shared_ptr<const std::string> bytes;
+    Identity identity;
+    bool settled = false;
+    bool busy = false;
   };
   struct Entry {
     Identity identity;
@@ -54,14 +64,13 @@ class SharedFiles {
     bool reading = false;                      // its first reader reads it; the others wait
     unsigned long long used = 0;
   };
-  static Identity IdentityOf(const struct stat& st);
   // The file's identity on the disk now; none for a path Get refuses.
   std::optional<Identity> Look(const std::string& relative) const;
-  // The file opened, when it is still the one seen; -1 when it is not.
-  int OpenSeen(const std::string& relative, const Identity& seen) const;
-  // The whole file, when it is still the one seen once read; none when it cannot be read, or
-  // changed as it was read (asked again, it is read again).
-  std::shared_ptr<const std::string> ReadWhole(const std::string& relative, const Identity& seen) const;
+  // The file opened for reading, -1 when it cannot be.
+  int Open(const std::string& relative) const;
+  // The whole of the file open, whichever version was opened: read again while it changes as
+  // it is read, for a bounded time; none when it cannot be read, or never held still.
+  static Read ReadWhole(int fd);
   // The copy of the entry for the identity, none when there is none to send.
   std::shared_ptr<const std::string> Copy(Entry& entry, const Identity& seen);
   // Keeps the copy within the bound, giving up the least lately used others.

@@ -30,10 +30,16 @@ bool ReportServer::QuickSkin(std::string_view head, GuardSettings::QuickReply* r
 bool ReportServer::ServeSkin(const httplib::Request& req, httplib::Response& res) {
   if ((req.method != "GET" && req.method != "HEAD") || req.path.rfind("/skins/", 0) != 0) return false;
   const FileToSend file = skins_.Serve(req.path.substr(7));
+  if (file.busy) {
+    // Written again and again as it was read: no version of it to send whole for now.
+    res.status = 503;
+    res.set_header("Retry-After", "1");
+    res.set_content(std::string(), ContentTypeOf(req.path));
+    return true;
+  }
   if (!file) return false;  // not found
-  // The range is answered here, within the file: the library must not apply it again.
-  const RangeAnswer range = AnswerRange(req.get_header_value("Range"), file.size);
-  const_cast<httplib::Request&>(req).ranges.clear();
+  // The range is answered here, within the file; the library never saw it.
+  const RangeAnswer range = AnswerRange(AskedRange().value_or(std::string()), file.size);
   const std::string size = std::to_string(file.size);
   if (range.kind == RangeAnswer::kUnsatisfiable) {
     res.status = 416;

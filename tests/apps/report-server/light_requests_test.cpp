@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -16,6 +17,7 @@
 #include "apps/report-server/raw_connection.h"
 #include "apps/report-server/report_server_fixture.h"
 #include "server/http/test_certificate.h"
+#include "file_identity.h"
 #include "shared_files.h"
 
 namespace report_server::testing {
@@ -40,6 +42,12 @@ class LightRequestsTest : public ReportServerTest {
 TEST_F(LightRequestsTest, OnlyASkinHeldAndUnchangedIsAnsweredFromMemory) {
   WriteLocal("skins/blue/small.cfg", std::string(272, 's'));
   WriteLocal("skins/blue/other.cfg", "never asked for");
+  // A copy read while a write may still be landing is not kept: this one is read once settled.
+  struct stat st {};
+  do {
+    usleep(10000);
+    ASSERT_EQ(stat((root() + "/skins/blue/small.cfg").c_str(), &st), 0);
+  } while (ChangedLately(IdentityOf(st)));
   SharedFiles skins(root() + "/skins");
   ASSERT_NE(skins.Get("blue/small.cfg"), nullptr);
   const struct {

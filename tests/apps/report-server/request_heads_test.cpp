@@ -112,8 +112,6 @@ TEST_F(RequestHeadsTest, EveryReplyOnAConnectionAboutToCloseSaysSo) {
        "POST /client/logintask.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
        "Content-Length: 100\r\n\r\nid=u1",
        400},
-      {"a range the library refuses before the body",
-       "POST /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=z\r\n" + length + next, 416},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "apps/report-server/raw_connection.h"
 #include "apps/report-server/report_server_fixture.h"
 #include "server/http/test_certificate.h"
+#include "file_identity.h"
 #include "shared_files.h"
 
 namespace report_server::testing {
@@ -86,9 +88,14 @@ TEST_P(SkinFilesTest, EveryRangeIsAnsweredWithBytesOfTheFileOnly) {
   } cases[] = {
       {"bytes=0-4000", text, "206", "bytes 0-10/11", text},
       {"bytes=0-200000000", text, "206", "bytes 0-10/11", text},
-      // Numbers past what the library reads, and other units, it refuses itself.
-      {"bytes=3-99999999999999999999999", text, "416", "(none)", ""},
-      {"items=0-3", text, "416", "(none)", ""},
+      // A number past 64 bits means to the end; another unit, a range backwards, or a space
+      // inside the unit are not ranges the server reads: the whole file.
+      {"bytes=3-99999999999999999999999", text, "206", "bytes 3-10/11", "lo world"},
+      {"items=0-3", text, "200", "(none)", text},
+      {"bytes=4-2", text, "200", "(none)", text},
+      {"bytes= 0-3", text, "206", "bytes 0-3/11", "hell"},
+      {"bytes =0-3", text, "200", "(none)", text},
+      {"bytes=z", text, "200", "(none)", text},
       {"bytes=3-5", text, "206", "bytes 3-5/11", "lo "},
       {"bytes=-4", text, "206", "bytes 7-10/11", "orld"},
       {"bytes=-4000", text, "206", "bytes 0-10/11", text},
@@ -260,6 +267,109 @@ TEST_P(SkinFilesTest, AFileCutShortAsItIsSentEndsItsReply) {
   EXPECT_LT(parsed.body.size(), kSize);
   EXPECT_EQ(parsed.body.find_first_not_of('c'), std::string::npos);
   // The server answers on.
+  EXPECT_EQ(Ask(*Connect(), "/client/needrelogin.jsp").body, "need");
+}
+
+// A skin updated as people update them, written beside and renamed over, again and again while
+// a client asks it on a kept connection: every reply is one version whole, none missing.
+TEST_P(SkinFilesTest, AFilePutInPlaceOfAnotherIsServedOldOrNewNeverMissing) {
+  StartKeeping(SharedFiles::kKeptBytes);
+  constexpr size_t kSize = 20000;
+  WriteLocal("server/skins/blue/swap.css", std::string(kSize, 'a'));
+  std::atomic<bool> done{false};
+  std::thread updater([&] {
+    for (int i = 0; i < 3000 && !done; ++i) {
+      const std::string beside = SkinPath("swap.css.new");
+      const int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const std::string bytes(kSize, static_cast<char>('a' + i % 26));
+      if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) break;
+      close(fd);
+      std::filesystem::rename(beside, SkinPath("swap.css"));
+    }
+  });
+  int missing = 0, mixed = 0, asked = 0;
+  // Within what one kept connection carries.
+  for (auto on = Connect(); asked < 1500 && on->ok(); ++asked) {
+    if (asked % 500 == 499) on = Connect();
+    const Reply reply = Ask(*on, "/skins/blue/swap.css");
+    if (reply.status != "200") ++missing;
+    else if (reply.body.size() != kSize || reply.body.find_first_not_of(reply.body[0]) != std::string::npos) ++mixed;
+  }
+  done = true;
+  updater.join();
+  EXPECT_EQ(asked, 1500);
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(mixed, 0);
+}
+
+// Rewritten in place at the same size while clients ask it: once the writes end, every reply is
+// the version there now, never a copy read while the writes were landing.
+TEST_P(SkinFilesTest, AFileWrittenInPlaceWhileReadIsNeverHeldMixed) {
+  StartKeeping(SharedFiles::kKeptBytes);
+  constexpr size_t kSize = 4u << 20, kChunk = 64u << 10;
+  const std::string path = SkinPath("big.bmp");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const char was = static_cast<char>('a' + round), now = static_cast<char>('b' + round);
+    WriteLocal("server/skins/blue/big.bmp", std::string(kSize, was));
+    ASSERT_EQ(Ask(*Connect(), "/skins/blue/big.bmp").body.size(), kSize);
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+      const int fd = open(path.c_str(), O_WRONLY);
+      const std::string chunk(kChunk, now);
+      for (size_t at = 0; fd >= 0 && at < kSize; at += kChunk) {
+        if (pwrite(fd, chunk.data(), chunk.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(chunk.size())) break;
+        usleep(300);
+      }
+      if (fd >= 0) close(fd);
+      writing = false;
+    });
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r)
+      readers.emplace_back([&] {
+        auto on = Connect();
+        while (writing && on->ok()) {
+          const Reply reply = Ask(*on, "/skins/blue/big.bmp");
+          EXPECT_TRUE(reply.status == "200" || reply.status == "503") << reply.status;
+        }
+      });
+    writer.join();
+    for (std::thread& t : readers) t.join();
+    for (int i = 0; i < 3; ++i) {
+      const Reply reply = Ask(*Connect(), "/skins/blue/big.bmp");
+      ASSERT_EQ(reply.status, "200");
+      EXPECT_EQ(reply.body.find_first_not_of(now), std::string::npos) << "a copy of another version is held";
+    }
+  }
+}
+
+// A file larger than the bound written again in place while a slow client reads it: the
+// reply carries the version it began with and ends there, never the other's bytes after it.
+TEST_P(SkinFilesTest, AFileSentFromTheDiskNeverMixesTwoVersions) {
+  constexpr size_t kSize = 8u << 20;
+  StartKeeping(1u << 20);
+  WriteLocal("server/skins/blue/slow.bmp", std::string(kSize, 'o'));
+  // Settled, as a skin is long before it is asked.
+  struct stat st {};
+  do {
+    usleep(10000);
+    ASSERT_EQ(stat(SkinPath("slow.bmp").c_str(), &st), 0);
+  } while (ChangedLately(IdentityOf(st)));
+  auto on = Connect();
+  ASSERT_TRUE(on->Send("GET /skins/blue/slow.bmp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  const std::string start = on->Read(64u << 10);
+  ASSERT_NE(start.find("\r\n\r\n"), std::string::npos);
+  {
+    const int fd = open(SkinPath("slow.bmp").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string fresh(kSize, 'n');
+    ASSERT_EQ(pwrite(fd, fresh.data(), fresh.size(), 0), static_cast<ssize_t>(fresh.size()));
+    close(fd);
+  }
+  const Reply parsed = Parse(start + on->Read(kSize * 2));
+  EXPECT_EQ(parsed.Header("Content-Length"), std::to_string(kSize));
+  EXPECT_EQ(parsed.body.find('n'), std::string::npos) << "the new version's bytes follow the old one's";
+  EXPECT_LT(parsed.body.size(), kSize);
   EXPECT_EQ(Ask(*Connect(), "/client/needrelogin.jsp").body, "need");
 }
 
