@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "connection_guard.h"
 #include "reply_forms.h"
 #include "request_fields.h"
 #include "request_log.h"
@@ -49,6 +50,13 @@ long long SinceOf(const std::string& date) {
   return year >= 1 && same ? static_cast<long long>(when) : LLONG_MIN;
 }
 
+// A download's package is held about copies times over while its reply is made and sent (the
+// figures read, the reply around them, the reply's bytes going out): counted against the bytes
+// the server holds for replies before a byte of it is read.
+void HoldRoomFor(uintmax_t packageBytes, unsigned copies) {
+  if (!HoldForReply(static_cast<size_t>(packageBytes) * copies)) throw Refusal(kNoRoomForReply);
+}
+
 }  // namespace
 
 // The latest figures of the units "params" lists (one a line: the unit id, then optionally ","
@@ -83,6 +91,8 @@ std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Reque
     latest.emplace_back(std::move(*path), std::move(identity));
   }
   if (latest.empty()) return std::nullopt;
+  // The units' figures, their merge and its reply.
+  HoldRoomFor(bytes, 3);
   const Reaches reaches = ReachesOf(session, Field(req, "taskid"));
   std::vector<std::string> figures;
   for (const auto& [path, identity] : latest) figures.push_back(AnsweredFigures(path, identity, reaches).bytes);
@@ -135,6 +145,9 @@ std::optional<ReportServer::AskedFile> ReportServer::GatheredPackage(const httpl
       store_->LatestPackageOf(task, Field(req, "datasetname"), units, Field(req, "bbq"),
                               seen.empty() ? SinceOf(Field(req, "date")) : LLONG_MIN, &identity);
   if (!path || (!seen.empty() && SameIdentity(identity, seen))) return std::nullopt;
+  std::error_code unknown;
+  const uintmax_t stored = std::filesystem::file_size(*path, unknown);
+  HoldRoomFor(unknown ? 0 : stored, 2);
   Figures figures = AnsweredFigures(*path, identity, ReachesOf(session, task));
   return AskedFile{std::move(figures.path), std::move(figures.bytes)};
 }

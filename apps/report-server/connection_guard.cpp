@@ -35,6 +35,9 @@ struct RequestState {
   std::string account;  // the connection carries it from now on
   std::shared_ptr<void> held;  // tied to the request as its head came
   std::optional<std::string> range;  // its Range header, hidden from the library
+  // Where a reply's bytes are counted before it is made: none for a request answered by its
+  // loop, which never waits.
+  std::function<bool(size_t)> holdForReply;
   size_t headSize = 0, consumed = 0;
   std::vector<std::shared_ptr<const std::string>> shared;
   std::shared_ptr<const OpenedFile> file;  // sent for the placeholder's bytes, from fileAt on
@@ -208,14 +211,14 @@ class GuardedServer : public Base, public Hall {
     room.ready = [this, &pool, &waiting] {
       pool.Enqueue([this, &waiting] {
         if (Connection* c = waiting->Next()) {
-          MakeReply(*c);
+          MakeReply(*c, waiting.get());
           waiting->Answered(c);
         }
       });
     };
     room.start = [this, &pool, &waiting](Connection* c) {
       pool.Enqueue([this, &waiting, c] {
-        MakeReply(*c);
+        MakeReply(*c, waiting.get());
         waiting->Answered(c);
       });
     };
@@ -262,12 +265,14 @@ class GuardedServer : public Base, public Hall {
   static constexpr size_t kTlsBytes = 96u << 10;
 
   // Makes the reply to the request at the start of the connection's buffer, and takes the
-  // request out of it.
-  void MakeReply(Connection& c) {
+  // request out of it. An answering thread gives the room, where a reply may wait for bytes.
+  void MakeReply(Connection& c, WaitingRoom* room = nullptr) {
     RequestState request;
     request.headSize = c.headSize;
     request.held = std::move(c.held);
     request.range = TakeHeader(c.buffer, c.headSize, "range");
+    if (room)
+      request.holdForReply = [this, room, &c](size_t bytes) { return room->HoldForReply(&c, bytes, settings_.replyRoomWaitMs); };
     struct Current {
       explicit Current(RequestState* r) { tRequest = r; }
       ~Current() { tRequest = nullptr; }
@@ -360,6 +365,8 @@ void ReleaseHeadHold() {
 void DropReply() {
   if (tRequest) tRequest->dropReply = true;
 }
+
+bool HoldForReply(size_t bytes) { return !tRequest || !tRequest->holdForReply || tRequest->holdForReply(bytes); }
 
 std::optional<std::string> AskedRange() { return tRequest ? tRequest->range : std::nullopt; }
 

@@ -39,6 +39,8 @@ struct GuardSettings {
   // A reply (or a long body) waits at most this long for the client to take (or send) any more
   // of it: a slow client is served however long the whole takes, a stalled one is cut.
   long long stallTimeoutMs = 5000;
+  // A reply waits at most this long for the room's bytes to take it before it is made.
+  long long replyRoomWaitMs = 30000;
   // Requests one kept-alive connection carries before it ends: as many as common servers allow,
   // so that a client seldom opens a connection (over TLS, a handshake) anew.
   size_t requestsPerConnection = 1000;
@@ -102,6 +104,10 @@ void CarriesAccount(const std::string& id);
 void ReleaseHeadHold();
 // From a handler: the connection ends without a byte of the reply (a test's lost reply).
 void DropReply();
+// From a handler, before it makes a reply that will hold about this many bytes (its copies
+// as it is made included): they count against the room's bounds from now, once they fit,
+// waited for a while. False when they did not fit in time: the reply must not be made.
+bool HoldForReply(size_t bytes);
 // From a handler: the request's Range header, which the library never sees (it would refuse
 // by itself a range it does not read, where a server must ignore it); none when it has none.
 std::optional<std::string> AskedRange();

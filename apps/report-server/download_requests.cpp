@@ -31,7 +31,9 @@ void ReportServer::DownloadSingle(const httplib::Request& req, httplib::Response
     Answer(res, Reply("FAIL", "没有数据!"));
     return;
   }
-  Answer(res, Reply("OK", "下载成功!", package->bytes));
+  std::string reply = Reply("OK", "下载成功!", package->bytes);
+  package.reset();  // never held twice beside its reply
+  Answer(res, std::move(reply));
 }
 
 // The latest figures of the units "params" lists (one a line: the unit id, then optionally ","
@@ -66,10 +68,12 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
       return;
     }
     if (static_cast<long long>(package->bytes.size()) <= limit && s.submitEnd.empty()) {
-      Answer(res, Reply("OK",
-                        JobPairs({{"status", "OK"}, {"hasdata", "true"}, {"splitpkg", "false"},
-                                  {"progressguid", RandomGuid()}, {"guid", RandomGuid()}}),
-                        s.emptyPackage ? std::string() : package->bytes));
+      std::string reply = Reply("OK",
+                                JobPairs({{"status", "OK"}, {"hasdata", "true"}, {"splitpkg", "false"},
+                                          {"progressguid", RandomGuid()}, {"guid", RandomGuid()}}),
+                                s.emptyPackage ? std::string() : package->bytes);
+      package.reset();  // never held twice beside its reply
+      Answer(res, std::move(reply));
       return;
     }
     std::optional<CellFileParts::Announcement> parts =

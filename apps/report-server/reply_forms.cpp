@@ -18,7 +18,11 @@ std::string Reply(const std::string& result, const std::string& message, const s
          Block("option", option) + "<detail>\r\n" + payload;
 }
 
-void Answer(httplib::Response& res, const std::string& body) { res.set_content(body, kReplyType); }
+void Answer(httplib::Response& res, std::string body) {
+  res.body = std::move(body);
+  res.headers.erase("Content-Type");
+  res.set_header("Content-Type", kReplyType);
+}
 
 std::string Deflate(const std::string& bytes) {
   uLongf size = compressBound(bytes.size());

@@ -14,6 +14,8 @@ namespace report_server {
 constexpr const char* kReplyType = "text/plain; charset=GBK";
 constexpr const char* kAccountUnreadable = "无法读取账户信息,请稍后再试!";
 constexpr const char* kNoSession = "未登录或登录已超时!";
+// A reply the server's bytes for replies could not take in time.
+constexpr const char* kNoRoomForReply = "服务器忙,请稍后再试!";
 // An upload whose storing failed and could not be taken back: a start may serve it.
 constexpr const char* kUnsettledUpload = "服务器保存数据时出错，无法确定数据是否已经保存!";
 // The form of the job paths' message pairs when no test switch names one: one pair a line.
@@ -28,7 +30,8 @@ struct Refusal : std::runtime_error {
 std::string Reply(const std::string& result, const std::string& message = {}, const std::string& payload = {},
                   const std::string& option = {});
 
-void Answer(httplib::Response& res, const std::string& body);
+// Sets the reply's body, taken over (a large one is not copied again).
+void Answer(httplib::Response& res, std::string body);
 
 std::string Deflate(const std::string& bytes);
 

@@ -194,6 +194,10 @@ void WaitingRoom::Run() {
 
 void WaitingRoom::Stop() {
   stopping_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    roomFreed_.notify_all();
+  }
   for (const std::unique_ptr<EventLoop>& loop : loops_) loop->Wake();
 }
 
@@ -202,6 +206,8 @@ void WaitingRoom::Answered(Connection* c) {
   bool startable = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // The reply made is counted as it is from here.
+    c->building = 0;
     Recount(c);
     if (!c->flightKey.empty()) startable = Land(std::exchange(c->flightKey, std::string()));
     c->busy.store(false, std::memory_order_release);
@@ -264,7 +270,7 @@ short WaitingRoom::SendAnswer(Connection* c, bool made) {
 size_t WaitingRoom::Held(const Connection& c) const {
   // A long body's buffer is taken whole at once: the system gives its pages as they are written.
   return kConnectionBytes + std::min(c.buffer.capacity(), c.buffer.size() + kReadChunk) + c.reply.Owned() +
-         settings_.tlsBytes;
+         c.building + settings_.tlsBytes;
 }
 
 void WaitingRoom::Register(Connection* c) {
@@ -290,7 +296,9 @@ void WaitingRoom::Recount(Connection* c) {
   }
   Drop(bytesBy_, c->countedKey, c->counted);
   bytes_ -= c->counted;
+  const size_t was = c->counted;
   c->counted = Held(*c);
+  if (roomWaiters_ > 0 && c->counted < was) roomFreed_.notify_all();
   c->countedKey = std::move(key);
   c->rank = Cost(*c);
   bytesBy_[c->countedKey] += c->counted;
@@ -310,11 +318,31 @@ void WaitingRoom::Unregister(Connection* c) {
   else Drop(strangersAt_, c->countedKey, 1), --strangers_;
   Drop(bytesBy_, c->countedKey, c->counted);
   bytes_ -= c->counted;
+  if (roomWaiters_ > 0 && c->counted > 0) roomFreed_.notify_all();
   if (c->rank == Cost(Connection::Stage::kQueued))
     if (const auto it = queued_.find(c->countedKey); it != queued_.end()) {
       std::erase(it->second, c);
       if (it->second.empty()) queued_.erase(it);
     }
+}
+
+bool WaitingRoom::HoldForReply(Connection* c, size_t bytes, long long waitMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const auto fits = [&] {
+    if (!c->counts) return true;  // closed for a bound meanwhile: counted nowhere
+    const auto it = bytesBy_.find(c->countedKey);
+    const size_t holder = it == bytesBy_.end() ? 0 : it->second;
+    return (bytes_ + bytes <= settings_.maxBytes || bytes_ == c->counted) &&
+           (holder + bytes <= settings_.perOwnerBytes || holder == c->counted);
+  };
+  ++roomWaiters_;
+  const bool fit = roomFreed_.wait_for(lock, std::chrono::milliseconds(std::max(0LL, waitMs)),
+                                       [&] { return stopping_ || fits(); });
+  --roomWaiters_;
+  if (!fit || stopping_ || c->doomed) return false;
+  c->building += bytes;
+  Recount(c);
+  return true;
 }
 
 void WaitingRoom::Doom(Connection* c) {

@@ -34,6 +34,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -89,6 +90,7 @@ struct Connection {
   long long deadline = 0;
   unsigned long long order = 0;  // when it came in, by the room's count
   size_t counted = 0;            // its bytes in the room's totals
+  size_t building = 0;           // what the reply being made will hold, counted until it is
   std::string countedKey;        // where it is counted: its account's, else its address's
   std::string flightKey;         // whose requests in flight it is counted among, while it is
   int unsent = -1;               // what the socket still held of its reply at the last look
@@ -173,6 +175,12 @@ class WaitingRoom {
   // that waited counts as started only from here (one that had no cause to wait is given to a
   // thread by settings.start as it comes whole).
   Connection* Next();
+  // From the answering thread, before it makes a reply that will hold about this many bytes
+  // (its copies as it is made included): the bytes count as the connection's from now until the
+  // reply is counted, once they fit the bounds (the holder's and the total), waited for at most
+  // waitMs. A reply larger than a bound fits when nothing else of its holder's (or anyone's) is
+  // held. False when they did not fit in time, or the room is stopping.
+  bool HoldForReply(Connection* c, size_t bytes, long long waitMs);
 
  private:
   friend class EventLoop;
@@ -224,6 +232,9 @@ class WaitingRoom {
   std::unordered_set<std::string> listed_;
   size_t strangersServing_ = 0;
   size_t bytes_ = 0, strangers_ = 0;
+  // Replies waiting for room to be made, and what tells them bytes were let go.
+  size_t roomWaiters_ = 0;
+  std::condition_variable roomFreed_;
   // While a total bound picks what goes: the stranger's connection that came in last, spared.
   mutable const Connection* spared_ = nullptr;
 };
