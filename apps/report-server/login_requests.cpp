@@ -10,6 +10,7 @@
 #include "reply_forms.h"
 #include "request_fields.h"
 #include "request_log.h"
+#include "server/device_token_field.h"
 
 namespace report_server {
 
@@ -39,23 +40,26 @@ std::optional<Session> ReportServer::FindSession(const httplib::Request& req, st
 std::optional<Account> ReportServer::CheckLogin(const httplib::Request& req, const char* passwordField,
                                                 std::string* refusal) {
   const std::string id = Field(req, "id");
-  if (const double wait = throttle_.Admit(id, req.remote_addr); wait > 0) {
-    *refusal = "登录失败次数过多,请" + std::to_string(static_cast<long long>(std::ceil(wait))) + "秒后再试!";
+  // A device where she logged in before is slowed by its own failures only.
+  const LoginThrottle::Attempt attempt =
+      throttle_.Admit(id, req.remote_addr, devices_.Check(Field(req, tw::server::kDeviceTokenField), id));
+  if (attempt.wait > 0) {
+    *refusal = "登录失败次数过多,请" + std::to_string(static_cast<long long>(std::ceil(attempt.wait))) + "秒后再试!";
     return std::nullopt;
   }
   std::optional<Account> account;
   try {
     account = store_->CheckPassword(id, Field(req, passwordField));
   } catch (...) {
-    throttle_.Failed(id, req.remote_addr);
+    throttle_.Failed(attempt);
     throw;
   }
   if (!account) {
-    throttle_.Failed(id, req.remote_addr);
+    throttle_.Failed(attempt);
     *refusal = "用户名或密码错误!";
     return account;
   }
-  throttle_.Succeeded(id, req.remote_addr);
+  throttle_.Succeeded(attempt);
   // Her connection is hers from now on: a crowd at her address never counts it among its own.
   CarriesAccount(account->id);
   // Sessions opened under an older password end with the first login under the new one.
@@ -79,7 +83,8 @@ void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res
   // Over HTTPS the cookie never goes out on a plain connection.
   const bool https = !options_.certFile.empty() && !options_.keyFile.empty();
   res.set_header("Set-Cookie", std::string(kCookie) + "=" + id + "; Path=/; HttpOnly" + (https ? "; Secure" : ""));
-  Answer(res, Reply("OK"));
+  // Her program keeps the token and sends it with its later logins.
+  Answer(res, Reply("OK", {}, {}, std::string(tw::server::kDeviceTokenField) + "=" + devices_.Issue(account->id)));
 }
 
 void ReportServer::GetLoginInfo(const httplib::Request& req, httplib::Response& res) {

@@ -15,6 +15,7 @@
 #include "random_ids.h"
 #include "request_head.h"
 #include "server_files.h"
+#include "server_secrets.h"
 
 namespace report_server {
 
@@ -54,6 +55,7 @@ LoginThrottle::LoginThrottle(const ThrottleLimits& limits, std::function<double(
       clock_(clock ? std::move(clock) : std::function<double()>([] { return MonotonicMs() / 1000.0; })),
       knownFile_(std::move(knownFile)),
       pairs_(limits.maxRecords),
+      tokens_(limits.maxRecords),
       accounts_(limits.maxRecords) {
   keepKnown_ = !knownFile_.empty() && Load();
   if (secret_.empty()) secret_ = RandomHex(16);
@@ -61,13 +63,27 @@ LoginThrottle::LoginThrottle(const ThrottleLimits& limits, std::function<double(
 
 namespace {
 
-constexpr std::string_view kKnownHead = "tallyweir known addresses 1";
+// The first line: these words and the version of the file.
+constexpr std::string_view kKnownHead = "tallyweir known addresses ";
+constexpr int kKnownVersion = 2;
+// The version before kept the key of the hashes on the line after the first.
+constexpr int kKeyInsideVersion = 1;
+constexpr size_t kSecretDigits = 32;
 
 std::optional<uint64_t> HexKey(std::string_view text) {
   uint64_t key = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), key, 16);
   if (error != std::errc() || end != text.data() + text.size() || key == 0) return std::nullopt;
   return key;
+}
+
+// The version the first line names; 0 when it names none.
+int KnownVersion(const std::string& head) {
+  if (head.compare(0, kKnownHead.size(), kKnownHead) != 0) return 0;
+  int version = 0;
+  const char* digits = head.data() + kKnownHead.size();
+  const auto [end, error] = std::from_chars(digits, head.data() + head.size(), version);
+  return error == std::errc() && end == head.data() + head.size() && version > 0 ? version : 0;
 }
 
 }  // namespace
@@ -80,15 +96,27 @@ bool LoginThrottle::Load() {
     std::fprintf(stderr, "known addresses cannot be read, none taken as known: %s\n", e.what());
     return false;
   }
-  if (!text) return true;
-  std::istringstream lines(*text);
-  std::string head, secret;
-  if (!std::getline(lines, head) || head != kKnownHead || !std::getline(lines, secret) || secret.size() != 32 ||
-      secret.find_first_not_of("0123456789abcdef") != std::string::npos) {
+  std::istringstream lines(text.value_or(std::string()));
+  std::string head, insideKey;
+  std::getline(lines, head);
+  const int version = text ? KnownVersion(head) : kKnownVersion;
+  if (version > kKnownVersion) {
+    std::fprintf(stderr, "known addresses are of a later version (%d), kept as they are, none taken as known: %s\n",
+                 version, knownFile_.c_str());
+    return false;
+  }
+  bool damaged = version == 0 || (version == kKeyInsideVersion && !(std::getline(lines, insideKey) &&
+                                                                    IsHexSecret(insideKey, kSecretDigits)));
+  // The key beside the file, never in it: the file alone tells no one which addresses a name used.
+  const KeptSecret key = KeepSecret(knownFile_ + "_key", kSecretDigits, insideKey);
+  secret_ = key.hex;
+  // Hashes made with a key for this run only would be worth nothing after it.
+  if (!key.kept) return false;
+  if (!damaged && version == kKeyInsideVersion && key.hex != insideKey) damaged = true;
+  if (damaged) {
     std::fprintf(stderr, "known addresses are damaged, none taken as known: %s\n", knownFile_.c_str());
     return true;
   }
-  secret_ = secret;
   // Oldest use first: each line's use is later than the one before, all before now.
   std::vector<std::pair<uint64_t, uint64_t>> pairs;
   for (std::string line; std::getline(lines, line);) {
@@ -101,6 +129,11 @@ bool LoginThrottle::Load() {
   const double now = clock_();
   for (size_t i = 0; i < pairs.size(); ++i)
     Remember(pairs[i].first, pairs[i].second, now - static_cast<double>(pairs.size() - i) * 1e-6);
+  if (version < kKnownVersion) {
+    // Carried over at once: the key leaves the file.
+    std::fprintf(stderr, "known addresses of version %d carried over: %s\n", version, knownFile_.c_str());
+    Save(KnownText(), ++knownGeneration_);
+  }
   return true;
 }
 
@@ -113,7 +146,7 @@ std::string LoginThrottle::KnownText() const {
   for (const auto& [account, addresses] : known_)
     for (const KnownAddress& k : addresses) all.push_back({k.lastUsed, account, k.pairKey});
   std::sort(all.begin(), all.end(), [](const Line& a, const Line& b) { return a.used < b.used; });
-  std::string text = std::string(kKnownHead) + "\n" + secret_ + "\n";
+  std::string text = std::string(kKnownHead) + std::to_string(kKnownVersion) + "\n";
   char line[64];
   for (const Line& l : all) {
     std::snprintf(line, sizeof line, "%016llx %016llx\n", static_cast<unsigned long long>(l.account),
@@ -147,9 +180,17 @@ uint64_t LoginThrottle::Key(const std::string& name, const std::string& address)
   return key ? key : 1;
 }
 
-void LoginThrottle::Age(Record& pair, Record& account, double now) const {
-  if (pair.failures > 0 && now - pair.last >= limits_.forgetAfter) pair.failures = 0;
-  if (account.failures > 0 && now - account.since >= 3600) account.failures = 0;
+LoginThrottle::Record& LoginThrottle::Client(const Attempt& attempt, double now) {
+  Record& client = (attempt.bound ? pairs_ : tokens_).Take(attempt.client, now, limits_.forgetAfter);
+  if (client.failures > 0 && now - client.last >= limits_.forgetAfter) client.failures = 0;
+  return client;
+}
+
+LoginThrottle::Record* LoginThrottle::Bound(const Attempt& attempt, double now) {
+  if (!attempt.bound) return nullptr;
+  Record& bound = accounts_.Take(attempt.bound, now, limits_.forgetAfter);
+  if (bound.failures > 0 && now - bound.since >= 3600) bound.failures = 0;
+  return &bound;
 }
 
 bool LoginThrottle::Known(uint64_t accountKey, uint64_t pairKey) const {
@@ -175,76 +216,92 @@ bool LoginThrottle::Remember(uint64_t accountKey, uint64_t pairKey, double now) 
   return true;
 }
 
-double LoginThrottle::PairWait(const Record& pair, double now, int freeFailures) const {
-  if (pair.failures < freeFailures) return 0;
-  const double wait =
-      std::min(limits_.longestWait, limits_.firstWait * std::ldexp(1.0, std::min(pair.failures - freeFailures, 30)));
-  return std::max(0.0, pair.last + wait - now);
+double LoginThrottle::ClientWait(const Record& client, double now) const {
+  if (client.failures < limits_.freeFailures) return 0;
+  const double wait = std::min(limits_.longestWait,
+                               limits_.firstWait * std::ldexp(1.0, std::min(client.failures - limits_.freeFailures, 30)));
+  return std::max(0.0, client.last + wait - now);
 }
 
-double LoginThrottle::Admit(const std::string& name, const std::string& address) {
-  const uint64_t pairKey = Key(name, address), accountKey = Key(name, {});
+LoginThrottle::Attempt LoginThrottle::Admit(const std::string& name, const std::string& address,
+                                            const std::string& token) {
+  Attempt attempt;
+  attempt.account = Key(name, {});
+  attempt.address = Key(name, address);
+  // No address holds "*": these keys meet no address's.
+  const uint64_t tokenKey = token.empty() ? 0 : Key(name, "*token " + token);
+  const uint64_t knownBound = Key(name, "*known");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits_.longestQueue);
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
     const double now = clock_();
-    Record& pair = pairs_.Take(pairKey, now, limits_.forgetAfter);
-    Record& account = accounts_.Take(accountKey, now, limits_.forgetAfter);
-    Age(pair, account, now);
-    // A known address is held back by its own failures only; past the hourly bound an address
-    // the name never logged in from has one free failure left.
-    const bool known = Known(accountKey, pairKey);
-    const bool spent = !known && account.failures >= limits_.accountFailuresPerHour;
-    const int freeFailures = spent ? std::min(1, limits_.freeFailures) : limits_.freeFailures;
-    if (const double wait = PairWait(pair, now, freeFailures); wait > 0) return wait;
-    // Attempts ahead that could spend what is left are judged first.
-    const bool crowded = (pair.inFlight > 0 && pair.failures + pair.inFlight >= freeFailures) ||
-                         (!known && !spent && account.inFlight > 0 &&
-                          account.failures + account.inFlight >= limits_.accountFailuresPerHour);
-    if (!crowded) {
-      ++pair.inFlight;
-      ++account.inFlight;
-      return 0;
+    // A token locked by its failures counts as none.
+    const Record* held = tokenKey ? tokens_.Find(tokenKey) : nullptr;
+    const bool locked = held && held->failures >= limits_.tokenFailures && now - held->last < limits_.forgetAfter;
+    if (tokenKey && !locked) {
+      attempt.client = tokenKey;
+      attempt.bound = 0;
+    } else {
+      attempt.client = attempt.address;
+      attempt.bound = Known(attempt.account, attempt.address) ? knownBound : attempt.account;
     }
-    if (judged_.wait_until(lock, deadline) == std::cv_status::timeout) return limits_.firstWait;
+    Record& client = Client(attempt, now);
+    Record* bound = Bound(attempt, now);
+    // Past the name's bound every attempt it covers waits out the hour, whatever its address.
+    if (bound && bound->failures >= limits_.accountFailuresPerHour) {
+      attempt.wait = bound->since + 3600 - now;
+      return attempt;
+    }
+    if ((attempt.wait = ClientWait(client, now)) > 0) return attempt;
+    // Attempts ahead that could spend what is left are judged first.
+    const bool crowded = (client.inFlight > 0 && client.failures + client.inFlight >= limits_.freeFailures) ||
+                         (bound && bound->inFlight > 0 &&
+                          bound->failures + bound->inFlight >= limits_.accountFailuresPerHour);
+    if (!crowded) {
+      ++client.inFlight;
+      if (bound) ++bound->inFlight;
+      return attempt;
+    }
+    if (judged_.wait_until(lock, deadline) == std::cv_status::timeout) {
+      attempt.wait = limits_.firstWait;
+      return attempt;
+    }
   }
 }
 
-void LoginThrottle::Failed(const std::string& name, const std::string& address) {
-  const uint64_t pairKey = Key(name, address), accountKey = Key(name, {});
+void LoginThrottle::Failed(const Attempt& attempt) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const double now = clock_();
-    Record& pair = pairs_.Take(pairKey, now, limits_.forgetAfter);
-    Record& account = accounts_.Take(accountKey, now, limits_.forgetAfter);
-    Age(pair, account, now);
-    pair.inFlight = std::max(0, pair.inFlight - 1);
-    account.inFlight = std::max(0, account.inFlight - 1);
-    ++pair.failures;
-    pair.last = now;
-    if (!Known(accountKey, pairKey)) {
-      if (account.failures++ == 0) account.since = now;
-      account.last = now;
+    Record& client = Client(attempt, now);
+    client.inFlight = std::max(0, client.inFlight - 1);
+    ++client.failures;
+    client.last = now;
+    if (Record* bound = Bound(attempt, now)) {
+      bound->inFlight = std::max(0, bound->inFlight - 1);
+      if (bound->failures++ == 0) bound->since = now;
+      bound->last = now;
     }
   }
   judged_.notify_all();
 }
 
-void LoginThrottle::Succeeded(const std::string& name, const std::string& address) {
-  const uint64_t pairKey = Key(name, address), accountKey = Key(name, {});
+void LoginThrottle::Succeeded(const Attempt& attempt) {
   std::string known;
   unsigned long long generation = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const double now = clock_();
-    Record& pair = pairs_.Take(pairKey, now, limits_.forgetAfter);
-    pair.inFlight = std::max(0, pair.inFlight - 1);
-    pair.failures = 0;
-    if (Remember(accountKey, pairKey, now) && keepKnown_) {
+    // Her client starts afresh: her token's, else her address's failures (a token's right
+    // password leaves those of others at her address as they are).
+    Record& client = Client(attempt, now);
+    client.inFlight = std::max(0, client.inFlight - 1);
+    client.failures = 0;
+    if (Record* bound = Bound(attempt, now)) bound->inFlight = std::max(0, bound->inFlight - 1);
+    if (Remember(attempt.account, attempt.address, now) && keepKnown_) {
       known = KnownText();
       generation = ++knownGeneration_;
     }
-    if (Record* account = accounts_.Find(accountKey)) account->inFlight = std::max(0, account->inFlight - 1);
   }
   judged_.notify_all();
   // On the disk before her answer leaves: a restart right after it knows her address.

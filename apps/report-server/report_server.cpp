@@ -54,6 +54,7 @@ ReportServer::ReportServer(const Options& options)
       store_(std::make_unique<Store>(options.root)),
       sessions_(options.sessionIdleSeconds, options.maxSessions, options.maxAccountSessions),
       throttle_(options.throttle, nullptr, options.root + "/known_addresses"),
+      devices_(options.root + "/device_key"),
       partUploads_(options.root),
       skins_(options.root + "/skins", options.skinBytes) {
   GuardSettings guard;

@@ -16,6 +16,7 @@
 #include "data_locks.h"
 #include "jobs.h"
 #include "latest_figures.h"
+#include "device_tokens.h"
 #include "login_throttle.h"
 #include "part_uploads.h"
 #include "reply_pairs.h"
@@ -227,6 +228,7 @@ class ReportServer {
   CellFileParts cellFileParts_;
   Sessions sessions_;
   LoginThrottle throttle_;
+  DeviceTokens devices_;
   PartUploads partUploads_;
   SharedFiles skins_;
   BalanceRuns balanceRuns_;

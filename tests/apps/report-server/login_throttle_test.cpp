@@ -1,6 +1,6 @@
-// Wrong passwords slowed per account name and address together, with an hourly bound per name
-// that strangers cannot turn against its owner: the throttle on its own clock, and through the
-// server's login paths.
+// Wrong passwords slowed per account name and client (a device token, else an address), with an
+// hourly bound per name for clients without a token that no number of addresses widens: the
+// throttle on its own clock, and through the server's login paths.
 #include "login_throttle.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "apps/report-server/report_server_fixture.h"
+#include "server_files.h"
 
 namespace report_server::testing {
 namespace {
@@ -25,10 +26,27 @@ ThrottleLimits Limits(int freeFailures, int perHour = 100, size_t records = 1000
   return limits;
 }
 
+// The wait of an attempt, 0 when it was admitted; an admitted one is judged as right or wrong.
+double Try(LoginThrottle& throttle, const std::string& name, const std::string& address, bool right,
+           const std::string& token = {}) {
+  const LoginThrottle::Attempt attempt = throttle.Admit(name, address, token);
+  if (attempt.wait > 0) return attempt.wait;
+  if (right) throttle.Succeeded(attempt);
+  else throttle.Failed(attempt);
+  return 0;
+}
+double Wait(LoginThrottle& throttle, const std::string& name, const std::string& address, const std::string& token = {}) {
+  return Try(throttle, name, address, false, token);
+}
+
 // An admitted attempt with a wrong password.
-void Fail(LoginThrottle& throttle, const std::string& name, const std::string& address) {
-  ASSERT_EQ(throttle.Admit(name, address), 0) << name << " from " << address;
-  throttle.Failed(name, address);
+void Fail(LoginThrottle& throttle, const std::string& name, const std::string& address, const std::string& token = {}) {
+  ASSERT_EQ(Try(throttle, name, address, false, token), 0) << name << " from " << address;
+}
+// An admitted attempt with the right password.
+void Succeed(LoginThrottle& throttle, const std::string& name, const std::string& address,
+             const std::string& token = {}) {
+  ASSERT_EQ(Try(throttle, name, address, true, token), 0) << name << " from " << address;
 }
 
 TEST(LoginThrottle, WaitsDoubleAfterTheFreeFailuresAndARightPasswordStartsAfresh) {
@@ -37,137 +55,148 @@ TEST(LoginThrottle, WaitsDoubleAfterTheFreeFailuresAndARightPasswordStartsAfresh
   LoginThrottle throttle(limits, [&] { return now; });
   for (int i = 0; i < 3; ++i) Fail(throttle, "u1", "a");
   // Refused while it must wait, and counted for nothing: the wait stays as it was.
-  EXPECT_DOUBLE_EQ(throttle.Admit("u1", "a"), 1);
-  EXPECT_DOUBLE_EQ(throttle.Admit("u1", "a"), 1);
+  EXPECT_DOUBLE_EQ(Wait(throttle, "u1", "a"), 1);
+  EXPECT_DOUBLE_EQ(Wait(throttle, "u1", "a"), 1);
   now = 0.5;
-  EXPECT_DOUBLE_EQ(throttle.Admit("u1", "a"), 0.5);
+  EXPECT_DOUBLE_EQ(Wait(throttle, "u1", "a"), 0.5);
   now = 1;
   Fail(throttle, "u1", "a");
-  EXPECT_DOUBLE_EQ(throttle.Admit("u1", "a"), 2);
+  EXPECT_DOUBLE_EQ(Wait(throttle, "u1", "a"), 2);
   now = 3;
   Fail(throttle, "u1", "a");
-  EXPECT_DOUBLE_EQ(throttle.Admit("u1", "a"), 4);
+  EXPECT_DOUBLE_EQ(Wait(throttle, "u1", "a"), 4);
   now = 7;
-  ASSERT_EQ(throttle.Admit("u1", "a"), 0);
-  throttle.Succeeded("u1", "a");
-  EXPECT_EQ(throttle.Admit("u1", "a"), 0);
-  throttle.Succeeded("u1", "a");
+  Succeed(throttle, "u1", "a");
+  Succeed(throttle, "u1", "a");
   // Failures quiet for the forgetting time are forgotten.
   for (int i = 0; i < 3; ++i) Fail(throttle, "u3", "a");
-  EXPECT_GT(throttle.Admit("u3", "a"), 0);
+  EXPECT_GT(Wait(throttle, "u3", "a"), 0);
   now += limits.forgetAfter;
-  EXPECT_EQ(throttle.Admit("u3", "a"), 0);
+  Succeed(throttle, "u3", "a");
 }
 
-// Failures hold back only their own name at their own address: not the name elsewhere, not
-// another name (however many names that are no account were tried), whatever the count.
+// Failures hold back only their own name: not another name (however many names that are no
+// account were tried), and at another address only once the name's bound is spent.
 TEST(LoginThrottle, FailuresHoldBackOnlyTheirNameAtTheirAddress) {
   double now = 0;
   LoginThrottle throttle(Limits(5, 100, 64), [&] { return now; });
   for (int i = 0; i < 5; ++i) Fail(throttle, "a1", "attacker");
-  EXPECT_GT(throttle.Admit("a1", "attacker"), 0);
-  EXPECT_EQ(throttle.Admit("a1", "owner"), 0);
-  throttle.Succeeded("a1", "owner");
+  EXPECT_GT(Wait(throttle, "a1", "attacker"), 0);
+  Succeed(throttle, "a1", "owner");
   // Thousands of names that are no account, from the owner's address too, in a small table.
   for (int i = 0; i < 3000; ++i) Fail(throttle, "nobody" + std::to_string(i), i % 2 ? "owner" : "attacker");
-  EXPECT_EQ(throttle.Admit("b2", "owner"), 0);
-  throttle.Succeeded("b2", "owner");
-  EXPECT_EQ(throttle.Admit("a1", "owner"), 0);
-  throttle.Succeeded("a1", "owner");
+  Succeed(throttle, "b2", "owner");
+  Succeed(throttle, "a1", "owner");
   // The flood gave the attacker no free guesses back: its record was worth keeping.
-  EXPECT_GT(throttle.Admit("a1", "attacker"), 0);
+  EXPECT_GT(Wait(throttle, "a1", "attacker"), 0);
 }
 
-// Past the hourly bound of failures from addresses a name never logged in from, each such
-// address has one free failure left and then waits, never longer than the longest wait: no
-// address is locked out for the hour. The owner's known address keeps its free failures.
-TEST(LoginThrottle, PastTheHourlyBoundStrangersAreSlowedAndNobodyIsLockedOut) {
+// A stranger without a token tries her password from as many addresses as he likes, one try
+// from each every second for two hours: 100 are checked an hour, whatever the addresses; then
+// every new address, and each one he used, waits until the hour is over. Her desk (where she
+// logged in before) and her device token are heard all the while.
+TEST(LoginThrottle, NoNumberOfAddressesWidensTheBoundOfANameWithoutAToken) {
   double now = 0;
   const ThrottleLimits limits = Limits(5, 100);
   LoginThrottle throttle(limits, [&] { return now; });
-  ASSERT_EQ(throttle.Admit("a1", "office"), 0);
-  throttle.Succeeded("a1", "office");
-  for (int i = 0; i < 100; ++i) Fail(throttle, "a1", "bot" + std::to_string(i));
-  now = 60;
-  // A fresh address is heard; after one failure it waits, as a bot's address does.
-  ASSERT_NO_FATAL_FAILURE(Fail(throttle, "a1", "fresh"));
-  EXPECT_DOUBLE_EQ(throttle.Admit("a1", "fresh"), limits.firstWait);
-  Fail(throttle, "a1", "bot0");
-  EXPECT_GT(throttle.Admit("a1", "bot0"), 0);
-  EXPECT_EQ(throttle.Admit("b2", "fresh"), 0);
-  throttle.Succeeded("b2", "fresh");
-  // Whatever the count, no wait is longer than the longest.
-  for (int i = 0; i < 40; ++i) {
-    const double wait = throttle.Admit("a1", "fresh");
-    ASSERT_GT(wait, 0) << i;
-    ASSERT_LE(wait, limits.longestWait) << i;
-    now += wait;
-    ASSERT_NO_FATAL_FAILURE(Fail(throttle, "a1", "fresh"));
-  }
-  // The known address: its free failures, then it waits too.
-  for (int i = 0; i < 5; ++i) Fail(throttle, "a1", "office");
-  EXPECT_GT(throttle.Admit("a1", "office"), 0);
+  Succeed(throttle, "a1", "desk");
+  int checked = 0, address = 0;
+  for (; now < 3600; now += 1)
+    if (Wait(throttle, "a1", "bot" + std::to_string(address++)) == 0) ++checked;
+  EXPECT_EQ(checked, 100);
+  // The hour of the bound began with the first failure.
+  now = 2000;
+  EXPECT_DOUBLE_EQ(Wait(throttle, "a1", "fresh"), 1600);
+  EXPECT_DOUBLE_EQ(Wait(throttle, "a1", "bot0"), 1600);
+  Succeed(throttle, "a1", "desk");
+  Succeed(throttle, "a1", "cafe", "her-token");
+  // Another name is none of it.
+  Succeed(throttle, "b2", "fresh");
+  for (now = 3600, checked = 0; now < 7200; now += 1)
+    if (Wait(throttle, "a1", "bot" + std::to_string(address++)) == 0) ++checked;
+  EXPECT_EQ(checked, 100);
 }
 
 // Strangers spend the hourly bound, and a colleague behind her router fails her password each
-// time the wait runs out, for two hours: at her desk she is told at most the longest wait at any
-// moment, and the failures at her known address spend nothing of the hourly bound (once the
-// strangers' hour is over, another of her addresses has its free failures).
-TEST(LoginThrottle, FailuresAtAKnownAddressHoldItBackAShortWaitAtMost) {
+// time the wait runs out, for two hours: at her desk without her token she is told at most the
+// longest wait at any moment (an address where she logged in before has a bound of its own),
+// with it she is heard at once every time; once the strangers' hour is over, another of her
+// addresses has its free failures.
+TEST(LoginThrottle, AStrangerAtHerAddressNeverHoldsBackHerToken) {
   double now = 0;
   const ThrottleLimits limits = Limits(5, 100);
   LoginThrottle throttle(limits, [&] { return now; });
-  ASSERT_EQ(throttle.Admit("a1", "router"), 0);
-  throttle.Succeeded("a1", "router");
+  Succeed(throttle, "a1", "router");
   for (int i = 0; i < 100; ++i) Fail(throttle, "a1", "bot" + std::to_string(i));
   while (now < 7200) {
-    if (const double wait = throttle.Admit("a1", "router"); wait > 0) {
+    ASSERT_NO_FATAL_FAILURE(Succeed(throttle, "a1", "router", "her-token")) << now;
+    if (const double wait = Wait(throttle, "a1", "router"); wait > 0) {
       ASSERT_LE(wait, limits.longestWait) << now;
       now += wait;
-      continue;
     }
-    throttle.Failed("a1", "router");
   }
   for (int i = 0; i < 4; ++i) Fail(throttle, "a1", "home");
-  ASSERT_EQ(throttle.Admit("a1", "home"), 0);
-  throttle.Succeeded("a1", "home");
+  Succeed(throttle, "a1", "home");
 }
 
-// Known addresses are kept in the file and outlast the throttle (a restart of the server); a
-// damaged file leaves every address unknown until the next right password writes it anew.
+// A token's own failures slow it as an address's would, and past tokenFailures it is locked on
+// its own: it counts as none (its attempts go by their address) until its failures are
+// forgotten; her other device's token is heard all the while.
+TEST(LoginThrottle, ATokenIsSlowedAndLockedByItsOwnFailuresOnly) {
+  double now = 0;
+  const ThrottleLimits limits = Limits(5, 100);
+  LoginThrottle throttle(limits, [&] { return now; });
+  for (int i = 0; i < 100; ++i) Fail(throttle, "a1", "bot" + std::to_string(i));
+  for (int i = 0; i < 5; ++i) Fail(throttle, "a1", "stolen", "laptop");
+  EXPECT_DOUBLE_EQ(Wait(throttle, "a1", "stolen", "laptop"), 1);
+  for (int failures = 5; failures < limits.tokenFailures; ++failures) {
+    now += Wait(throttle, "a1", "stolen", "laptop");
+    Fail(throttle, "a1", "stolen", "laptop");
+  }
+  now += limits.longestWait;
+  // Locked: heard as the address it comes from, whose name's bound strangers spent.
+  EXPECT_GT(Wait(throttle, "a1", "stolen", "laptop"), limits.longestWait);
+  Succeed(throttle, "a1", "stolen", "desktop");
+  now += limits.forgetAfter;
+  Succeed(throttle, "a1", "stolen", "laptop");
+}
+
+// Known addresses are kept in the file and outlast the throttle (a restart of the server), the
+// key of their hashes beside it and never in it; a damaged file leaves every address unknown
+// until the next right password writes it anew.
 TEST(LoginThrottle, KnownAddressesOutlastARestart) {
   const std::string folder = ::testing::TempDir() + "/known_addresses_" + std::to_string(getpid());
+  std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string file = folder + "/known";
   const ThrottleLimits limits = Limits(5, 100);
   double now = 0;
-  // After the bound is spent by strangers, a name gets its free failures only where it is known.
+  // After strangers spend the name's bound, it is heard only where it is known.
   int bots = 0;
   auto freeFailuresAt = [&](LoginThrottle& throttle, const std::string& address) {
-    for (int i = 0; i < 100; ++i) Fail(throttle, "a1", "bot" + std::to_string(bots++));
-    int failures = 0;
-    while (failures < 10 && throttle.Admit("a1", address) == 0) {
-      throttle.Failed("a1", address);
-      ++failures;
+    while (Wait(throttle, "a1", "bot" + std::to_string(bots++)) == 0) {
     }
+    int failures = 0;
+    while (failures < 10 && Wait(throttle, "a1", address) == 0) ++failures;
     return failures;
   };
   {
     LoginThrottle first(limits, [&] { return now; }, file);
-    ASSERT_EQ(first.Admit("a1", "office"), 0);
-    first.Succeeded("a1", "office");
+    Succeed(first, "a1", "office");
   }
+  const std::string key = ReadFile(file + "_key");
+  ASSERT_EQ(key.size(), 33u);
+  EXPECT_EQ(ReadFile(file).find(key.substr(0, 32)), std::string::npos);
   {
     LoginThrottle restarted(limits, [&] { return now; }, file);
     EXPECT_EQ(freeFailuresAt(restarted, "office"), 5);
-    EXPECT_EQ(freeFailuresAt(restarted, "elsewhere"), 1);
+    EXPECT_EQ(freeFailuresAt(restarted, "elsewhere"), 0);
   }
   std::filesystem::resize_file(file, 20);
   {
     LoginThrottle damaged(limits, [&] { return now; }, file);
-    EXPECT_EQ(freeFailuresAt(damaged, "office"), 1);
-    ASSERT_EQ(damaged.Admit("a1", "desk"), 0);
-    damaged.Succeeded("a1", "desk");
+    Succeed(damaged, "a1", "desk");
+    EXPECT_EQ(freeFailuresAt(damaged, "office"), 0);
   }
   {
     LoginThrottle mended(limits, [&] { return now; }, file);
@@ -183,22 +212,16 @@ TEST(LoginThrottle, AKnownAddressIsNeverGivenUpForOthers) {
   double now = 0;
   LoginThrottle throttle(Limits(5, 100), [&] { return now; });
   constexpr int kOwners = 50;
-  for (int i = 0; i < kOwners; ++i) {
-    ASSERT_EQ(throttle.Admit("owner" + std::to_string(i), "office" + std::to_string(i)), 0);
-    throttle.Succeeded("owner" + std::to_string(i), "office" + std::to_string(i));
-  }
+  for (int i = 0; i < kOwners; ++i) Succeed(throttle, "owner" + std::to_string(i), "office" + std::to_string(i));
   for (int i = 0; i < 100000; ++i) {
     now += 0.001;
-    const std::string name = "user" + std::to_string(i % 1000), address = "host" + std::to_string(i);
-    ASSERT_EQ(throttle.Admit(name, address), 0) << name << " from " << address;
-    throttle.Succeeded(name, address);
+    Succeed(throttle, "user" + std::to_string(i % 1000), "host" + std::to_string(i));
   }
   for (int i = 0; i < kOwners; ++i) {
     const std::string owner = "owner" + std::to_string(i);
     for (int bot = 0; bot < 100; ++bot) Fail(throttle, owner, "bot" + std::to_string(bot));
-    EXPECT_GT(throttle.Admit(owner, "bot0"), 0);
-    ASSERT_EQ(throttle.Admit(owner, "office" + std::to_string(i)), 0) << owner;
-    throttle.Succeeded(owner, "office" + std::to_string(i));
+    EXPECT_GT(Wait(throttle, owner, "bot0"), 0);
+    Succeed(throttle, owner, "office" + std::to_string(i));
   }
 }
 
@@ -210,18 +233,23 @@ TEST(LoginThrottle, AttemptsAtOnceAreJudgedInTurn) {
   std::vector<std::thread> logins;
   for (int i = 0; i < 16; ++i)
     logins.emplace_back([&] {
-      if (throttle.Admit("a1", "office") == 0) {
+      const LoginThrottle::Attempt attempt = throttle.Admit("a1", "office");
+      if (attempt.wait == 0) {
         ++admitted;
-        throttle.Succeeded("a1", "office");
+        throttle.Succeeded(attempt);
       }
     });
   for (std::thread& t : logins) t.join();
   EXPECT_EQ(admitted, 16);
   // Three wrong ones in flight: a fourth waits for their judgement and is then refused.
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(throttle.Admit("b2", "bot"), 0);
+  std::vector<LoginThrottle::Attempt> inFlight;
+  for (int i = 0; i < 3; ++i) {
+    inFlight.push_back(throttle.Admit("b2", "bot"));
+    ASSERT_EQ(inFlight.back().wait, 0);
+  }
   std::atomic<double> fourth{-1};
-  std::thread late([&] { fourth = throttle.Admit("b2", "bot"); });
-  for (int i = 0; i < 3; ++i) throttle.Failed("b2", "bot");
+  std::thread late([&] { fourth = throttle.Admit("b2", "bot").wait; });
+  for (const LoginThrottle::Attempt& attempt : inFlight) throttle.Failed(attempt);
   late.join();
   EXPECT_GT(fourth, 0);
 }
