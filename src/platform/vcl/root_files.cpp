@@ -54,11 +54,18 @@ bool TryReadRootFile(std::string_view fileName, std::string* bytes) {
   return ok;
 }
 
-void WriteRootFile(std::string_view fileName, std::string_view bytes) {
-  const std::string local = text::LocalPath(fileName), below = text::BelowRoot(local);
-  if (below.empty()) return WriteFileBytes(fileName, bytes);
-  const int root = text::HeldRootFolder();
-  if (root < 0) RaiseWriteError(fileName, errno ? errno : EIO);
+namespace {
+
+// WriteRootFile's work, the new file's permission bits the old one's, else 0666 less the umask;
+// private: 0600 whatever they were.
+void WriteBelowRoot(std::string_view fileName, std::string_view bytes, bool privately) {
+  const std::string local = text::LocalPath(fileName);
+  std::string below = text::BelowRoot(local);
+  if (below.empty() && !privately) return WriteFileBytes(fileName, bytes);
+  // A private file elsewhere is reached by its name.
+  const int root = below.empty() ? AT_FDCWD : text::HeldRootFolder();
+  if (below.empty()) below = local;
+  if (root < 0 && root != AT_FDCWD) RaiseWriteError(fileName, errno ? errno : EIO);
   if (!reach::MayWrite(local)) RaiseWriteError(fileName, EACCES);
   const size_t slash = below.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : below.substr(0, slash);
@@ -67,9 +74,11 @@ void WriteRootFile(std::string_view fileName, std::string_view bytes) {
   struct stat old;
   const bool existed = ::fstatat(root, below.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (existed && S_ISDIR(old.st_mode)) RaiseWriteError(fileName, EISDIR);
-  const int fd = ::openat(root, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = ::openat(root, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          privately ? 0600 : 0666);
   if (fd < 0) RaiseWriteError(fileName, errno);
-  if (existed) ::fchmod(fd, old.st_mode & 07777);
+  if (privately) ::fchmod(fd, 0600);
+  else if (existed) ::fchmod(fd, old.st_mode & 07777);
   // The bytes reach the disk before the rename, the folder's new entry after it.
   const bool written = WriteAll(fd, bytes) && SyncOpenFile(fd);
   const int error = errno ? errno : EIO;
@@ -85,5 +94,11 @@ void WriteRootFile(std::string_view fileName, std::string_view bytes) {
     ::close(dir);
   }
 }
+
+}  // namespace
+
+void WriteRootFile(std::string_view fileName, std::string_view bytes) { WriteBelowRoot(fileName, bytes, false); }
+
+void WritePrivateRootFile(std::string_view fileName, std::string_view bytes) { WriteBelowRoot(fileName, bytes, true); }
 
 }  // namespace vcl

@@ -13,5 +13,7 @@ bool TryReadRootFile(std::string_view fileName, std::string* bytes);
 // Writes the bytes beside the file and renames the new file over it, keeping an existing file's
 // permission bits; raises EFCreateError "无法写入文件"path"：reason" on failure.
 void WriteRootFile(std::string_view fileName, std::string_view bytes);
+// The same for a file only its owner may read or write (0600), whatever the old one's bits.
+void WritePrivateRootFile(std::string_view fileName, std::string_view bytes);
 
 }  // namespace vcl
