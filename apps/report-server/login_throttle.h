@@ -43,13 +43,13 @@
 namespace report_server {
 
 struct ThrottleLimits {
-  int freeFailures = 5;      // free failures of a name from one address
+  int freeFailures = 5;      // free failures of a name from one client (token or address)
   double firstWait = 1;      // seconds after the first failure past the free ones
   double longestWait = 60;
   double forgetAfter = 3600;  // failures this old are forgotten
   int accountFailuresPerHour = 100;  // of a name from clients without a token, known or not
   int tokenFailures = 10;             // failures that lock a device token
-  size_t maxRecords = 100000;  // records of names with addresses, and of names
+  size_t maxRecords = 100000;  // records of names with addresses, with tokens, and of names
   size_t knownPerName = 64;    // known addresses kept per name
   double longestQueue = 20;    // seconds an attempt waits for those in flight ahead of it
 };
