@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <string_view>
+
 #include "random_ids.h"
 #include "server_secrets.h"
 

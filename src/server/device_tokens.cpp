@@ -3,8 +3,6 @@
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <tuple>
-#include <utility>
 
 #include "core/plugin_folder.h"
 #include "platform/vcl/root_files.h"
