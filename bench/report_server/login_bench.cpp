@@ -32,15 +32,12 @@ BENCHMARK(BM_UnknownAccount)->Unit(benchmark::kMillisecond);
 void BM_ThrottleFailure(benchmark::State& state) {
   double now = 0;
   report_server::LoginThrottle throttle(report_server::ThrottleLimits{}, [&] { return now; });
-  for (long i = 0; i < state.range(0); ++i) {
-    throttle.Admit("name" + std::to_string(i), "address");
-    throttle.Failed("name" + std::to_string(i), "address");
-  }
+  for (long i = 0; i < state.range(0); ++i) throttle.Failed(throttle.Admit("name" + std::to_string(i), "address"));
   long next = state.range(0);
   for (auto _ : state) {
-    const std::string name = "name" + std::to_string(next++);
-    benchmark::DoNotOptimize(throttle.Admit(name, "address"));
-    throttle.Failed(name, "address");
+    const report_server::LoginThrottle::Attempt attempt = throttle.Admit("name" + std::to_string(next++), "address");
+    benchmark::DoNotOptimize(attempt);
+    throttle.Failed(attempt);
   }
 }
 BENCHMARK(BM_ThrottleFailure)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
