@@ -34,11 +34,13 @@ namespace tw::server {
 struct TRpLoadDataPackage::PackageCell {
   std::string name;
   char type = ' ';
-  int length = 0, decimals = 0, id = 0;
-  // The task's data cell of the same name: values go by name, so that a report whose ids
-  // were renumbered or swapped since the package was made never gets them crossed.
-  int mapped = -1;        // its index, -1 when the report has no cell of this name
+  int length = 0, decimals = 0, id = 0;  // id 0: the package does not tell it
+  // The task's data cell the value was typed for: the one of the same data id where the package
+  // and the report tell ids (a cell renamed or moved since is followed; one whose id is gone
+  // takes nothing), else the one of the same name.
+  int mapped = -1;        // its index, -1 when the report has no such cell
   bool twice = false;     // an earlier entry names the same cell: that one's value is loaded
+  std::string target;     // its name
   std::string field;      // its record-set field (its own name or DBFieldName)
 };
 
@@ -178,7 +180,8 @@ bool IsPlainFileName(std::string_view name) {
 }
 
 // Whether a value written for a cell of type `from` still means the same in a cell of type
-// `to`: numbers stay numbers, a text or memo takes any value but a file, a file stays a file.
+// `to`: numbers stay numbers, memos memos, files files; any other change of type is another
+// cell (a figure in a text cell reads as a phone number, a date as an amount).
 bool TypeCarries(char from, char to) {
   auto kind = [](char t) {
     switch (t) {
@@ -188,9 +191,21 @@ bool TypeCarries(char from, char to) {
       default: return t;
     }
   };
-  if (kind(from) == kind(to)) return true;
-  return (kind(to) == 'C' || kind(to) == 'M') && kind(from) != 'F';
+  return kind(from) == kind(to);
 }
+
+// The index of the report's data cell of the id, or of the name; -1 for none.
+int IndexOfId(model::IReport& report, int id) {
+  for (int k = 0, count = report.getDataCellCount(); k < count; ++k)
+    if (report.getDataCellInfoByIndex(k).id == id) return k;
+  return -1;
+}
+int IndexOfName(model::IReport& report, const std::string& name) {
+  for (int k = 0, count = report.getDataCellCount(); k < count; ++k)
+    if (text::AnsiSameText(report.getDataCellInfoByIndex(k).name, name)) return k;
+  return -1;
+}
+
 
 // Why a value was not loaded: the report lacks its cell, the package named the cell before, or
 // the cell's type changed.
@@ -325,7 +340,8 @@ void TRpLoadDataPackage::ReadStructureBlock(TPackageText& text) {
     for (const std::string& entry : parts) {
       std::vector<std::string> p;
       core::SplitToArray(&p, entry, "/");
-      if (p.size() < 4 || p[1].empty()) {
+      // A package made before ids were written names three parts.
+      if (p.size() < 3 || p[1].empty()) {
         readable = false;
         break;
       }
@@ -341,7 +357,7 @@ void TRpLoadDataPackage::ReadStructureBlock(TPackageText& text) {
       try {
         c.length = std::stoi(length);
         c.decimals = decimals.empty() ? 0 : std::stoi(decimals);
-        c.id = std::stoi(p[3]);
+        c.id = p.size() > 3 ? std::stoi(p[3]) : 0;
       } catch (const std::exception&) {
         readable = false;
         break;
@@ -390,23 +406,24 @@ void TRpLoadDataPackage::CheckStructures() {
                     : "当前任务中没有数据包中的" + s.name + "表,该表的数据没有装入!");
       continue;
     }
+    // Known by their data ids where the package tells one for each cell and the report's cells
+    // have them; a package made before ids were written goes by name.
+    const bool byId = std::all_of(s.cells.begin(), s.cells.end(), [](const Structure::Cell& c) { return c.id > 0; }) &&
+                      IndexOfId(*s.report, 0) < 0;
     std::set<int> taken;
     for (Structure::Cell& c : s.cells) {
-      model::TRpDataCellInfo info;
       c.mapped = -1;
       c.twice = false;
-      if (!s.report->getDataCellInfoByName(c.name, &info)) continue;
-      c.field = info.cell ? info.cell->GetDbFieldName() : c.name;
-      int count = s.report->getDataCellCount();
-      for (int k = 0; k < count; ++k)
-        if (s.report->getDataCellInfoByIndex(k).id == info.id) {
-          c.mapped = k;
-          break;
-        }
-      if (c.mapped >= 0 && !taken.insert(c.mapped).second) {
-        c.mapped = -1;
+      const int k = byId ? IndexOfId(*s.report, c.id) : IndexOfName(*s.report, c.name);
+      if (k < 0) continue;
+      if (!taken.insert(k).second) {
         c.twice = true;
+        continue;
       }
+      const model::TRpDataCellInfo info = s.report->getDataCellInfoByIndex(k);
+      c.mapped = k;
+      c.target = info.name;
+      c.field = info.cell ? info.cell->GetDbFieldName() : info.name;
     }
   }
 }
@@ -417,7 +434,8 @@ bool TRpLoadDataPackage::SameCells(Structure& s) {
   for (size_t k = 0; k < s.cells.size(); ++k) {
     const Structure::Cell& c = s.cells[k];
     model::TRpDataCellInfo info = s.report->getDataCellInfoByIndex(static_cast<int>(k));
-    if (!text::AnsiSameText(c.name, info.name) || c.type != info.dataType || c.id != info.id) return false;
+    // An id the package does not tell (one made before ids were written) is no difference.
+    if (!text::AnsiSameText(c.name, info.name) || c.type != info.dataType || (c.id > 0 && c.id != info.id)) return false;
   }
   return true;
 }
@@ -526,7 +544,8 @@ void TRpLoadDataPackage::ReadCellElements(TPackageText& text, ReportElement* ele
     }
     // The element is read as it was written: for the package's own type of the cell.
     model::TRpDataCellInfo info;
-    if (const Structure::Cell* entry = element->structure->Entry(cell.name)) cell.type = entry->type;
+    const Structure::Cell* entry = element->structure->Entry(cell.name);
+    if (entry) cell.type = entry->type;
     else if (element->structure->report->getDataCellInfoByName(cell.name, &info)) cell.type = info.dataType;
     cell.fileCell = IsFileCellType(cell.type);
     if (cell.fileCell) {
@@ -537,7 +556,8 @@ void TRpLoadDataPackage::ReadCellElements(TPackageText& text, ReportElement* ele
       if (cell.hasContent && (cell.length < 0 ||
                               !text.ReadBytes(static_cast<size_t>(cell.length), &cell.bytes)))
         Malformed();
-      if (cell.hasContent && !cell.bytes.empty() && IsZippedFileCell(*element->structure->report, cell.name))
+      if (cell.hasContent && !cell.bytes.empty() &&
+          IsZippedFileCell(*element->structure->report, entry ? entry->target : cell.name))
         CheckZippedContent(cell.bytes);
     } else if (cell.length < 0) {
       std::string joined;
@@ -582,17 +602,19 @@ void TRpLoadDataPackage::ApplyUnit(Unit& unit) {
 bool TRpLoadDataPackage::PassValue(Unit& unit, ReportElement& element, const PackageCell* entry,
                                    const std::string& cell, std::string* value) {
   Structure& s = *element.structure;
-  const std::string place = s.name + "->" + cell;
+  // Named as the package names it: the cell she typed it in.
+  const std::string place = s.name + "->" + (entry ? entry->name : cell);
   if (entry && entry->mapped < 0) {
     if (!value->empty()) NoteValue(unit, place, *value, entry->twice ? kNamedTwice : kNoSuchCell);
     return false;
   }
+  const std::string& target = entry ? entry->target : cell;
   bool skip = false;
-  if (OnValue) OnValue(unit.bbq, &skip, value, -1, cell, s.name, unit.type, unit.id);
+  if (OnValue) OnValue(unit.bbq, &skip, value, -1, target, s.name, unit.type, unit.id);
   if (skip || value->empty()) return !skip;
   // A value the cell cannot hold keeps the cell's old value, as on every other road in; a text
   // too long is cut on a whole character, as a workbook import cuts it.
-  const model::TValueShape& shape = *s.ShapeOf(cell);
+  const model::TValueShape& shape = *s.ShapeOf(target);
   if (entry && !TypeCarries(entry->type, shape.type)) {
     NoteValue(unit, place, *value, TypeChanged(entry->type, shape.type));
     return false;
@@ -665,14 +687,16 @@ void TRpLoadDataPackage::ApplyCellElement(Unit& unit, ReportElement& element, Ce
   model::TRpDataCellInfo info;
   const std::string place = s.name + "->" + cell.name;
   const std::string shown = cell.fileCell ? GetAttr(cell.attrs, "filename", "") : cell.bytes;
-  if (!report.getDataCellInfoByName(cell.name, &info)) {
-    if (!shown.empty()) NoteValue(unit, place, shown, kNoSuchCell);
+  // The cell the content was written for, as the structure maps it.
+  const PackageCell* entry = s.Entry(cell.name);
+  const std::string target = entry ? entry->target : cell.name;
+  if ((entry && entry->mapped < 0) || !report.getDataCellInfoByName(target, &info)) {
+    if (!shown.empty()) NoteValue(unit, place, shown, entry && entry->twice ? kNamedTwice : kNoSuchCell);
     return;
   }
   if (!cell.fileCell) {
     // A memo's content passes as every value does: the cell's lock, type and length.
-    if (PassValue(unit, element, s.Entry(cell.name), cell.name, &cell.bytes))
-      data.setStringByName(cell.name, cell.bytes);
+    if (PassValue(unit, element, entry, target, &cell.bytes)) data.setStringByName(target, cell.bytes);
     return;
   }
   if (!IsFileCellType(info.dataType)) {
@@ -683,10 +707,10 @@ void TRpLoadDataPackage::ApplyCellElement(Unit& unit, ReportElement& element, Ce
   for (const char* key : {"name", "length", "hascontent"})
     core::ExtractValue(&attrs, key, " ", "=");
   std::string stored = AttrsToStoredValue(attrs);
-  data.setStringByName(cell.name, stored);
+  data.setStringByName(target, stored);
   if (stored.empty()) return;
   core::Ref<model::IReportDraw> draw = report.getDraw();
-  core::Ref<model::IContextCell> context = draw ? draw->getContextCellByName(cell.name) : nullptr;
+  core::Ref<model::IContextCell> context = draw ? draw->getContextCellByName(target) : nullptr;
   if (!context) return;
   if (cell.length >= 0) context->setProperty("cellfilelength", std::to_string(cell.length));
   std::string detailField = context->getProperty("detailfield");
@@ -695,12 +719,12 @@ void TRpLoadDataPackage::ApplyCellElement(Unit& unit, ReportElement& element, Ce
   std::string folder = vcl::IncludeTrailingPathDelimiter(Task->getTaskdir()) + "data\\temp\\";
   core::ForceDir(vcl::ExcludeTrailingPathDelimiter(folder));
   std::string ext = vcl::ExtractFileExt(fileName);
-  std::string target =
+  std::string file =
       core::MakeUniqueFileName(folder, fileName.substr(0, fileName.size() - ext.size()), ext);
   // Without content the file comes by its own download, to this same place: the detail field
   // points there all the same, never at the sender's path.
-  if (cell.hasContent && !cell.bytes.empty()) WriteFileCellContent(cell.bytes, *context, folder, target);
-  data.setStringByName(detailField, "data\\temp\\" + vcl::ExtractFileName(target));
+  if (cell.hasContent && !cell.bytes.empty()) WriteFileCellContent(cell.bytes, *context, folder, file);
+  data.setStringByName(detailField, "data\\temp\\" + vcl::ExtractFileName(file));
 }
 
 void TRpLoadDataPackage::StoreRowValues(Unit& unit, ReportElement& element,

@@ -32,8 +32,9 @@ class TRpLoadDataPackage : public core::TTextLoader {
   using HeadCheck = std::function<void(TRpLoadDataPackage&, bool* cancel)>;
   // Asked for a report whose structure differs from the task's (its hash, or its cells' names,
   // types and ids) or that the task lacks (taskReport empty; the report is then left out).
-  // answer: 0 leave the report out, 1 load it (values go by cell name), 2 cancel the load;
-  // preset 1.
+  // answer: 0 leave the report out, 1 load it (each value goes to the cell of its data id, or
+  // of its name in a package that tells no ids; a cell gone or of another type takes nothing
+  // and is noted), 2 cancel the load; preset 1.
   using StructureQuestion = std::function<void(const std::string& packageReport,
                                                const std::string& taskReport, int* answer)>;
   using InfoRowQuestion = std::function<void(const std::string& id, const std::string& name,
@@ -114,8 +115,8 @@ class TRpLoadDataPackage : public core::TTextLoader {
                       const std::vector<std::string>& fields);
   void ApplyCellElement(Unit& unit, ReportElement& element, CellElement& cell,
                         model::IReportData& data);
-  // Whether the value goes into the cell: asks the value hook, then whether the cell (of the
-  // package entry's name, when the package lists it) takes the value; a text too long is cut.
+  // Whether the value goes into the cell: asks the value hook, then whether the cell (the one
+  // the package entry maps to, when the package lists it) takes the value; a text too long is cut.
   // Every value left out but by the hook is noted with its cell and reason.
   bool PassValue(Unit& unit, ReportElement& element, const PackageCell* entry,
                  const std::string& cell, std::string* value);

@@ -76,7 +76,7 @@ void TRpPlugInDataPackageLoader::AskStructure(const std::string& report, const s
   const core::Ref<model::IReport> shown = task_->getReportByName(taskReport);
   const std::string name = shown ? shown->getCaption() : std::string();
   const std::string text = "数据包中“" + (name.empty() ? report : name) + "”的结构与当前任务中的报表不同。\r\n"
-                           "是:按表元名称装入该表的数据(名称或类型不符的值不装入并记入日志)\r\n"
+                           "是:装入该表的数据(每个值装入填报它的表元，表元改名或移动了也随之装入；表元已删除或类型已改变的值不装入，装入后列出并记入日志)\r\n"
                            "否:不装入该表的数据\r\n取消:停止装入";
   switch (win::MessageBox(owner_, text.c_str(), "请确定", win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
     case win::IDYES: *answer = 1; break;

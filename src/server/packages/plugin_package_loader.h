@@ -2,8 +2,8 @@
 // TRpPlugInDataPackageLoader: loads a data package into the open task the way the plug-in
 // does: a package of another task or period loads only after the user confirms, only the
 // current unit's data is taken, a report whose structure changed since the package was made
-// loads (by cell name) only after the user agrees, and the names of the reports that received
-// data are recorded.
+// loads (each value into the cell it was typed for) only after the user agrees, and the names
+// of the reports that received data are recorded.
 #include <memory>
 #include <string>
 #include <vector>

@@ -349,14 +349,31 @@ TEST_F(DataPackageTest, ATextLongerThanTheCellKeepsLoadsCutOnAWholeCharacterAndI
   }
 }
 
-// A report changed since its package was made: every value goes to the cell of its own name
-// (ids renumbered or swapped cross nothing), and every value that cannot go there is noted with
-// its cell and why; cells the package does not name keep their values.
-TEST_F(DataPackageTest, AChangedReportGetsEachValueInItsOwnCellOrANote) {
+// A report changed since its package was made: every value goes to the cell of its data id (a
+// cell renamed or moved is followed), and every value that cannot go there (its cell gone, or of
+// another type) is noted with its cell and why; cells the package does not name keep their
+// values. A package made before ids were written goes by name.
+TEST_F(DataPackageTest, AChangedReportGetsEachValueInTheCellOfItsIdOrANote) {
   testing::FakeData& sent = source->Report("A").data;
   ASSERT_TRUE(sent.seekBbh(source->bbq, "0101", "0"));
   sent.setStringByName("V5", "99");
   Make("c:\\pk\\d.NDT", {kUnit1}, false);
+  // The same package as one made before ids were written: "name/type/length" entries.
+  std::string older = ReadLocal("c/pk/d.NDT");
+  ASSERT_NE(older.find("cells="), std::string::npos);
+  for (size_t cells = older.find("cells="); cells != std::string::npos; cells = older.find("cells=", cells + 1)) {
+    const size_t end = older.find("\r\n", cells);
+    const std::string line = older.substr(cells, end - cells);
+    std::string withoutIds;
+    for (size_t from = 0; from < line.size();) {
+      const size_t comma = std::min(line.find(',', from), line.size());
+      const std::string entry = line.substr(from, comma - from);
+      withoutIds += (from ? "," : "") + entry.substr(0, entry.rfind('/'));
+      from = comma + 1;
+    }
+    older.replace(cells, end - cells, withoutIds);
+  }
+  WriteLocal("c/pk/older.NDT", older);
   const std::string v3 = "行一\r\n行二\t制表\\斜";
   using Change = std::function<void(testing::FakeTask&)>;
   auto cell = [](testing::FakeTask& t, const char* name) -> model::TRpDataCellInfo& {
@@ -365,38 +382,54 @@ TEST_F(DataPackageTest, AChangedReportGetsEachValueInItsOwnCellOrANote) {
   };
   struct Case {
     const char* name;
+    const char* package;
     Change change;
     std::vector<std::pair<std::string, std::string>> values;  // A's cells after the load
     std::vector<std::string> notes;
+    bool asked = true;  // the structure question comes
   } cases[] = {
-      {"ids renumbered",
-       [](testing::FakeTask& t) {
-         for (auto& c : t.Report("A").cells) c.id += 100;
-       },
-       {{"V1", "1234.5678"}, {"V2", "-7"}, {"V3", v3}, {"V5", "99"}},
-       {}},
-      {"ids swapped",
-       [&](testing::FakeTask& t) { std::swap(cell(t, "V1").id, cell(t, "V5").id); },
-       {{"V1", "1234.5678"}, {"V5", "99"}, {"V2", "-7"}},
-       {}},
-      {"types changed",
+      {"cells renamed and moved", "c:\\pk\\d.NDT",
        [&](testing::FakeTask& t) {
-         cell(t, "V1").dataType = 'C';  // a number is still a text
+         std::swap(cell(t, "V1").name, cell(t, "V5").name);
+         cell(t, "V2").name = "W2";
+       },
+       {{"V5", "1234.5678"}, {"V1", "99"}, {"W2", "-7"}, {"V3", v3}},
+       {}},
+      {"a cell's id changed", "c:\\pk\\d.NDT",
+       [&](testing::FakeTask& t) { cell(t, "V2").id += 100; },
+       {{"V1", "1234.5678"}, {"V2", "old"}, {"V5", "99"}},
+       {"单位0101:表元:A->V2的值:-7没有装入,当前报表中没有这个表元!"}},
+      {"types changed", "c:\\pk\\d.NDT",
+       [&](testing::FakeTask& t) {
+         cell(t, "V1").dataType = 'C';  // a figure is no text
          cell(t, "V1").dataLen = 20;
          cell(t, "V3").dataType = 'N';  // a text is no number
          cell(t, "V4").dataType = 'I';  // nor is a date
        },
-       {{"V1", "1234.5678"}, {"V3", "old"}, {"V4", "old"}, {"V2", "-7"}},
-       {"单位0101:表元:A->V3的值:" + v3 + "没有装入,表元的类型已由C改为N!",
+       {{"V1", "old"}, {"V3", "old"}, {"V4", "old"}, {"V2", "-7"}},
+       {"单位0101:表元:A->V1的值:1234.5678没有装入,表元的类型已由N改为C!",
+        "单位0101:表元:A->V3的值:" + v3 + "没有装入,表元的类型已由C改为N!",
         "单位0101:表元:A->V4的值:20260131没有装入,表元的类型已由D改为I!"}},
-      {"a cell removed and one added",
+      {"a cell removed and one added", "c:\\pk\\d.NDT",
        [](testing::FakeTask& t) {
          auto& cells = t.Report("A").cells;
          cells.erase(cells.begin() + 1);  // V2
-         t.Report("A").AddCell("NEW", 'N', 10, 2);  // takes V2's id
+         t.Report("A").AddCell("NEW", 'N', 10, 99);
        },
        {{"V1", "1234.5678"}, {"V3", v3}, {"NEW", "old"}, {"V5", "99"}},
        {"单位0101:表元:A->V2的值:-7没有装入,当前报表中没有这个表元!"}},
+      {"a package without ids, ids swapped", "c:\\pk\\older.NDT",
+       [&](testing::FakeTask& t) { std::swap(cell(t, "V1").id, cell(t, "V5").id); },
+       {{"V1", "1234.5678"}, {"V5", "99"}, {"V2", "-7"}},
+       {},
+       false},
+      {"a package without ids, a number's cell now a text", "c:\\pk\\older.NDT",
+       [&](testing::FakeTask& t) {
+         cell(t, "V5").dataType = 'C';
+         cell(t, "V5").dataLen = 20;
+       },
+       {{"V1", "1234.5678"}, {"V5", "old"}},
+       {"单位0101:表元:A->V5的值:99没有装入,表元的类型已由N改为C!"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -409,8 +442,8 @@ TEST_F(DataPackageTest, AChangedReportGetsEachValueInItsOwnCellOrANote) {
     loader.Task = core::Ref<model::ITask>(target.get());
     std::vector<std::string> asked;
     loader.OnStructureQuestion = [&](const std::string& report, const std::string&, int*) { asked.push_back(report); };
-    loader.LoadFromFile("c:\\pk\\d.NDT");
-    EXPECT_EQ(asked, std::vector<std::string>{"A"});
+    loader.LoadFromFile(c.package);
+    EXPECT_EQ(asked, c.asked ? std::vector<std::string>{"A"} : std::vector<std::string>{});
     ASSERT_TRUE(a.seekBbh(target->bbq, "0101", "0"));
     for (const auto& [name, value] : c.values) EXPECT_EQ(a.getStringByName(name), value) << name;
     EXPECT_EQ(loader.Notes(), c.notes);
@@ -423,7 +456,9 @@ TEST_F(DataPackageTest, ACellThePackageNamesTwiceTakesTheFirstValueAndTheSecondI
   testing::FakeData& sent = source->Report("A").data;
   ASSERT_TRUE(sent.seekBbh(source->bbq, "0101", "0"));
   sent.setStringByName("V5", "99");
+  // Named as V1 and known by its id.
   testing::FakeReport& a = source->Report("A");
+  a.cells[a.IndexOf("V5")].id = a.cells[a.IndexOf("V1")].id;
   a.cells[a.IndexOf("V5")].name = "V1";
   testing::FakeReport& p = source->Report("P");
   const std::vector<std::vector<std::string>> rows = [&] {
@@ -433,6 +468,7 @@ TEST_F(DataPackageTest, ACellThePackageNamesTwiceTakesTheFirstValueAndTheSecondI
     return out;
   }();
   p.cells[1].name = p.cells[0].name;
+  p.cells[1].id = p.cells[0].id;
   Make("c:\\pk\\d.NDT", {kUnit1});
   TRpLoadDataPackage loader;
   loader.Task = core::Ref<model::ITask>(target.get());
@@ -459,21 +495,22 @@ TEST_F(DataPackageTest, ACellThePackageNamesTwiceTakesTheFirstValueAndTheSecondI
   EXPECT_EQ(rowNotes, written);
 }
 
-// Rows of a variable-length report go by cell name as well.
-TEST_F(DataPackageTest, RowsOfAChangedReportGoByCellName) {
+// Rows of a variable-length report go by data id as well: its cells renamed cross nothing.
+TEST_F(DataPackageTest, RowsOfAChangedReportGoByDataId) {
   Make("c:\\pk\\d.NDT", {kUnit1}, false);
   testing::FakeReport& p = target->Report("P");
-  std::swap(p.cells[0].id, p.cells[1].id);
+  std::swap(p.cells[0].name, p.cells[1].name);
   Load("c:\\pk\\d.NDT");
   ASSERT_EQ(p.data.rows.size(), 3u);
   EXPECT_EQ(p.data.rows[2].values, (std::vector<std::string>{"项目 2,x", "201.25"}));
 }
 
-// The plug-in asks before it loads a report whose structure changed: Yes loads it by name, No
-// leaves it out with a note, Cancel ends the load before anything is written.
+// The plug-in asks before it loads a report whose structure changed: Yes loads it (a cell
+// renamed takes its value), No leaves it out with a note, Cancel ends the load before anything is
+// written.
 TEST_F(DataPackageTest, ThePlugInAsksBeforeLoadingAChangedReport) {
   Make("c:\\pk\\d.NDT", {kUnit1});
-  for (auto& c : target->Report("A").cells) c.id += 100;
+  target->Report("A").cells[target->Report("A").IndexOf("V1")].name = "W1";
   target->Report("A").caption = "资产负债表";
   std::vector<std::string> asked;
   int answer = win::IDCANCEL;
@@ -501,7 +538,7 @@ TEST_F(DataPackageTest, ThePlugInAsksBeforeLoadingAChangedReport) {
     } else {
       EXPECT_EQ(raised, "");
       ASSERT_TRUE(a.seekBbh(target->bbq, "0101", "0"));
-      EXPECT_EQ(a.getStringByName("V1"), "1234.5678");
+      EXPECT_EQ(a.getStringByName("W1"), "1234.5678");
       EXPECT_TRUE(loader.Reader().Notes().empty());
     }
   }
