@@ -424,8 +424,7 @@ Register taskCache({"taskcache",
                       std::string folder;
                       try {
                         cache.InstallTaskPackage("c:\\tp\\in.tpk", "2024-01-01", &folder);
-                        cache.HasTask(std::filesystem::path(folder).filename().string(),
-                                      "2024-01-01", &folder);
+                        cache.HasTask(std::filesystem::path(folder).filename().string(), &folder);
                       } catch (const core::Exception&) {
                       } catch (const vcl::Exception&) {  // a cut archive: the stream read error
                       }

@@ -98,6 +98,8 @@ std::string PackageFileOf(C& c, view::TRpWorkSpace& ws, model::TTask& task, cons
   return file;
 }
 
+constexpr const char* kNotLoadedAdvice = "\r\n请核对以上各项：没有装入的值需要时请在报表中相应的表元里重新录入。";
+
 // What the package could not put into its cells, told once the load has ended; the program's
 // log keeps every line.
 void TellNotLoaded(C& c, view::TRpWorkSpace& ws, const std::vector<std::string>& notes) {
@@ -109,6 +111,8 @@ void TellNotLoaded(C& c, view::TRpWorkSpace& ws, const std::vector<std::string>&
   std::string text = "数据包中以下数据没有装入或被截断(已记入日志" + (file ? "文件" + file->FileName() : std::string()) + "):";
   for (size_t i = 0; i < notes.size() && i < kShown; ++i) text += "\r\n" + notes[i];
   if (notes.size() > kShown) text += "\r\n……共" + std::to_string(notes.size()) + "条";
+  // What she does with them: a value not loaded went into no other cell.
+  text += kNotLoadedAdvice;
   ui::ShowInformation(text, ws.Handle());
 }
 

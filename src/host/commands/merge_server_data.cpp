@@ -54,7 +54,9 @@ class TCopyInPlace {
 };
 
 // Reads a package of the current unit into a copy of the task data; the task's own record sets
-// are added to own, and the digests of the copy's figures given in figures, when asked for.
+// are added to own, and the digests of the copy's figures given in figures, when asked for. The
+// server's package (own given) must be of the task's shape: its figures are what she takes cell
+// by cell.
 void ReadApart(view::TRpWorkSpace& ws, const std::string& packageFile, model::TTaskDataSet& copy,
                model::TTaskDataSet* own = nullptr, std::map<std::string, std::string>* figures = nullptr) {
   model::TTask& task = *ws.Task();
@@ -62,6 +64,10 @@ void ReadApart(view::TRpWorkSpace& ws, const std::string& packageFile, model::TT
   const std::string bbq = task.CurrentBbq, id = task.CurrentBbh.id, type = task.CurrentBbh.type_;
   TCopyInPlace inPlace(*itask, copy, own);
   server::TRpPlugInDataPackageLoader loader(itask, ws.Handle());
+  if (own)
+    loader.Reader().OnStructureQuestion = [](const std::string&, const std::string&, int*) {
+      throw TServerPackageOfAnotherShape();
+    };
   loader.LoadFromFile(packageFile, nullptr);
   if (figures) *figures = UnitFigureDigests(task, bbq, id, type);
 }

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "core/exception.h"
+
 namespace tw::view {
 class TRpWorkSpace;
 }
@@ -28,6 +30,18 @@ inline constexpr const char* kNoMergeBase =
     "下面列出服务器数据与本地数据的每一处不同：在您修改过的报表中均标为[双方修改]，请逐项选择要采用服务器数据的项目；"
     "在您没有修改过的报表中标为[服务器修改]，采用服务器数据。";
 
+// What she reads when the server's package of the unit was made on another shape of the task
+// than the one open (the task published again, or the figures submitted on an earlier
+// publication): its figures cannot be matched cell by cell, so nothing is merged.
+inline constexpr const char* kServerPackageOfAnotherShape =
+    "服务器上本单位的数据是按另一次发布的任务填报的，报表的格式与本机打开的任务不同，无法合并，数据没有上报。\r\n"
+    "请重新打开任务(服务器上的任务可能已经重新发布)，装入本地保存的数据，核对后再上报；"
+    "如果本机打开的已经是服务器上发布的任务，上报时请选择“上报”。";
+// Raised by MergeServerData for such a package, with that text.
+struct TServerPackageOfAnotherShape : core::Exception {
+  TServerPackageOfAnotherShape() : core::Exception(kServerPackageOfAnotherShape) {}
+};
+
 // What a merge stands on beside the server's package.
 struct TMergeBase {
   // The package the person's figures stand on; "": it cannot be had.
@@ -41,7 +55,8 @@ struct TMergeBase {
 };
 
 // Reads packageFile (the unit's server data) and the base beside the local data and shows the
-// merge form; true when the user confirmed, the chosen values then written into the local data,
+// merge form (a server package of another shape than the task's raises
+// TServerPackageOfAnotherShape before the form); true when the user confirmed, the chosen values then written into the local data,
 // the reports whose figures now differ from the server's marked as changed, the server's figure
 // digests (UnitFigureDigests) given in serverFigures, and the views refreshed. The local data are
 // never touched by the reading itself, also when it fails.

@@ -18,6 +18,7 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
+#include "host/commands/task_publication.h"
 #include "host/standing/seen_server_data.h"
 #include "host/standing/unit_standing.h"
 #include "model/cell.h"
@@ -123,7 +124,8 @@ void cmdInitTCCache(C& c, const std::string&) {
 }
 
 // Opens the task of the parameters: a local ".NRP" folder directly, else the local task cache's
-// folder of the task, downloaded first when the cache has none with the publish date.
+// folder of the task, downloaded first unless it holds the publication the server publishes now
+// (the page's date may be of another one: a page shown before the task was published again).
 void cmdOpenTask(C& c, const std::string& p) {
   view::TRpWorkSpace& ws = RequireWorkspace(c);
   std::string folder = core::GetParam(p, "taskdir");
@@ -132,16 +134,18 @@ void cmdOpenTask(C& c, const std::string& p) {
   c.TaskId = core::GetParam(p, "taskid");
   bool localFolder = !folder.empty() && core::DirectoryExists(folder) && text::AnsiUpperCase(folder).ends_with(".NRP");
   TCommandProgress progress(c, "请稍等...");
-  std::string key = c.TaskId, date = core::GetParam(p, "taskpublishdate");
+  std::string key = c.TaskId, date = core::GetParam(p, "taskpublishdate"), digest;
   if (!localFolder) {
-    if (date.empty()) {
-      server::TServerTaskInfo info;
-      if (!c.Server().GetTaskInfo(c.TaskId, "plugin", "", "", &info))
-        throw core::Exception("服务器上没有需要的任务!\r\n" + C::HidePasswords(p));
-      key = info.id.empty() ? c.TaskId : info.id;
-      date = info.publishDate;
+    // Not listed, the package the server serves tells the publication (downloaded and compared).
+    std::string why;
+    if (const std::optional<server::TServerTaskInfo> listed = ListedNow(c, &why)) {
+      key = listed->id.empty() ? c.TaskId : listed->id;
+      date = listed->publishDate;
+      digest = listed->packageDigest;
+    } else if (date.empty()) {
+      throw core::Exception("服务器上没有需要的任务!\r\n" + C::HidePasswords(p));
     }
-    folder = server::FetchTaskIntoCache(c.Server(), C::TaskCache(), key, date, c.Progress());
+    folder = server::FetchTaskIntoCache(c.Server(), C::TaskCache(), key, date, digest, c.Progress());
   }
   progress.State("打开任务");
   model::TTask* open = ws.Task();
@@ -156,12 +160,12 @@ void cmdOpenTask(C& c, const std::string& p) {
       // install that had not put them on the disk) is fetched again, once, not refused for good.
       core::GetLogger()->WriteEntry("任务无法打开，重新下载任务:" + std::string(e.what()));
       ws.CloseTask();
-      folder = server::FetchTaskIntoCache(c.Server(), C::TaskCache(), key, date, c.Progress(), true);
+      folder = server::FetchTaskIntoCache(c.Server(), C::TaskCache(), key, date, digest, c.Progress(), true);
       opened = ws.OpenTask(folder, p, c.Progress());
     }
     if (!opened) core::RaiseCancel();
-    // The publication open: the package the cache's folder was installed from (and the date it
-    // was fetched under), whatever the server lists by now. A submission refuses figures placed
+    // The publication open: the package the cache's folder was installed from (and the date the
+    // server listed for it), whatever the server lists by now. A submission refuses figures placed
     // by it once the server publishes the task again (none for a local folder).
     const std::optional<server::TTaskPublication> installed =
         localFolder ? std::nullopt : server::FindTaskPublication(folder);

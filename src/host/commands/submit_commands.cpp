@@ -632,6 +632,9 @@ void Submit(C& c, const std::string& params) {
     }
     try {
       CheckConcurrentChange(c, ws, task);
+    } catch (const TServerPackageOfAnotherShape& e) {
+      fail(e, e.what());  // nothing merged, nothing sent: her copy is kept
+      return;
     } catch (const std::exception& e) {
       // The user's answer ends the submission before anything was sent (no message); a cancel
       // keeps the copy as after any failure.

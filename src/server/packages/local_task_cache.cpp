@@ -163,20 +163,11 @@ void TLocalTaskCache::SwapIntoPlace(const std::string& staging, const std::strin
   }
 }
 
-bool TLocalTaskCache::HasTask(std::string_view taskId, std::string_view publishDate,
-                              std::string* taskFolder) {
+bool TLocalTaskCache::HasTask(std::string_view taskId, std::string* taskFolder) {
   std::string folder = TaskFolder(taskId);
   if (taskFolder) *taskFolder = folder;
   if (folder.empty() || !CaseTwin(taskId).empty() || !core::DirectoryExists(folder)) return false;
-  std::string mark = folder + "\\" + kPublishMarkFile;
-  if (!vcl::FileExists(mark)) return false;
-  std::string date;
-  try {
-    date = core::file2str(mark);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return date == publishDate;
+  return vcl::FileExists(folder + "\\" + kPublishMarkFile);
 }
 
 bool TLocalTaskCache::LockTask(std::string_view taskId) {

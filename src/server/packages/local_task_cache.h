@@ -1,8 +1,8 @@
 #pragma once
 // TLocalTaskCache: unpacked tasks kept in "tasksCache\" under the working folder, one folder
 // per task id ("<guid>.<majorVersion>"), each marked by "PUBLISHDATE.INI" with the publish date
-// of the package it came from, so that a task is downloaded again only when the server
-// publishes a new one. A locked list of task ids reserves a task while it is installed or
+// the server listed for the package it came from (shown; the publication a folder holds is
+// known by its package's digest, task_publication.h). A locked list of task ids reserves a task while it is installed or
 // opened; TTaskReservation holds such a reservation for a scope.
 #include <functional>
 #include <mutex>
@@ -56,10 +56,10 @@ class TLocalTaskCache {
   std::string CaseTwin(std::string_view taskId) const;
   // Raises the message above when the id has such a twin.
   void RefuseCaseTwin(std::string_view taskId) const;
-  // True when the task's folder exists and its mark holds exactly the publish date; a folder
+  // True when the task's folder exists with its mark (an install that was completed); a folder
   // without mark, and an id with a twin in case, count as absent. *taskFolder is the task's
   // folder either way.
-  bool HasTask(std::string_view taskId, std::string_view publishDate, std::string* taskFolder);
+  bool HasTask(std::string_view taskId, std::string* taskFolder);
 
   // Reserves the id: true when nobody holds it, false otherwise.
   bool LockTask(std::string_view taskId);

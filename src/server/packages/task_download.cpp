@@ -1,6 +1,7 @@
 #include "server/packages/task_download.h"
 
 #include "core/progress.h"
+#include "platform/text/gbk.h"
 #include "core/work_folders.h"
 #include "platform/text/reach_gate.h"
 #include "platform/vcl/file_utils.h"
@@ -23,18 +24,21 @@ struct DownloadScope {
 
 }  // namespace
 
-std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache,
-                               std::string_view taskKey, std::string_view publishDate,
+std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache, std::string_view taskKey,
+                               std::string_view publishDate, std::string_view packageDigest,
                                core::IProgress* progress, bool again) {
   TTaskReservation reservation(cache, taskKey, progress);
   cache.RefuseCaseTwin(taskKey);
   std::string folder;
-  // A folder installed before its script files were recorded is fetched again: what its scripts
-  // hold now cannot be told from what was published.
-  if (cache.HasTask(taskKey, publishDate, &folder) && !again) {
-    const std::optional<TTaskPublication> recorded = FindTaskPublication(folder);
-    if (recorded && recorded->scripts) return folder;
+  // The publication the folder holds. A folder installed before its script files were recorded
+  // is fetched again: what its scripts hold now cannot be told from what was published.
+  std::optional<TTaskPublication> held;
+  if (cache.HasTask(taskKey, &folder) && !again) {
+    held = FindTaskPublication(folder);
+    if (held && !held->scripts) held.reset();
   }
+  auto holds = [&held](std::string_view digest) { return held && text::AnsiSameText(held->digest, digest); };
+  if (!packageDigest.empty() && holds(packageDigest)) return folder;
   DownloadScope scope{progress, {}};
   if (progress) {
     progress->SetCancelHandler(true, [&server] { server.Cancel(); });
@@ -42,9 +46,11 @@ std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache,
   }
   scope.file = core::getTempFileName(".tmp");
   server.DownloadTask(taskKey, "plugin", "", scope.file);
+  const TTaskPublication publication{server.ServerUrl(), std::string(taskKey), PackageDigest(scope.file), std::nullopt};
+  // A server that names no digest serves the publication the folder holds: kept as installed.
+  if (holds(publication.digest)) return folder;
   // The cache is the program's own, whichever call asked for the task.
   reach::OwnWork cacheWork;
-  const TTaskPublication publication{server.ServerUrl(), std::string(taskKey), PackageDigest(scope.file), std::nullopt};
   // Recorded for the new folder before it takes the task folder's place: the record and the
   // folder change as one.
   cache.InstallTaskPackage(scope.file, publishDate, &folder, taskKey, [&](const std::string& staged) {
@@ -53,6 +59,12 @@ std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache,
     RecordTaskPublication(cache.TaskFolder(taskKey), complete, staged);
   });
   return folder;
+}
+
+std::string ServedPackageDigest(TRpServer& server, std::string_view taskKey) {
+  DownloadScope scope{nullptr, core::getTempFileName(".tmp")};
+  server.DownloadTask(taskKey, "plugin", "", scope.file);
+  return PackageDigest(scope.file);
 }
 
 }  // namespace tw::server

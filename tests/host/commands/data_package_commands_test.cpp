@@ -183,7 +183,8 @@ TEST_F(DataPackageCommandsTest, APackageOfAChangedReportLoadsByCellNameAfterAski
   EXPECT_EQ(Stored("JB", "D1"), "new");
   const std::string note = "单位U1:表元:JB->A1的值:八十六人没有装入,表元的类型已由C改为N!";
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1], "数据包中以下数据没有装入或被截断(已记入日志文件" + core::GetPluginFolder() + "log.txt" + "):\r\n" + note) << Shown();
+  EXPECT_EQ(boxes[1], "数据包中以下数据没有装入或被截断(已记入日志文件" + core::GetPluginFolder() + "log.txt" + "):\r\n" + note +
+                          "\r\n请核对以上各项：没有装入的值需要时请在报表中相应的表元里重新录入。") << Shown();
   EXPECT_NE(core::file2str(core::GetPluginFolder() + "log.txt").find(note), std::string::npos);
 }
 

@@ -105,7 +105,8 @@ TEST_F(TextLengthRoadsTest, APackagesTooLongTextLoadsCutOnAWholeCharacterAndIsTo
   EXPECT_EQ(Stored("JB", "D1"), kept);
   const std::string note = "单位U1:表元:JB->D1的值:" + sent + "不合法,超过表元定义的长度!只保存了:" + kept;
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "数据包中以下数据没有装入或被截断(已记入日志文件" + core::GetPluginFolder() + "log.txt" + "):\r\n" + note);
+  EXPECT_EQ(boxes[0], "数据包中以下数据没有装入或被截断(已记入日志文件" + core::GetPluginFolder() + "log.txt" + "):\r\n" + note +
+                          "\r\n请核对以上各项：没有装入的值需要时请在报表中相应的表元里重新录入。");
   EXPECT_NE(core::file2str(core::GetPluginFolder() + "log.txt").find(note), std::string::npos);
 }
 

@@ -52,7 +52,7 @@ TEST_F(TaskCacheTest, APackageNamesItsTaskAndUnpacksItsFiles) {
   EXPECT_EQ(tw::testing::RaisedMessage([] { TUnzipTaskPackage("c:\\r.pkg"); }), "此文件不是一个压缩文件");
 }
 
-TEST_F(TaskCacheTest, InstalledTasksCountOnlyWithTheirExactPublishDate) {
+TEST_F(TaskCacheTest, InstalledTasksCountOnlyWithTheirMark) {
   TLocalTaskCache cache;
   EXPECT_EQ(cache.Root(), core::GetBaseWorkFolder() + "tasksCache\\");
   MakeTaskPackage("c:\\p.pkg", "G-1", "2", {{"\\Task.TSK", "v1"}, {"\\old.rpt", "gone later"}});
@@ -64,28 +64,24 @@ TEST_F(TaskCacheTest, InstalledTasksCountOnlyWithTheirExactPublishDate) {
 
   struct Case {
     const char* id;
-    const char* date;
     bool has;
   } cases[] = {
-      {"G-1.2", "2026-01-02 10:00", true},
-      {"G-1.2", "2026-01-02 10:01", false},
-      {"G-1.2", "2026-01-02 10:00 ", false},
-      {"G-1.2", "", false},
-      {"G-1.3", "2026-01-02 10:00", false},
-      {"..", "2026-01-02 10:00", false},
-      {"a\\..\\G-1.2", "2026-01-02 10:00", false},
+      {"G-1.2", true},
+      {"G-1.3", false},
+      {"..", false},
+      {"a\\..\\G-1.2", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(cache.HasTask(c.id, c.date, &folder), c.has) << c.id << " " << c.date;
+  for (const Case& c : cases) EXPECT_EQ(cache.HasTask(c.id, &folder), c.has) << c.id;
 
   vcl::DeleteFile(cache.Root() + "G-1.2\\PUBLISHDATE.INI");
-  EXPECT_FALSE(cache.HasTask("G-1.2", "", &folder));
+  EXPECT_FALSE(cache.HasTask("G-1.2", &folder));
 
   // Reinstalling replaces the folder: files the new package lacks are gone.
   MakeTaskPackage("c:\\p.pkg", "G-1", "2", {{"\\Task.TSK", "v2"}});
   cache.InstallTaskPackage("c:\\p.pkg", "2026-02-01", &folder);
   EXPECT_EQ(core::file2str(folder + "\\Task.TSK"), "v2");
   EXPECT_FALSE(vcl::FileExists(folder + "\\old.rpt"));
-  EXPECT_TRUE(cache.HasTask("G-1.2", "2026-02-01", &folder));
+  EXPECT_TRUE(cache.HasTask("G-1.2", &folder));
 }
 
 TEST_F(TaskCacheTest, ACraftedPackageChangesNothing) {
@@ -114,7 +110,8 @@ TEST_F(TaskCacheTest, ACraftedPackageChangesNothing) {
     EXPECT_EQ(tw::testing::RaisedMessage([&] { cache.InstallTaskPackage("c:\\bad.pkg", "d2", &folder); }), c.message)
         << c.guid << " " << c.entry;
     EXPECT_EQ(AllFiles(), before) << c.guid << " " << c.entry;
-    EXPECT_TRUE(cache.HasTask("G-1.2", "d1", &folder));
+    EXPECT_TRUE(cache.HasTask("G-1.2", &folder));
+    EXPECT_EQ(core::file2str(folder + "\\Task.TSK"), "good");
   }
 }
 

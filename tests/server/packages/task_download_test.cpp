@@ -48,11 +48,12 @@ class TaskDownloadTest : public ServerTest {
     client->SetServerUrl(server->url());
     LoginU1();
   }
-  // Lists the task and brings it into the cache with the listed date.
-  std::string Fetch() {
+  // Lists the task afresh and brings it into the cache with what the list names (the digest
+  // left out as an older server's list leaves it when olderList).
+  std::string Fetch(bool olderList = false) {
     TServerTaskInfo info;
-    EXPECT_TRUE(client->GetTaskInfo("G-7.3", "plugin", "u1", "secret", &info));
-    return FetchTaskIntoCache(*client, cache, "G-7.3", info.publishDate, nullptr);
+    EXPECT_TRUE(client->ListTask("u1", "secret", "G-7", "3", false, "plugin", &info));
+    return FetchTaskIntoCache(*client, cache, "G-7.3", info.publishDate, olderList ? "" : info.packageDigest, nullptr);
   }
   size_t TempFileCount() {
     size_t n = 0;
@@ -64,19 +65,36 @@ class TaskDownloadTest : public ServerTest {
   TLocalTaskCache cache;
 };
 
-TEST_F(TaskDownloadTest, ATaskIsDownloadedAgainOnlyWhenTheServerPublishesANewOne) {
-  Publish("first", "2026-03-01 09:00");
-  std::string folder = Fetch();
-  EXPECT_EQ(folder, cache.Root() + "G-7.3");
-  EXPECT_EQ(core::file2str(folder + "\\Task.TSK"), "first");
-  EXPECT_EQ(core::file2str(folder + "\\PUBLISHDATE.INI"), "2026-03-01 09:00");
+// The cache holds a publication under what it holds: a package published again under the same
+// date is fetched, one published under another date with the same bytes is not, whether the list
+// names the package's digest or (an older server) the package is fetched to compare.
+TEST_F(TaskDownloadTest, ATaskIsInstalledAgainOnlyWhenTheServerPublishesAnotherPackage) {
+  for (const bool olderList : {false, true}) {
+    SCOPED_TRACE(olderList ? "a list without digests" : "a list with digests");
+    Publish("first", "2026-03-01 09:00");
+    std::string folder = Fetch(olderList);
+    EXPECT_EQ(folder, cache.Root() + "G-7.3");
+    EXPECT_EQ(core::file2str(folder + "\\Task.TSK"), "first");
+    EXPECT_EQ(core::file2str(folder + "\\PUBLISHDATE.INI"), "2026-03-01 09:00");
+    const std::string first = FindTaskPublication(folder)->digest;
 
-  // A changed package under the same date is not fetched: the cache holds that version.
-  PutPackage("changed, same date");
-  EXPECT_EQ(core::file2str(Fetch() + "\\Task.TSK"), "first");
+    // Published again the same day under the same date: the new package is fetched.
+    PutPackage("changed, same date");
+    EXPECT_EQ(core::file2str(Fetch(olderList) + "\\Task.TSK"), "changed, same date");
+    EXPECT_NE(FindTaskPublication(folder)->digest, first);
 
-  Publish("second", "2026-03-02 09:00");
-  EXPECT_EQ(core::file2str(Fetch() + "\\Task.TSK"), "second");
+    // The same package listed under another date is the publication the cache holds: kept as
+    // installed (its record, and the mark of the date it was fetched under).
+    const std::string held = FindTaskPublication(folder)->Text();
+    WriteLocal("server/tasks/G-7.3/task.txt",
+               "caption=Quarterly\r\nguid=G-7\r\nmajorVersion=3\r\npublishDate=2026-03-02 09:00\r\n");
+    EXPECT_EQ(core::file2str(Fetch(olderList) + "\\Task.TSK"), "changed, same date");
+    EXPECT_EQ(FindTaskPublication(folder)->Text(), held);
+    EXPECT_EQ(core::file2str(folder + "\\PUBLISHDATE.INI"), "2026-03-01 09:00");
+
+    Publish("second", "2026-03-02 09:00");
+    EXPECT_EQ(core::file2str(Fetch(olderList) + "\\Task.TSK"), "second");
+  }
 }
 
 TEST_F(TaskDownloadTest, APackageOfAnotherTaskIsRefused) {
@@ -92,19 +110,19 @@ TEST_F(TaskDownloadTest, APackageOfAnotherTaskIsRefused) {
     TServerTaskInfo info;
     ASSERT_TRUE(client->GetTaskInfo("G-7.3", "plugin", "u1", "secret", &info));
     try {
-      FetchTaskIntoCache(*client, cache, "G-7.3", "2026-03-09", nullptr);
+      FetchTaskIntoCache(*client, cache, "G-7.3", "2026-03-09", info.packageDigest, nullptr);
       ADD_FAILURE() << "installed";
     } catch (const core::Exception& e) {
       EXPECT_EQ(e.message(), "非法任务包！");
     }
     std::string folder;
-    EXPECT_TRUE(cache.HasTask("G-7.3", "2026-03-01 09:00", &folder));
+    EXPECT_TRUE(cache.HasTask("G-7.3", &folder));
     EXPECT_EQ(core::file2str(folder + "\\Task.TSK"), "first");
     EXPECT_FALSE(std::filesystem::exists(text::LocalPath(cache.Root() + c.guid + "." + c.major)));
   }
   // A guid differs in case only: the same task, kept under the id that was asked for.
   PutPackage("lower", "g-7", "3");
-  EXPECT_EQ(FetchTaskIntoCache(*client, cache, "G-7.3", "2026-03-09", nullptr),
+  EXPECT_EQ(FetchTaskIntoCache(*client, cache, "G-7.3", "2026-03-09", "", nullptr),
             cache.Root() + "G-7.3");
   EXPECT_EQ(core::file2str(cache.Root() + "G-7.3\\Task.TSK"), "lower");
 }
@@ -124,7 +142,7 @@ TEST_F(TaskDownloadTest, AnIdDifferingInCaseOnlyFromAnInstalledTaskIsRefused) {
     const char* name;
     std::function<void()> install;
   } roads[] = {
-      {"fetch", [&] { FetchTaskIntoCache(*client, cache, "g-7.3", "2026-03-02 09:00", nullptr); }},
+      {"fetch", [&] { FetchTaskIntoCache(*client, cache, "g-7.3", "2026-03-02 09:00", "", nullptr); }},
       {"install", [&] { cache.InstallTaskPackage(package, "2026-03-02 09:00", nullptr, "g-7.3"); }},
       {"install by the package's id", [&] { cache.InstallTaskPackage(package, "2026-03-02 09:00", nullptr); }},
   };
@@ -143,7 +161,7 @@ TEST_F(TaskDownloadTest, AnIdDifferingInCaseOnlyFromAnInstalledTaskIsRefused) {
   }
   // Nor is the installed task's folder answered for the twin.
   std::string folder;
-  EXPECT_FALSE(cache.HasTask("g-7.3", "2026-03-01 09:00", &folder));
+  EXPECT_FALSE(cache.HasTask("g-7.3", &folder));
   vcl::DeleteFile(package);
 }
 
@@ -214,7 +232,7 @@ TEST_F(TaskDownloadTest, AFailedDownloadReleasesTheReservationAndKeepsNothing) {
   };
   for (const Case& c : cases) {
     try {
-      FetchTaskIntoCache(*client, cache, c.key, "2026", nullptr);
+      FetchTaskIntoCache(*client, cache, c.key, "2026", "", nullptr);
       ADD_FAILURE() << c.key << " fetched";
     } catch (const core::Exception& e) {
       EXPECT_EQ(e.message(), c.message);
@@ -222,7 +240,7 @@ TEST_F(TaskDownloadTest, AFailedDownloadReleasesTheReservationAndKeepsNothing) {
     EXPECT_TRUE(cache.LockTask(c.key)) << c.key;
     cache.UnlockTask(c.key);
     std::string folder;
-    EXPECT_FALSE(cache.HasTask(c.key, "2026", &folder));
+    EXPECT_FALSE(cache.HasTask(c.key, &folder));
   }
   EXPECT_EQ(TempFileCount(), tempFiles);
 }

@@ -35,7 +35,7 @@ TEST_F(WorkspaceTest, TheRoadTaskComesFromTheServerIntoTheCacheAndOpens) {
   server::TServerTaskInfo info;
   ASSERT_TRUE(client.GetTaskInfo(kRoadTaskId, "plugin", "u1", "secret", &info)) << process.Log();
   server::TLocalTaskCache cache;
-  const std::string folder = server::FetchTaskIntoCache(client, cache, kRoadTaskId, info.publishDate, nullptr);
+  const std::string folder = server::FetchTaskIntoCache(client, cache, kRoadTaskId, info.publishDate, info.packageDigest, nullptr);
   ASSERT_FALSE(folder.empty());
 
   ASSERT_TRUE(ws->OpenTask(folder, std::string("bbq=") + kRoadBbq, nullptr));
