@@ -31,6 +31,7 @@ void Switches::Set(const std::string& path, const std::map<std::string, std::str
     else if (key == "drop") s.drop = std::stoi(value);
     else if (key == "holdafterdrop") s.holdAfterDrop = value == "true";
     else if (key == "dropact") s.dropAct = value;
+    else if (key == "older") s.older = value == "true";
   }
 }
 

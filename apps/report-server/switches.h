@@ -33,6 +33,8 @@ struct Switch {
                               // request was acted on: the connection ends without a byte
   bool holdAfterDrop = false;  // a dropped reply holds the path's next requests (hold) until released
   std::string dropAct;         // only the requests whose "act" is this have their replies dropped
+  bool older = false;  // "*": a server from before publications were named by their packages: its
+                       // task list names no package digest, and an upload's publication is not judged
 };
 
 class Switches {

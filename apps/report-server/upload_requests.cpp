@@ -21,12 +21,12 @@ namespace {
 
 // What the client of an upload saw of its unit's data: the identity of the package it saw
 // ("seenmd5", none when it saw none). A client that sends its open time ("date") tells that it
-// saw what it names; the time itself is never compared.
-SeenData SeenBy(const httplib::Request& req) {
+// saw what it names; the time itself is never compared. An older server judges no publication.
+SeenData SeenBy(const httplib::Request& req, const Switches& switches) {
   SeenData seen;
   seen.digest = Field(req, "seenmd5");
   seen.given = !Field(req, "date").empty() || !seen.digest.empty();
-  seen.publication = Field(req, tw::server::kPublicationField);
+  if (!switches.For("*").older) seen.publication = Field(req, tw::server::kPublicationField);
   return seen;
 }
 
@@ -50,7 +50,7 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
   const ReceivedPackage package = ReadUpload(*session, Field(req, "taskid"), file.content);
   try {
     store_->Receive(Field(req, "taskid"), Field(req, "datasetname"), session->userId, file.filename, package,
-                    SeenBy(req));
+                    SeenBy(req, switches_));
   } catch (const StaleUpload&) {
     Answer(res, Reply("FAIL", kStaleUpload));
     return;
@@ -212,11 +212,11 @@ std::string ReportServer::TakeUpload(const httplib::Request& req, const Session&
   try {
     const std::string name = joined ? Field(req, "pkgguid") + ".NDT" : FileOf(req, "fn")->filename;
     if (package)
-      store_->Receive(Field(req, "taskid"), Field(req, "datasetname"), session.userId, name, *package, SeenBy(req),
+      store_->Receive(Field(req, "taskid"), Field(req, "datasetname"), session.userId, name, *package, SeenBy(req, switches_),
                       &taken);
     else
       store_->ReceiveFile("data", Field(req, "taskid"), Field(req, "datasetname"), session.userId, name, *joined,
-                          SeenBy(req), &taken);
+                          SeenBy(req, switches_), &taken);
   } catch (const StaleUpload&) {
     return Reply("FAIL", Failure(path, kStaleUpload));
   } catch (const OtherPublication&) {

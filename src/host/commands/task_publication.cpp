@@ -71,7 +71,10 @@ std::string TaskRepublishedNotice(TRpPlugInCommander& c) {
   // Not knowing what the server publishes, her package does not go on the chance.
   if (!listed) return NotLearnt(why);
   try {
-    return IsTheOneOpen(c, *listed) ? std::string() : RepublishedText(listed->publishDate, c.TaskPublishDate);
+    // A date that tells nothing new (published again the same day by a server that lists days) is not named.
+    return IsTheOneOpen(c, *listed) ? std::string()
+                                    : RepublishedText(listed->publishDate == c.TaskPublishDate ? "" : listed->publishDate,
+                                                      c.TaskPublishDate);
   } catch (const std::exception& e) {
     if (core::IsCancel(e)) throw;
     return NotLearnt(e.what());

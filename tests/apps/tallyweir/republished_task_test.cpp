@@ -6,7 +6,9 @@
 // replaces A's table: a third program on the new publication reads A's figures back, and B reads
 // that the task was published again (or why it could not be told), that nothing went, and where
 // her figures are. Opening the new publication and loading her copy then brings her figures onto
-// its shape.
+// its shape, each into the cell of its data id (also when two cells swapped places). A start opens
+// the publication the server publishes whatever date the page names, and a server that lists only
+// dates (an older one) has its package compared.
 #include <gtest/gtest.h>
 
 #include "apps/tallyweir/submission_crash_harness.h"
@@ -16,10 +18,11 @@ namespace tw::testing::crash {
 namespace {
 
 const std::string kSubmitB = "SubmitData silent=true";
-const std::vector<std::string> kReadBack = {"GetCellValue rpt=JB;cell=A1", "GetCellValue rpt=JB;cell=B1",
-                                            "GetCellValue rpt=JB;cell=E1"};
-// A's table on the new publication, whole.
+// A's table on the new publication, whole: with E1, or with B1 (now the phone) and D1 (now the
+// head count) swapped.
+const std::vector<std::string> kWithE1 = {"A1", "B1", "E1"}, kSwapped = {"A1", "B1", "D1"};
 const std::string kAsFigures = "A1=91 B1= E1=93";
+const std::string kAsSwappedFigures = "A1=1 B1=010-66880091 D1=93";
 
 // The lines of a box the program showed, "" when none holds the text.
 std::string BoxWith(const std::vector<std::string>& output, const std::string& text) {
@@ -54,24 +57,47 @@ class RepublishedTaskTest : public SubmissionCrashTest {
     ASSERT_FALSE(a.Killed());
     ASSERT_EQ(ResultOf(a.Output(), kSubmitB), "OK");
   }
-  // A1, B1 and E1 as a third program on the new publication reads them from the server.
-  std::string ReadBack() {
-    ProgramRun reader(root() + "/reader", StartAt(server->url(), true, kReadBack, {}, "u1", republished));
+  // The task published again with B1 and D1 swapped, and A on it submits her phone in B1 and
+  // 93 as the head count in D1.
+  void SwappedAndASubmits() {
+    republished = PublishRoadWithB1AndD1Swapped(serverRoot, root() + "/published-again", kTaskId);
+    ASSERT_NE(republished, "");
+    ProgramRun a(root() + "/a", StartAt(server->url(), true,
+                                        {"SetCellValue rpt=JB;cell=B1;value=010-66880091",
+                                         "SetCellValue rpt=JB;cell=D1;value=93", kSubmitB},
+                                        {}, "u1", republished));
+    ASSERT_FALSE(a.Killed());
+    ASSERT_EQ(ResultOf(a.Output(), kSubmitB), "OK");
+  }
+  // The date the server lists for the task from now on (an older server's list names days).
+  void ListedDate(const std::string& date) const {
+    const std::string file = serverRoot + "/tasks/" + kTaskId + "/task.txt";
+    std::string listing = ReadAll(file);
+    const size_t at = listing.find("publishDate=") + 12;
+    listing.replace(at, listing.find('\r', at) - at, date);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << listing;
+  }
+  // JB's cells as a third program reads them from the server.
+  std::string ReadBack(const std::vector<std::string>& cells = kWithE1) {
+    std::vector<std::string> lines;
+    for (const std::string& cell : cells) lines.push_back("GetCellValue rpt=JB;cell=" + cell);
+    ProgramRun reader(root() + "/reader", StartAt(server->url(), true, lines, {}, "u1", republished));
     EXPECT_FALSE(reader.Killed());
     std::string figures;
-    for (const std::string& line : kReadBack)
-      figures += (figures.empty() ? "" : " ") + line.substr(line.size() - 2) + "=" + ResultOf(reader.Output(), line);
+    for (size_t i = 0; i < cells.size(); ++i)
+      figures += (figures.empty() ? "" : " ") + cells[i] + "=" + ResultOf(reader.Output(), lines[i]);
     return figures;
   }
-  // B's lines on the first publication: B1 = 7 typed, then the submission, whose question about
-  // another person's data (should it come) she answers 上报.
+  // B's lines on the first publication: her figure typed in B1, then the submission, whose
+  // question about another person's data (should it come) she answers 上报.
   std::vector<std::string> BTypesAndSubmits(const std::string& extra = {}) const {
-    return StartAt(server->url(), true, {"SetCellValue rpt=JB;cell=B1;value=7", "@answer cancel", kSubmitB}, extra,
-                   "u2", published);
+    return StartAt(server->url(), true, {"SetCellValue rpt=JB;cell=B1;value=" + herFigure, "@answer cancel", kSubmitB},
+                   extra, "u2", published);
   }
   // What B reads when the task was published again: the dates, that nothing went, what to do, and
   // the copy her figures are kept in, which holds them.
-  void BReadsItWasPublishedAgain(const std::vector<std::string>& output, const std::string& listed) {
+  void BReadsItWasPublishedAgain(const std::vector<std::string>& output, const std::string& listed,
+                                 const std::string& herCell = "B1") {
     const std::string box = BoxWith(output, "服务器上的任务已经重新发布");
     EXPECT_NE(box.find(U("服务器上的任务已经重新发布" + (listed.empty() ? std::string() : "(发布日期:" + listed + ")") +
                          "，本机打开的是以前发布的任务(发布日期:" + published +
@@ -79,19 +105,21 @@ class RepublishedTaskTest : public SubmissionCrashTest {
                          "核对后再上报。\\r\\n为防止数据丢失，数据已经保存到本地，路径:")),
               std::string::npos)
         << box;
-    BsCopyHoldsHerFigures(output);
+    BsCopyHoldsHerFigures(output, herCell);
   }
-  void BsCopyHoldsHerFigures(const std::vector<std::string>& output) {
+  // Her copy, loaded as she is told on the publication the server lists, holds her figure in the
+  // cell it was typed for (cell: where that cell is now).
+  void BsCopyHoldsHerFigures(const std::vector<std::string>& output, const std::string& cell = "B1") {
     EXPECT_NE(ResultOf(output, kSubmitB), "OK");
     const std::vector<std::string> copies = NamedCopies(output);
     std::string shown;
     for (const std::string& line : output) shown += line + "\n";
     ASSERT_EQ(copies.size(), 1u) << shown;
-    ProgramRun load(root() + "/b-load", StartAt(server->url(), false,
-                                                {"LoadDataPackage fn=" + copies[0], "GetCellValue rpt=JB;cell=B1"}, {},
-                                                "u2", published));
+    const std::string read = "GetCellValue rpt=JB;cell=" + cell;
+    ProgramRun load(root() + "/b-load",
+                    StartAt(server->url(), false, {"@answer yes", "LoadDataPackage fn=" + copies[0], read}, {}, "u2", published));
     EXPECT_FALSE(load.Killed());
-    EXPECT_EQ(ResultOf(load.Output(), "GetCellValue rpt=JB;cell=B1"), "7");
+    EXPECT_EQ(ResultOf(load.Output(), read), herFigure);
   }
   // B's program on the first publication, stopped at the first call of the text after her copy
   // was listed (the submission's check of the publication), or at the call of that number
@@ -109,30 +137,100 @@ class RepublishedTaskTest : public SubmissionCrashTest {
   }
 
   std::string republished;
+  std::string herFigure = "7";  // what B types in B1 on the first publication
 };
 
-// The page she clicks was shown before the republish, and her task cache holds the first
-// publication: her program opens that one and knows it, whatever the server lists by then.
-TEST_F(RepublishedTaskTest, APageShownBeforeTheRepublishOpensTheCachedPublicationAndSaysSo) {
+// How her task cache holds the first publication, the page names its date, and the server lists
+// another (published again with B1 and D1 swapped, under a new date or the same one) or the same
+// one under a date written otherwise (an older server's list: days only, no package digest).
+struct StartCase {
+  const char* name;
+  bool olderServer;
+  bool swapped;         // published again, B1 and D1 swapped, and A submitted on it
+  const char* listed;   // the date listed from then on: "new" (the republish's), "same", "day"
+  const char* page;     // the page's date: "first" or "first day 00:00:00"
+};
+
+class PageDateTest : public RepublishedTaskTest, public ::testing::WithParamInterface<StartCase> {};
+
+std::string StartCaseName(const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, PageDateTest,
+    ::testing::Values(StartCase{"APageShownBeforeTheRepublish", false, true, "new", "first"},
+                      StartCase{"TheRepublishListedUnderTheSameDate", false, true, "same", "first"},
+                      StartCase{"AnOlderServerListingTheRepublishUnderTheSameDate", true, true, "same", "first"},
+                      StartCase{"AnOlderServerListingDaysAndAPageNamingMidnight", true, false, "day", "midnight"}),
+    StartCaseName);
+
+// Her start opens the publication the server publishes, whatever date the page names and the
+// cache holds: she types the head count where it is now, and it goes without a word of a republish.
+TEST_P(PageDateTest, HerStartOpensThePublicationTheServerPublishes) {
+  const StartCase& c = GetParam();
+  const std::string day = published.substr(0, 10);
   ProgramRun first(root() + "/b", StartAt(server->url(), true, {}, {}, "u2", published));
   ASSERT_FALSE(first.Killed());
-  ASSERT_NO_FATAL_FAILURE(RepublishedAndASubmits());
-  ProgramRun b(root() + "/b", BTypesAndSubmits());
+  if (c.olderServer) server->SetSwitch("*", "older=true");
+  if (c.swapped) {
+    ASSERT_NO_FATAL_FAILURE(SwappedAndASubmits());
+  }
+  if (std::string(c.listed) == "same") ListedDate(published);
+  if (std::string(c.listed) == "day") ListedDate(day);
+  const std::string headCount = c.swapped ? "D1" : "B1";
+  ProgramRun b(root() + "/b", StartAt(server->url(), true, {"SetCellValue rpt=JB;cell=" + headCount + ";value=88", kSubmitB}, {},
+                                      "u2", std::string(c.page) == "first" ? published : day + " 00:00:00"));
   ASSERT_FALSE(b.Killed());
-  // A's figures loaded on opening, by name: what has no place is named.
-  EXPECT_NE(BoxWith(b.Output(), "单位U1:表元:JB->E1的值:93没有装入,当前报表中没有这个表元!"), "");
-  BReadsItWasPublishedAgain(b.Output(), republished);
-  EXPECT_EQ(ReadBack(), kAsFigures);
-  // She does as she read: opens the task again and loads her copy, its tables by their cells'
-  // names; her figure goes onto the new shape beside A's.
-  const std::vector<std::string> copies = NamedCopies(b.Output());
+  EXPECT_EQ(BoxWith(b.Output(), "重新发布"), "");
+  EXPECT_EQ(BoxWith(b.Output(), "没有装入"), "");
+  EXPECT_EQ(ResultOf(b.Output(), kSubmitB), "OK");
+  EXPECT_EQ(ReadBack(kSwapped), c.swapped ? "A1=1 B1=010-66880091 D1=88" : "A1=1 B1=88 D1=");
+}
+
+// B types 88 as the head count (B1) on the first publication; before her submission is checked the
+// task is published again with B1 and D1 swapped, and A submits 93 and her phone on it. B is
+// refused, starts again as she is told and loads her copy: her 88 goes to where the head count is
+// now (D1), not to the phone that took B1's name; 合并 and the form as it comes leave A's phone.
+TEST_F(RepublishedTaskTest, HerFigureFollowsItsCellWhenTheRepublishSwapsTwoCells) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  herFigure = "88";
+  const std::vector<std::string> output = BStoppedAt("send socket", [&] { SwappedAndASubmits(); });
+  const std::string box = BoxWith(output, "服务器上的任务已经重新发布");
+  EXPECT_NE(box, "");
+  BsCopyHoldsHerFigures(output, "D1");
+  EXPECT_EQ(ReadBack(kSwapped), kAsSwappedFigures);
+  const std::vector<std::string> copies = NamedCopies(output);
   ASSERT_EQ(copies.size(), 1u);
-  ProgramRun again(root() + "/b", StartAt(server->url(), true, {"@answer yes", "LoadDataPackage fn=" + copies[0], kSubmitB},
+  ProgramRun again(root() + "/b", StartAt(server->url(), true,
+                                          {"@answer yes", "LoadDataPackage fn=" + copies[0], "@answer ok", "@answer yes",
+                                           "@answer ok", kSubmitB, kSubmitB},
                                           {}, "u2", republished));
   ASSERT_FALSE(again.Killed());
-  EXPECT_NE(BoxWith(again.Output(), "数据包中“基本表”的结构与当前任务中的报表不同。\\r\\n是:按表元名称装入该表的数据"), "");
-  EXPECT_EQ(ResultOf(again.Output(), kSubmitB), "OK");
-  EXPECT_EQ(ReadBack(), "A1=91 B1=7 E1=93");
+  std::string shown;
+  for (const std::string& line : again.Output()) shown += line + "\n";
+  EXPECT_NE(BoxWith(again.Output(), "数据包中“基本表”的结构与当前任务中的报表不同。\\r\\n是:装入该表的数据(每个值装入填报它的表元"), "")
+      << shown;
+  EXPECT_EQ(BoxWith(again.Output(), "没有装入"), "") << shown;
+  EXPECT_NE(BoxWith(again.Output(), "[合并处理]"), "") << shown;
+  EXPECT_EQ(ReadBack(kSwapped), "A1=1 B1=010-66880091 D1=88") << shown;
+}
+
+// An older server (no package digest in its list) publishes the task again the same day under
+// the same date while B's submission is on its way: her program fetches the package the server
+// serves, finds it another, and sends nothing; A's table stays whole.
+TEST_F(RepublishedTaskTest, AnOlderServerPublishingAgainUnderTheSameDateIsToldByItsPackage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  server->SetSwitch("*", "older=true");
+  const std::vector<std::string> output = BStoppedAt("send socket", [&] {
+    SwappedAndASubmits();
+    ListedDate(published);
+  });
+  BReadsItWasPublishedAgain(output, "", "D1");
+  EXPECT_EQ(BoxWith(output, "[合并处理]"), "");
+  EXPECT_EQ(ReadBack(kSwapped), kAsSwappedFigures);
 }
 
 // Her check answered the first publication; the task was published again, and A submitted, before

@@ -145,10 +145,11 @@ TEST_F(DataPackageCommandsTest, ACacheFoldersUnitFileLoadsAfterTheQuestion) {
 }
 
 // The unit's own package with the structure of JB edited as if JB had changed since: A1 and
-// B1 swap their ids, C1 and D1 take new ones, and A1 was a text holding "八十六人". The user is
-// asked first; each value then goes to the cell of its name, and A1's, which the number cell of
-// today cannot take, is told and logged, A1 keeping its value.
-TEST_F(DataPackageCommandsTest, APackageOfAChangedReportLoadsByCellNameAfterAskingAndTellsWhatItLeftOut) {
+// B1 swapped places (each keeps its id under the other's name), C1 and D1 were cells since
+// removed, and A1 was a text holding "八十六人". The user is asked first; each value then goes to
+// the cell of its id: B1's 30 to A1, A1's text to no number cell, and the removed cells' values
+// nowhere, each told and logged with what to do, the cells keeping their values.
+TEST_F(DataPackageCommandsTest, APackageOfAChangedReportLoadsByDataIdAfterAskingAndTellsWhatItLeftOut) {
   const std::string file = "C:\\pkgs\\changed.NDT";
   Run("SetCellValue rpt=JB;cell=D1;value=old");
   ws->PostChanges(false, false);
@@ -178,14 +179,18 @@ TEST_F(DataPackageCommandsTest, APackageOfAChangedReportLoadsByCellNameAfterAski
   boxes.clear();
   answers = {win::IDYES};
   EXPECT_EQ(Run("LoadDataPackage fn=" + file + ";lockload=false"), "");
-  EXPECT_EQ(Stored("JB", "A1"), "1");
-  EXPECT_EQ(Stored("JB", "B1"), "30");
-  EXPECT_EQ(Stored("JB", "D1"), "new");
-  const std::string note = "单位U1:表元:JB->A1的值:八十六人没有装入,表元的类型已由C改为N!";
+  EXPECT_EQ(Stored("JB", "A1"), "30");
+  EXPECT_EQ(Stored("JB", "B1"), "2");
+  EXPECT_EQ(Stored("JB", "D1"), "kept");
+  const std::string note = "单位U1:表元:JB->A1的值:八十六人没有装入,表元的类型已由C改为N!\r\n"
+                           "单位U1:表元:JB->C1的值:40没有装入,当前报表中没有这个表元!\r\n"
+                           "单位U1:表元:JB->D1的值:new没有装入,当前报表中没有这个表元!";
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1], "数据包中以下数据没有装入或被截断(已记入日志文件" + core::GetPluginFolder() + "log.txt" + "):\r\n" + note +
                           "\r\n请核对以上各项：没有装入的值需要时请在报表中相应的表元里重新录入。") << Shown();
-  EXPECT_NE(core::file2str(core::GetPluginFolder() + "log.txt").find(note), std::string::npos);
+  const std::string log = core::file2str(core::GetPluginFolder() + "log.txt");
+  for (const char* cell : {"A1", "C1", "D1"})
+    EXPECT_NE(log.find(std::string("单位U1:表元:JB->") + cell + "的值:"), std::string::npos) << cell;
 }
 
 TEST_F(DataPackageCommandsTest, ClearDataOfTheCurrentPeriodKeepsTheDataAndClearsTheStates) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/folder_funcs.h"
+#include "core/work_folders.h"
 #include "host/commands/merge_server_data.h"
 #include "host/standing/seen_packages.h"
 #include "host/standing/seen_server_data.h"
@@ -885,6 +886,14 @@ TEST_P(MergeBothSidesTest, ATaskPublishedAgainUnderHerIsSaidAndNothingOfTheEarli
   EXPECT_EQ(Figures(*third), Figures(*a));
   EXPECT_EQ(e1(*third), "93");
   Of(*third)->Workspace()->CloseTask();
+  // Nor would a merge take a package of the new shape cell by cell: it refuses before the form,
+  // without a question, B's figures as they were.
+  const std::string onTheNewShape = core::getTempFileName(".NDT");
+  a->doCommand2("MakeDataPackage fn=" + onTheNewShape + ";submitAllReport=true");
+  boxes.clear();
+  EXPECT_THROW(MergeServerData(*Of(*b)->Workspace(), onTheNewShape), TServerPackageOfAnotherShape);
+  EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+  EXPECT_EQ(Figures(*b), "A1=85 B1=7 D1=d3 | 0301=5");
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(TaskDownloadTest, APackageOfAnotherTaskIsRefused) {
     TServerTaskInfo info;
     ASSERT_TRUE(client->GetTaskInfo("G-7.3", "plugin", "u1", "secret", &info));
     try {
-      FetchTaskIntoCache(*client, cache, "G-7.3", "2026-03-09", info.packageDigest, nullptr);
+      FetchTaskIntoCache(*client, cache, "G-7.3", "2026-03-09", "", nullptr);
       ADD_FAILURE() << "installed";
     } catch (const core::Exception& e) {
       EXPECT_EQ(e.message(), "非法任务包！");
