@@ -56,10 +56,11 @@ struct TMergeBase {
 
 // Reads packageFile (the unit's server data) and the base beside the local data and shows the
 // merge form (a server package of another shape than the task's raises
-// TServerPackageOfAnotherShape before the form); true when the user confirmed, the chosen values then written into the local data,
-// the reports whose figures now differ from the server's marked as changed, the server's figure
-// digests (UnitFigureDigests) given in serverFigures, and the views refreshed. The local data are
-// never touched by the reading itself, also when it fails.
+// TServerPackageOfAnotherShape before the form); true when the user confirmed, the chosen values
+// then written into the local data, the reports whose figures now differ from the server's
+// marked as changed, the server's figure digests (UnitFigureDigests) given in serverFigures,
+// and the views refreshed. The local data are never touched by the reading itself, also when it
+// fails.
 bool MergeServerData(view::TRpWorkSpace& ws, const std::string& packageFile, const TMergeBase& base = {},
                      std::map<std::string, std::string>* serverFigures = nullptr);
 

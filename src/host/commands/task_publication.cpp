@@ -55,7 +55,8 @@ std::string TaskRepublishedNotice(TRpPlugInCommander& c) {
   if (c.TaskId.empty() || (c.TaskPackageDigest.empty() && c.TaskPublishDate.empty())) return "";
   // A cached task whose publication was not recorded cannot be told from another.
   if (c.TaskPackageDigest.empty())
-    return NotLearnt("本机打开的任务没有记录它是服务器哪一次发布的。") + "请重新打开任务，装入本地保存的数据，核对后再上报。";
+    return "本机打开的任务没有记录它是服务器哪一次发布的，无法确定服务器上的任务是否已经重新发布，数据没有上报。"
+           "请重新打开任务，装入本地保存的数据，核对后再上报。";
   std::string why;
   std::optional<server::TServerTaskInfo> listed = ListedNow(c, &why);
   if (!listed) {

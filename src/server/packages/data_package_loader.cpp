@@ -206,7 +206,6 @@ int IndexOfName(model::IReport& report, const std::string& name) {
   return -1;
 }
 
-
 // Why a value was not loaded: the report lacks its cell, the package named the cell before, or
 // the cell's type changed.
 constexpr const char* kNoSuchCell = "没有装入,当前报表中没有这个表元!";

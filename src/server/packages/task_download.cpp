@@ -1,11 +1,12 @@
 #include "server/packages/task_download.h"
 
 #include "core/progress.h"
-#include "platform/text/gbk.h"
 #include "core/work_folders.h"
+#include "platform/text/gbk.h"
 #include "platform/text/reach_gate.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/local_task_cache.h"
+#include "server/packages/server_address.h"
 #include "server/packages/task_publication.h"
 #include "server/rp_server.h"
 
@@ -37,7 +38,11 @@ std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache, std::s
     held = FindTaskPublication(folder);
     if (held && !held->scripts) held.reset();
   }
-  auto holds = [&held](std::string_view digest) { return held && text::AnsiSameText(held->digest, digest); };
+  // The same package from the same server (one at another address is another publication: what
+  // the person allowed its scripts is asked again).
+  auto holds = [&](std::string_view digest) {
+    return held && text::AnsiSameText(held->digest, digest) && ServerIdentity(held->server) == ServerIdentity(server.ServerUrl());
+  };
   if (!packageDigest.empty() && holds(packageDigest)) return folder;
   DownloadScope scope{progress, {}};
   if (progress) {

@@ -1,8 +1,9 @@
 #pragma once
 // Bringing a task into the local cache from the report server: reserve the task id, download
 // the task package unless the cache's folder of the task holds the publication the server
-// publishes (known by its package's digest, recorded with the folder: task_publication.h),
-// install it, record what it brought, and release the reservation whatever happens.
+// publishes (known by its package's digest and its server, recorded with the folder:
+// task_publication.h), install it, record what it brought, and release the reservation
+// whatever happens.
 #include <string>
 #include <string_view>
 
