@@ -40,8 +40,9 @@ void BM_JudgedUpload(benchmark::State& state) {
   std::string seen;
   long round = 0;
   for (auto _ : state) {
-    const std::string package = "<head>\r\nuserid=" + unit + "\r\nbbq=202601\r\n</head>\r\n" +
-                                std::to_string(++round) + body;
+    const std::string package = "<head>\r\nuserid=" + unit + "\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=" + unit +
+                                ">\r\n<report name=R1 type=planar>\r\n" + std::to_string(++round) + body +
+                                "\r\n</report>\r\n</user>\r\n</data>\r\n";
     store.Receive("data", "t1", "main", "u1", "u.NDT", package, {!seen.empty(), seen});
     seen = Md5(package);  // what the client names next time
   }
@@ -52,7 +53,7 @@ enum PackageSize { kSmallZipped, kLargePlain };
 
 // A unit's package of the given size whose records tell the round.
 std::string CheckedPackage(PackageSize size, const std::string& unit, long round) {
-  std::string records = "<data>\r\n<user id=" + unit + " bbq=202601>\r\n<report id=R1>\r\n";
+  std::string records = "<data>\r\n<user id=" + unit + " bbq=202601>\r\n<report name=R1 type=planar>\r\n";
   const size_t wanted = size == kSmallZipped ? (4u << 10) : (1u << 20);
   for (long line = 0; records.size() < wanted; ++line)
     records += std::to_string(round) + "," + std::to_string(line) + ",12.5,0,0,\"text of a cell\",7,8,9\r\n";
@@ -86,7 +87,8 @@ void BM_CheckedUpload(benchmark::State& state) {
     std::string& package = packages[packages.size() == 1 ? 0 : round];
     if (packages.size() == 1) {
       const std::string number = std::to_string(1000000 + round);
-      package.replace(package.find("<report id=R1>\r\n") + 16, number.size(), number);
+      const std::string tag = "<report name=R1 type=planar>\r\n";
+      package.replace(package.find(tag) + tag.size(), number.size(), number);
     }
     ++round;
     // Read once as the server reads an upload: its units (the reach check), then the rest.
