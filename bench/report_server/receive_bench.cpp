@@ -3,8 +3,9 @@
 // The store is locked only to judge and keep a package; its identity is made before.
 // Checked uploads: what the server does with each upload it takes, the units of its records
 // read (the reach check) and the package kept, for a small compressed package and a 1 MB plain
-// one, from 1, 8 and 32 clients at once: uploads per second; and the reach check alone.
-//   build/bench/report_server/report_server_receive_bench --benchmark_filter='Checked|Reach'
+// one, from 1, 8 and 32 clients at once: uploads per second; and the reach check and the whole
+// reading of an upload alone.
+//   build/bench/report_server/report_server_receive_bench --benchmark_filter='Checked|Reach|Whole'
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -115,5 +116,15 @@ void BM_ReachCheck(benchmark::State& state) {
   state.SetLabel(size == kSmallZipped ? "small compressed" : "1 MB plain");
 }
 BENCHMARK(BM_ReachCheck)->Arg(kSmallZipped)->Arg(kLargePlain)->Unit(benchmark::kMicrosecond);
+
+// The whole reading of an upload before it is answered (its units, its head closed, its compressed
+// body to its checksum, its reports), what it costs the server per package.
+void BM_ReadWhole(benchmark::State& state) {
+  const auto size = static_cast<PackageSize>(state.range(0));
+  const std::string package = CheckedPackage(size, "U1", 1);
+  for (auto _ : state) benchmark::DoNotOptimize(report_server::ReadReceivedPackage(package).reports);
+  state.SetLabel(size == kSmallZipped ? "small compressed" : "1 MB plain");
+}
+BENCHMARK(BM_ReadWhole)->Arg(kSmallZipped)->Arg(kLargePlain)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
