@@ -1,5 +1,6 @@
 #include "received_package.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -76,12 +77,14 @@ std::string PackageNotWholeText(const std::string& why) {
 
 namespace {
 
-// Refuses a package whose bytes do not end as a whole package's do.
-void RefuseUnlessEnded(const PackageEnding& ending) {
+// Refuses a package whose bytes do not end as a whole package's do: its head closed, its
+// compressed body whole, and, larger than the server reads for its reports (size bytes), its text
+// ending with its data block (one it reads is judged by that reading).
+void RefuseUnlessEnded(const PackageEnding& ending, uintmax_t size) {
   if (const std::string fault = ending.Fault(); !fault.empty()) throw PackageRefused(PackageNotWholeText(fault));
+  if (size > kReportsReadBytes && !ending.DataEnded()) throw PackageRefused(PackageNotWholeText("数据没有结束"));
 }
 
-// Refuses a package the gathering could not read whole.
 // Refuses a package whose text the gathering read runs out where more of it must follow (text no
 // loader reads at all is kept as it is, as the server always kept it: unread).
 void RefuseUnlessRead(const PackageReportsRead& reports) {
@@ -93,11 +96,9 @@ void RefuseUnlessRead(const PackageReportsRead& reports) {
 std::vector<std::string> ReceivedFileUnits(const std::string& path) {
   PackageEnding ending;
   std::vector<std::string> units = PackageFileUnits(path, &ending);
-  RefuseUnlessEnded(ending);
-  // One the server reads whole is judged by that reading; a larger one by how its text ends.
   std::error_code unsized;
-  const bool large = std::filesystem::file_size(path, unsized) > kReportsReadBytes && !unsized;
-  if (large && !ending.DataEnded()) throw PackageRefused(PackageNotWholeText("数据没有结束"));
+  const uintmax_t size = std::filesystem::file_size(path, unsized);
+  RefuseUnlessEnded(ending, unsized ? 0 : size);
   return units;
 }
 
@@ -105,7 +106,7 @@ void CheckWholePackage(std::string_view bytes) {
   const InflatedRooms::Lease inflated(Rooms());
   PackageEnding ending;
   PackageUnits(bytes, inflated.get(), &ending);
-  RefuseUnlessEnded(ending);
+  RefuseUnlessEnded(ending, bytes.size());
   RefuseUnlessRead(ReadPackageReports(bytes, inflated.get()));
 }
 
@@ -123,7 +124,7 @@ ReceivedPackage ReadReceivedPackage(std::string_view sent, const UnitsCheck& che
   package.units = PackageUnits(bytes, inflated.get(), &ending);
   if (check) check(package.units);
   // Nothing of a package that is not whole is kept: the unit's latest stays what it was.
-  RefuseUnlessEnded(ending);
+  RefuseUnlessEnded(ending, bytes.size());
   PackageReportsRead reports = ReadPackageReports(bytes, inflated.get());
   RefuseUnlessRead(reports);
   if (!reports.unlisted.empty() || !reports.uncarried.empty())

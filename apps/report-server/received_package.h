@@ -36,10 +36,9 @@ using UnitsCheck = std::function<void(const std::vector<std::string>& units)>;
 // Raises PackageRefused, its text the answer, for bytes the server does not keep: the server's
 // head keys cannot go without another item of the head reading otherwise, the package is not
 // whole (its head not closed, its compressed body cut or damaged, its text ending where a loader
-// reads on: PackageNotWholeText), or
-// the structure block lists other reports than the units carry (a download would take a report
-// from where the package has none, or pass over one it has). A record line or head longer than
-// any real package has raises std::runtime_error.
+// reads on: PackageNotWholeText), or the structure block lists other reports than the units carry
+// (a download would take a report from where the package has none, or pass over one it has). A
+// record line or head longer than any real package has raises std::runtime_error.
 ReceivedPackage ReadReceivedPackage(std::string_view sent, const UnitsCheck& check = {});
 
 // The units of a package file as PackageFileUnits reads them (the file streamed, never held

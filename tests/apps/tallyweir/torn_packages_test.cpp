@@ -1,9 +1,11 @@
 // A back-up copy torn by a crash or a full disk (cut short, a byte of it changed) is never loaded
 // nor sent: the program says so and names the copy, which stays as it was; the unit keeps the
-// figures it opened with, and so does the server.
+// figures it opened with, and so does the server. Figures the server cannot read (its package cut
+// on its disk) open with the reason, never as a blank unit she could type over and submit.
 #include <gtest/gtest.h>
 
 #include "apps/tallyweir/submission_crash_harness.h"
+#include "platform/text/gbk.h"
 
 namespace tw::testing::crash {
 namespace {
@@ -51,6 +53,50 @@ TEST_F(SubmissionCrashTest, ATornCopyIsNeitherLoadedNorSentAndStaysAsItWas) {
     ASSERT_FALSE(reader.Killed());
     EXPECT_EQ(ResultOf(reader.Output(), "GetCellValue rpt=JB;cell=A1"), "1");
   }
+}
+
+// The unit's package cut on the server's disk after it was stored, read when it came or indexed
+// again at a start (its receipt naming the bytes it holds now): a fresh program opening the unit
+// reads that the server cannot read them, no unit is open, and nothing she types is submitted.
+TEST_F(SubmissionCrashTest, FiguresTheServerCannotReadOpenWithTheReasonNeverBlank) {
+  std::string stored;
+  for (const auto& e : fs::directory_iterator(serverRoot + "/received")) {
+    const std::string bytes = e.is_regular_file() ? ReadAll(e.path().string()) : std::string();
+    if (bytes.find("userid=U1\r\n") != std::string::npos && bytes.find("format=zip") != std::string::npos)
+      stored = e.path().string();
+  }
+  ASSERT_FALSE(stored.empty());
+  const std::string whole = ReadAll(stored), headEnd = "</head>\r\n";
+  const std::string cut = whole.substr(0, whole.find(headEnd) + headEnd.size() + 12);
+  {
+    std::ofstream(stored, std::ios::binary | std::ios::trunc) << cut;
+  }
+  for (bool indexedAgain : {false, true}) {
+    SCOPED_TRACE(indexedAgain ? "indexed again" : "read when it came");
+    if (indexedAgain) {
+      server.reset();
+      const std::string name = fs::path(stored).filename().string();
+      const std::string receipt = serverRoot + "/receipts/" + name.substr(0, name.find('-')) + ".txt";
+      std::string lines = ReadAll(receipt);
+      core::Md5Digest digest;
+      core::Md5OfText(cut, digest);
+      lines.replace(lines.find("md5=") + 4, 32, text::AnsiLowerCase(core::MD5DigestToHex(digest)));
+      std::ofstream(receipt, std::ios::binary | std::ios::trunc) << lines;
+      fs::remove(serverRoot + "/index.db");
+      fs::remove(serverRoot + "/index.db-wal");
+      server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot);
+    }
+    ProgramRun run(root() + (indexedAgain ? "/again" : "/first"),
+                   Start(true, {"SetCellValue rpt=JB;cell=A1;value=9", "SubmitData silent=true"}));
+    ASSERT_FALSE(run.Killed());
+    const std::vector<std::string> output = run.Output();
+    bool told = false;
+    for (const std::string& line : output)
+      told = told || (line.find(U("现在没有打开的单位")) != std::string::npos && line.find(U("无法读取")) != std::string::npos);
+    EXPECT_TRUE(told) << ReadAll(run.outputFile);
+    EXPECT_NE(ResultOf(output, "SubmitData silent=true"), "OK");
+  }
+  EXPECT_EQ(ReadAll(stored), cut);
 }
 
 }  // namespace
