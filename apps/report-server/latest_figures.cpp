@@ -8,6 +8,7 @@
 #include "core/exception.h"
 #include "server/packages/data_package_format.h"
 #include "server/packages/latest_reports.h"
+#include "received_package.h"
 #include "server_files.h"
 
 namespace report_server {
@@ -43,9 +44,18 @@ Figures LatestFigures(Store& store, const std::string& latestPath, const std::st
   std::vector<Carrier> carriers = store.PackagesToGather(latestPath);
   if (carriers.empty()) carriers.push_back({latestPath, {}, false});
   std::string latestBytes = CarrierBytes(carriers.front());
-  // A package the server could not read when it was stored is answered as it is (the answer's
-  // units are judged on its bytes).
-  if (!carriers.front().read) return {latestPath, std::move(latestBytes)};
+  // A package the server did not read for its reports when it was stored (larger than it reads
+  // so, or kept by a server that took packages unread) is answered as it is (the answer's units
+  // are judged on its bytes), only while it is whole: never as figures a client cannot read.
+  if (!carriers.front().read) {
+    try {
+      CheckWholePackage(latestBytes);
+    } catch (const PackageRefused& refused) {
+      std::fprintf(stderr, "latest reports not gathered: %s: %s\n", carriers.front().path.c_str(), refused.what());
+      throw Ungathered(UngatheredText(carriers.front().reports));
+    }
+    return {latestPath, std::move(latestBytes)};
+  }
   tw::server::TLatestReports latest(maxBytes);
   latest.KeepUnits(reaches);
   for (const Carrier& carrier : carriers) {

@@ -32,6 +32,7 @@ class RecordLines {
  public:
   explicit RecordLines(std::vector<std::string>* units) : units_(units) {}
   void Feed(std::string_view bytes) {
+    KeepTail(bytes);
     while (!bytes.empty()) {
       const size_t eol = bytes.find('\n');
       const std::string_view piece = bytes.substr(0, eol);
@@ -59,10 +60,21 @@ class RecordLines {
     skipping_ = false;
     line_.clear();
   }
+  // The last bytes of the text fed.
+  const std::string& Tail() const { return tail_; }
 
  private:
+  void KeepTail(std::string_view bytes) {
+    constexpr size_t kept = PackageEnding::kTailBytes;
+    if (bytes.size() >= kept) {
+      tail_.assign(bytes.substr(bytes.size() - kept));
+      return;
+    }
+    tail_.append(bytes);
+    if (tail_.size() > kept) tail_.erase(0, tail_.size() - kept);
+  }
   std::vector<std::string>* units_;
-  std::string line_;
+  std::string line_, tail_;
   bool skipping_ = false;
 };
 
@@ -90,8 +102,8 @@ std::unique_ptr<char[]> Buffer(size_t size) { return std::make_unique_for_overwr
 // lines, as far as it goes: damaged data or data past what a loader inflates end it (a loader
 // then applies nothing of the package). Nothing past the stream's end is read. The text goes to
 // kept too (when given) while it is within kKeptInflatedBytes; kept->whole says whether all of it
-// did, the stream ending undamaged.
-void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lines, InflatedBody* kept) {
+// did, the stream ending undamaged. Answers whether the stream ran to its end, its checksum right.
+bool InflateInto(std::string_view first, const NextPiece& next, RecordLines& lines, InflatedBody* kept) {
   bool keeping = kept != nullptr;
   if (keeping) {
     kept->text.clear();
@@ -120,7 +132,7 @@ void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lin
     pending.remove_prefix(offered - z.avail_in);
     const size_t made = kOut - z.avail_out;
     total += static_cast<int64_t>(made);
-    if (total > tw::core::kMaxInflatedBytes) return drop();
+    if (total > tw::core::kMaxInflatedBytes) return drop(), false;
     lines.Feed(std::string_view(out.get(), made));
     if (keeping) {
       std::string& text = kept->text;
@@ -133,11 +145,16 @@ void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lin
         text.append(out.get(), made);
       }
     }
-    if (status == Z_STREAM_END) break;
-    if (status != Z_OK && status != Z_BUF_ERROR) return drop();
+    if (status == Z_STREAM_END) {
+      if (keeping) kept->whole = true;
+      lines.EndLine();
+      return true;
+    }
+    if (status != Z_OK && status != Z_BUF_ERROR) return drop(), false;
   }
-  if (keeping) kept->whole = true;
+  // The bytes end before the stream does: what came is read, and nothing of it is whole.
   lines.EndLine();
+  return false;
 }
 
 // True once the first bytes tell where the head ends whatever follows them: they open no head
@@ -148,7 +165,10 @@ bool HeadSettled(std::string_view first) {
   return end == 0 || (end != std::string_view::npos && first[end - 1] == '\n');
 }
 
-std::vector<std::string> UnitsOf(const NextPiece& next, InflatedBody* inflated = nullptr) {
+std::vector<std::string> UnitsOf(const NextPiece& next, InflatedBody* inflated, PackageEnding* ending) {
+  PackageEnding unused;
+  if (!ending) ending = &unused;
+  *ending = {};
   // The head is looked for in the first bytes, gathered only as far as it takes; the rest is
   // read a piece at a time.
   std::string gathered;
@@ -170,6 +190,7 @@ std::vector<std::string> UnitsOf(const NextPiece& next, InflatedBody* inflated =
     // head does is refused.
     if (first.size() >= kLongestKeptLine + 16) throw std::runtime_error("a package head past its bound");
     headEnd = 0;
+    ending->headClosed = false;
   }
   tw::server::TDataPackageHead head;
   if (headEnd > 0) {
@@ -182,7 +203,8 @@ std::vector<std::string> UnitsOf(const NextPiece& next, InflatedBody* inflated =
   }
   const NextPiece rest = [&] { return ended ? std::string_view() : next(); };
   if (head.valid && head.zip) {
-    InflateInto(first.substr(headEnd), rest, lines, inflated);
+    ending->bodyEnded = InflateInto(first.substr(headEnd), rest, lines, inflated);
+    ending->tail = lines.Tail();
     return units;
   }
   // Every record line anywhere: a merger copies the data block whole, and a loader of the
@@ -190,18 +212,33 @@ std::vector<std::string> UnitsOf(const NextPiece& next, InflatedBody* inflated =
   lines.Feed(first);
   for (std::string_view piece; !(piece = rest()).empty();) lines.Feed(piece);
   lines.EndLine();
+  ending->tail = lines.Tail();
   return units;
 }
 
 }  // namespace
 
-std::vector<std::string> PackageUnits(std::string_view package, InflatedBody* inflated) {
-  if (inflated) inflated->whole = false;
-  // Held in memory already: read where it lies, in one piece.
-  return UnitsOf([&package] { return std::exchange(package, std::string_view()); }, inflated);
+std::string PackageEnding::Fault() const {
+  if (!headClosed) return "数据包头没有结束";
+  if (!bodyEnded) return "压缩的数据不完整或已损坏";
+  return {};
 }
 
-std::vector<std::string> PackageFileUnits(const std::string& path) {
+bool PackageEnding::DataEnded() const {
+  std::string_view text = tail;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
+  constexpr std::string_view kEnd = "</data>";
+  return text.ends_with(kEnd) && (text.size() == kEnd.size() || text[text.size() - kEnd.size() - 1] == '\n');
+}
+
+std::vector<std::string> PackageUnits(std::string_view package, InflatedBody* inflated, PackageEnding* ending) {
+  if (inflated) inflated->whole = false;
+  // Held in memory already: read where it lies, in one piece.
+  return UnitsOf([&package] { return std::exchange(package, std::string_view()); }, inflated, ending);
+}
+
+std::vector<std::string> PackageFileUnits(const std::string& path, PackageEnding* ending) {
   // Read a piece at a time: a package of parts may be far larger than what the server should
   // hold in memory.
   std::ifstream in(path, std::ios::binary);
@@ -212,7 +249,7 @@ std::vector<std::string> PackageFileUnits(const std::string& path) {
     in.read(buffer.get(), static_cast<std::streamsize>(kPiece));
     if (in.bad()) throw std::runtime_error("cannot read " + path);
     return std::string_view(buffer.get(), static_cast<size_t>(in.gcount()));
-  });
+  }, nullptr, ending);
 }
 
 }  // namespace report_server

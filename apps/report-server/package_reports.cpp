@@ -110,7 +110,8 @@ PackageReportsRead ReadPackageReports(std::string_view package, const InflatedBo
   try {
     names = inflated && inflated->whole ? tw::server::ReadInflatedReportNames(package, inflated->text)
                                         : tw::server::ReadPackageReportNames(package, kReportsReadBytes);
-  } catch (const tw::core::Exception&) {
+  } catch (const tw::core::Exception& e) {
+    read.fault = e.what();
     return read;
   }
   if (names.listed) {

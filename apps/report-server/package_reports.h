@@ -16,11 +16,13 @@ struct InflatedBody;  // package_records.h
 inline constexpr size_t kReportsReadBytes = 64u << 20;
 
 // A package's reports read whole: the names of those its units carry (upper-cased, as the
-// gathering keys them; nothing when the gathering cannot read it), and where its structure block
-// and its units disagree, the reports they carry that it does not list and those it lists that
-// none of them carries (both empty for a package without a structure block).
+// gathering keys them; nothing when the gathering cannot read it, or it is larger than it reads),
+// why the gathering cannot read it ("" when it can, or it was not read), and where its structure
+// block and its units disagree, the reports they carry that it does not list and those it lists
+// that none of them carries (both empty for a package without a structure block).
 struct PackageReportsRead {
   std::optional<std::vector<std::string>> reports;
+  std::string fault;
   std::vector<std::string> unlisted, uncarried;
 };
 // inflated (when given and whole): the text of its compressed body, inflated already.

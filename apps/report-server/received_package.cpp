@@ -1,5 +1,7 @@
 #include "received_package.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -7,6 +9,7 @@
 #include "package_head.h"
 #include "package_records.h"
 #include "package_reports.h"
+#include "server/packages/data_package_format.h"
 #include "store.h"
 
 namespace report_server {
@@ -53,6 +56,12 @@ class InflatedRooms {
   std::vector<std::unique_ptr<InflatedBody>> held_;
 };
 
+// The rooms every reading of a package borrows from.
+InflatedRooms& Rooms() {
+  static InflatedRooms rooms;
+  return rooms;
+}
+
 }  // namespace
 
 std::string ReportsDisagreeText(const std::vector<std::string>& unlisted, const std::vector<std::string>& uncarried) {
@@ -60,6 +69,45 @@ std::string ReportsDisagreeText(const std::vector<std::string>& unlisted, const 
   if (!unlisted.empty()) text += ",结构中没有:" + Joined(unlisted);
   if (!uncarried.empty()) text += ",数据中没有:" + Joined(uncarried);
   return text + "!";
+}
+
+std::string PackageNotWholeText(const std::string& why) {
+  return "数据包不完整或已损坏，服务器没有保存:" + why;
+}
+
+namespace {
+
+// Refuses a package whose bytes do not end as a whole package's do: its head closed, its
+// compressed body whole, and, larger than the server reads for its reports (size bytes), its text
+// ending with its data block (one it reads is judged by that reading).
+void RefuseUnlessEnded(const PackageEnding& ending, uintmax_t size) {
+  if (const std::string fault = ending.Fault(); !fault.empty()) throw PackageRefused(PackageNotWholeText(fault));
+  if (size > kReportsReadBytes && !ending.DataEnded()) throw PackageRefused(PackageNotWholeText("数据没有结束"));
+}
+
+// Refuses a package whose text the gathering read runs out where more of it must follow (text no
+// loader reads at all is kept as it is, as the server always kept it: unread).
+void RefuseUnlessRead(const PackageReportsRead& reports) {
+  if (reports.fault == tw::server::kPackageNotWholeMessage) throw PackageRefused(PackageNotWholeText("数据没有结束"));
+}
+
+}  // namespace
+
+std::vector<std::string> ReceivedFileUnits(const std::string& path) {
+  PackageEnding ending;
+  std::vector<std::string> units = PackageFileUnits(path, &ending);
+  std::error_code unsized;
+  const uintmax_t size = std::filesystem::file_size(path, unsized);
+  RefuseUnlessEnded(ending, unsized ? 0 : size);
+  return units;
+}
+
+void CheckWholePackage(std::string_view bytes) {
+  const InflatedRooms::Lease inflated(Rooms());
+  PackageEnding ending;
+  PackageUnits(bytes, inflated.get(), &ending);
+  RefuseUnlessEnded(ending, bytes.size());
+  RefuseUnlessRead(ReadPackageReports(bytes, inflated.get()));
 }
 
 ReceivedPackage ReadReceivedPackage(std::string_view sent, const UnitsCheck& check) {
@@ -71,11 +119,14 @@ ReceivedPackage ReadReceivedPackage(std::string_view sent, const UnitsCheck& che
   package.unit = HeadKey(package.headKeys, "userid");
   // A compressed body is inflated once, for the units and the reports both, into room an upload
   // before it used.
-  static InflatedRooms rooms;
-  const InflatedRooms::Lease inflated(rooms);
-  package.units = PackageUnits(bytes, inflated.get());
+  const InflatedRooms::Lease inflated(Rooms());
+  PackageEnding ending;
+  package.units = PackageUnits(bytes, inflated.get(), &ending);
   if (check) check(package.units);
+  // Nothing of a package that is not whole is kept: the unit's latest stays what it was.
+  RefuseUnlessEnded(ending, bytes.size());
   PackageReportsRead reports = ReadPackageReports(bytes, inflated.get());
+  RefuseUnlessRead(reports);
   if (!reports.unlisted.empty() || !reports.uncarried.empty())
     throw PackageRefused(ReportsDisagreeText(reports.unlisted, reports.uncarried));
   package.reports = std::move(reports.reports);

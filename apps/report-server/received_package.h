@@ -34,11 +34,25 @@ struct ReceivedPackage {
 using UnitsCheck = std::function<void(const std::vector<std::string>& units)>;
 
 // Raises PackageRefused, its text the answer, for bytes the server does not keep: the server's
-// head keys cannot go without another item of the head reading otherwise, or the structure block
-// lists other reports than the units carry (a download would take a report from where the
-// package has none, or pass over one it has). A record line or head longer than any real package
-// has raises std::runtime_error.
+// head keys cannot go without another item of the head reading otherwise, the package is not
+// whole (its head not closed, its compressed body cut or damaged, its text ending where a loader
+// reads on: PackageNotWholeText), or the structure block lists other reports than the units carry
+// (a download would take a report from where the package has none, or pass over one it has). A
+// record line or head longer than any real package has raises std::runtime_error.
 ReceivedPackage ReadReceivedPackage(std::string_view sent, const UnitsCheck& check = {});
+
+// The units of a package file as PackageFileUnits reads them (the file streamed, never held
+// whole); a file that does not end as a whole package does (its head not closed, its compressed
+// body cut or damaged, and, larger than a download gathers from, its text not ending with its
+// data block) raises PackageRefused (PackageNotWholeText).
+std::vector<std::string> ReceivedFileUnits(const std::string& path);
+
+// Raises PackageRefused (PackageNotWholeText) unless the bytes of a stored package are whole as
+// ReadReceivedPackage reads an upload.
+void CheckWholePackage(std::string_view bytes);
+
+// The text a package that is not whole is refused with: what is wrong with it follows.
+std::string PackageNotWholeText(const std::string& why);
 
 // The text a package is refused with when its structure and its units disagree on its reports.
 std::string ReportsDisagreeText(const std::vector<std::string>& unlisted, const std::vector<std::string>& uncarried);

@@ -10,6 +10,7 @@
 
 #include "package_records.h"
 #include "package_reports.h"
+#include "received_package.h"
 #include "reply_forms.h"
 #include "request_fields.h"
 #include "request_log.h"
@@ -201,11 +202,13 @@ std::string ReportServer::TakeUpload(const httplib::Request& req, const Session&
   std::string joinedBytes;
   std::optional<ReceivedPackage> package;
   try {
-    if (joined) CheckReach(session, Field(req, "taskid"), PackageFileUnits(*joined));
+    if (joined) CheckReach(session, Field(req, "taskid"), ReceivedFileUnits(*joined));
     if (joined && !large) joinedBytes = ReadFile(*joined);
     if (!large)
       package = ReadUpload(session, Field(req, "taskid"), joined ? joinedBytes : FileOf(req, "fn")->content);
   } catch (const Refusal& refused) {
+    return Reply("FAIL", Failure(path, refused.what()));
+  } catch (const PackageRefused& refused) {
     return Reply("FAIL", Failure(path, refused.what()));
   }
   Taken taken;

@@ -3,8 +3,9 @@
 // The store is locked only to judge and keep a package; its identity is made before.
 // Checked uploads: what the server does with each upload it takes, the units of its records
 // read (the reach check) and the package kept, for a small compressed package and a 1 MB plain
-// one, from 1, 8 and 32 clients at once: uploads per second; and the reach check alone.
-//   build/bench/report_server/report_server_receive_bench --benchmark_filter='Checked|Reach'
+// one, from 1, 8 and 32 clients at once: uploads per second; and the reach check and the whole
+// reading of an upload alone.
+//   build/bench/report_server/report_server_receive_bench --benchmark_filter='Checked|Reach|Whole'
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -40,8 +41,9 @@ void BM_JudgedUpload(benchmark::State& state) {
   std::string seen;
   long round = 0;
   for (auto _ : state) {
-    const std::string package = "<head>\r\nuserid=" + unit + "\r\nbbq=202601\r\n</head>\r\n" +
-                                std::to_string(++round) + body;
+    const std::string package = "<head>\r\nuserid=" + unit + "\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=" + unit +
+                                ">\r\n<report name=R1 type=planar>\r\n" + std::to_string(++round) + body +
+                                "\r\n</report>\r\n</user>\r\n</data>\r\n";
     store.Receive("data", "t1", "main", "u1", "u.NDT", package, {!seen.empty(), seen});
     seen = Md5(package);  // what the client names next time
   }
@@ -52,7 +54,7 @@ enum PackageSize { kSmallZipped, kLargePlain };
 
 // A unit's package of the given size whose records tell the round.
 std::string CheckedPackage(PackageSize size, const std::string& unit, long round) {
-  std::string records = "<data>\r\n<user id=" + unit + " bbq=202601>\r\n<report id=R1>\r\n";
+  std::string records = "<data>\r\n<user id=" + unit + " bbq=202601>\r\n<report name=R1 type=planar>\r\n";
   const size_t wanted = size == kSmallZipped ? (4u << 10) : (1u << 20);
   for (long line = 0; records.size() < wanted; ++line)
     records += std::to_string(round) + "," + std::to_string(line) + ",12.5,0,0,\"text of a cell\",7,8,9\r\n";
@@ -86,7 +88,8 @@ void BM_CheckedUpload(benchmark::State& state) {
     std::string& package = packages[packages.size() == 1 ? 0 : round];
     if (packages.size() == 1) {
       const std::string number = std::to_string(1000000 + round);
-      package.replace(package.find("<report id=R1>\r\n") + 16, number.size(), number);
+      const std::string tag = "<report name=R1 type=planar>\r\n";
+      package.replace(package.find(tag) + tag.size(), number.size(), number);
     }
     ++round;
     // Read once as the server reads an upload: its units (the reach check), then the rest.
@@ -113,5 +116,15 @@ void BM_ReachCheck(benchmark::State& state) {
   state.SetLabel(size == kSmallZipped ? "small compressed" : "1 MB plain");
 }
 BENCHMARK(BM_ReachCheck)->Arg(kSmallZipped)->Arg(kLargePlain)->Unit(benchmark::kMicrosecond);
+
+// The whole reading of an upload before it is answered (its units, its head closed, its compressed
+// body to its checksum, its reports), what it costs the server per package.
+void BM_ReadWhole(benchmark::State& state) {
+  const auto size = static_cast<PackageSize>(state.range(0));
+  const std::string package = CheckedPackage(size, "U1", 1);
+  for (auto _ : state) benchmark::DoNotOptimize(report_server::ReadReceivedPackage(package).reports);
+  state.SetLabel(size == kSmallZipped ? "small compressed" : "1 MB plain");
+}
+BENCHMARK(BM_ReadWhole)->Arg(kSmallZipped)->Arg(kLargePlain)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -124,6 +124,8 @@ int TZDecompressionStream::Read(void* buffer, int count) {
 
 int TZDecompressionStream::Write(const void*, int) { InvalidOperation(); }
 
+bool TZDecompressionStream::Ended() const { return state_->ended; }
+
 int64_t TZDecompressionStream::Seek(int64_t offset, vcl::TSeekOrigin origin) {
   if (offset != 0 || origin != vcl::TSeekOrigin::soCurrent) InvalidOperation();
   return state_->total;

@@ -51,6 +51,9 @@ class TZDecompressionStream : public vcl::TStream {
   int Write(const void* buffer, int count) override;
   // Only the position query: the uncompressed bytes read so far.
   int64_t Seek(int64_t offset, vcl::TSeekOrigin origin) override;
+  // Whether the zlib stream's end was read, its checksum right: false while data may follow,
+  // and after a source that ended early.
+  bool Ended() const;
 
  private:
   struct State;

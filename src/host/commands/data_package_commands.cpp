@@ -30,6 +30,7 @@
 #include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
+#include "server/packages/data_package_format.h"
 #include "server/packages/package_dialogs.h"
 #include "server/packages/plugin_package_loader.h"
 #include "server/special_data_source.h"
@@ -193,7 +194,14 @@ void cmdLoadDataPackage(C& c, const std::string& p) {
     c.PackageUnits.push_back({bbq, id, type, {brought.begin(), brought.end()}});
     brought.clear();
   };
-  loader.LoadFromFile(file, c.Progress() ? core::Ref<core::IProgress>(c.Progress()) : nullptr);
+  try {
+    loader.LoadFromFile(file, c.Progress() ? core::Ref<core::IProgress>(c.Progress()) : nullptr);
+  } catch (const core::Exception& e) {
+    // A copy torn by a crash or a full disk loads nothing, and stays where it is for her to see.
+    if (std::string_view(e.what()) != server::kPackageNotWholeMessage) throw;
+    throw core::Exception(std::string(server::kPackageNotWholeMessage) + "没有装入任何数据，文件保留在:" +
+                          text::ShownPath(file));
+  }
   KeepWhatThePackageWasBuiltOn(c, bbq, unit, file);
   TellNotLoaded(c, ws, loader.Reader().Notes());
   for (const std::string& name : loader.LoadedReportNames()) {

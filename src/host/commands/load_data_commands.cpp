@@ -27,10 +27,12 @@
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
+#include "platform/vcl/file_io.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "server/http/http_session.h"
+#include "server/packages/latest_reports.h"
 #include "server/packages/new_download_data.h"
 #include "server/rp_server.h"
 #include "server/server_records.h"
@@ -51,9 +53,21 @@ void Log(C& c, const std::string& line) {
   if (c.Progress()) c.Progress()->AddLog(line);
 }
 
+// A downloaded package is read whole before anything takes it: figures the program cannot read
+// (cut, damaged) fail as a download that brought nothing, never as a unit without figures.
+void CheckReadable(const std::string& file) {
+  std::string bytes;
+  if (!vcl::TryReadFileBytes(file, &bytes)) return;  // its load says why
+  try {
+    server::ReadPackageReportNames(bytes);
+  } catch (const core::Exception& e) {
+    throw core::Exception("服务器上的数据无法读取:" + std::string(e.what()));
+  }
+}
+
 // Downloads a unit's data package into param.fn through the download job (logged in again when
-// the session timed out); "数据下载失败!" when no file results. Only the file about to be
-// written is deleted first.
+// the session timed out); "数据下载失败!" when no file results, the reason when the package that
+// came cannot be read whole. Only the file about to be written is deleted first.
 void DownloadUnitData(C& c, const server::TDownLoadDataParam& param, core::IProgress* progress) {
   if (vcl::FileExists(param.fn)) vcl::DeleteFile(param.fn);
   // A session that timed out logs in again first, as a submission does.
@@ -66,6 +80,7 @@ void DownloadUnitData(C& c, const server::TDownLoadDataParam& param, core::IProg
   job.NewProtocol = c.NewTransferProtocol;
   job.Download(progress);
   if (!vcl::FileExists(param.fn)) throw core::Exception("数据下载失败!");
+  CheckReadable(param.fn);
 }
 
 server::TDownLoadDataParam UnitParam(const std::string& taskId, const std::string& bbq, const std::string& id,

@@ -127,7 +127,10 @@ std::string DeflatePackageBytes(std::string_view bytes) {
   return out;
 }
 
-std::string InflatePackageBytes(std::string_view bytes, size_t maxBytes, bool* pastLimit) {
+namespace {
+
+// The inflated bytes; whole (when given) tells whether the zlib stream's end was read.
+std::string Inflated(std::string_view bytes, size_t maxBytes, bool* pastLimit, bool* whole) {
   vcl::TStringStream source(bytes);
   std::string out(std::min(std::max<size_t>(bytes.size() * 4, 1 << 16), maxBytes) + 1, '\0');
   size_t used = 0;
@@ -140,11 +143,26 @@ std::string InflatePackageBytes(std::string_view bytes, size_t maxBytes, bool* p
       if (n <= 0) break;
       used += static_cast<size_t>(n);
     }
+    if (whole) *whole = inflater.Ended();
   } catch (const core::Exception& e) {
-    if (pastLimit) *pastLimit = std::string_view(e.what()) == core::kInflateLimitMessage;
-    throw core::Exception(kBadPackageMessage);
+    const bool past = std::string_view(e.what()) == core::kInflateLimitMessage;
+    if (pastLimit) *pastLimit = past;
+    throw core::Exception(whole && !past ? kPackageNotWholeMessage : kBadPackageMessage);
   }
   out.resize(used);
+  return out;
+}
+
+}  // namespace
+
+std::string InflatePackageBytes(std::string_view bytes, size_t maxBytes, bool* pastLimit) {
+  return Inflated(bytes, maxBytes, pastLimit, nullptr);
+}
+
+std::string InflateWholePackageBytes(std::string_view bytes, size_t maxBytes) {
+  bool ended = false;
+  std::string out = Inflated(bytes, maxBytes, nullptr, &ended);
+  if (!ended) throw core::Exception(kPackageNotWholeMessage);
   return out;
 }
 
@@ -196,9 +214,10 @@ void ReadPackageHead(TPackageText& text, TDataPackageHead* head) {
       }
       keys += line + "\r\n";
     }
+    if (!closed) throw core::Exception(kPackageNotWholeMessage);
     std::string id;
     core::loadValue(keys, "ID", &id);
-    if (closed && id == kDataPackageId) {
+    if (id == kDataPackageId) {
       std::string version, format;
       core::loadValue(keys, "version", &version);
       if (version != kDataPackageVersion) throw core::Exception("数据包版本不正确!");
@@ -238,10 +257,13 @@ bool Block(std::string_view body, std::string_view open, std::string_view close,
 
 }  // namespace
 
-std::string InflateForMerge(std::string_view bytes, size_t maxBytes) {
+std::string InflateForMerge(std::string_view bytes, size_t maxBytes, bool whole) {
   bool pastLimit = false;
   try {
-    return InflatePackageBytes(bytes, maxBytes, &pastLimit);
+    bool ended = false;
+    std::string out = Inflated(bytes, maxBytes, &pastLimit, whole ? &ended : nullptr);
+    if (whole && !ended) throw core::Exception(kPackageNotWholeMessage);
+    return out;
   } catch (const core::Exception&) {
     if (pastLimit) throw core::Exception(kMergedTooLargeMessage);
     throw;

@@ -15,6 +15,9 @@ namespace tw::server {
 inline constexpr std::string_view kDataPackageId = "{8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}";
 inline constexpr std::string_view kDataPackageVersion = "3.0";
 inline constexpr const char* kBadPackageMessage = "非法数据包格式!";
+// A package cut short (its head never closed, its text ending before its data block does, its
+// compressed body before the stream's end) or whose compressed body is damaged.
+inline constexpr const char* kPackageNotWholeMessage = "数据包不完整或已损坏!";
 
 // True when the upper-cased name ends in ".SDT".
 bool IsStructureFileName(std::string_view fileName);
@@ -43,6 +46,9 @@ std::string DeflatePackageBytes(std::string_view bytes);
 // *pastLimit (when given) tells whether that was the reason.
 std::string InflatePackageBytes(std::string_view bytes,
                                 size_t maxBytes = core::kMaxInflatedBytes, bool* pastLimit = nullptr);
+// As InflatePackageBytes, for a body that must be whole: data that end before the zlib stream's
+// end (its checksum) or are damaged raise kPackageNotWholeMessage.
+std::string InflateWholePackageBytes(std::string_view bytes, size_t maxBytes = core::kMaxInflatedBytes);
 
 // The head key of a package a report server built from a unit's stored packages: the identity
 // (MD5) of the unit's latest stored package, which the built package stands for; a client
@@ -81,7 +87,8 @@ class TPackageText {
 };
 
 // Reads the head at the cursor. A head block with the identifier fills *head (version other
-// than 3.0 raises "数据包版本不正确!"). Without one the next line must be "<data>" (else
+// than 3.0 raises "数据包版本不正确!"); one that opens and never closes is cut
+// (kPackageNotWholeMessage). Without one the next line must be "<data>" (else
 // kBadPackageMessage) and the cursor goes back to where it started, head->valid false.
 void ReadPackageHead(TPackageText& text, TDataPackageHead* head);
 
@@ -109,7 +116,8 @@ class TDataPackageMerger {
 inline constexpr const char* kMergedTooLargeMessage = "合并的数据过大!";
 
 // InflatePackageBytes for packages put together: past maxBytes it raises kMergedTooLargeMessage.
-std::string InflateForMerge(std::string_view bytes, size_t maxBytes);
+// whole: as InflateWholePackageBytes, a body cut or damaged raises kPackageNotWholeMessage.
+std::string InflateForMerge(std::string_view bytes, size_t maxBytes, bool whole = false);
 
 std::string MergeDataPackages(const std::vector<std::string>& packages);
 

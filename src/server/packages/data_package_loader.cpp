@@ -108,6 +108,8 @@ struct TRpLoadDataPackage::Unit {
 namespace {
 
 [[noreturn]] void Malformed() { throw core::Exception(kBadPackageMessage); }
+// The text ends where more of an element must follow: the package was cut.
+[[noreturn]] void Cut() { throw core::Exception(kPackageNotWholeMessage); }
 
 // A file cell whose content travels as the program's own archive of the file.
 bool IsZippedFileCell(model::IReport& report, const std::string& cell) {
@@ -253,7 +255,7 @@ void TRpLoadDataPackage::LoadFromFile(const std::string& fileName) {
   if (!vcl::TryReadFileBytes(fileName, &bytes))
     throw core::Exception("无法打开文件:" + fileName);
   bool structureOnly = IsStructureFileName(fileName);
-  if (structureOnly) bytes = InflatePackageBytes(bytes);
+  if (structureOnly) bytes = InflateWholePackageBytes(bytes);
   Load(bytes, structureOnly);
 }
 
@@ -277,7 +279,7 @@ void TRpLoadDataPackage::Load(const std::string& bytes, bool structureOnly) {
   if (OnHeadCheck) OnHeadCheck(*this, &cancel);
   if (cancel) return;
   std::string inflated;
-  if (head_->valid && head_->zip) inflated = InflatePackageBytes(head.Rest());
+  if (head_->valid && head_->zip) inflated = InflateWholePackageBytes(head.Rest());
   TPackageText text(head_->valid && head_->zip ? std::string_view(inflated)
                                                : std::string_view(bytes).substr(head.Position()));
   if (Progress) Progress->SetProgress(0, static_cast<int>(std::min<size_t>(text.Size(), 0x7fffffff)), 1, 0);
@@ -291,9 +293,9 @@ void TRpLoadDataPackage::Load(const std::string& bytes, bool structureOnly) {
       break;
     }
     if (line == "<structure>") ReadStructureBlock(text);
-    else if (IsStartTag(line) && !IsEmptyTag(line) && !text.SkipTo(MakeEndTag(line))) Malformed();
+    else if (IsStartTag(line) && !IsEmptyTag(line) && !text.SkipTo(MakeEndTag(line))) Cut();
   }
-  if (!inData) Malformed();
+  if (!inData) Cut();
   if (Progress) Progress->AddLog("正在校验数据包...");
   CheckStructures();
   if (Progress) Progress->AddLog("数据包校验完成!");
@@ -316,7 +318,7 @@ void TRpLoadDataPackage::ReadStructureBlock(TPackageText& text) {
   hasStructureBlock_ = true;
   std::string line;
   while (true) {
-    if (!text.ReadLine(&line)) Malformed();
+    if (!text.ReadLine(&line)) Cut();
     if (line == "</structure>") return;
     if (!IsTag(line, "<report>")) continue;
     auto s = std::make_unique<Structure>();
@@ -324,7 +326,7 @@ void TRpLoadDataPackage::ReadStructureBlock(TPackageText& text) {
     s->type = Attr(line, "type");
     std::string keys;
     while (true) {
-      if (!text.ReadLine(&line)) Malformed();
+      if (!text.ReadLine(&line)) Cut();
       if (line == "</report>") break;
       keys += line + "\r\n";
     }
@@ -462,7 +464,7 @@ TRpLoadDataPackage::Structure* TRpLoadDataPackage::UsableStructure(const std::st
 void TRpLoadDataPackage::ReadDataBlock(TPackageText& text, std::vector<Unit>* units) {
   std::string line;
   while (true) {
-    if (!text.ReadLine(&line)) Malformed();
+    if (!text.ReadLine(&line)) Cut();
     if (line == "</data>") return;
     if (!IsTag(line, "<user>")) continue;
     Unit unit;
@@ -478,7 +480,7 @@ void TRpLoadDataPackage::ReadDataBlock(TPackageText& text, std::vector<Unit>* un
     if (unit.bbq.empty() || unit.bbq == "--------") unit.bbq = head_->bbq;
     if (unit.type.empty()) unit.type = "0";
     while (true) {
-      if (!text.ReadLine(&line)) Malformed();
+      if (!text.ReadLine(&line)) Cut();
       if (line == "</user>") break;
       if (IsTag(line, "<report>")) ReadReportElement(text, line, &unit);
     }
@@ -498,19 +500,19 @@ void TRpLoadDataPackage::ReadReportElement(TPackageText& text, const std::string
   element.structure = UsableStructure(name);
   if (!element.structure) {
     if (type == "xxb") throw core::Exception("信息表必须导入!");
-    if (!text.SkipTo("</report>")) Malformed();
+    if (!text.SkipTo("</report>")) Cut();
     return;
   }
   if (type != element.structure->type) throw core::Exception("report type not match!");
   element.shtag = GetAttr(attrs, "shtag", "");
   element.option = GetAttr(attrs, "option", "");
   if (type == "xxb" || type == "basic") {
-    if (!text.ReadLineCrLf(&element.values)) Malformed();
+    if (!text.ReadLineCrLf(&element.values)) Cut();
     ReadCellElements(text, &element);
   } else if (type == "planar") {
     std::string row;
     while (true) {
-      if (!text.ReadLineCrLf(&row)) Malformed();
+      if (!text.ReadLineCrLf(&row)) Cut();
       if (row == "</report>") break;
       element.rows.push_back(std::move(row));
     }
@@ -523,14 +525,14 @@ void TRpLoadDataPackage::ReadReportElement(TPackageText& text, const std::string
 void TRpLoadDataPackage::ReadCellElements(TPackageText& text, ReportElement* element) {
   std::string line;
   while (true) {
-    if (!text.ReadLine(&line)) Malformed();
+    if (!text.ReadLine(&line)) Cut();
     if (line == "</report>") return;
     if (!IsTag(line, "<cell>")) continue;
     CellElement cell;
     cell.attrs = GetTagBody(line);
     cell.name = GetAttr(cell.attrs, "name", "");
     if (cell.name.empty()) {
-      if (!text.SkipTo("</cell>")) Malformed();
+      if (!text.SkipTo("</cell>")) Cut();
       continue;
     }
     std::string length = GetAttr(cell.attrs, "length", "");
@@ -552,9 +554,8 @@ void TRpLoadDataPackage::ReadCellElements(TPackageText& text, ReportElement* ele
       cell.hasContent = hasContent == "TRUE";
       std::string fileName = GetAttr(cell.attrs, "filename", "");
       if (!fileName.empty() && !IsPlainFileName(fileName)) Malformed();
-      if (cell.hasContent && (cell.length < 0 ||
-                              !text.ReadBytes(static_cast<size_t>(cell.length), &cell.bytes)))
-        Malformed();
+      if (cell.hasContent && cell.length < 0) Malformed();
+      if (cell.hasContent && !text.ReadBytes(static_cast<size_t>(cell.length), &cell.bytes)) Cut();
       if (cell.hasContent && !cell.bytes.empty() &&
           IsZippedFileCell(*element->structure->report, entry ? entry->target : cell.name))
         CheckZippedContent(cell.bytes);
@@ -562,7 +563,7 @@ void TRpLoadDataPackage::ReadCellElements(TPackageText& text, ReportElement* ele
       std::string joined;
       bool first = true;
       while (true) {
-        if (!text.ReadLine(&line)) Malformed();
+        if (!text.ReadLine(&line)) Cut();
         if (line == "</cell>") break;
         if (!first) joined += "\r\n";
         joined += line;
@@ -572,9 +573,9 @@ void TRpLoadDataPackage::ReadCellElements(TPackageText& text, ReportElement* ele
       element->cells.push_back(std::move(cell));
       continue;
     } else if (!text.ReadBytes(static_cast<size_t>(cell.length), &cell.bytes)) {
-      Malformed();
+      Cut();
     }
-    if (!text.SkipTo("</cell>")) Malformed();
+    if (!text.SkipTo("</cell>")) Cut();
     element->cells.push_back(std::move(cell));
   }
 }

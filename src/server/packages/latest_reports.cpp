@@ -15,6 +15,8 @@ namespace {
 using core::TTextLoader;
 
 [[noreturn]] void Malformed() { throw core::Exception(kBadPackageMessage); }
+// The text ends where more of an element must follow: the package was cut.
+[[noreturn]] void Cut() { throw core::Exception(kPackageNotWholeMessage); }
 
 // Report names compare without regard to the case of their ASCII letters, as the loader's do.
 std::string NameKey(std::string_view name) {
@@ -53,7 +55,7 @@ void ReadStructure(TPackageText& text, Read* read) {
   read->structure = true;
   std::string line;
   while (true) {
-    if (!text.ReadLine(&line)) Malformed();
+    if (!text.ReadLine(&line)) Cut();
     if (line == "</structure>") return;
     if (!TTextLoader::IsTag(line, "<report>")) continue;
     const std::string name = NameKey(Attr(line, "name"));
@@ -62,7 +64,7 @@ void ReadStructure(TPackageText& text, Read* read) {
     entry.text = line + "\r\n";
     std::string keys;
     while (true) {
-      if (!text.ReadLine(&line)) Malformed();
+      if (!text.ReadLine(&line)) Cut();
       entry.text += line + "\r\n";
       if (line == "</report>") break;
       keys += line + "\r\n";
@@ -87,7 +89,7 @@ void ReadStructure(TPackageText& text, Read* read) {
 void SkipCells(TPackageText& text, const Entry* entry) {
   std::string line;
   while (true) {
-    if (!text.ReadLine(&line)) Malformed();
+    if (!text.ReadLine(&line)) Cut();
     if (line == "</report>") return;
     if (!TTextLoader::IsTag(line, "<cell>")) continue;
     const std::string attrs = TTextLoader::GetTagBody(line);
@@ -102,8 +104,8 @@ void SkipCells(TPackageText& text, const Entry* entry) {
     else fileCell = !hasContent.empty();
     std::string bytes;
     const bool sized = !name.empty() && length >= 0 && (!fileCell || hasContent == "TRUE");
-    if (sized && !text.ReadBytes(static_cast<size_t>(length), &bytes)) Malformed();
-    if (!text.SkipTo("</cell>")) Malformed();
+    if (sized && !text.ReadBytes(static_cast<size_t>(length), &bytes)) Cut();
+    if (!text.SkipTo("</cell>")) Cut();
   }
 }
 
@@ -128,11 +130,11 @@ void SkipReport(TPackageText& text, const std::string& line, const Read& read) {
   const std::string type = Attr(line, "type");
   std::string row;
   if (type == "xxb" || type == "basic") {
-    if (!text.ReadLineCrLf(&row)) Malformed();
+    if (!text.ReadLineCrLf(&row)) Cut();
     const auto entry = read.entries.find(NameKey(Attr(line, "name")));
     SkipCells(text, entry == read.entries.end() ? nullptr : &entry->second);
   } else if (type == "planar") {
-    if (!SkipToCrLfLine(text, "</report>")) Malformed();
+    if (!SkipToCrLfLine(text, "</report>")) Cut();
   } else {
     Malformed();
   }
@@ -142,7 +144,7 @@ void SkipReport(TPackageText& text, const std::string& line, const Read& read) {
 void ReadData(TPackageText& text, std::string_view body, const TDataPackageHead& head, Read* read) {
   std::string line;
   while (true) {
-    if (!text.ReadLine(&line)) Malformed();
+    if (!text.ReadLine(&line)) Cut();
     if (line == "</data>") return;
     if (!TTextLoader::IsTag(line, "<user>")) continue;
     Read::Unit unit;
@@ -152,7 +154,7 @@ void ReadData(TPackageText& text, std::string_view body, const TDataPackageHead&
     unit.key = Attr(line, "id") + "\t" + (type.empty() ? "0" : type) + "\t" + bbq;
     while (true) {
       const size_t start = text.Position();
-      if (!text.ReadLine(&line)) Malformed();
+      if (!text.ReadLine(&line)) Cut();
       if (line == "</user>") break;
       if (!TTextLoader::IsTag(line, "<report>")) continue;
       SkipReport(text, line, *read);
@@ -177,9 +179,9 @@ size_t ReadPackage(std::string_view body, const TDataPackageHead& head, Read* re
     }
     if (line == "<structure>") ReadStructure(text, read);
     else if (TTextLoader::IsStartTag(line) && !TTextLoader::IsEmptyTag(line) && !text.SkipTo(TTextLoader::MakeEndTag(line)))
-      Malformed();
+      Cut();
   }
-  Malformed();
+  Cut();
 }
 
 }  // namespace
@@ -256,7 +258,7 @@ PackageReportNames ReadPackageReportNames(std::string_view package, size_t maxBy
   TDataPackageHead head;
   ReadPackageHead(text, &head);
   if (!head.zip) return NamesOf(text.Rest(), head);
-  return NamesOf(InflateForMerge(text.Rest(), maxBytes + 1), head);
+  return NamesOf(InflateForMerge(text.Rest(), maxBytes + 1, true), head);
 }
 
 PackageReportNames ReadInflatedReportNames(std::string_view package, std::string_view inflated) {
@@ -270,7 +272,7 @@ void TLatestReports::Add(std::string_view package) {
   TPackageText text(package);
   TDataPackageHead head;
   ReadPackageHead(text, &head);
-  const std::string inflated = head.zip ? InflateForMerge(text.Rest(), maxBytes_ + 1) : std::string();
+  const std::string inflated = head.zip ? InflateForMerge(text.Rest(), maxBytes_ + 1, true) : std::string();
   Read read;
   const size_t body = ReadPackage(head.zip ? std::string_view(inflated) : text.Rest(), head, &read);
   read_ = head.zip ? std::string_view::npos : package.size() - text.Rest().size() + body;

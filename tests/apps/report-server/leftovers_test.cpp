@@ -26,7 +26,7 @@ TEST_F(LeftoversTest, EndedJobsLeaveNothingAndAbandonedOnesGoWhenOld) {
   for (const char* unit : {"U1", "U2"}) {
     const FilePart pkg{"pkg", std::string(unit) + ".NDT",
                        "<head>\r\nuserid=" + std::string(unit) + "\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=" +
-                           unit + ">\r\n" + std::string(512 << 10, 'v') + "\r\n</data>\r\n"};
+                           unit + ">\r\n" + std::string(512 << 10, 'v') + "\r\n</user>\r\n</data>\r\n"};
     ASSERT_EQ(ResultOf(client->Post("client/uploaddata.jsp", {{"taskid", "t1"}}, &pkg)), "OK");
   }
   for (int run = 0; run < 20; ++run) {

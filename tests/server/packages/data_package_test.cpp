@@ -200,11 +200,11 @@ TEST_F(DataPackageTest, RefusedPackagesChangeNothingAndSayWhy) {
     std::string name, bytes;
     const char* message;
   } cases[] = {
-      {"cut in a row", whole.substr(0, whole.find("项目\\u201")), kBadPackageMessage},
-      {"cut in a file cell", whole.substr(0, whole.find("attachment")), kBadPackageMessage},
-      {"cut before the end", whole.substr(0, whole.size() - 9), kBadPackageMessage},
-      {"cut compressed", zipped.substr(0, zipped.size() - 40), kBadPackageMessage},
-      {"damaged compressed", zipped.substr(0, zipped.size() - 60) + std::string(60, 'x'), kBadPackageMessage},
+      {"cut in a row", whole.substr(0, whole.find("项目\\u201")), kPackageNotWholeMessage},
+      {"cut in a file cell", whole.substr(0, whole.find("attachment")), kPackageNotWholeMessage},
+      {"cut before the end", whole.substr(0, whole.size() - 9), kPackageNotWholeMessage},
+      {"cut compressed", zipped.substr(0, zipped.size() - 40), kPackageNotWholeMessage},
+      {"damaged compressed", zipped.substr(0, zipped.size() - 60) + std::string(60, 'x'), kPackageNotWholeMessage},
       {"data without head", "<data>\r\n</data>\r\n", kBadPackageMessage},
       {"wrong version", std::string(whole).replace(whole.find("version=3.0"), 11, "version=2.0"), "数据包版本不正确!"},
       {"bad report type", std::string(whole).replace(whole.find("<report name=P type=planar>"), 27, "<report name=P type=basic>"), "report type not match!"},

@@ -111,7 +111,7 @@ TEST_F(FixturePackageTest, ACutOffPackageChangesNothing) {
   const std::string bytes = core::file2str("c:\\pk\\d2.NDT");
   core::str2file(bytes.substr(0, bytes.size() / 2), "c:\\pk\\cut.NDT");
   const std::vector<std::string> before = Values(target);
-  EXPECT_EQ(tw::testing::RaisedMessage([&] { Load("c:\\pk\\cut.NDT"); }), "非法数据包格式!");
+  EXPECT_EQ(tw::testing::RaisedMessage([&] { Load("c:\\pk\\cut.NDT"); }), "数据包不完整或已损坏!");
   EXPECT_EQ(Values(target), before);
 }
 
