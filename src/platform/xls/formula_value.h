@@ -34,6 +34,9 @@ struct FormulaValue {
   // Known as LibreOffice and Excel work it out, where Gnumeric, which takes only the same number
   // for equal, may not (two numbers equal to 15 digits compared or looked up).
   bool disputed = false;
+  // What the exact figure of a sum or difference has beyond this number (LibreOffice makes a sum
+  // that cancels to within its last bits 0, Gnumeric keeps the rest): where it shows, disputed.
+  double rest = 0;
   // Read from a cell by a reference (a function may take a referenced value otherwise than one
   // written in the formula: SUM leaves out a referenced truth value, one producer counts it).
   bool referenced = false;
@@ -49,7 +52,7 @@ enum class CellMark { kNone, kEmptyText, kError };
 // The value a cell of a sheet read gives a formula that refers to it.
 FormulaValue ValueOfCell(const Workbook& book, const Sheet& sheet, int row, int col, CellMark mark = CellMark::kNone);
 
-// How deep formulas referring to formulas are followed to work one out.
+// How deep names built on names are followed to tell whether one moves with the cell using it.
 inline constexpr int kMaxFormulaDepth = 256;
 
 // A cell of a book as one key (its sheet, row and column).
@@ -73,6 +76,8 @@ struct FormulaCell {
   bool shared = false;
 };
 
+struct FormulaSources;
+
 // The places of each value along the columns (rows) whose cells exact lookups search: a line is
 // read once, however many formulas look a key up in it and however their areas start and end
 // (a formula filled down whose area starts at its own row reads one more cell, not a new area).
@@ -81,8 +86,11 @@ class LookupIndexes {
   // The row (column) of the area where the key is first found, for a formula on that sheet; -1
   // where it is not there for sure, nothing where a cell of the area before it is not known.
   // *disputed is set where the key is found in a number that is equal to it only to 15 digits.
+  // The places read past the sheet's last row (column) are empty, and not read; the cells read
+  // are taken from the sources' reads. A line one of whose cells is a formula not worked out yet
+  // (asked for among the sources' needs) is read again once it is.
   std::optional<int> Find(int sheet, const FormulaValue& area, bool vertical, const FormulaValue& key,
-                          const CellValueLookup& cell, bool* disputed);
+                          FormulaSources& sources, bool* disputed);
 
  private:
   struct Line {
@@ -103,18 +111,33 @@ struct DefinedName {
   int sheet = -1;  // the sheet that keeps it for itself (.xlsx texts find it by its text); -1: the book's
 };
 
+// A name the book defines as a formula uses it: worked out for the sheet of that formula (and,
+// for a name with a relative reference, or built on one, for its row and column; else -1).
+struct NameUse {
+  int name, sheet, row, col;
+  bool operator==(const NameUse&) const = default;
+};
+
+// What a formula being worked out asks for before its value can be known: the value of a
+// formula's cell (by the reader's number for it) or of a name.
+struct FormulaNeed {
+  bool name = false;
+  size_t formula = 0;
+  NameUse use{};
+};
+
 // What a book's formulas read besides their own tokens.
 struct FormulaSources {
   CellValueLookup cell;
   std::vector<DefinedName> names;  // by their number in the tokens, less one
   LookupIndexes indexes;
-  // The value of each name by the sheet it is worked out for (and the row and column, for a
-  // name with a relative reference, or built on one; else -1): a name is worked out once for
-  // each; one under way when met again has no value.
-  struct NameKey {
-    int name, sheet, row, col;
-    bool operator==(const NameKey&) const = default;
-  };
+  // The sheet of the formula (or name) being worked out: a reference of its own sheet is there.
+  int sheet = 0;
+  // What the formula being worked out asked for: it is worked out again once these are.
+  std::vector<FormulaNeed> needs;
+  // The value of each name as formulas use it, worked out once for each use; nothing while it is
+  // under way (one met again on its own way has no value).
+  using NameKey = NameUse;
   struct NameKeyHash {
     size_t operator()(const NameKey& k) const {
       return std::hash<uint64_t>()(CellKey(k.sheet, k.row + 1, k.col + 1) ^ static_cast<uint64_t>(k.name) << 48);
@@ -148,15 +171,18 @@ std::string FormulaText(std::string_view tokens, const FormulaCell& at, const st
                         const std::function<std::string(int sheetRef)>& sheetName);
 
 // The value of a formula from its parsed tokens (reverse Polish, as a FORMULA record holds them);
-// kUnknown for a token not understood here.
+// kUnknown for a token not understood here. A cell or a name not worked out yet is asked for
+// among the sources' needs (the value then is not the formula's): nothing here nests.
 FormulaValue EvaluateFormula(std::string_view tokens, const FormulaCell& at, FormulaSources& sources);
+
+// The value of a name as a formula uses it, asking for what it reads the same way.
+FormulaValue EvaluateName(const NameUse& use, FormulaSources& sources);
 
 // The number the tokens call a function by, from its name in capitals; -1 for one not read here.
 int FunctionNumber(std::string_view name);
 
-// Whether two numbers are the same to the 15 significant digits the producers show and compare
-// (and what is left of a sum that cancels, below 1E-12, is 0): a result worked out that differs
-// from the stored one only so is no other result.
+// Whether two numbers are the same to the 15 significant digits the producers show and compare:
+// a result worked out that differs from the stored one only so is no other result.
 // A result built from stored results rounded to 15 digits is the same as another this near it.
 bool SameNumber(double a, double b, bool rounded = false);
 

@@ -1,6 +1,7 @@
 #include "platform/xls/stored_results.h"
 
 #include "platform/xls/number_formats.h"
+#include "platform/xls/producer_rules.h"
 
 namespace xls {
 
@@ -16,8 +17,8 @@ bool TakeWorkedOutNumber(Workbook& book, Sheet& sheet, int row, int col, const F
                          const std::set<int>& shiftedFormats, const std::function<std::string()>& formulaText) {
   using Kind = FormulaValue::Kind;
   const Cell* stored = sheet.At(row, col);
-  // A value the producers may work out otherwise (disputed) leaves the stored one standing.
-  if (!value.known || value.disputed || (value.kind != Kind::kNumber && value.kind != Kind::kBool) || stored == nullptr ||
+  // A value the producers may work out otherwise leaves the stored one standing.
+  if (!WorkedOutForSure(value) || (value.kind != Kind::kNumber && value.kind != Kind::kBool) || stored == nullptr ||
       stored->kind != Cell::Kind::kNumber)
     return false;
   // A date of a 1904 book is compared as the file holds it and kept as the reader keeps dates.
@@ -30,13 +31,6 @@ bool TakeWorkedOutNumber(Workbook& book, Sheet& sheet, int row, int col, const F
   sheet.SetStoredResult(row, col, before);
   sheet.SetFormulaText(row, col, formulaText());
   return true;
-}
-
-void FormulaChain::MetAgain(size_t formula) {
-  for (auto at = chain_.rbegin(); at != chain_.rend(); ++at) {
-    onCircle_[*at] = true;
-    if (*at == formula) break;
-  }
 }
 
 }  // namespace xls

@@ -7,8 +7,6 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "platform/xls/formula_value.h"
 #include "platform/xls/workbook.h"
@@ -27,22 +25,5 @@ FormulaValue BooksOwnValue(const Workbook& book, const Sheet& sheet, int row, in
 // leaves the cell as stored.
 bool TakeWorkedOutNumber(Workbook& book, Sheet& sheet, int row, int col, const FormulaValue& value,
                          const std::set<int>& shiftedFormats, const std::function<std::string()>& formulaText);
-
-// The formulas being worked out, one inside another (a formula reading another's cell), and
-// those found on a circle of formulas reading one another: the producer's value there is its
-// own (iterated to where it stops, or an error), which nothing here works out again.
-class FormulaChain {
- public:
-  explicit FormulaChain(size_t formulas) : onCircle_(formulas, false) {}
-  void Enter(size_t formula) { chain_.push_back(formula); }
-  void Leave() { chain_.pop_back(); }
-  // A formula under way met again: it and every formula worked out inside it are on a circle.
-  void MetAgain(size_t formula);
-  bool OnCircle(size_t formula) const { return onCircle_[formula]; }
-
- private:
-  std::vector<size_t> chain_;
-  std::vector<bool> onCircle_;
-};
 
 }  // namespace xls

@@ -21,6 +21,7 @@
 #include "platform/xls/cell_budget.h"
 #include "platform/xls/compound_file.h"
 #include "platform/xls/formula_value.h"
+#include "platform/xls/formula_worklist.h"
 #include "platform/xls/gbk_cell_text.h"
 #include "platform/xls/number_formats.h"
 #include "platform/xls/stored_results.h"
@@ -522,59 +523,46 @@ class XlsReader {
     };
     bool uncalculated = false;       // a formula's stored number was none of its results
     std::vector<size_t> staleZeros;  // number formulas' stored 0s not worked out
-    enum State : uint8_t { kToDo, kUnderWay, kDone, kStaleZero };
-    std::vector<State> states(numberResults_.size(), kToDo);
-    FormulaChain chain(numberResults_.size());
-    int depth = 0;
-    int sheetAt = 0;  // of the formula being worked out
+    std::vector<bool> staleZero(numberResults_.size(), false);
+    FormulaWorklist worklist(numberResults_.size());
     FormulaSources sources;
     sources.names = std::move(names_);
     size_t formulaBytes = formulaBytes_.size();
     for (const std::string& tokens : sharedTokens_) formulaBytes += tokens.size();
     sources.steps = StepBudget(formulaBytes);
-    std::function<void(size_t)> resolve;
     sources.extent = [&](int sheetRef) -> std::optional<std::pair<int, int>> {
-      const int sheet = sheetRef < 0 ? sheetAt : SheetOfRef(sheetRef);
+      const int sheet = sheetRef < 0 ? sources.sheet : SheetOfRef(sheetRef);
       if (sheet < 0) return std::nullopt;
       const Sheet& cells = book_.GetSheet(sheet);
       return std::make_pair(cells.RowCount(), cells.ColCount());
     };
     sources.cell = [&](int sheetRef, int row, int col) {
-      const int sheet = sheetRef < 0 ? sheetAt : SheetOfRef(sheetRef);
+      const int sheet = sheetRef < 0 ? sources.sheet : SheetOfRef(sheetRef);
       if (sheet < 0) return FormulaValue();
       if (const PendingFormula* other = pendingAt(sheet, row, col)) {
         const size_t j = static_cast<size_t>(other - numberResults_.data());
-        // A formula met again on its own way, or too deep a chain, gives no value to build on.
-        if (states[j] == kUnderWay) chain.MetAgain(j);
-        if (states[j] == kUnderWay || depth >= kMaxFormulaDepth) return FormulaValue();
-        resolve(j);
-        if (states[j] == kStaleZero) return FormulaValue();
+        // A formula not worked out yet, or met again on its own way, gives no value to build on.
+        if (!worklist.Ready(j, sources) || staleZero[j]) return FormulaValue();
       }
       const auto mark = marks_.find(MarkKey(sheet, row, col));
       return BooksOwnValue(book_, book_.GetSheet(sheet), row, col, mark == marks_.end() ? CellMark::kNone : mark->second,
                            shiftedFormats_);
     };
-    resolve = [&](size_t i) {
-      if (states[i] != kToDo) return;
+    auto cellOf = [&](size_t i) {
       const PendingFormula& formula = numberResults_[i];
-      const int outer = std::exchange(sheetAt, formula.sheet);
-      states[i] = kUnderWay;
-      ++depth;
-      chain.Enter(i);
-      const bool shared = formula.shared >= 0;
+      return FormulaCell{formula.sheet, formula.row, formula.col, formula.shared >= 0};
+    };
+    auto evaluate = [&](size_t i) { return EvaluateFormula(TokensOf(numberResults_[i]), cellOf(i), sources); };
+    auto finish = [&](size_t i, FormulaValue value) {
+      const PendingFormula& formula = numberResults_[i];
       const std::string_view tokens = TokensOf(formula);
-      const FormulaCell cell{formula.sheet, formula.row, formula.col, shared};
-      FormulaValue value = EvaluateFormula(tokens, cell, sources);
-      chain.Leave();
+      const FormulaCell cell = cellOf(i);
       // On a circle of formulas the producer's value is its own (iterated, or an error): the
       // stored number stands.
-      if (chain.OnCircle(i)) {
+      if (worklist.OnCircle(i)) {
         value = FormulaValue();
         value.kind = FormulaValue::Kind::kNumber;
       }
-      --depth;
-      states[i] = kDone;
-      sheetAt = outer;
       using Kind = FormulaValue::Kind;
       const Place at{&book_.GetSheet(formula.sheet), formula.row, formula.col};
       const Cell* stored = at.sheet->At(at.row, at.col);
@@ -596,7 +584,7 @@ class XlsReader {
         // read it (what a writer that did not calculate the book stores for every result).
         if (!value.known && stored != nullptr && stored->kind == Cell::Kind::kNumber && stored->number == 0) {
           staleZeros.push_back(i);
-          states[i] = kStaleZero;
+          staleZero[i] = true;
         }
         return;
       }
@@ -617,17 +605,15 @@ class XlsReader {
       }
       sheetIndex_ = sheetBefore;
     };
-    for (size_t i = 0; i < numberResults_.size(); ++i) resolve(i);
+    worklist.Run(sources, [&](size_t i) { return numberResults_[i].sheet; }, evaluate, finish);
     // A book in which a formula giving a text or an error stored a number was saved without
     // calculating it: a number formula's stored 0 there is no result either (D1 =H7*2 stored
     // as 0), unless it was worked out.
     if (uncalculated)
       for (size_t i : staleZeros) {
         const PendingFormula& formula = numberResults_[i];
-        const bool shared = formula.shared >= 0;
-        const FormulaCell cell{formula.sheet, formula.row, formula.col, shared};
-        NoteNoResult(Place{&book_.GetSheet(formula.sheet), formula.row, formula.col},
-                     TokensOf(formula), cell, sources.names);
+        NoteNoResult(Place{&book_.GetSheet(formula.sheet), formula.row, formula.col}, TokensOf(formula), cellOf(i),
+                     sources.names);
       }
     numberResults_.clear();
     formulaBytes_.clear();

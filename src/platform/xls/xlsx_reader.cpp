@@ -22,6 +22,7 @@
 #include "platform/xls/cell_text_escapes.h"
 #include "platform/xls/formula_tokens.h"
 #include "platform/xls/formula_value.h"
+#include "platform/xls/formula_worklist.h"
 #include "platform/xls/gbk_cell_text.h"
 #include "platform/xls/iso_date.h"
 #include "platform/xls/number_formats.h"
@@ -554,55 +555,40 @@ class XlsxReader {
     if (formulas_.empty() || asShown_) return;
     std::unordered_map<uint64_t, size_t> pending;
     for (size_t i = 0; i < formulas_.size(); ++i) pending.emplace(CellKey(formulas_[i].sheet, formulas_[i].row, formulas_[i].col), i);
-    enum State : uint8_t { kToDo, kUnderWay, kDone };
-    std::vector<State> states(formulas_.size(), kToDo);
     std::vector<bool> rounded(formulas_.size());
     for (size_t i = 0; i < formulas_.size(); ++i) rounded[i] = formulas_[i].rounded;
-    FormulaChain chain(formulas_.size());
-    int depth = 0, sheetAt = 0;
+    FormulaWorklist worklist(formulas_.size());
     bool stale = false;                // a stored number was found stale
     std::vector<size_t> doubtfulTexts;  // stored texts not worked out to the same
     FormulaSources sources;
     sources.names = names_;
     sources.steps = StepBudget(formulaTextBytes_);
-    std::function<void(size_t)> workOut;
     sources.extent = [&](int sheetRef) -> std::optional<std::pair<int, int>> {
-      const int sheet = sheetRef < 0 ? sheetAt : sheetRef;
+      const int sheet = sheetRef < 0 ? sources.sheet : sheetRef;
       if (sheet >= book_.SheetCount()) return std::nullopt;
       const Sheet& cells = book_.GetSheet(sheet);
       return std::make_pair(cells.RowCount(), cells.ColCount());
     };
     sources.cell = [&](int sheetRef, int row, int col) {
-      const int sheet = sheetRef < 0 ? sheetAt : sheetRef;
+      const int sheet = sheetRef < 0 ? sources.sheet : sheetRef;
       if (sheet >= book_.SheetCount()) return FormulaValue();
       const auto other = pending.find(CellKey(sheet, row, col));
-      if (other != pending.end()) {
-        // A formula met again on its own way, or too deep a chain, gives no value to build on.
-        if (states[other->second] == kUnderWay) chain.MetAgain(other->second);
-        if (states[other->second] == kUnderWay || depth >= kMaxFormulaDepth) return FormulaValue();
-        workOut(other->second);
-      }
+      // A formula not worked out yet, or met again on its own way, gives no value to build on.
+      if (other != pending.end() && !worklist.Ready(other->second, sources)) return FormulaValue();
       const auto mark = marks_.find(CellKey(sheet, row, col));
       FormulaValue value = BooksOwnValue(book_, book_.GetSheet(sheet), row, col,
                                          mark == marks_.end() ? CellMark::kNone : mark->second, shiftedFormats_);
       if (other != pending.end()) value.rounded = rounded[other->second];
       return value;
     };
-    workOut = [&](size_t i) {
-      if (states[i] != kToDo) return;
+    auto evaluate = [&](size_t i) {
       const KeptFormula& formula = formulas_[i];
-      const int outer = std::exchange(sheetAt, formula.sheet);
-      states[i] = kUnderWay;
-      ++depth;
-      chain.Enter(i);
-      const std::string& tokens = formulaTokens_[static_cast<size_t>(formula.tokens)];
-      const FormulaCell cell{formula.sheet, formula.row, formula.col, true};
-      const FormulaValue value = EvaluateFormula(tokens, cell, sources);
-      chain.Leave();
-      --depth;
-      states[i] = kDone;
-      sheetAt = outer;
-      if (chain.OnCircle(i)) return;
+      return EvaluateFormula(formulaTokens_[static_cast<size_t>(formula.tokens)],
+                             FormulaCell{formula.sheet, formula.row, formula.col, true}, sources);
+    };
+    auto finish = [&](size_t i, const FormulaValue& value) {
+      const KeptFormula& formula = formulas_[i];
+      if (worklist.OnCircle(i)) return;
       Sheet& sheet = book_.GetSheet(formula.sheet);
       if (formula.text) {
         const Cell* stored = sheet.At(formula.row, formula.col);
@@ -617,7 +603,7 @@ class XlsxReader {
         stale = true;
       }
     };
-    for (size_t i = 0; i < formulas_.size(); ++i) workOut(i);
+    worklist.Run(sources, [&](size_t i) { return formulas_[i].sheet; }, evaluate, finish);
     if (!stale) return;
     for (size_t i : doubtfulTexts) {
       const KeptFormula& formula = formulas_[i];

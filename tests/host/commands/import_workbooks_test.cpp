@@ -31,6 +31,7 @@
 #include "platform/xls/xlsx_writer.h"
 #include "platform/zip/zip_archive.h"
 #include "support/biff8_writer.h"
+#include "support/deep_names_book.h"
 
 namespace tw::host::testing {
 namespace {
@@ -376,6 +377,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Book{"202412_circle.xlsx", {}, {"销售明细表!E66"}},
                       Book{"202412_circle_gnumeric.xls", {}, {"销售明细表!E66"}},
                       Book{"202412_circle_gnumeric.xlsx", {}, {"销售明细表!E66"}},
+                      // Sums and differences that cancel (money, tenths, 1E16+1-1E16): 0 to
+                      // LibreOffice, what is left to Gnumeric; each producer's figures stand.
+                      Book{"202412_cancelling_sums.xls", {}, {"销售明细表!E66"}},
+                      Book{"202412_cancelling_sums.xlsx", {}, {"销售明细表!E66"}},
+                      Book{"202412_cancelling_sums_gnumeric.xls", {}, {"销售明细表!E66"}},
+                      Book{"202412_cancelling_sums_gnumeric.xlsx", {}, {"销售明细表!E66"}},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kSheets},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kEvery}));
 
@@ -676,6 +683,19 @@ TEST_F(ImportWorkbooksTest, AFormulaResultOfAnXlsWriterThatCalculatesNothingIsLo
   EXPECT_TRUE(SameNumber(Stored("ZCFZ", "C4"), "150000")) << Stored("ZCFZ", "C4");
   EXPECT_TRUE(SameNumber(Stored("ZCFZ", "C9"), "7")) << Stored("ZCFZ", "C9");
   EXPECT_EQ(Logged().count("资产负债表!C9: 公式无计算结果"), 1u);
+}
+
+// A book whose facts' B6 reads formulas built on one another through chains of names as deep as
+// a book nests them (255 formulas of 63 names each), its stored result stale: the import works it
+// out without ending the program, takes 256 and logs both.
+TEST_F(ImportWorkbooksTest, FormulasBuiltOnDeepChainsOfNamesComeInWorkedOut) {
+  tw::testing::Biff8Writer deep = tw::testing::DeepNamesBook("单位基本情况");
+  deep.Text(0, 1, 1, "东方机械有限公司");
+  deep.Save(root() + "/c/books/202412_deep.xls");
+  book = "c:\\books\\202412_deep.xls";
+  EXPECT_EQ(Run("ImportExcel monthly"), "");
+  EXPECT_EQ(Stored("XXB", "B6"), "256");
+  EXPECT_EQ(Logged().count("单位基本情况!B6: 结果与保存的不同"), 1u);
 }
 
 // Books one after another, a refused one between them: the book LibreOffice saved uncalculated

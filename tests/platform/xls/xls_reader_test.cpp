@@ -11,6 +11,7 @@
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
 #include "support/biff8_writer.h"
+#include "support/deep_names_book.h"
 #include "support/temp_root.h"
 
 namespace xls {
@@ -323,6 +324,19 @@ TEST_F(XlsReaderTest, MadeBooksAreWorkedOutInBoundedTimeAndRoom) {
   EXPECT_EQ(sheet.TextAt(1, 1), "x");
   ASSERT_NE(sheet.At(1, 2), nullptr);
   EXPECT_EQ(sheet.At(1, 2)->note, CellNote::kNoResult);
+}
+
+// Formulas built on formulas through chains of names, as deep as a book nests them (255 formulas
+// of 63 names each): each is worked out without nesting on the program's stack, and B6, stored
+// stale, comes in as the chain gives it.
+TEST_F(XlsReaderTest, FormulasBuiltOnOneAnotherThroughDeepChainsOfNamesAreWorkedOut) {
+  tw::testing::DeepNamesBook("数据").Save(root() + "/c/deep.xls");
+  const Workbook book = ReadWorkbook("c:\\deep.xls");
+  const Sheet& sheet = book.GetSheet(0);
+  ASSERT_NE(sheet.At(5, 1), nullptr);
+  EXPECT_EQ(sheet.At(5, 1)->number, tw::testing::kDeepChains + 1);
+  EXPECT_EQ(sheet.At(5, 1)->note, CellNote::kStoredDiffers);
+  for (int row = 0; row < tw::testing::kDeepChains; ++row) EXPECT_EQ(sheet.At(row, 7)->note, CellNote::kNone) << row;
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
   } cases[] = {
       {0, 1, "<f>1+2*3-A1</f>", -3, "=1+2*3-A1"},
       {1, 1, "<f>-2^2+10%</f>", 4.1, "=-2^2+10%"},
-      {2, 1, "<f>0.3-0.2-0.1</f>", 0, "=0.3-0.2-0.1"},
+      // What is left of a difference that cancels is 0 to one producer, 2.8E-17 to another: the
+      // stored result stands.
+      {2, 1, "<f>0.3-0.2-0.1</f>", 1, ""},
       {3, 1, "<f>SUM(A1:A3,2)</f>", 32, "=SUM(A1:A3,2)"},
       {4, 1, "<f>IFERROR(1/0,5)*IF(A2&gt;A1,2,3)</f>", 10, "=IFERROR(1/0,5)*IF(A2>A1,2,3)"},
       {5, 1, "<f>'S 2'!A1*2+本月</f>", 100 + 10, "='S 2'!A1*2+本月"},
@@ -42,8 +44,10 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
       {3, 3, "<f>A1+\"1\"</f>", 1, ""},                      // a text as a number
       {4, 3, "<f>10-9</f>", 1, ""},                          // stored as it is
       {5, 3, "<f>SUM(A1:A65536)</f>", 30, "=SUM(A1:A65536)"},  // the sheet's rows only are read
-      // What is left of a sum that cancels, as another producer stored it.
       {6, 2, "<f>0.3-0.2-0.1</f>", -2.7755575615628914e-17, "", "-2.7755575615628914E-17"},
+      // A sum that cancels is 0 to LibreOffice's SUM, what is left to Gnumeric's: it stands.
+      {6, 1, "<f>SUM(0.3,-0.2,-0.1)*1E20</f>", 1, ""},
+      {7, 1, "<f>SUM(0.5,-0.25,-0.25)*1E20+SUM(1E20,-1E20)</f>", 0, "=SUM(0.5,-0.25,-0.25)*1E+20+SUM(1E+20,-1E+20)"},
       {6, 3, "<f>" + std::string(300, '(') + "2" + std::string(300, ')') + "</f>", 1, ""},  // nested too deep
       {7, 3, "<f>" + std::string(300, '-') + "2</f>", 1, ""},
       // Shared down past the last row an .xls sheet has: the last cell's A65537 is no cell read

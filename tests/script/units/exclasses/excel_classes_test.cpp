@@ -18,6 +18,7 @@
 #include "platform/xls/workbook_reader.h"
 #include "platform/xls/xlsx_writer.h"
 #include "support/biff8_writer.h"
+#include "support/deep_names_book.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 #include "../unit_script.h"
@@ -112,7 +113,8 @@ TEST_F(ExcelClassesTest, ATaskScriptReadsTheBooksFactsAsLibreOfficeShowsThem) {
 // in the facts' B1:C8, numbers to the digits the export shows.
 TEST_F(ExcelClassesTest, ATaskScriptReadsTheStoredResultsThatStand) {
   const std::string dir = std::string(TW_FIXTURES_DIR) + "/workbooks/import/";
-  for (const char* stem : {"202412_name_rows", "202412_positions", "202412_near_numbers", "202412_circle"})
+  for (const char* stem :
+       {"202412_name_rows", "202412_positions", "202412_near_numbers", "202412_circle", "202412_cancelling_sums"})
     for (const char* kind : {".xls", ".xlsx", "_gnumeric.xls", "_gnumeric.xlsx"}) {
       const std::string file = std::string(stem) + kind;
       SCOPED_TRACE(file);
@@ -175,6 +177,15 @@ TEST_F(ExcelClassesTest, ATaskScriptLogsTheCellsNotReadAsStoredAsTheImportDoes) 
         << log;
     EXPECT_NE(log.find(std::string(":") + b.line + "\r\n"), std::string::npos) << log;
   }
+}
+
+// A task script reads a book whose formulas are built on one another through chains of names as
+// deep as a book nests them: the script goes on, and reads each as worked out.
+TEST_F(ExcelClassesTest, ATaskScriptReadsFormulasBuiltOnDeepChainsOfNames) {
+  tw::testing::DeepNamesBook("数据").Save(text::LocalPath("c:\\books\\deep.xls"));
+  EXPECT_EQ(NotesOf("var x: TExcel; s: TSheet; begin x := TExcel.create('c:\\books\\deep.xls', 0);\n"
+                    "s := x.Items[0]; Note(s.Cells[5, 1]); Note(s.Cells[0, 7]); Note(s.Cells[254, 7]); end."),
+            (Notes{"256", "256", "2"}));
 }
 
 TEST_F(ExcelClassesTest, ReadsAnXlsMadeByTheTests) {
