@@ -74,7 +74,7 @@ std::string SheetPrefix(const std::string& name) {
 }  // namespace formula
 
 std::string FormulaText(std::string_view tokens, const FormulaCell& at, const std::vector<DefinedName>& names,
-                        const std::function<std::string(int sheetRef)>& sheetName) {
+                        const std::function<std::string(int sheetRef)>& sheetName, size_t limit) {
   static const char* const kOperators[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>"};
   using namespace formula;
   std::vector<std::string> stack;
@@ -96,6 +96,7 @@ std::string FormulaText(std::string_view tokens, const FormulaCell& at, const st
         left += kOperators[base - kAdd];
         left += right;
         stack.push_back(std::move(left));
+        if (stack.back().size() > limit) return "";
         continue;
       }
       switch (base) {
@@ -190,6 +191,7 @@ std::string FormulaText(std::string_view tokens, const FormulaCell& at, const st
           break;
         default: return "";
       }
+      if (!stack.empty() && stack.back().size() > limit) return "";
     }
   } catch (const BiffError&) {
     return "";

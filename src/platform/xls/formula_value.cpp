@@ -221,7 +221,8 @@ class Evaluator {
     const NameUse use{number, at_.sheet, relative ? at_.row : -1, relative ? at_.col : -1};
     const auto value = context_.sources.nameValues.find(use);
     if (value != context_.sources.nameValues.end()) return value->second ? *value->second : Unknown(Kind::kUnknown);
-    context_.sources.needs.push_back(FormulaNeed{true, 0, use});
+    std::vector<FormulaNeed>& needs = context_.sources.needs;
+    if (needs.empty() || !needs.back().name || !(needs.back().use == use)) needs.push_back(FormulaNeed{true, 0, use});
     return Unknown(Kind::kUnknown);
   }
 

@@ -5,6 +5,7 @@
 // not calculate the book stores 0 for every text, one that changed the book and saved it back
 // without calculating keeps old results) and to give the value in its place.
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -165,10 +166,15 @@ struct FormulaSources {
 // the file (each shared formula once): a few million, and more for a book of more formulas.
 inline size_t StepBudget(size_t formulaBytes) { return (size_t{1} << 22) + 64 * formulaBytes; }
 
-// The formula's text as a person reads it ("=A1&\"x\""), for a log; "" for tokens not read here.
+// The formula's text as a person reads it ("=A1&\"x\""), for a log; "" for tokens not read here,
+// or for a text longer than limit (given up as soon as a piece of it is).
 // sheetName gives the name of the sheet a reference of the book's list names.
 std::string FormulaText(std::string_view tokens, const FormulaCell& at, const std::vector<DefinedName>& names,
-                        const std::function<std::string(int sheetRef)>& sheetName);
+                        const std::function<std::string(int sheetRef)>& sheetName, size_t limit = SIZE_MAX);
+
+// How long a formula's text the log shows of each stored result kept unconfirmed (a book may hold
+// many long ones): past it the log shows the value read.
+inline constexpr size_t kUnconfirmedFormulaText = 1024;
 
 // The value of a formula from its parsed tokens (reverse Polish, as a FORMULA record holds them);
 // kUnknown for a token not understood here. A cell or a name not worked out yet is asked for

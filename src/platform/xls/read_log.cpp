@@ -10,7 +10,7 @@ std::string ReadLogKindName(uint8_t kind) {
   static const char* const kNames[] = {"关键列为空", "关键字为空", "关键字冲突", "异常错误", "未定义错误",
                                        "工作表不存在", "报表表元不存在", "公式无计算结果", "字符已替换",
                                        "代码错误", "日期错误", "数值错误", "文字过长", "工作表不明确",
-                                       "格式无法显示", "结果与保存的不同"};
+                                       "格式无法显示", "结果与保存的不同", "结果未经核实"};
   return kind < std::size(kNames) ? kNames[kind] : std::string();
 }
 
@@ -43,6 +43,12 @@ std::optional<ReadLogEntry> NotedCellEntry(const Sheet& sheet, int row, int col,
       entry.value = shown;
       entry.explanation = "该EXCEL表元的公式算出的结果为" + GeneralNumberText(cell->number) + "，文件中保存的结果为" +
                           GeneralNumberText(sheet.StoredResultAt(row, col)) + "，已导入算出的结果";
+      break;
+    // Kept as stored in a book that shows it was not calculated since it changed.
+    case CellNote::kStoredUnconfirmed:
+      entry.kind = kStoredUnconfirmed;
+      entry.value = shown;
+      entry.explanation = "该EXCEL表元的公式结果无法在此核实，而该文件有修改后未重新计算的迹象，已导入文件中保存的结果";
       break;
     case CellNote::kReplacedChars:
       entry.kind = kCharsReplaced;

@@ -25,6 +25,7 @@ enum ImportErrorKind : uint8_t {
   kSheetUnclear,
   kFormatNotShown,
   kStoredDiffers,
+  kStoredUnconfirmed,
 };
 
 struct ReadLogEntry {

@@ -1,5 +1,7 @@
 #include "platform/xls/stored_results.h"
 
+#include <utility>
+
 #include "platform/xls/number_formats.h"
 #include "platform/xls/producer_rules.h"
 
@@ -31,6 +33,13 @@ bool TakeWorkedOutNumber(Workbook& book, Sheet& sheet, int row, int col, const F
   sheet.SetStoredResult(row, col, before);
   sheet.SetFormulaText(row, col, formulaText());
   return true;
+}
+
+void NoteUnconfirmed(Sheet& sheet, int row, int col, std::string formulaText) {
+  const Cell* cell = sheet.At(row, col);
+  if (cell == nullptr || cell->note != CellNote::kNone) return;
+  sheet.SetNote(row, col, CellNote::kStoredUnconfirmed);
+  if (!formulaText.empty()) sheet.SetFormulaText(row, col, std::move(formulaText));
 }
 
 }  // namespace xls

@@ -26,4 +26,8 @@ FormulaValue BooksOwnValue(const Workbook& book, const Sheet& sheet, int row, in
 bool TakeWorkedOutNumber(Workbook& book, Sheet& sheet, int row, int col, const FormulaValue& value,
                          const std::set<int>& shiftedFormats, const std::function<std::string()>& formulaText);
 
+// A stored result kept though nothing here could confirm it, in a book that shows it was not
+// calculated since it changed: noted, with the formula's text (where it has one), for the log.
+void NoteUnconfirmed(Sheet& sheet, int row, int col, std::string formulaText);
+
 }  // namespace xls

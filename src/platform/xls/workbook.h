@@ -80,9 +80,11 @@ struct CellFormat {
 // What a reader could not take as the file holds it: a formula whose result the writer never
 // stored, or stored without calculating it (the cell reads empty, its value is unknown), a
 // text holding characters outside GBK (each became "?"), a date cell whose text is no date
-// (the cell reads empty), or a formula the reader worked out to another number than the one
-// stored (the cell holds the one worked out; StoredResultAt the one stored).
-enum class CellNote : uint8_t { kNone, kNoResult, kReplacedChars, kBadDate, kStoredDiffers };
+// (the cell reads empty), a formula the reader worked out to another number than the one
+// stored (the cell holds the one worked out; StoredResultAt the one stored), or one whose stored
+// result the reader kept without being sure of it, in a book that shows it was not calculated
+// since it changed.
+enum class CellNote : uint8_t { kNone, kNoResult, kReplacedChars, kBadDate, kStoredDiffers, kStoredUnconfirmed };
 
 struct Cell {
   enum class Kind : uint8_t { kEmpty, kNumber, kText };

@@ -24,6 +24,7 @@
 #include "platform/xls/formula_worklist.h"
 #include "platform/xls/gbk_cell_text.h"
 #include "platform/xls/number_formats.h"
+#include "platform/xls/producer_rules.h"
 #include "platform/xls/stored_results.h"
 #include "platform/xls/workbook_reader.h"
 
@@ -31,7 +32,7 @@ namespace xls {
 namespace {
 
 enum Record : uint16_t {
-  kFormula = 0x0006, kEof = 0x000A, kPrecision = 0x000E, kExternSheet = 0x0017, kDefinedName = 0x0018, kDateMode = 0x0022, kBoundSheet = 0x0085, kMulRk = 0x00BD,
+  kFormula = 0x0006, kEof = 0x000A, kCalcMode = 0x000D, kPrecision = 0x000E, kExternSheet = 0x0017, kDefinedName = 0x0018, kDateMode = 0x0022, kBoundSheet = 0x0085, kMulRk = 0x00BD,
   kSaveRecalc = 0x005F, kRString = 0x00D6, kXf = 0x00E0, kMergeCells = 0x00E5, kSst = 0x00FC, kLabelSst = 0x00FD,
   kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kArray = 0x0221,
   kTable = 0x0236, kRk = 0x027E, kFormat = 0x041E, kShrFmla = 0x04BC, kBof = 0x0809, kSupBook = 0x01AE,
@@ -416,13 +417,17 @@ class XlsReader {
           awaitText = false;
           BiffFields f(record);
           const GbkCellText text = GbkOfWide(f.String(false));
-          if (!text.text.empty() && !dropText_) PutText(at, text);
+          // An empty text is the formula's empty text (Gnumeric stores it so).
+          if (!dropText_) text.text.empty() ? PutEmptyText(at) : PutText(at, text);
           dropText_ = false;
           continue;
         }
         if (record.type == kSaveRecalc) {
           BiffFields f(record);
           calculatedOnSave_ = f.Left() >= 2 && f.U16() != 0;
+        } else if (record.type == kCalcMode) {
+          BiffFields f(record);
+          manual_ = manual_ || (f.Left() >= 2 && f.U16() == 0);
         } else if (IsCellRecord(record.type)) {
           cell = true;
           awaitText = ReadCell(record, at);
@@ -523,7 +528,10 @@ class XlsReader {
     };
     bool uncalculated = false;       // a formula's stored number was none of its results
     std::vector<size_t> staleZeros;  // number formulas' stored 0s not worked out
-    std::vector<bool> staleZero(numberResults_.size(), false);
+    // Stored 0s not worked out, which may be a writer's for any result: no value to build on.
+    std::vector<bool> unknownToReaders(numberResults_.size(), false);
+    std::vector<size_t> doubtfuls;    // stored 0s of formulas that may give a text, not worked out
+    std::vector<size_t> unconfirmed;  // stored numbers kept without being worked out for sure
     FormulaWorklist worklist(numberResults_.size());
     FormulaSources sources;
     sources.names = std::move(names_);
@@ -542,7 +550,7 @@ class XlsReader {
       if (const PendingFormula* other = pendingAt(sheet, row, col)) {
         const size_t j = static_cast<size_t>(other - numberResults_.data());
         // A formula not worked out yet, or met again on its own way, gives no value to build on.
-        if (!worklist.Ready(j, sources) || staleZero[j]) return FormulaValue();
+        if (!worklist.Ready(j, sources) || unknownToReaders[j]) return FormulaValue();
       }
       const auto mark = marks_.find(MarkKey(sheet, row, col));
       return BooksOwnValue(book_, book_.GetSheet(sheet), row, col, mark == marks_.end() ? CellMark::kNone : mark->second,
@@ -567,8 +575,8 @@ class XlsReader {
       const Place at{&book_.GetSheet(formula.sheet), formula.row, formula.col};
       const Cell* stored = at.sheet->At(at.row, at.col);
       // A number, a truth value or an empty cell's 0 is what was stored; a value this reader
-      // cannot tell (a text or of any kind) in place of a stored 0 is noted as without a
-      // result, which the import logs, and the report keeps its value.
+      // cannot tell, a text or of any kind in place of a stored 0, may be a text the writer did
+      // not calculate.
       const bool text = value.kind == Kind::kText, error = value.known && value.kind == Kind::kError;
       const bool doubtful = !value.known && value.kind != Kind::kNumber && value.kind != Kind::kBool &&
                             (text || (stored != nullptr && stored->kind == Cell::Kind::kNumber && stored->number == 0));
@@ -579,19 +587,29 @@ class XlsReader {
         uncalculated = true;
         return;
       }
-      if (!text && !error && !doubtful) {
+      // It is no result where the book shows it was not calculated (a text's stored number
+      // shows it): told once the whole book is worked out, else the stored one stands.
+      if (doubtful) {
+        uncalculated |= text;
+        doubtfuls.push_back(i);
+        unknownToReaders[i] = true;
+        return;
+      }
+      if (!text && !error) {
         // A number formula's stored 0 not worked out is no value known to the formulas that
         // read it (what a writer that did not calculate the book stores for every result).
         if (!value.known && stored != nullptr && stored->kind == Cell::Kind::kNumber && stored->number == 0) {
           staleZeros.push_back(i);
-          staleZero[i] = true;
+          unknownToReaders[i] = true;
+        } else if (!asShown_ && !WorkedOutForSure(value)) {
+          unconfirmed.push_back(i);
         }
         return;
       }
       uncalculated |= text || error;
       const int sheetBefore = std::exchange(sheetIndex_, formula.sheet);
       try {
-        if (doubtful || (error && value.text.empty())) {
+        if (error && value.text.empty()) {
           NoteNoResult(at, tokens, cell, sources.names);
         } else if (error) {
           PutError(at, value.text.c_str());
@@ -609,11 +627,21 @@ class XlsReader {
     // A book in which a formula giving a text or an error stored a number was saved without
     // calculating it: a number formula's stored 0 there is no result either (D1 =H7*2 stored
     // as 0), unless it was worked out.
-    if (uncalculated)
-      for (size_t i : staleZeros) {
+    if (uncalculated) {
+      for (const std::vector<size_t>* none : {&staleZeros, &doubtfuls})
+        for (size_t i : *none) {
+          const PendingFormula& formula = numberResults_[i];
+          NoteNoResult(Place{&book_.GetSheet(formula.sheet), formula.row, formula.col}, TokensOf(formula), cellOf(i),
+                       sources.names);
+        }
+    }
+    // There, or in a book calculated only when asked, a stored number kept without being worked
+    // out for sure is said.
+    if (uncalculated || manual_)
+      for (size_t i : unconfirmed) {
         const PendingFormula& formula = numberResults_[i];
-        NoteNoResult(Place{&book_.GetSheet(formula.sheet), formula.row, formula.col}, TokensOf(formula), cellOf(i),
-                     sources.names);
+        NoteUnconfirmed(book_.GetSheet(formula.sheet), formula.row, formula.col,
+                        FormulaTextOf(TokensOf(formula), cellOf(i), sources.names, kUnconfirmedFormulaText));
       }
     numberResults_.clear();
     formulaBytes_.clear();
@@ -631,11 +659,15 @@ class XlsReader {
     at.sheet->SetFormulaText(at.row, at.col, FormulaTextOf(tokens, cell, names));
   }
 
-  std::string FormulaTextOf(std::string_view tokens, const FormulaCell& cell, const std::vector<DefinedName>& names) {
-    return FormulaText(tokens, cell, names, [this](int sheetRef) {
-      const int sheet = SheetOfRef(sheetRef);
-      return sheet < 0 ? std::string("#REF") : book_.GetSheet(sheet).Name();
-    });
+  std::string FormulaTextOf(std::string_view tokens, const FormulaCell& cell, const std::vector<DefinedName>& names,
+                            size_t limit = SIZE_MAX) {
+    return FormulaText(
+        tokens, cell, names,
+        [this](int sheetRef) {
+          const int sheet = SheetOfRef(sheetRef);
+          return sheet < 0 ? std::string("#REF") : book_.GetSheet(sheet).Name();
+        },
+        limit);
   }
 
   // The book's sheet a formula's sheet reference names; -1 for another book's or a range of them.
@@ -660,6 +692,7 @@ class XlsReader {
   // formula is its result rounded as shown, which only the stored results hold.
   bool asShown_ = false;
   bool dropText_ = false;  // the text result due is of a formula noted as without result
+  bool manual_ = false;    // a sheet is calculated only when asked
   // The sheet's SAVERECALC: its writer calculated the formulas before saving.
   bool calculatedOnSave_ = false;
   std::map<std::string, int> numberFormats_;  // a number format to its workbook format

@@ -28,6 +28,7 @@
 #include "platform/xls/number_formats.h"
 #include "platform/xls/ooxml_elements.h"
 #include "platform/xls/palette.h"
+#include "platform/xls/producer_rules.h"
 #include "platform/xls/stored_results.h"
 #include "platform/xls/workbook_reader.h"
 #include "platform/zip/zip_archive.h"
@@ -252,6 +253,8 @@ class XlsxReader {
     // opening: no result it stored is taken.
     uncalculated_ = sml_.Child(workbook, "calcPr").attribute("fullCalcOnLoad").as_bool();
     asShown_ = !sml_.Child(workbook, "calcPr").attribute("fullPrecision").as_bool(true);
+    // A book that does not calculate as it changes may hold results of figures since changed.
+    manual_ = std::string_view(sml_.Child(workbook, "calcPr").attribute("calcMode").as_string()) == "manual";
     for (pugi::xml_node s : sml_.Children(sml_.Child(workbook, "sheets"), "sheet")) {
       sheets_.push_back({Gbk(s.attribute("name").as_string()), sml_.RelationshipAttribute(s, "id").as_string()});
       naming_.sheets.emplace_back(s.attribute("name").as_string());
@@ -586,25 +589,52 @@ class XlsxReader {
       return EvaluateFormula(formulaTokens_[static_cast<size_t>(formula.tokens)],
                              FormulaCell{formula.sheet, formula.row, formula.col, true}, sources);
     };
+    std::vector<size_t> unconfirmed;  // stored numbers kept without being worked out for sure
+    // A text worked out in place of what was stored (an empty one is a formula's empty text).
+    auto putText = [&](const KeptFormula& formula, const std::string& text, int format) {
+      Sheet& sheet = book_.GetSheet(formula.sheet);
+      if (!text.empty()) {
+        PutText(sheet, formula.row, formula.col, GbkCellText{text, false}, format);
+        return;
+      }
+      sheet.SetEmpty(formula.row, formula.col, format);
+      marks_[CellKey(formula.sheet, formula.row, formula.col)] = CellMark::kEmptyText;
+    };
     auto finish = [&](size_t i, const FormulaValue& value) {
       const KeptFormula& formula = formulas_[i];
       if (worklist.OnCircle(i)) return;
       Sheet& sheet = book_.GetSheet(formula.sheet);
+      const Cell* stored = sheet.At(formula.row, formula.col);
+      const bool sureText = WorkedOutForSure(value) && value.kind == FormulaValue::Kind::kText && !value.replaced;
       if (formula.text) {
-        const Cell* stored = sheet.At(formula.row, formula.col);
-        if (!value.known || value.kind != FormulaValue::Kind::kText || value.replaced || value.disputed ||
-            stored == nullptr || stored->note == CellNote::kReplacedChars || stored->text != value.text)
+        if (sureText && stored != nullptr && stored->note != CellNote::kReplacedChars && stored->text != value.text) {
+          // A text of figures since changed: the one worked out, in a book shown to be stale.
+          putText(formula, value.text, stored->format);
+          stale = true;
+        } else if (!sureText || stored == nullptr || stored->note == CellNote::kReplacedChars) {
           doubtfulTexts.push_back(i);
+        }
+        return;
+      }
+      // A text worked out where a number was stored: the number was a writer's placeholder.
+      if (sureText && stored != nullptr) {
+        putText(formula, value.text, stored->format);
+        stale = true;
         return;
       }
       if (TakeWorkedOutNumber(book_, sheet, formula.row, formula.col, value, shiftedFormats_,
                               [&] { return FormulaTextAt(formula, sources.names); })) {
         rounded[i] = value.rounded;
         stale = true;
+      } else if (!WorkedOutForSure(value) || (value.kind != FormulaValue::Kind::kNumber &&
+                                                value.kind != FormulaValue::Kind::kBool)) {
+        unconfirmed.push_back(i);
       }
     };
     worklist.Run(sources, [&](size_t i) { return formulas_[i].sheet; }, evaluate, finish);
-    if (!stale) return;
+    // A book that shows it was not calculated since it changed: a stored text there not worked
+    // out for sure is no result; a stored number not worked out for sure is kept, and said.
+    if (!stale && !manual_) return;
     for (size_t i : doubtfulTexts) {
       const KeptFormula& formula = formulas_[i];
       Sheet& sheet = book_.GetSheet(formula.sheet);
@@ -612,8 +642,12 @@ class XlsxReader {
       sheet.SetNote(formula.row, formula.col, CellNote::kNoResult);
       sheet.SetFormulaText(formula.row, formula.col, FormulaTextAt(formula, sources.names));
     }
+    for (size_t i : unconfirmed) {
+      const KeptFormula& formula = formulas_[i];
+      NoteUnconfirmed(book_.GetSheet(formula.sheet), formula.row, formula.col,
+                      FormulaTextAt(formula, sources.names, kUnconfirmedFormulaText));
+    }
   }
-
 
   // Whether a part's XML declaration, if it has one, leaves it in UTF-8: a run of rows alone
   // has no declaration to be read in another encoding by.
@@ -879,6 +913,7 @@ class XlsxReader {
   int cellRow_ = -1, cellCol_ = -1;         // the cell being read (-1 before the first)
   bool date1904_ = false;
   bool uncalculated_ = false;  // the stored formula results are not calculated ones
+  bool manual_ = false;        // the book is calculated only when asked
   // The book calculates with numbers as their cells show them: what a formula reads of another
   // formula is its result rounded as shown, which only the stored results hold.
   bool asShown_ = false;
@@ -900,11 +935,15 @@ class XlsxReader {
   };
   std::vector<KeptFormula> formulas_;
   // A kept formula's text as a person reads it, for the log.
-  std::string FormulaTextAt(const KeptFormula& formula, const std::vector<DefinedName>& names) const {
-    return FormulaText(formulaTokens_[static_cast<size_t>(formula.tokens)],
-                       FormulaCell{formula.sheet, formula.row, formula.col, true}, names, [this](int sheetRef) {
-                         return sheetRef < book_.SheetCount() ? book_.GetSheet(sheetRef).Name() : std::string("#REF");
-                       });
+  std::string FormulaTextAt(const KeptFormula& formula, const std::vector<DefinedName>& names,
+                            size_t limit = SIZE_MAX) const {
+    return FormulaText(
+        formulaTokens_[static_cast<size_t>(formula.tokens)], FormulaCell{formula.sheet, formula.row, formula.col, true},
+        names,
+        [this](int sheetRef) {
+          return sheetRef < book_.SheetCount() ? book_.GetSheet(sheetRef).Name() : std::string("#REF");
+        },
+        limit);
   }
   std::vector<std::string> formulaTokens_;
   std::vector<FormulaReach> formulaReach_;  // of each formulaTokens_

@@ -358,16 +358,16 @@ INSTANTIATE_TEST_SUITE_P(
                       // and a referenced truth value summed; texts GBK cannot hold compared,
                       // results read again from their stored 15 digits, numbers one producer
                       // takes for equal and another not; a circle of formulas the book lets
-                      // iterate, and Gnumeric's infinity in .xls. Nothing is logged of them but
-                      // an .xls stored 0 of a lookup at a position not sure (B3), which may stand
-                      // for a text: it keeps the report's value, logged.
+                      // iterate, and Gnumeric's infinity in .xls. Nothing is logged of them, an
+                      // .xls stored 0 of a lookup at a position not sure (B3) included: nothing
+                      // shows these books were not calculated.
                       Book{"202412_name_rows.xls", {}, {"销售明细表!E66"}},
                       Book{"202412_name_rows.xlsx", {}, {"销售明细表!E66"}},
                       Book{"202412_name_rows_gnumeric.xls", {}, {"销售明细表!E66"}},
                       Book{"202412_name_rows_gnumeric.xlsx", {}, {"销售明细表!E66"}},
-                      Book{"202412_positions.xls", {"XXB!B3"}, {"销售明细表!E66"}},
+                      Book{"202412_positions.xls", {}, {"销售明细表!E66"}},
                       Book{"202412_positions.xlsx", {}, {"销售明细表!E66"}},
-                      Book{"202412_positions_gnumeric.xls", {"XXB!B3"}, {"销售明细表!E66"}},
+                      Book{"202412_positions_gnumeric.xls", {}, {"销售明细表!E66"}},
                       Book{"202412_positions_gnumeric.xlsx", {}, {"销售明细表!E66"}},
                       Book{"202412_near_numbers.xls", {}, {"销售明细表!E66"}},
                       Book{"202412_near_numbers.xlsx", {}, {"销售明细表!E66"}},

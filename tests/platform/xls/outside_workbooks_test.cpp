@@ -391,8 +391,8 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
 // 0 to LibreOffice and what is left to Gnumeric. Every cell of the first sheet is
 // what its producer shows (LibreOffice's export after a hard recalculation, Gnumeric's after its
 // own; its infinity is read as the error LibreOffice reads it as), and none is taken worked out.
-// An .xls stored 0 of a formula that may give a text (a lookup at a position not sure) is noted
-// as without a result: no such book tells a 0 its writer calculated from one it did not.
+// An .xls stored 0 of a formula that may give a text (a lookup at a position not sure) stands
+// too: nothing in these books shows they were not calculated.
 struct StandingBook {
   const char* file;
   std::set<std::string> withoutResult;
@@ -439,8 +439,8 @@ INSTANTIATE_TEST_SUITE_P(
     Producers, StandingResultsTest,
     ::testing::Values(StandingBook{"202412_name_rows.xls", {}}, StandingBook{"202412_name_rows.xlsx", {}},
                       StandingBook{"202412_name_rows_gnumeric.xls", {}}, StandingBook{"202412_name_rows_gnumeric.xlsx", {}},
-                      StandingBook{"202412_positions.xls", {"B3", "C1"}}, StandingBook{"202412_positions.xlsx", {}},
-                      StandingBook{"202412_positions_gnumeric.xls", {"B3", "C1"}},
+                      StandingBook{"202412_positions.xls", {}}, StandingBook{"202412_positions.xlsx", {}},
+                      StandingBook{"202412_positions_gnumeric.xls", {}},
                       StandingBook{"202412_positions_gnumeric.xlsx", {}}, StandingBook{"202412_near_numbers.xls", {}},
                       StandingBook{"202412_near_numbers.xlsx", {}}, StandingBook{"202412_near_numbers_gnumeric.xls", {}},
                       StandingBook{"202412_near_numbers_gnumeric.xlsx", {}}, StandingBook{"202412_circle.xls", {}},

@@ -25,12 +25,14 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
     double worked;        // what comes in
     const char* text;     // the formula's text for the log; "" where the stored value stays
     const char* stored = "1";
+    // Kept as stored though not worked out for sure, in this book shown stale: said in the log.
+    bool unconfirmed = false;
   } cases[] = {
       {0, 1, "<f>1+2*3-A1</f>", -3, "=1+2*3-A1"},
       {1, 1, "<f>-2^2+10%</f>", 4.1, "=-2^2+10%"},
       // What is left of a difference that cancels is 0 to one producer, 2.8E-17 to another: the
       // stored result stands.
-      {2, 1, "<f>0.3-0.2-0.1</f>", 1, ""},
+      {2, 1, "<f>0.3-0.2-0.1</f>", 1, "", "1", true},
       {3, 1, "<f>SUM(A1:A3,2)</f>", 32, "=SUM(A1:A3,2)"},
       {4, 1, "<f>IFERROR(1/0,5)*IF(A2&gt;A1,2,3)</f>", 10, "=IFERROR(1/0,5)*IF(A2>A1,2,3)"},
       {5, 1, "<f>'S 2'!A1*2+本月</f>", 100 + 10, "='S 2'!A1*2+本月"},
@@ -38,15 +40,15 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
       {0, 2, "<f t=\"shared\" ref=\"C1:C3\" si=\"0\">A1*$A$2</f>", 10 * 20, "=A1*$A$2"},
       {1, 2, "<f t=\"shared\" si=\"0\"/>", 20 * 20, "=A2*$A$2"},
       {2, 2, "<f t=\"shared\" si=\"0\"/>", 0, "=A3*$A$2"},
-      {0, 3, "<f>ROUND(A1/3,2)</f>", 1, ""},                 // a function whose value is not worked out
+      {0, 3, "<f>ROUND(A1/3,2)</f>", 1, "", "1", true},     // a function whose value is not worked out
       {1, 3, "<f>SUMIFS(A1:A3,A1:A3,\"&gt;1\")</f>", 1, ""},  // a function not read
       {2, 3, "<f>[1]S1!A1</f>", 1, ""},                      // another book
-      {3, 3, "<f>A1+\"1\"</f>", 1, ""},                      // a text as a number
+      {3, 3, "<f>A1+\"1\"</f>", 1, "", "1", true},          // a text as a number
       {4, 3, "<f>10-9</f>", 1, ""},                          // stored as it is
       {5, 3, "<f>SUM(A1:A65536)</f>", 30, "=SUM(A1:A65536)"},  // the sheet's rows only are read
-      {6, 2, "<f>0.3-0.2-0.1</f>", -2.7755575615628914e-17, "", "-2.7755575615628914E-17"},
+      {6, 2, "<f>0.3-0.2-0.1</f>", -2.7755575615628914e-17, "", "-2.7755575615628914E-17", true},
       // A sum that cancels is 0 to LibreOffice's SUM, what is left to Gnumeric's: it stands.
-      {6, 1, "<f>SUM(0.3,-0.2,-0.1)*1E20</f>", 1, ""},
+      {6, 1, "<f>SUM(0.3,-0.2,-0.1)*1E+20</f>", 1, "", "1", true},
       {7, 1, "<f>SUM(0.5,-0.25,-0.25)*1E20+SUM(1E20,-1E20)</f>", 0, "=SUM(0.5,-0.25,-0.25)*1E+20+SUM(1E+20,-1E+20)"},
       {6, 3, "<f>" + std::string(300, '(') + "2" + std::string(300, ')') + "</f>", 1, ""},  // nested too deep
       {7, 3, "<f>" + std::string(300, '-') + "2</f>", 1, ""},
@@ -76,7 +78,11 @@ TEST_F(XlsxFormulasTest, AStaleStoredNumberComesInAsTheFormulaGivesItAndWhatCann
     ASSERT_NE(cell, nullptr);
     EXPECT_DOUBLE_EQ(cell->number, c.worked);
     const bool differs = *c.text != '\0';
-    EXPECT_EQ(cell->note, differs ? CellNote::kStoredDiffers : CellNote::kNone);
+    EXPECT_EQ(cell->note, differs ? CellNote::kStoredDiffers : c.unconfirmed ? CellNote::kStoredUnconfirmed : CellNote::kNone);
+    if (c.unconfirmed) {
+      ASSERT_NE(sheet.FormulaTextAt(c.row, c.col), nullptr);
+      EXPECT_EQ(*sheet.FormulaTextAt(c.row, c.col), "=" + c.formula.substr(3, c.formula.size() - 7));
+    }
     if (!differs) continue;
     EXPECT_EQ(sheet.StoredResultAt(c.row, c.col), 1);
     ASSERT_NE(sheet.FormulaTextAt(c.row, c.col), nullptr);
@@ -117,7 +123,7 @@ TEST_F(XlsxFormulasTest, NamesUsingNamesTwiceAreWorkedOutOnceForEachCell) {
 
 // A formula of 2,700 names filled down 10,000 rows asks for work out of all proportion to the
 // book's bytes: what is worked out within a budget of them is taken, past it the stored results
-// stand.
+// stand, said in the log where the book shows them stale.
 TEST_F(XlsxFormulasTest, WorkPastTheBooksBudgetLeavesTheStoredResults) {
   constexpr int kRows = 10000;
   std::string uses = "row_a";
@@ -140,14 +146,14 @@ TEST_F(XlsxFormulasTest, WorkPastTheBooksBudgetLeavesTheStoredResults) {
   EXPECT_EQ(sheet.At(0, 1)->number, 1300);
   EXPECT_EQ(sheet.At(0, 1)->note, CellNote::kStoredDiffers);
   EXPECT_EQ(sheet.At(kRows - 1, 1)->number, 0);
-  EXPECT_EQ(sheet.At(kRows - 1, 1)->note, CellNote::kNone);
+  EXPECT_EQ(sheet.At(kRows - 1, 1)->note, CellNote::kStoredUnconfirmed);
 }
 
-// A book with a stored number found stale was not calculated since it changed (written back by
-// a writer that calculates nothing): a stored text there that is not what its formula gives for
-// sure is noted as without a result, its formula's text for the log; the same text in a book
-// that shows no stale number stands.
-TEST_F(XlsxFormulasTest, AStaleTextOfABookShownUncalculatedIsNotedWithoutResult) {
+// A stored text its formula gives otherwise for sure shows the book was not calculated since it
+// changed (written back by a writer that calculates nothing), as a stale stored number does: it
+// comes in worked out, and a stored text there not worked out for sure is noted as without a
+// result, its formula's text for the log.
+TEST_F(XlsxFormulasTest, AStaleTextComesInWorkedOutAndOneNotWorkedOutIsNotedWithoutResult) {
   for (const bool staleNumber : {true, false}) {
     SCOPED_TRACE(staleNumber);
     const std::string first = text::GbkToUtf8(
@@ -162,17 +168,13 @@ TEST_F(XlsxFormulasTest, AStaleTextOfABookShownUncalculatedIsNotedWithoutResult)
     EXPECT_EQ(sheet.At(0, 3)->number, 20);
     EXPECT_EQ(sheet.TextAt(1, 1), "西山厂");
     EXPECT_EQ(sheet.At(1, 1)->note, CellNote::kNone);
-    for (const auto& [row, formula, stored] : {std::tuple{0, "=A1&\"机械\"", "东方机械"}, std::tuple{2, "=REPT(A1,2)", "东方东方"}}) {
-      if (!staleNumber) {
-        EXPECT_EQ(sheet.TextAt(row, 1), stored);
-        EXPECT_EQ(sheet.At(row, 1)->note, CellNote::kNone);
-        continue;
-      }
-      EXPECT_EQ(sheet.TextAt(row, 1), "");
-      EXPECT_EQ(sheet.At(row, 1)->note, CellNote::kNoResult);
-      ASSERT_NE(sheet.FormulaTextAt(row, 1), nullptr);
-      EXPECT_EQ(*sheet.FormulaTextAt(row, 1), formula);
-    }
+    // Stale alone or beside a stale number, the text worked out for sure comes in; the one not
+    // worked out is no result.
+    EXPECT_EQ(sheet.TextAt(0, 1), "西山机械");
+    EXPECT_EQ(sheet.TextAt(2, 1), "");
+    EXPECT_EQ(sheet.At(2, 1)->note, CellNote::kNoResult);
+    ASSERT_NE(sheet.FormulaTextAt(2, 1), nullptr);
+    EXPECT_EQ(*sheet.FormulaTextAt(2, 1), "=REPT(A1,2)");
   }
 }
 
