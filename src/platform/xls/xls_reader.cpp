@@ -529,7 +529,7 @@ class XlsReader {
     bool uncalculated = false;       // a formula's stored number was none of its results
     std::vector<size_t> staleZeros;  // number formulas' stored 0s not worked out
     // Stored 0s not worked out, which may be a writer's for any result: no value to build on.
-    std::vector<bool> unknownToReaders(numberResults_.size(), false);
+    std::vector<bool> unknownToReaders(numberResults_.size(), false), unsure(numberResults_.size(), false);
     std::vector<size_t> doubtfuls;    // stored 0s of formulas that may give a text, not worked out
     std::vector<size_t> unconfirmed;  // stored numbers kept without being worked out for sure
     FormulaWorklist worklist(numberResults_.size());
@@ -547,14 +547,18 @@ class XlsReader {
     sources.cell = [&](int sheetRef, int row, int col) {
       const int sheet = sheetRef < 0 ? sources.sheet : SheetOfRef(sheetRef);
       if (sheet < 0) return FormulaValue();
-      if (const PendingFormula* other = pendingAt(sheet, row, col)) {
+      const PendingFormula* other = pendingAt(sheet, row, col);
+      if (other != nullptr) {
         const size_t j = static_cast<size_t>(other - numberResults_.data());
         // A formula not worked out yet, or met again on its own way, gives no value to build on.
         if (!worklist.Ready(j, sources) || unknownToReaders[j]) return FormulaValue();
       }
       const auto mark = marks_.find(MarkKey(sheet, row, col));
-      return BooksOwnValue(book_, book_.GetSheet(sheet), row, col, mark == marks_.end() ? CellMark::kNone : mark->second,
-                           shiftedFormats_);
+      FormulaValue value = BooksOwnValue(book_, book_.GetSheet(sheet), row, col,
+                                         mark == marks_.end() ? CellMark::kNone : mark->second, shiftedFormats_);
+      // A stored result not worked out for sure is as sure as nothing built on it.
+      if (other != nullptr) value.disputed = value.disputed || unsure[static_cast<size_t>(other - numberResults_.data())];
+      return value;
     };
     auto cellOf = [&](size_t i) {
       const PendingFormula& formula = numberResults_[i];
@@ -603,6 +607,7 @@ class XlsReader {
           unknownToReaders[i] = true;
         } else if (!asShown_ && !WorkedOutForSure(value)) {
           unconfirmed.push_back(i);
+          unsure[i] = true;
         }
         return;
       }

@@ -558,7 +558,7 @@ class XlsxReader {
     if (formulas_.empty() || asShown_) return;
     std::unordered_map<uint64_t, size_t> pending;
     for (size_t i = 0; i < formulas_.size(); ++i) pending.emplace(CellKey(formulas_[i].sheet, formulas_[i].row, formulas_[i].col), i);
-    std::vector<bool> rounded(formulas_.size());
+    std::vector<bool> rounded(formulas_.size()), unsure(formulas_.size(), false);
     for (size_t i = 0; i < formulas_.size(); ++i) rounded[i] = formulas_[i].rounded;
     FormulaWorklist worklist(formulas_.size());
     bool stale = false;                // a stored number was found stale
@@ -581,7 +581,11 @@ class XlsxReader {
       const auto mark = marks_.find(CellKey(sheet, row, col));
       FormulaValue value = BooksOwnValue(book_, book_.GetSheet(sheet), row, col,
                                          mark == marks_.end() ? CellMark::kNone : mark->second, shiftedFormats_);
-      if (other != pending.end()) value.rounded = rounded[other->second];
+      if (other != pending.end()) {
+        value.rounded = rounded[other->second];
+        // A stored result not worked out for sure is as sure as nothing built on it.
+        value.disputed = value.disputed || unsure[other->second];
+      }
       return value;
     };
     auto evaluate = [&](size_t i) {
@@ -613,6 +617,7 @@ class XlsxReader {
           stale = true;
         } else if (!sureText || stored == nullptr || stored->note == CellNote::kReplacedChars) {
           doubtfulTexts.push_back(i);
+          unsure[i] = true;
         }
         return;
       }
@@ -629,6 +634,7 @@ class XlsxReader {
       } else if (!WorkedOutForSure(value) || (value.kind != FormulaValue::Kind::kNumber &&
                                                 value.kind != FormulaValue::Kind::kBool)) {
         unconfirmed.push_back(i);
+        unsure[i] = true;
       }
     };
     worklist.Run(sources, [&](size_t i) { return formulas_[i].sheet; }, evaluate, finish);

@@ -215,6 +215,9 @@ struct Book {
   const char* keptAs = "公式无计算结果";  // the log's name for why the kept cells were kept
   Prefixed prefixed = Prefixed::kNone;
   std::set<std::string> alsoLogged = {};  // further entries, as "sheet!cell: kind"
+  // Cells that come in as the book stored them though LibreOffice shows another figure: results
+  // nothing here confirms, in a book that shows it was not calculated (logged as such).
+  std::map<std::string, std::string> asStored = {};
 };
 
 void PrintTo(const Book& b, std::ostream* out) { *out << b.file << " prefixed " << static_cast<int>(b.prefixed); }
@@ -254,6 +257,10 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
       const std::string value = Stored(s.report, cell);
       if (b.kept.count(key)) {
         EXPECT_TRUE(value == before.at(key) || SameNumber(value, before.at(key))) << key << " " << value;
+        continue;
+      }
+      if (b.asStored.count(key)) {
+        EXPECT_TRUE(SameNumber(value, b.asStored.at(key))) << key << " " << value;
         continue;
       }
       const std::string want = expected.count(cell) ? expected.at(cell) : "";
@@ -383,6 +390,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Book{"202412_cancelling_sums.xlsx", {}, {"销售明细表!E66"}},
                       Book{"202412_cancelling_sums_gnumeric.xls", {}, {"销售明细表!E66"}},
                       Book{"202412_cancelling_sums_gnumeric.xlsx", {}, {"销售明细表!E66"}},
+                      // Formulas whose writer stored a placeholder 0 (exceljs, SheetJS: neither
+                      // calculates; make_stale_books.py): the facts' B2 H1&"机械" comes in as the
+                      // text it gives, which shows the book uncalculated; the income statement's
+                      // C5 ROUND(C4*0.7,2) and C6 C5/10, not worked out here, come in as stored
+                      // and logged so.
+                      Book{"202412_placeholder_exceljs.xlsx", {}, kNonGbk, "", Prefixed::kNone,
+                           {"利润表!C5: 结果未经核实", "利润表!C6: 结果未经核实"}, {{"LR!C5", "0"}, {"LR!C6", "0"}}},
+                      Book{"202412_placeholder_sheetjs.xlsx", {}, kNonGbk, "", Prefixed::kNone,
+                           {"利润表!C5: 结果未经核实", "利润表!C6: 结果未经核实"}, {{"LR!C5", "0"}, {"LR!C6", "0"}}},
+                      // Saved by LibreOffice with its calculation turned off after the income
+                      // changed: C6 C4*0.02 comes in worked out, both logged; C5 ROUND(C4*0.7,2)
+                      // and C8 C4-C5-C6-C7, which reads it, as stored, logged so.
+                      Book{"202412_stale_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kNone,
+                           {"利润表!C5: 结果未经核实", "利润表!C6: 结果与保存的不同", "利润表!C8: 结果未经核实"},
+                           {{"LR!C5", "406000"}}},
+                      Book{"202412_stale_libreoffice.xls", {}, kNonGbk, "", Prefixed::kNone,
+                           {"利润表!C5: 结果未经核实", "利润表!C6: 结果与保存的不同", "利润表!C8: 结果未经核实"},
+                           {{"LR!C5", "406000"}}},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kSheets},
                       Book{"202412_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kEvery}));
 
@@ -696,6 +721,23 @@ TEST_F(ImportWorkbooksTest, FormulasBuiltOnDeepChainsOfNamesComeInWorkedOut) {
   EXPECT_EQ(Run("ImportExcel monthly"), "");
   EXPECT_EQ(Stored("XXB", "B6"), "256");
   EXPECT_EQ(Logged().count("单位基本情况!B6: 结果与保存的不同"), 1u);
+}
+
+// A book xlsxwriter wrote with its calculation set to manual stores 0 for every formula and asks
+// for no calculation on opening: the facts' B2 H1&"机械" comes in as the text it gives; the
+// income statement's C5 ROUND(C4*0.7,2) and C6 C5/10 come in as stored, and the log says each
+// was kept unconfirmed, with its formula.
+TEST_F(ImportWorkbooksTest, PlaceholdersOfABookCalculatedOnlyWhenAskedAreWorkedOutOrSaid) {
+  EXPECT_EQ(Import("202412_placeholder_xlsxwriter.xlsx"), "");
+  EXPECT_EQ(Stored("XXB", "B2"), "西山机械");
+  EXPECT_TRUE(SameNumber(Stored("LR", "C5"), "0")) << Stored("LR", "C5");
+  std::vector<std::string> entries;
+  for (const std::string& line : Split(ReadFile(text::LocalPath(logFile)), '\n')) {
+    const std::vector<std::string> f = Split(line, '\t');
+    if (f.size() == 7 && f[0] == "利润表") entries.push_back(f[1] + "|" + f[4] + "|" + f[5] + "|" + f[6]);
+  }
+  const std::string why = "结果未经核实|该EXCEL表元的公式结果无法在此核实，而该文件有修改后未重新计算的迹象，已导入文件中保存的结果";
+  EXPECT_EQ(entries, (std::vector<std::string>{"C5|=ROUND(C4*0.7,2)|" + why, "C6|=C5/10|" + why}));
 }
 
 // Books one after another, a refused one between them: the book LibreOffice saved uncalculated

@@ -71,7 +71,8 @@ TEST_F(ExcelClassesTest, MakeNameWriteSaveAndReadBack) {
 // is relative, seen from each row; a book in the 1904 date system; a formula reading a stale
 // stored 0 or another stale number worked out, one joining an error after a part not worked out
 // reads empty (no result), never a stale value. The income statement exceljs wrote back with its old results
-// reads what its formulas give.
+// reads what its formulas give; so do the facts' B2 whose writer stored a placeholder 0 (exceljs,
+// SheetJS, xlsxwriter) and the income statement's C6 LibreOffice saved with calculation off.
 TEST_F(ExcelClassesTest, ATaskScriptReadsTheBooksFactsAsLibreOfficeShowsThem) {
   const struct {
     const char* file;
@@ -81,7 +82,12 @@ TEST_F(ExcelClassesTest, ATaskScriptReadsTheBooksFactsAsLibreOfficeShowsThem) {
                {"202412_dates1904.xls", 0, 1, 2, 5, {}},
                {"202412_stored_results.xls", 0, 1, 2, 5, {4}},
                {"202412_stale_results.xls", 0, 1, 2, 6, {}},
-               {"202412_exceljs.xlsx", 2, 2, 4, 8, {}}};
+               {"202412_exceljs.xlsx", 2, 2, 4, 8, {}},
+               {"202412_placeholder_exceljs.xlsx", 0, 1, 2, 3, {}},
+               {"202412_placeholder_sheetjs.xlsx", 0, 1, 2, 3, {}},
+               {"202412_placeholder_xlsxwriter.xlsx", 0, 1, 2, 2, {}},
+               {"202412_stale_libreoffice.xls", 2, 2, 6, 6, {}},
+               {"202412_stale_libreoffice.xlsx", 2, 2, 6, 6, {}}};
   for (const auto& b : books) {
     const std::string dir = std::string(TW_FIXTURES_DIR) + "/workbooks/import/";
     std::filesystem::copy_file(dir + b.file, text::LocalPath(std::string("c:\\books\\") + b.file),
@@ -159,6 +165,12 @@ TEST_F(ExcelClassesTest, ATaskScriptLogsTheCellsNotReadAsStoredAsTheImportDoes) 
                {"202412_stale_results.xls",
                 "单位基本情况\tB6\t6\t2\t=D1*100+28\t结果与保存的不同\t该EXCEL表元的公式算出的结果为228，文件中保存的结果为100，"
                 "已导入算出的结果"},
+               {"202412_placeholder_exceljs.xlsx",
+                "利润表\tC5\t5\t3\t=ROUND(C4*0.7,2)\t结果未经核实\t该EXCEL表元的公式结果无法在此核实，而该文件有修改后未重新"
+                "计算的迹象，已导入文件中保存的结果"},
+               {"202412_stale_libreoffice.xls",
+                "利润表\tC5\t5\t3\t=ROUND(C4*0.7,2)\t结果未经核实\t该EXCEL表元的公式结果无法在此核实，而该文件有修改后未重新"
+                "计算的迹象，已导入文件中保存的结果"},
                {"202412_uncalculated_cases.xls",
                 "单位基本情况\tB6\t6\t2\t=LOOKUP(2,H14:H15,H10:H11)\t公式无计算结果\t该EXCEL表元是公式，但文件中没有保存其"
                 "计算结果，报表表元保留原值"}};
