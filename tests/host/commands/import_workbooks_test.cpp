@@ -390,6 +390,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Book{"202412_cancelling_sums.xlsx", {}, {"销售明细表!E66"}},
                       Book{"202412_cancelling_sums_gnumeric.xls", {}, {"销售明细表!E66"}},
                       Book{"202412_cancelling_sums_gnumeric.xlsx", {}, {"销售明细表!E66"}},
+                      // A formula's empty text compared to 0 (Gnumeric's .xls stores it as an
+                      // empty STRING record); texts that differ only in width, equal to Gnumeric
+                      // and not to LibreOffice.
+                      Book{"202412_texts.xls", {}, {"销售明细表!E66"}}, Book{"202412_texts.xlsx", {}, {"销售明细表!E66"}},
+                      Book{"202412_texts_gnumeric.xls", {}, {"销售明细表!E66"}},
+                      Book{"202412_texts_gnumeric.xlsx", {}, {"销售明细表!E66"}},
                       // Formulas whose writer stored a placeholder 0 (exceljs, SheetJS: neither
                       // calculates; make_stale_books.py): the facts' B2 H1&"机械" comes in as the
                       // text it gives, which shows the book uncalculated; the income statement's
