@@ -95,6 +95,22 @@ std::u16string BiffFields::String(bool shortCount, bool rich) {
   return chars;
 }
 
+std::u16string BiffFields::WholeString() {
+  const size_t start = pos_;
+  const size_t count = U16();
+  const bool wide = (U8() & 0x01) != 0;
+  const bool broken = std::upper_bound(breaks_.begin(), breaks_.end(), pos_) != breaks_.end();
+  if (!broken || Left() != count * (wide ? 2 : 1)) {
+    pos_ = start;
+    return String(false);
+  }
+  std::u16string out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i, pos_ += wide ? 2 : 1)
+    out += wide ? static_cast<char16_t>(Le16(data_, pos_)) : static_cast<char16_t>(static_cast<uint8_t>(data_[pos_]));
+  return out;
+}
+
 std::u16string BiffFields::Chars(size_t count, bool wide) {
   std::u16string out;
   out.reserve(std::min(count, Left()));

@@ -64,6 +64,10 @@ class BiffFields {
   // characters, one byte (Latin-1) or two (UTF-16) each. Where the characters go on in a
   // CONTINUE record, that record starts with a new option byte.
   std::u16string String(bool shortCount, bool rich = false);
+  // A string that fills the rest of its record (a formula's text result). Gnumeric goes on in a
+  // CONTINUE record byte for byte, without a new option byte, a character cut between the two:
+  // where the bytes left are exactly the characters' without option bytes, they are read so.
+  std::u16string WholeString();
 
  private:
   void Need(size_t bytes) const;

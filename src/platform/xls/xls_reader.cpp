@@ -416,7 +416,7 @@ class XlsReader {
           if (record.type != kString) throw BiffError("缺少公式的文本结果");
           awaitText = false;
           BiffFields f(record);
-          const GbkCellText text = GbkOfWide(f.String(false));
+          const GbkCellText text = GbkOfWide(f.WholeString());
           // An empty text is the formula's empty text (Gnumeric stores it so).
           if (!dropText_) text.text.empty() ? PutEmptyText(at) : PutText(at, text);
           dropText_ = false;

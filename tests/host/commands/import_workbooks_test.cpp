@@ -396,6 +396,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Book{"202412_texts.xls", {}, {"销售明细表!E66"}}, Book{"202412_texts.xlsx", {}, {"销售明细表!E66"}},
                       Book{"202412_texts_gnumeric.xls", {}, {"销售明细表!E66"}},
                       Book{"202412_texts_gnumeric.xlsx", {}, {"销售明细表!E66"}},
+                      // Texts of 4,200 and 4,500 characters, longer than a record: Gnumeric's
+                      // .xls goes on with them byte for byte, a character cut between records.
+                      Book{"202412_long_texts.xls", {}, {"销售明细表!E66"}},
+                      Book{"202412_long_texts_gnumeric.xls", {}, {"销售明细表!E66"}},
                       // Formulas whose writer stored a placeholder 0 (exceljs, SheetJS: neither
                       // calculates; make_stale_books.py): the facts' B2 H1&"机械" comes in as the
                       // text it gives, which shows the book uncalculated; the income statement's

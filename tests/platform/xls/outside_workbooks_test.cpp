@@ -389,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducerBooksTest,
 // from their stored 15 digits; numbers one producer takes for equal and another not; a circle of
 // formulas the book lets iterate; Gnumeric's infinity in .xls; sums and differences that cancel,
 // 0 to LibreOffice and what is left to Gnumeric; a formula's empty text (an empty STRING record in
-// Gnumeric's .xls) and texts that differ only in width. Every cell of the first sheet is
+// Gnumeric's .xls) and texts that differ only in width; texts longer than a record, which
+// Gnumeric's .xls goes on with byte for byte. Every cell of the first sheet is
 // what its producer shows (LibreOffice's export after a hard recalculation, Gnumeric's after its
 // own; its infinity is read as the error LibreOffice reads it as), and none is taken worked out.
 // An .xls stored 0 of a formula that may give a text (a lookup at a position not sure) stands
@@ -451,7 +452,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StandingBook{"202412_cancelling_sums_gnumeric.xls", {}},
                       StandingBook{"202412_cancelling_sums_gnumeric.xlsx", {}}, StandingBook{"202412_texts.xls", {}},
                       StandingBook{"202412_texts.xlsx", {}}, StandingBook{"202412_texts_gnumeric.xls", {}},
-                      StandingBook{"202412_texts_gnumeric.xlsx", {}}),
+                      StandingBook{"202412_texts_gnumeric.xlsx", {}}, StandingBook{"202412_long_texts.xls", {}},
+                      StandingBook{"202412_long_texts.xlsx", {}}, StandingBook{"202412_long_texts_gnumeric.xls", {}},
+                      StandingBook{"202412_long_texts_gnumeric.xlsx", {}}),
     [](const ::testing::TestParamInfo<StandingBook>& info) {
       std::string name = info.param.file;
       name.replace(name.find('.'), 1, "_");

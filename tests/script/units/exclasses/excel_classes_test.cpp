@@ -121,7 +121,7 @@ TEST_F(ExcelClassesTest, ATaskScriptReadsTheStoredResultsThatStand) {
   const std::string dir = std::string(TW_FIXTURES_DIR) + "/workbooks/import/";
   for (const char* stem :
        {"202412_name_rows", "202412_positions", "202412_near_numbers", "202412_circle", "202412_cancelling_sums",
-        "202412_texts"})
+        "202412_texts", "202412_long_texts"})
     for (const char* kind : {".xls", ".xlsx", "_gnumeric.xls", "_gnumeric.xlsx"}) {
       const std::string file = std::string(stem) + kind;
       SCOPED_TRACE(file);
