@@ -587,6 +587,12 @@ std::optional<std::string> ShownNumber(double value, std::string_view numberForm
   if (numberFormat.size() > kLongestNumberFormat) return cannot("数值格式过长");
   if (!std::isfinite(value)) return GeneralNumberText(value);
   if (DateKindOf(numberFormat) != DateKind::kNone) {
+    // A section of a number beside a date's is not shown here: each section is the one kind or
+    // the other.
+    for (const RawSection& section : Sections(numberFormat)) {
+      const std::optional<Section> number = DateKindOf(section.text) == DateKind::kNone ? Parse(section.text) : std::nullopt;
+      if (number && (number->general || number->places > 0)) return cannot("数值格式中有本程序不能显示的部分");
+    }
     // A date in Chinese numerals (二〇二四年十二月一日) is not shown here.
     for (size_t at = numberFormat.find('['); at != std::string_view::npos; at = numberFormat.find('[', at + 1)) {
       size_t length = 0;
@@ -615,7 +621,12 @@ std::optional<std::string> ShownNumber(double value, std::string_view numberForm
   if (numerals != Numerals::kNone) {
     // Chinese numerals of the number as the general format or "0" would give it.
     const std::optional<Section> section = Parse(text);
-    const bool plain = section && (section->general || section->places == 1) && section->shift == 0;
+    // Digits of a whole number, or the general format's, only: a decimal point or a minus among
+    // the section's texts each producer shows its own way.
+    const bool plain = section && (section->general || section->places == 1) && section->shift == 0 &&
+                       std::none_of(section->parts.begin(), section->parts.end(), [](const Part& p) {
+                         return p.kind == '.' || (p.kind == 0 && p.text.find('-') != std::string::npos);
+                       });
     if (numerals == Numerals::kCapital) {
       if (!plain || value != std::floor(value) || std::fabs(value) >= 1e12 || value < 0)
         return cannot("中文大写数字格式只用于非负整数");
@@ -631,10 +642,7 @@ std::optional<std::string> ShownNumber(double value, std::string_view numberForm
       const bool none = !section->general && digits == "0" &&
                         std::any_of(section->parts.begin(), section->parts.end(), [](const Part& p) { return p.kind == '#'; });
       shown = none ? std::string() : ChineseNumerals(digits, numerals);
-      // A minus where the section asks for one (the only section of the format): as the
-      // general format writes it, or full-width under "0".
-      if (minus && digits.find_first_not_of("0.") != std::string::npos) shown = (section->general ? "-" : "－") + shown;
-      minus = false;
+      minus = minus && digits.find_first_not_of("0.") != std::string::npos;
     }
     // The section's texts where they stand, before or after the digits.
     std::string before, after;
@@ -643,7 +651,11 @@ std::optional<std::string> ShownNumber(double value, std::string_view numberForm
       if (part.kind == 'G' || IsDigitPlace(part.kind)) digitsSeen = true;
       else if (part.kind == 0) (digitsSeen ? after : before) += part.text;
     }
-    shown = before + shown + after;
+    // A minus where the section asks for one (the only section of the format), first: before
+    // texts that lead as ASCII, else as the general format writes it, or full-width under "0".
+    const std::string sign = !minus ? "" : !before.empty() || section->general ? "-" : "－";
+    shown = sign + before + shown + after;
+    minus = false;
     zero = value == 0;
   } else if (text.find('/') != std::string::npos) {
     const std::optional<std::string> fraction = ShowFraction(text, std::fabs(value));

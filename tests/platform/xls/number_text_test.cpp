@@ -87,6 +87,8 @@ TEST(NumberText, FormatsShowNumbersAsASpreadsheetDoes) {
       {"[DBNum1]0", -5, "－五"},
       {"[DBNum3][$-804]General", -12.5, "-１２．５"},
       {"[DBNum3]0", 12.5, "１３"},
+      // A minus goes before the texts that lead the digits.
+      {"[DBNum3]\"个\"0\"万\"", -100000, "-个１０００００万"},
       {"[$-20000804]General", 105, "１０５"},
       // Another locale's numeral shape keeps its digits.
       {"[$-20000409]0", 105, "105"},
@@ -98,6 +100,7 @@ TEST(NumberText, FormatsShowNumbersAsASpreadsheetDoes) {
       {"0.0E+", 12, "12"},
       // Dates and times keep their own way.
       {"yyyy-mm-dd", 45631, "2024-12-05"},
+      {"yyyy\"年\"m\"月\"d\"日\";@", 45631, "2024年12月5日"},
       // The boolean format of the readers.
       {kBooleanNumberFormat, 1, "TRUE"},
       {kBooleanNumberFormat, 0, "FALSE"},
@@ -120,6 +123,12 @@ TEST(NumberText, WhatAFormatCannotShowIsSaidWithWhy) {
       {"@", 12.5, "数值格式中有本程序不能显示的部分"},
       {"[DBNum2][$-804]General", 12.5, "中文大写数字格式只用于非负整数"},
       {"[DBNum1]0.00", 12.5, "数值格式中有本程序不能显示的部分"},
+      // Decimals alone, or a minus among the texts, under Chinese numerals; a section of a
+      // number beside a date's.
+      {"[DBNum1].0", 2.675, "数值格式中有本程序不能显示的部分"},
+      {"[$-20000804].0", 2.675, "数值格式中有本程序不能显示的部分"},
+      {"[DBNum1]\"-\"0", 5, "数值格式中有本程序不能显示的部分"},
+      {"0.0;m\"月\"d\"日\"", 5, "数值格式中有本程序不能显示的部分"},
       {"[DBNum3][$-804]General", 1e-7, "数值格式中有本程序不能显示的部分"},
       {"[$-30000804]0", 5, "数值格式中有本程序不能显示的部分"},
       {"?/?", 0, "数值格式的分数无法显示该数值"},
