@@ -270,8 +270,10 @@ BENCHMARK(BM_ReadRowLookupXls)->Arg(1000)->Arg(30000)->Unit(benchmark::kMillisec
 // and 100,000 rows, each as .xls and .xlsx), from the folder TW_PRODUCER_BOOKS names; every
 // stored result is worked out again. Against other builds, the same source built on each:
 //   bench/excel_import/against_builds.sh DIR TREE:BUILD...
-const char* const kProducerBooks[] = {"formulas_10000.xls", "formulas_10000.xlsx", "formulas_100000.xls",
-                                      "formulas_100000.xlsx"};
+// lookup_sheets.xls and .xlsx (make_lookup_sheets_book.py, in the same folder): 10,240 exact
+// lookups, each over a whole column of a sheet of one cell.
+const char* const kProducerBooks[] = {"formulas_10000.xls",  "formulas_10000.xlsx", "formulas_100000.xls",
+                                      "formulas_100000.xlsx", "lookup_sheets.xls",   "lookup_sheets.xlsx"};
 
 void BM_ReadProducerBook(benchmark::State& state) {
   const char* dir = std::getenv("TW_PRODUCER_BOOKS");
@@ -287,6 +289,6 @@ void BM_ReadProducerBook(benchmark::State& state) {
     benchmark::DoNotOptimize(read.SheetCount());
   }
 }
-BENCHMARK(BM_ReadProducerBook)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadProducerBook)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // or not, and the operators and functions worked out here, each in the file of its family
 // (sums and arithmetic, comparisons, joins, lookups). What the producers do with numbers is
 // asked of producer_rules.h.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -33,10 +33,9 @@ FormulaValue If(Args args) {
   return args[1].kind == otherwise.kind ? Unknown(otherwise.kind) : Unknown(Kind::kUnknown);
 }
 
-
 // IFERROR(value, otherwise): the value, or where it is an error the other.
 FormulaValue IfError(const FormulaValue& value, const FormulaValue& otherwise) {
-  if (value.known && value.kind == Kind::kError) return otherwise;
+  if (value.known && value.kind == Kind::kError) return Disputed(otherwise, value.disputed);
   if (value.known && value.kind != Kind::kArea) return value.kind == Kind::kEmpty ? KnownNumber(Kind::kNumber, 0) : value;
   return value.kind == otherwise.kind ? Unknown(otherwise.kind) : Unknown(Kind::kUnknown);
 }
