@@ -78,7 +78,10 @@ double ProducersSum::Rest() const {
 }
 
 bool RestShows(double figure, double rest) {
-  return rest != 0 && std::isfinite(rest) && Significant(figure) != Significant(figure + rest);
+  // A rest within the last bits of the figure (what one rounding leaves) is far past its 15
+  // digits: told without them.
+  if (rest == 0 || !std::isfinite(rest) || std::fabs(rest) <= std::fabs(figure) * 0x1p-50) return false;
+  return Significant(figure) != Significant(figure + rest);
 }
 
 bool WorkedOutForSure(const FormulaValue& value) { return value.known && !value.disputed; }
