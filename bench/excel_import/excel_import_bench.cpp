@@ -56,6 +56,14 @@
 // made into tokens and worked out again, which 63500446 did not do, so that a result a writer
 // left stale (exceljs) does not come in; a number compared to another far from it is told
 // apart without its digits, which made the last landing's reads slower than this.
+// 18 Dec 2026, after formulas and names are worked out on a stack of the reader's own, sums as
+// the producers sum and exact lookups bounded by their sheet (against_builds.sh, pinned to one
+// core of a loaded machine, three rounds, medians of CPU ms, main 8794926c / this tree):
+//   formulas_10000.xls    53.2 / 60.2      formulas_10000.xlsx   97.9 / 93.0
+//   formulas_100000.xls   217 / 322        formulas_100000.xlsx  1392 / 1365
+//   lookup_sheets.xls     7857 / 8.35      lookup_sheets.xlsx    27.9 / 27.9
+// The .xls of 65,536 rows costs half as much again pinned (15% more unpinned, task-clock of two
+// reads): a formula asking for cells not worked out yet is worked out again once they are.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
