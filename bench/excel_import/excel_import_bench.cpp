@@ -57,13 +57,16 @@
 // left stale (exceljs) does not come in; a number compared to another far from it is told
 // apart without its digits, which made the last landing's reads slower than this.
 // 18 Dec 2026, after formulas and names are worked out on a stack of the reader's own, sums as
-// the producers sum and exact lookups bounded by their sheet (against_builds.sh, pinned to one
-// core of a loaded machine, three rounds, medians of CPU ms, main 8794926c / this tree):
-//   formulas_10000.xls    53.2 / 60.2      formulas_10000.xlsx   97.9 / 93.0
-//   formulas_100000.xls   217 / 322        formulas_100000.xlsx  1392 / 1365
-//   lookup_sheets.xls     7857 / 8.35      lookup_sheets.xlsx    27.9 / 27.9
-// The .xls of 65,536 rows costs half as much again pinned (15% more unpinned, task-clock of two
-// reads): a formula asking for cells not worked out yet is worked out again once they are.
+// the producers sum and exact lookups bounded by their sheet: main 8794926c against this tree,
+// the same source built on each, on a machine loaded by other builds, medians of CPU ms.
+// against_builds.sh pinned to one core, three rounds:
+//   formulas_10000.xls    36.2 / 69.0      formulas_10000.xlsx   94.9 / 97.1
+//   formulas_100000.xls   192 / 298        formulas_100000.xlsx  1254 / 1306
+//   lookup_sheets.xls     8078 / 8.53      lookup_sheets.xlsx    29.1 / 25.9
+// the .xls rows again, alternating on a core the other builds left alone, three rounds:
+//   formulas_10000.xls    46.2 / 35.7      formulas_100000.xls   226 / 231
+// The .xls books' differences follow the load, not the tree; the lookups over whole columns of
+// one-cell sheets read no place past each sheet's last row.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
