@@ -1,5 +1,4 @@
 // Comparisons of a formula's values, as the producers compare (producer_rules.h).
-#include <string>
 #include <utility>
 
 #include "platform/text/gbk_case.h"
@@ -7,28 +6,6 @@
 #include "platform/xls/producer_rules.h"
 
 namespace xls::formula {
-namespace {
-
-// A GBK text with its full-width letters, digits, signs and space as their ASCII ones: the
-// width Gnumeric compares texts without regard to, and LibreOffice with.
-std::string WidthFolded(const std::string& text) {
-  std::string folded;
-  folded.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x81 || i + 1 == text.size()) {
-      folded += text[i];
-      continue;
-    }
-    const unsigned char trail = static_cast<unsigned char>(text[++i]);
-    if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE) folded += static_cast<char>(trail - 0x80);
-    else if (lead == 0xA1 && trail == 0xA1) folded += ' ';
-    else folded.append({static_cast<char>(lead), static_cast<char>(trail)});
-  }
-  return folded;
-}
-
-}  // namespace
 
 // A comparison (<, <=, =, >=, >, <> in the tokens' order), as a condition of IF(A1>0, …) picks
 // its branch: of numbers as every producer compares them (not told where they differ); of

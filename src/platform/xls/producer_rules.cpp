@@ -19,6 +19,23 @@ bool Opposite(double a, double b) { return (a < 0 && b > 0) || (a > 0 && b < 0);
 
 }  // namespace
 
+std::string WidthFolded(const std::string& text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x81 || i + 1 == text.size()) {
+      folded += text[i];
+      continue;
+    }
+    const unsigned char trail = static_cast<unsigned char>(text[++i]);
+    if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE) folded += static_cast<char>(trail - 0x80);
+    else if (lead == 0xA1 && trail == 0xA1) folded += ' ';
+    else folded.append({static_cast<char>(lead), static_cast<char>(trail)});
+  }
+  return folded;
+}
+
 double Significant(double x) {
   if (x == 0 || !std::isfinite(x)) return x == 0 ? 0 : x;  // -0 is 0
   if (std::fabs(x) < 1e15 && x == std::trunc(x)) return x;  // a whole number of at most 15 digits

@@ -2,6 +2,8 @@
 // What the producers whose figures a book's stored results are (LibreOffice, Gnumeric, Excel)
 // do with numbers: how they add, sum and compare, and when a figure worked out here is sure to
 // be theirs. Every piece of the evaluator asks here, so that one rule holds for all.
+#include <string>
+
 #include "platform/xls/formula_value.h"
 
 namespace xls {
@@ -16,6 +18,10 @@ double Significant(double x);
 // kNearlyEqual: equal to both, though not the same number (which Gnumeric alone takes for equal).
 enum class Equality { kEqual, kNearlyEqual, kUnequal, kNotSure };
 Equality NumbersEqual(double x, double y, bool rounded);
+
+// A GBK text with its full-width letters, digits, signs and space as their ASCII ones: Gnumeric
+// compares and looks texts up without regard to that width, LibreOffice with it.
+std::string WidthFolded(const std::string& text);
 
 // a + b as LibreOffice adds (a sum whose parts cancel to within 2^-48 of each is 0), with what
 // the exact sum has beyond it (Gnumeric's result keeps it: 1E16+1-1E16 is 1 there, 0 here).
