@@ -339,13 +339,16 @@ class XlsReader {
           // stored number is worked out: a book whose writer did not calculate it stores 0 for
           // any result, one changed and saved back by a writer that does not calculate keeps
           // results its cells no longer give.
-          numberResults_.push_back({sheetIndex_, at.row, at.col, static_cast<uint32_t>(formulaBytes_.size()),
-                                    static_cast<uint32_t>(tokens.size())});
-          formulaBytes_.append(tokens);
+          KeepTokens(at, tokens, false);
           break;
         }
         switch (result[0]) {
-          case 0: return true;  // text, in the STRING record after it
+          // A text, in the STRING record after it; worked out again too, as a writer that does
+          // not calculate keeps old texts as well.
+          case 0:
+            f.U32();  // the formula's place in the calculation chain
+            KeepTokens(at, f.Bytes(f.U16()), true);
+            return true;
           case 1: PutBoolOrError(at, xf, result[2], false); break;
           case 2: PutBoolOrError(at, xf, result[2], true); break;
           // An empty text is a formula's result ("", IF(…,"",…)) where the sheet says its writer
@@ -531,6 +534,7 @@ class XlsReader {
     // Stored 0s not worked out, which may be a writer's for any result: no value to build on.
     std::vector<bool> unknownToReaders(numberResults_.size(), false), unsure(numberResults_.size(), false);
     std::vector<size_t> doubtfuls;    // stored 0s of formulas that may give a text, not worked out
+    std::vector<size_t> doubtfulTexts;  // stored texts not worked out for sure
     std::vector<size_t> unconfirmed;  // stored numbers kept without being worked out for sure
     FormulaWorklist worklist(numberResults_.size());
     FormulaSources sources;
@@ -578,6 +582,22 @@ class XlsReader {
       using Kind = FormulaValue::Kind;
       const Place at{&book_.GetSheet(formula.sheet), formula.row, formula.col};
       const Cell* stored = at.sheet->At(at.row, at.col);
+      if (formula.text) {
+        // A stored text its formula gives otherwise for sure was not calculated since the book
+        // changed: the one worked out comes in; one not worked out for sure is told once the
+        // whole book is.
+        const bool sure = WorkedOutForSure(value) && value.kind == Kind::kText && !value.replaced;
+        if (!sure || stored == nullptr || stored->note == CellNote::kReplacedChars) {
+          doubtfulTexts.push_back(i);
+          unsure[i] = true;
+        } else if (value.text != at.sheet->TextAt(at.row, at.col)) {
+          uncalculated = true;
+          const int sheetBefore = std::exchange(sheetIndex_, formula.sheet);
+          value.text.empty() ? PutEmptyText(at) : PutText(at, GbkCellText{value.text, false});
+          sheetIndex_ = sheetBefore;
+        }
+        return;
+      }
       // A number, a truth value or an empty cell's 0 is what was stored; a value this reader
       // cannot tell, a text or of any kind in place of a stored 0, may be a text the writer did
       // not calculate.
@@ -633,7 +653,7 @@ class XlsReader {
     // calculating it: a number formula's stored 0 there is no result either (D1 =H7*2 stored
     // as 0), unless it was worked out.
     if (uncalculated) {
-      for (const std::vector<size_t>* none : {&staleZeros, &doubtfuls})
+      for (const std::vector<size_t>* none : {&staleZeros, &doubtfuls, &doubtfulTexts})
         for (size_t i : *none) {
           const PendingFormula& formula = numberResults_[i];
           NoteNoResult(Place{&book_.GetSheet(formula.sheet), formula.row, formula.col}, TokensOf(formula), cellOf(i),
@@ -707,8 +727,15 @@ class XlsReader {
   struct PendingFormula {
     int sheet, row, col;
     uint32_t at, size;  // of its tokens in formulaBytes_
+    bool text = false;  // its stored result is a text
     int shared = -1;    // in sharedTokens_
   };
+  // A formula's tokens kept to work it out once the book is read.
+  void KeepTokens(const Place& at, std::string_view tokens, bool text) {
+    numberResults_.push_back({sheetIndex_, at.row, at.col, static_cast<uint32_t>(formulaBytes_.size()),
+                              static_cast<uint32_t>(tokens.size()), text});
+    formulaBytes_.append(tokens);
+  }
   std::vector<PendingFormula> numberResults_;
   std::string formulaBytes_;  // the pending formulas' own tokens, one after another
   std::string_view TokensOf(const PendingFormula& f) const {

@@ -409,9 +409,10 @@ INSTANTIATE_TEST_SUITE_P(
                            {"利润表!C5: 结果未经核实", "利润表!C6: 结果未经核实"}, {{"LR!C5", "0"}, {"LR!C6", "0"}}},
                       Book{"202412_placeholder_sheetjs.xlsx", {}, kNonGbk, "", Prefixed::kNone,
                            {"利润表!C5: 结果未经核实", "利润表!C6: 结果未经核实"}, {{"LR!C5", "0"}, {"LR!C6", "0"}}},
-                      // Saved by LibreOffice with its calculation turned off after the income
-                      // changed: C6 C4*0.02 comes in worked out, both logged; C5 ROUND(C4*0.7,2)
-                      // and C8 C4-C5-C6-C7, which reads it, as stored, logged so.
+                      // Saved by LibreOffice with its calculation turned off after the income and
+                      // the facts' H1 changed: the facts' B2 H1&"机械" comes in as the text it
+                      // gives now; C6 C4*0.02 worked out, both logged; C5 ROUND(C4*0.7,2) and C8
+                      // C4-C5-C6-C7, which reads it, as stored, logged so.
                       Book{"202412_stale_libreoffice.xlsx", {}, kNonGbk, "", Prefixed::kNone,
                            {"利润表!C5: 结果未经核实", "利润表!C6: 结果与保存的不同", "利润表!C8: 结果未经核实"},
                            {{"LR!C5", "406000"}}},

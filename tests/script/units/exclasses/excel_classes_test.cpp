@@ -72,7 +72,8 @@ TEST_F(ExcelClassesTest, MakeNameWriteSaveAndReadBack) {
 // stored 0 or another stale number worked out, one joining an error after a part not worked out
 // reads empty (no result), never a stale value. The income statement exceljs wrote back with its old results
 // reads what its formulas give; so do the facts' B2 whose writer stored a placeholder 0 (exceljs,
-// SheetJS, xlsxwriter) and the income statement's C6 LibreOffice saved with calculation off.
+// SheetJS, xlsxwriter) and the income statement's C6 and the facts' B2, an old text, LibreOffice
+// saved with calculation off.
 TEST_F(ExcelClassesTest, ATaskScriptReadsTheBooksFactsAsLibreOfficeShowsThem) {
   const struct {
     const char* file;
@@ -87,6 +88,7 @@ TEST_F(ExcelClassesTest, ATaskScriptReadsTheBooksFactsAsLibreOfficeShowsThem) {
                {"202412_placeholder_sheetjs.xlsx", 0, 1, 2, 3, {}},
                {"202412_placeholder_xlsxwriter.xlsx", 0, 1, 2, 2, {}},
                {"202412_stale_libreoffice.xls", 2, 2, 6, 6, {}},
+               {"202412_stale_libreoffice.xls", 0, 1, 2, 2, {}},
                {"202412_stale_libreoffice.xlsx", 2, 2, 6, 6, {}}};
   for (const auto& b : books) {
     const std::string dir = std::string(TW_FIXTURES_DIR) + "/workbooks/import/";
