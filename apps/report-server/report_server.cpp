@@ -23,6 +23,7 @@
 #include "request_fields.h"
 #include "request_log.h"
 #include "server_clock.h"
+#include "server_identity.h"
 
 namespace report_server {
 namespace {
@@ -79,8 +80,10 @@ ReportServer::ReportServer(const Options& options)
   // Every reply tells the server's time (clients take a unit's open time from it). The
   // request's line is written before its answer leaves: a client that has its answer finds the
   // line in the log.
-  guard.beforeReply = [](const httplib::Request& req, httplib::Response& res) {
+  // And who the server is, whatever address reached it.
+  guard.beforeReply = [id = ServerIdentity(options.root)](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Date", HttpDate(std::time(nullptr)));
+    res.set_header(kServerIdentityHeader, id);
     LogRequest(req.method, req.path, res.status);
   };
   http_ = MakeGuardedServer(guard, options.certFile, options.keyFile);

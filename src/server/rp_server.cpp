@@ -101,13 +101,24 @@ std::string TRpServer::KeyOfUrl(std::string_view url, bool secure) {
   std::string site = s.substr(0, slash), path = s.substr(slash);
   for (char& ch : site) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   const std::string_view defaultPort = site.starts_with("https://") ? ":443" : site.starts_with("http://") ? ":80" : "";
-  if (!defaultPort.empty() && site.ends_with(defaultPort) && site.find(':', sep + 3) == site.size() - defaultPort.size())
-    site.resize(site.size() - defaultPort.size());
+  // The port follows the host, after the "]" of an IPv6 address written in brackets.
+  const size_t bracket = site.find(']', sep + 3);
+  const size_t port = site.find(':', bracket == std::string::npos ? sep + 3 : bracket);
+  if (!defaultPort.empty() && port != std::string::npos && std::string_view(site).substr(port) == defaultPort)
+    site.resize(port);
   while (path.size() > 1 && path.ends_with("//")) path.pop_back();
   return site + path;
 }
 
-std::string TRpServer::ServerKey() const { return KeyOfUrl(url_, secure_); }
+std::string TRpServer::AddressKey() const { return KeyOfUrl(url_, secure_); }
+
+std::string TRpServer::ServerKey() const { return identity_.empty() ? AddressKey() : "server " + identity_; }
+
+void TRpServer::Heard(const THttpSession& session) {
+  const std::string id = session.HeaderValue(kIdentityHeader);
+  // Only an id of the form servers make: anything else says nothing of who it is.
+  if (id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos) identity_ = id;
+}
 
 void TRpServer::SetProxyHost(std::string_view host) { session_->SetProxyHost(host); }
 void TRpServer::SetProxyPort(int port) { session_->SetProxyPort(port); }
@@ -138,6 +149,7 @@ void TRpServer::ResetState() {
   groupName_.clear();
   taskId_.clear();
   userId_.clear();
+  identity_.clear();
   userType_.clear();
   password_.clear();
   datasetName_.clear();
@@ -156,6 +168,7 @@ void TRpServer::SendOn(THttpSession& session, vcl::TMemoryStream& reply, TServer
                        std::string_view url) {
   reply.Clear();
   session.requestPageStm(url, reply);
+  Heard(session);
   reply.SetPosition(0);
   result.Parse(reply);
 }
@@ -266,6 +279,7 @@ void TRpServer::RequestToFile(std::string_view path, const core::TStringMap& req
   try {
     reply_->Clear();
     session_->requestPageStm(core::CombineUrl(GetBaseUrl(), path), *reply_);
+    Heard(*session_);
   } catch (const std::exception& e) {
     *status = "FAIL 无法访问url:" + std::string(path) + "," + e.what();
     return;

@@ -68,11 +68,16 @@ class TRpServer {
   // when secure and the host has no port, ":443".
   std::string GetBaseUrl() const;
   static std::string NormalizeUrl(std::string_view url, bool secure);
-  // The server as what this machine keeps of it is keyed: the address however it was written
-  // (scheme and host in small letters, the scheme's own port left out, one closing "/"). Another
-  // host text (another address of the same machine) is another server: nothing tells it is not.
+  // The server as what this machine keeps of it is keyed: what the server says it is, where its
+  // replies say so ("server <id>"), else AddressKey.
   std::string ServerKey() const;
+  // The address however it was written (scheme and host in small letters, the scheme's own port
+  // left out, one closing "/"). Another host text (another address of the same machine) is
+  // another server: only the server's own word tells it is not.
+  std::string AddressKey() const;
   static std::string KeyOfUrl(std::string_view url, bool secure);
+  // The header by which a server tells who it is.
+  static constexpr const char* kIdentityHeader = "Tallyweir-Server";
   void SetProxyHost(std::string_view host);
   void SetProxyPort(int port);
   void SetProxyUser(std::string_view user);
@@ -248,7 +253,10 @@ class TRpServer {
   // The main session when it is idle, else a fresh one kept in *fresh.
   THttpSession* FreeSession(std::unique_ptr<THttpSession>* fresh);
 
-  std::string url_;
+  // Takes what the server says it is from a reply of the session.
+  void Heard(const THttpSession& session);
+
+  std::string url_, identity_;
   bool secure_ = false;
   std::shared_ptr<inet::CookieJar> cookies_;
   std::unique_ptr<THttpSession> session_;

@@ -22,6 +22,7 @@
 //   TW_FAIL_ERROR  the error those calls fail with (a number; unset: EIO)
 //   TW_FAIL_READ  a text: every read of a file whose path holds it fails with EIO (not counted)
 //   TW_FAIL_LIST  a text: every listing of a folder whose path holds it fails with EIO (not counted)
+//   TW_FAIL_STAT  a text: the first stat() of a path holding it fails with EIO (not counted)
 //   TW_FAIL_ON    a text: the first counted call whose log line ("what PATH") holds it fails as
 //                 TW_FAIL_AT's does
 //   TW_PAUSE_AT   N: the program stops itself (SIGSTOP) just before its Nth call, as a program the
@@ -279,6 +280,20 @@ bool FailsToList(const char* path) {
   if (!*text || !path || !std::strstr(path, text)) return false;
   errno = EIO;
   return true;
+}
+
+// The first look (stat) at a path holding TW_FAIL_STAT fails with EIO, once.
+bool FailsToLookAt(const char* path) {
+  static std::atomic<bool> failed{false};
+  const char* text = Env("TW_FAIL_STAT");
+  if (!*text || !path || !std::strstr(path, text) || failed.exchange(true)) return false;
+  errno = EIO;
+  return true;
+}
+
+int stat(const char* path, struct stat* st) {
+  if (FailsToLookAt(path)) return -1;
+  return Real<int (*)(const char*, struct stat*)>("stat")(path, st);
 }
 
 DIR* opendir(const char* path) {

@@ -11,6 +11,7 @@
 #include "core/plugin_folder.h"
 #include "host/standing/seen_packages.h"
 #include "platform/text/disk_errors.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/file_utils.h"
@@ -86,6 +87,8 @@ void Log(const std::string& text) {
 
 TPendingSubmission::TPendingSubmission(const std::string& package, const std::string& name)
     : package_(package), name_(name), copy_(std::make_unique<vcl::THeldFile>()) {
+  // The upload list is the program's own: never a task script's to be asked about.
+  reach::OwnWork ownWork;
   std::string copy = SendingFolder() + SendingName(name);
   errno = 0;
   bool listed = core::ForceDir(SendingFolder());
@@ -109,6 +112,7 @@ std::string TPendingSubmission::CopyPath() const { return copy_->Held() ? copy_-
 // A removal a power cut undoes leaves the copy to be named at the next start as one whose
 // outcome was not heard: nothing false, so the folder is not synced for it.
 void TPendingSubmission::Settle(const std::string& tail) {
+  reach::OwnWork ownWork;
   if (copy_->Held() && !copy_->Remove(false)) {
     const std::string reason = text::DiskFailureReason(errno);
     // Emptied in place, it must not take the base copy that shares its bytes with it.
@@ -120,6 +124,7 @@ void TPendingSubmission::Settle(const std::string& tail) {
 }
 
 std::string TPendingSubmission::Failed() {
+  reach::OwnWork ownWork;
   try {
     if (copy_->Held()) {
       // The name in "sending" stays, held, until the user was told (Told): a program that ends
@@ -138,12 +143,14 @@ std::string TPendingSubmission::Failed() {
 }
 
 void TPendingSubmission::Told() {
+  reach::OwnWork ownWork;
   // A name that cannot go leaves the copy to be named again at the next start: never lost.
   if (copy_->Held()) copy_->Remove();
   copy_->Release();
 }
 
 TReclaimedSubmissions::TReclaimedSubmissions() {
+  reach::OwnWork ownWork;
   vcl::TStringList files, listed;
   if (!core::DirectoryExists(SendingFolder()) || !core::FindFiles(SendingFolder(), "", files)) return;
   core::FindFiles(UploadFolder(), "", listed);
@@ -198,6 +205,7 @@ TReclaimedSubmissions::TReclaimedSubmissions() {
 TReclaimedSubmissions::~TReclaimedSubmissions() = default;
 
 void TReclaimedSubmissions::Shown() {
+  reach::OwnWork ownWork;
   for (auto& copy : held_) {
     copy->Remove();
     copy->Release();

@@ -150,6 +150,8 @@ void LetGoOfUnnamed(const std::string& folder, const std::string& kept, TUnitSta
   std::set<std::string> named{kept}, taken;
   std::vector<std::string> names;
   if (!standing.Named(&named, &taken) || !NamedByBackUpCopies(&named, taken) || !ListFolder(folder, &names)) return;
+  // What was read under a lock whose file left its path meanwhile may miss another program's claim.
+  if (!TSeenLock::StillHeld()) return;
   for (const std::string& name : names) {
     const std::string path = folder + "/" + name;
     if (name.ends_with(kCopyExtension)) {
@@ -160,7 +162,8 @@ void LetGoOfUnnamed(const std::string& folder, const std::string& kept, TUnitSta
         KnownWhole().Forget(path);
         core::local::RemoveTree(path);
       }
-    } else if (vcl::IsBesideFileOfEndedProcess(name)) {
+    } else if (vcl::IsBesideFileOfEndedProcess(name) || (name.ends_with(".tmp") && vcl::IsBesideFileOfEndedProcess("." + name))) {
+      // Also the temporary a copy's second name is made under ("<digest>.NDT.<tag>.tmp").
       core::local::RemoveTree(path);
     }
   }
@@ -192,6 +195,8 @@ bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TU
                      bool syncedCopy) {
   const std::string digest = DigestOf(mark);
   if (digest.empty() || packageFile.empty()) return true;
+  // The program's own copies: never a task script's to be asked about.
+  reach::OwnWork ownWork;
   try {
     // An answer the server gathered names the package it stands for in its head (a package as
     // sent never does): its copy is kept under both digests.
@@ -228,6 +233,7 @@ bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TU
 
 std::string SeenPackageFileOf(const std::string& digest) {
   if (!IsDigest(digest)) return "";
+  reach::OwnWork ownWork;
   try {
     // The server's gathered answer first: it holds every report the unit's figures stood on,
     // where the package it names may hold only those its sender sent.
@@ -249,7 +255,25 @@ std::string SeenPackageFile(const std::string& mark, const std::string& bbq, con
   return SeenPackageFileOf(DigestOf(mark));
 }
 
+bool HasSeenCopy(const std::string& digest) {
+  if (!IsDigest(digest)) return false;
+  reach::OwnWork ownWork;
+  try {
+    if (core::local::Exists(text::LocalPath(CopyOf(digest)))) return true;
+    const std::string folder = text::LocalPath(SeenFolder());
+    std::vector<std::string> names;
+    ListFolder(folder, &names);
+    for (const std::string& name : names)
+      if (name.size() > digest.size() + 4 && name[digest.size()] == '.' && name.ends_with(kCopyExtension) &&
+          text::AnsiSameText(name.substr(0, digest.size()), digest))
+        return true;
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
 bool KeepCopiesApartFrom(const std::string& localPath) {
+  reach::OwnWork ownWork;
   struct stat shared {};
   if (::stat(localPath.c_str(), &shared) != 0) return false;
   if (shared.st_nlink < 2) return true;

@@ -27,6 +27,10 @@ bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TU
 // is none or it is torn (a copy cut short is no base).
 std::string SeenPackageFileOf(const std::string& digest);
 
+// Whether a copy of the digest's package is in the folder (under its own name or as the server's
+// gathered answer), whole or not: a record names no base whose copy is not there.
+bool HasSeenCopy(const std::string& digest);
+
 // The same for a seen mark, when the mark is the unit's (bbq, id, type): a package seen of
 // another unit or period is no base of this one's.
 std::string SeenPackageFile(const std::string& mark, const std::string& bbq, const std::string& id,

@@ -37,6 +37,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFirstLinePrefix = "tallyweir unit standing ";
 constexpr const char* kFirstLine = "tallyweir unit standing 2\n";
+// The record of the version before (one line a task, unit and period: its bases, the first the
+// one its figures stood on, and its sends), of no server or account.
+constexpr const char* kEarlierFirstLine = "tallyweir unit standing 1\n";
 constexpr const char* kLastLine = "end ";
 constexpr const char* kUnknown = "?";
 constexpr const char* kClaimExtension = ".claim";
@@ -91,7 +94,9 @@ TLockState& LockState() {
   return state;
 }
 
-// Whether the open file is the one at the path now.
+// Whether the open file is the one at the path now. Asked only where a write depends on what was
+// read under the lock (the record's naming, copies let go) and after a wait: a lock file that
+// left its path keeps nobody out.
 bool IsAtPath(int fd, const std::string& path) {
   struct stat held {}, named {};
   return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -131,7 +136,8 @@ void SetLockWaitView(TLockWaitView view) {
   lockWaitView = view;
 }
 
-bool WriteWhole(const std::string& localPath, const std::string& bytes, bool syncFolder, bool syncFile) {
+bool WriteWhole(const std::string& localPath, const std::string& bytes, bool syncFolder, bool syncFile,
+                bool (*mayName)()) {
   if (!reach::MayWrite(localPath)) {
     errno = EACCES;
     return false;
@@ -149,7 +155,7 @@ bool WriteWhole(const std::string& localPath, const std::string& bytes, bool syn
     if (n <= 0) whole = false;
     else done += static_cast<size_t>(n);
   }
-  whole = whole && (!syncFile || vcl::SyncOpenFile(fd));
+  whole = whole && (!syncFile || vcl::SyncOpenFile(fd)) && (!mayName || mayName());
   const int error = errno;
   ::close(fd);
   if (whole && disk.Rename(temp.c_str(), localPath.c_str(), 0) == 0) return !syncFolder || vcl::SyncFolderOf(localPath);
@@ -169,6 +175,8 @@ TSeenLock::TSeenLock() {
   state.guard.lock();
   if (state.depth++ > 0) return;
   state.error = 0;
+  // The program's own file: never a task script's to be asked about.
+  reach::OwnWork ownWork;
   try {
     const std::string folder = LocalSeen();
     const std::string path = folder + "lock";
@@ -208,8 +216,9 @@ TSeenLock::TSeenLock() {
         ::usleep(5000);
       }
       // A file removed (a clean-up) or replaced while this program waited is locked by nobody
-      // else: only the file at the path now keeps other programs out.
-      if (state.error == 0 && IsAtPath(fd, path)) {
+      // else: only the file at the path now keeps other programs out. Had at once, it is checked
+      // where a write depends on it (StillHeld).
+      if (state.error == 0 && (tried == 0 || IsAtPath(fd, path))) {
         state.fd = fd;
         state.path = path;
       }
@@ -233,6 +242,13 @@ TSeenLock::~TSeenLock() {
 
 bool TSeenLock::Held() const {
   const TLockState& state = LockState();
+  if (state.fd >= 0) return true;
+  errno = state.error ? state.error : ENOLCK;
+  return false;
+}
+
+bool TSeenLock::StillHeld() {
+  const TLockState& state = LockState();
   // A lock file removed (a clean-up) since it was locked keeps nobody out any more.
   if (state.fd >= 0 && IsAtPath(state.fd, state.path)) return true;
   errno = state.fd >= 0 ? ESTALE : state.error ? state.error : ENOLCK;
@@ -244,6 +260,7 @@ TUnitStanding::TUnitStanding() = default;
 TUnitStanding::~TUnitStanding() {
   Flush();
   if (claim_.empty()) return;
+  reach::OwnWork ownWork;
   try {
     if (reach::MayWrite(claim_)) vcl::DiskCalls().Unlink(claim_.c_str());
   } catch (const std::exception&) {
@@ -251,8 +268,30 @@ TUnitStanding::~TUnitStanding() {
 }
 
 std::string TUnitStanding::Key(const TStandingUnit& unit) {
-  return Escaped(unit.server) + "\t" + Escaped(unit.account) + "\t" + Escaped(unit.task) + "\t" +
-         Escaped(unit.bbq) + "\t" + Escaped(unit.id) + "\t" + Escaped(unit.type);
+  return Escaped(unit.server) + "\t" + Escaped(unit.account) + "\t" + EarlierKey(unit);
+}
+
+std::string TUnitStanding::EarlierKey(const TStandingUnit& unit) {
+  return Escaped(unit.task) + "\t" + Escaped(unit.bbq) + "\t" + Escaped(unit.id) + "\t" + Escaped(unit.type);
+}
+
+// The record of the version before, read into this one's form: the base each unit's figures stood
+// on, of no server or account, which the first program of this version to open the unit takes as
+// its own. Its sends and earlier bases are of programs that ended with it.
+bool TUnitStanding::ReadEarlier(const std::string& text, TRecord* record) {
+  const size_t last = text.rfind(kLastLine);
+  if (last == std::string::npos || text.back() != '\n' ||
+      text.substr(last + 4, text.size() - last - 5) != Md5Hex(text.substr(0, last)))
+    return false;
+  for (const std::string& line : Split(text.substr(std::string_view(kEarlierFirstLine).size(),
+                                                   last - std::string_view(kEarlierFirstLine).size()),
+                                       '\n')) {
+    const std::vector<std::string> fields = Split(line, '\t');
+    if (fields.size() != 6) continue;
+    const std::string base = Split(fields[4], ' ')[0];
+    if (!base.empty()) record->earlier[fields[0] + "\t" + fields[1] + "\t" + fields[2] + "\t" + fields[3]] = base;
+  }
+  return true;
 }
 
 TUnitStanding::TRead TUnitStanding::ReadDisk(TRecord* record) {
@@ -266,8 +305,8 @@ TUnitStanding::TRead TUnitStanding::ReadDisk(TRecord* record) {
   if (::access(path.c_str(), F_OK) != 0) return errno == ENOENT ? TRead::Whole : TRead::Unreadable;
   std::string text;
   if (!vcl::TryReadFileBytes(text::SystemPath(path), &text)) return TRead::Unreadable;
-  // Another version's record (an earlier one's, or a later one's) holds what this one cannot
-  // read: it is never written over.
+  if (text.starts_with(kEarlierFirstLine)) return ReadEarlier(text, record) ? TRead::Whole : TRead::Torn;
+  // A later version's record holds what this one cannot read: it is never written over.
   if (text.starts_with(kFirstLinePrefix) && !text.starts_with(kFirstLine)) {
     const size_t end = text.find('\n');
     if (end != std::string::npos && end > std::string_view(kFirstLinePrefix).size()) return TRead::OtherVersion;
@@ -284,14 +323,37 @@ TUnitStanding::TRead TUnitStanding::ReadDisk(TRecord* record) {
       record->bases[key] = fields[7];
     } else if (fields.size() == 2 && fields[0] == "C") {
       record->taken.insert(fields[1]);
+    } else if (fields.size() == 6 && fields[0] == "E") {
+      record->earlier[fields[1] + "\t" + fields[2] + "\t" + fields[3] + "\t" + fields[4]] = fields[5];
     }
   }
   return TRead::Whole;
 }
 
+std::string TUnitStanding::Recorded(const TRecord& record, const TStandingUnit& unit) {
+  const auto named = record.bases.find(Key(unit));
+  if (named != record.bases.end()) return named->second == kUnknown ? "" : named->second;
+  // The same server known before by its address alone (a server that said who it is only
+  // later, or the last version of this program), else the version before's base of the unit:
+  // taken into this server's entry with the next Flush.
+  TStandingUnit byAddress = unit;
+  byAddress.server = unit.address;
+  const auto addressed = unit.address.empty() ? record.bases.end() : record.bases.find(Key(byAddress));
+  if (addressed != record.bases.end() && addressed->second != kUnknown) {
+    unwritten_.insert(Key(unit));
+    return addressed->second;
+  }
+  const auto earlier = record.earlier.find(EarlierKey(unit));
+  if (addressed != record.bases.end() || earlier == record.earlier.end()) return "";
+  unwritten_.insert(Key(unit));
+  carried_.insert(earlier->first);
+  return earlier->second;
+}
+
 std::string TUnitStanding::Base(const TStandingUnit& unit) {
   const std::string key = Key(unit);
   if (const auto own = bases_.find(key); own != bases_.end()) return own->second;
+  reach::OwnWork ownWork;
   // Read afresh at each unit's first use: another program may have moved the unit since this one
   // started. Read and claimed under one hold of the lock, so that no copy goes between them.
   TSeenLock lock;
@@ -299,17 +361,20 @@ std::string TUnitStanding::Base(const TStandingUnit& unit) {
   TRecord record;
   // A record that does not read whole leaves every unit's base unknown.
   if (ReadDisk(&record) != TRead::Whole) return "";
-  const auto named = record.bases.find(key);
-  if (named == record.bases.end() || named->second == kUnknown) return "";
+  const std::string base = Recorded(record, unit);
+  if (base.empty()) return "";
   // The figures shown stand on it now: claimed, so that no other program lets its copy go; a
   // claim that could not be written leaves them on nothing known.
-  bases_[key] = named->second;
-  if (WriteClaim()) return named->second;
+  bases_[key] = base;
+  if (WriteClaim()) return base;
   bases_.erase(key);
+  unwritten_.erase(key);
+  carried_.erase(EarlierKey(unit));
   return "";
 }
 
 bool TUnitStanding::SetBase(const TStandingUnit& unit, const std::string& digest) {
+  reach::OwnWork ownWork;
   const std::string key = Key(unit);
   const auto own = bases_.find(key);
   if (own != bases_.end() && own->second == digest) return true;
@@ -362,6 +427,7 @@ bool TUnitStanding::WriteClaim() {
 
 bool TUnitStanding::Flush() {
   if (unwritten_.empty() && taken_.empty() && ClaimWritten()) return true;
+  reach::OwnWork ownWork;
   TSeenLock lock;
   // A claim that did not go before goes now, before the request that depends on it.
   if (!WriteClaim() || !lock.Held()) return false;
@@ -378,10 +444,17 @@ bool TUnitStanding::Flush() {
     default:
       break;
   }
+  // A base whose copy is not there (it went while the claim on it could not be written) is named
+  // unknown: a later merge says so, never stands on a copy that is gone. The claim was written
+  // above under this lock, so a copy there now stays.
   for (const std::string& key : unwritten_) {
     const std::string& base = bases_[key];
-    record.bases[key] = base.empty() ? kUnknown : base;
+    const bool there = !base.empty() && HasSeenCopy(base);
+    if (!base.empty() && !there)
+      core::GetLogger()->WriteEntry("看到的数据包副本已不在本地，合并基准记为未知:" + base);
+    record.bases[key] = there ? base : kUnknown;
   }
+  for (const std::string& key : carried_) record.earlier.erase(key);
   record.taken.insert(taken_.begin(), taken_.end());
   // A taken copy the upload list no longer has is named no more: the record follows the copies.
   if (!record.taken.empty()) {
@@ -393,16 +466,19 @@ bool TUnitStanding::Flush() {
   std::string text = kFirstLine;
   for (const auto& [key, base] : record.bases) text += "B\t" + key + "\t" + base + "\n";
   for (const std::string& name : record.taken) text += "C\t" + name + "\n";
+  for (const auto& [key, base] : record.earlier) text += "E\t" + key + "\t" + base + "\n";
   text += kLastLine + Md5Hex(text) + "\n";
   try {
-    // Read, changed and written under one lock that still keeps the others out.
-    if (!lock.Held() || !WriteWhole(RecordPath(), text)) return false;
+    // Read, changed and written under one lock that still keeps the others out when the record
+    // takes its name: a lock file that left its path meanwhile let another program write.
+    if (!WriteWhole(RecordPath(), text, true, true, &TSeenLock::StillHeld)) return false;
   } catch (const std::exception&) {
     errno = EIO;
     return false;
   }
   unwritten_.clear();
   taken_.clear();
+  carried_.clear();
   return true;
 }
 
@@ -443,6 +519,7 @@ bool TUnitStanding::Named(std::set<std::string>* digests, std::set<std::string>*
   const bool whole = ReadDisk(&record) == TRead::Whole;
   for (const auto& [key, base] : record.bases)
     if (base != kUnknown) digests->insert(base);
+  for (const auto& [key, base] : record.earlier) digests->insert(base);
   takenCopies->insert(record.taken.begin(), record.taken.end());
   takenCopies->insert(taken_.begin(), taken_.end());
   for (const auto& [key, digest] : bases_)
@@ -472,7 +549,7 @@ bool TUnitStanding::Named(std::set<std::string>* digests, std::set<std::string>*
 }
 
 TStandingUnit UnitOf(TRpPlugInCommander& c, const std::string& bbq, const std::string& id, const std::string& type) {
-  return {c.Server().ServerKey(), c.Server().UserId(), c.TaskId, bbq, id, type};
+  return {c.Server().ServerKey(), c.Server().UserId(), c.TaskId, bbq, id, type, c.Server().AddressKey()};
 }
 
 bool FlushStanding(TRpPlugInCommander& c) {
@@ -494,6 +571,7 @@ void NoteSeen(TRpPlugInCommander& c, const std::string& bbq, const std::string& 
               const std::string& mark, const std::string& packageFile, bool syncedCopy) {
   const std::string digest = SeenDigest(mark, bbq, id, type);
   c.ServerDataSeen = mark.empty() ? UnitDataMark(bbq, id, type, "") : mark;
+  reach::OwnWork ownWork;
   // The copy and this program's claim on it under one hold of the lock: no program lets the copy
   // go between them.
   TSeenLock lock;

@@ -25,9 +25,10 @@
 
 namespace tw::host {
 
-// A unit and period of a task, as the server and account a program works for know it.
+// A unit and period of a task, as the server and account a program works for know it. server:
+// what the server says it is where it says so, else its address; address: its address.
 struct TStandingUnit {
-  std::string server, account, task, bbq, id, type;
+  std::string server, account, task, bbq, id, type, address{};
 };
 
 // The folder's lock, held for the scope (by this process once, however deeply nested).
@@ -39,6 +40,9 @@ class TSeenLock {
   TSeenLock& operator=(const TSeenLock&) = delete;
   // False when it could not be had (errno kept): nothing may then be let go or written by it.
   bool Held() const;
+  // Whether the lock file held is still the one at its path (else ESTALE): asked before a write
+  // that depends on what was read under the lock. One that left its path keeps nobody out.
+  static bool StillHeld();
 };
 
 // What shows that a program waits for another's hold of the lock (set once at the start; the
@@ -65,7 +69,9 @@ class TUnitStanding {
   bool SetBase(const TStandingUnit& unit, const std::string& digest);
   // The units changed since the last write, written whole under the lock; false (errno kept) when
   // the record could not be written (this program still knows them; a later start does not). A
-  // record that cannot be read (EIO), or that another version wrote (EPROTO), is never written over.
+  // record that cannot be read (EIO), or that a later version wrote (EPROTO), is never written
+  // over; the version before's is carried into this one's form. A base whose copy is not there
+  // is written as unknown.
   bool Flush();
 
   // Whether the claim on disk names every base this program stands on (else it is written again
@@ -94,13 +100,21 @@ class TUnitStanding {
 
  private:
   struct TRecord {
-    std::map<std::string, std::string> bases;  // by Key; "?" unknown
-    std::set<std::string> taken;               // back-up copies' file names
+    std::map<std::string, std::string> bases;    // by Key; "?" unknown
+    std::set<std::string> taken;                 // back-up copies' file names
+    std::map<std::string, std::string> earlier;  // by EarlierKey: the version before's bases
   };
   static std::string Key(const TStandingUnit& unit);
-  // How the record on disk read: whole (or not there), cut short, not readable, of another version.
+  // The unit of its task, without server and account, as the version before knew it.
+  static std::string EarlierKey(const TStandingUnit& unit);
+  // How the record on disk read: whole (or not there; the version before's read into this one's
+  // form), cut short, not readable, of a later version.
   enum class TRead { Whole, Torn, Unreadable, OtherVersion };
   static TRead ReadDisk(TRecord* record);
+  static bool ReadEarlier(const std::string& text, TRecord* record);
+  // The base the record names for the unit ("" unknown): its own entry, else the one of its
+  // server's address, else the version before's, either taken into its own with the next Flush.
+  std::string Recorded(const TRecord& record, const TStandingUnit& unit);
   // This program's claim on the bases it stands on, written whole under the lock; false (errno
   // kept, logged) when it could not be: the claim on disk is then the one before.
   bool WriteClaim();
@@ -111,6 +125,7 @@ class TUnitStanding {
   std::map<std::string, std::set<std::string>> sent_;
   std::map<std::string, std::set<std::string>> copies_;  // back-up copies held, by unit
   std::set<std::string> taken_;                // taken copies the record does not name yet
+  std::set<std::string> carried_;              // the version before's entries taken as this one's
   std::string claim_;                          // the claim's path ("" before the first)
   std::string claimed_;                        // what the claim on disk names
 };
@@ -154,7 +169,9 @@ std::string SeenFolder();
 // is false), renamed over it, the folder synced (unless syncFolder is false: a later write in the
 // folder syncs it). False (errno kept) at the first call that fails; the file is then either as
 // before or whole.
-bool WriteWhole(const std::string& localPath, const std::string& bytes, bool syncFolder = true, bool syncFile = true);
+// mayName, when given, is asked last before the rename (false: nothing is named, errno its own).
+bool WriteWhole(const std::string& localPath, const std::string& bytes, bool syncFolder = true, bool syncFile = true,
+                bool (*mayName)() = nullptr);
 
 // The names in the folder at a local path: true with every name, or with none when the folder is
 // not there; false (errno kept) when what it holds cannot be known (it cannot be listed whole).

@@ -42,7 +42,7 @@ std::string DiskFailureReason(int error) {
     case ESTALE:
       return "文件已被其他程序删除或替换";
     case EPROTO:
-      return "文件由其他版本的程序写入";
+      return "文件由较新版本的程序写入，请改用该版本或更新的程序";
     default:
       return "系统错误(" + std::to_string(error) + ")";
   }

@@ -377,7 +377,15 @@ bool THeldFile::Remove(bool syncFolder) {
   const std::string path = text::LocalPath(name_);
   if (!reach::MayWrite(path)) return false;
   // Only while the name is still the held file's: a name another's file has now is not this one.
-  if (NamesFile(fd_, path) && DiskCalls().Unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+  // A name that cannot be looked at is not known to be gone: a failure, never "removed".
+  struct stat held, named;
+  if (::fstat(fd_, &held) != 0) return false;
+  if (::stat(path.c_str(), &named) != 0) {
+    if (errno != ENOENT) return false;
+  } else if (held.st_dev == named.st_dev && held.st_ino == named.st_ino && DiskCalls().Unlink(path.c_str()) != 0 &&
+             errno != ENOENT) {
+    return false;
+  }
   if (syncFolder) SyncFolderOf(path);
   return true;
 }

@@ -583,6 +583,12 @@ void THttpSession::SetSessionCookie(std::string_view name, std::string_view valu
   cookieValue_ = value;
 }
 
+std::string THttpSession::HeaderValue(std::string_view name) const {
+  std::string value;
+  RawHeaderValue(rawHeaders_, std::string(name), &value);
+  return value;
+}
+
 void THttpSession::SetExtraHeaders(std::string_view headers) {
   if (extraHeaders_ != headers) extraHeaders_ = headers;
 }

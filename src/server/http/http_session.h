@@ -110,6 +110,8 @@ class THttpSession {
   bool Cancelled() const { return cancelled_.load(); }
   const std::string& StatusText() const { return statusText_; }
   const std::string& RawHeaders() const { return rawHeaders_; }
+  // The value of a header of the last reply ("" when it had none).
+  std::string HeaderValue(std::string_view name) const;
   int64_t ContentLength() const { return contentLength_; }
   bool Busy() const { return busy_.load(); }
 

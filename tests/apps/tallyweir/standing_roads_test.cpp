@@ -5,6 +5,8 @@
 // next submission asks only what the server's figures call for.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "apps/tallyweir/power_cut.h"
 #include "apps/tallyweir/submission_crash_harness.h"
 
@@ -23,9 +25,14 @@ std::string Md5Hex(const std::string& bytes) {
   return core::MD5DigestToHex(digest);
 }
 
-// The base the record of a folder names for U1 of May on the server at url: "?" unknown, "" no
-// entry (or no record), "(not whole)" when the record does not read whole (every base unknown).
-std::string RecordedBase(const std::string& home, const std::string& url) {
+// The server of the folder root as the record knows it: by the id it tells on its replies.
+std::string ServerKey(const std::string& serverRoot) { return "server " + ReadAll(serverRoot + "/server-id").substr(0, 32); }
+
+// The base the record of a folder names for U1 of May on the server of the folder serverRoot: "?"
+// unknown, "" no entry (or no record), "(not whole)" when the record does not read whole (every
+// base unknown).
+std::string RecordedBase(const std::string& home, const std::string& serverRoot) {
+  const std::string url = ServerKey(serverRoot);
   const std::string path = home + kSeen + "standing";
   if (!fs::exists(path)) return "";
   const std::string text = ReadAll(path);
@@ -92,7 +99,7 @@ class StandingRoadsTest : public SubmissionCrashTest {
   // it named before (was) or a package the server holds, its copy on the disk whole; never another.
   void RecordIsOldNewOrUnknown(const std::string& home, const TrialServer& on, const std::string& was,
                                bool powerCut) const {
-    const std::string base = RecordedBase(home, on.Url());
+    const std::string base = RecordedBase(home, on.root);
     if (base.empty() || base == "?" || (powerCut && base == "(not whole)")) return;
     EXPECT_NE(base, "(not whole)");
     std::set<std::string> held{was};
@@ -163,7 +170,7 @@ TEST_F(StandingRoadsTest, AProgramKilledBeforeEachCallOfADownloadOrAMergeLosesNo
       SCOPED_TRACE(std::string(road.name) + " killed at call " + std::to_string(at));
       const std::string name = std::string(road.name) + std::to_string(at), home = root() + "/" + name;
       const std::unique_ptr<TrialServer> own = NewServer("server-" + name);
-      const std::string copy = HerFolder(home, *own), was = RecordedBase(home, own->Url());
+      const std::string copy = HerFolder(home, *own), was = RecordedBase(home, own->root);
       ProgramRun run(home, road.lines(own->Url(), copy),
                      {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_AT", std::to_string(at)},
                       {"TW_KILL_LOG", home + "-calls.txt"}});
@@ -220,7 +227,7 @@ TEST_F(StandingRoadsTest, APowerCutAtEachCallOfTheRecordsWriteLosesNothing) {
     SCOPED_TRACE("power cut at call " + std::to_string(at));
     const std::string name = "cut" + std::to_string(at), home = root() + "/" + name, log = home + "-calls.txt";
     const std::unique_ptr<TrialServer> own = NewServer("server-" + name);
-    const std::string copy = HerFolder(home, *own), was = RecordedBase(home, own->Url());
+    const std::string copy = HerFolder(home, *own), was = RecordedBase(home, own->root);
     ProgramRun run(home, day(own->Url(), copy), with({{"TW_KILL_AT", std::to_string(at)}, {"TW_KILL_LOG", log}}));
     EXPECT_TRUE(run.Killed());
     points += run.Killed();
@@ -320,12 +327,14 @@ TEST_F(StandingRoadsTest, AHolderThatStoppedIsWaitedForOnceAndTheUnsavedRecordIs
 }
 
 // Her submission's reply is lost; in the same program she then reaches the same server by its
-// address written without the closing "/" (or with its scheme in capitals) and submits again: the
-// package the server holds is her own, so she is asked nothing and the submission goes.
+// address written without the closing "/", with its scheme in capitals, or by another name of its
+// host (the server says who it is on its replies) and submits again: the package the server holds
+// is her own, so she is asked nothing and the submission goes.
 TEST_F(StandingRoadsTest, TheSameServerByAnotherTextOfItsAddressKnowsHerOwnPackage) {
   const std::string url = server->url();
   ASSERT_EQ(url.back(), '/');
-  for (const std::string& again : {url.substr(0, url.size() - 1), "HTTP" + url.substr(4)}) {
+  for (const std::string& again :
+       {url.substr(0, url.size() - 1), "HTTP" + url.substr(4), "http://localhost" + url.substr(url.find(':', 7))}) {
     SCOPED_TRACE(again);
     server->SetSwitch("client/uploaddata.jsp", "drop=2");
     ProgramRun run(root() + "/texts" + std::to_string(again.size()),
@@ -399,15 +408,15 @@ TEST_F(StandingRoadsTest, TwoServersOfOneTaskKeepEachItsOwnBase) {
   ASSERT_EQ(copies.size(), 1u);
   const std::string kept = root() + "/kept.NDT";
   fs::rename(copies[0], kept);
-  const std::string onS2 = RecordedBase(home, s2);
+  const std::string onS2 = RecordedBase(home, second->root);
   EXPECT_EQ(onS2.size(), 32u) << onS2;
 
   for (const std::string value : {"11", "12"}) EXPECT_EQ(ResultOf(submit(s1, home, "A1", value), kSubmit), "OK");
   server->SetSwitch("client/uploaddata.jsp", "drop=2");
   submit(s1, home, "A1", "13");
   server->SetSwitch("client/uploaddata.jsp", "clear=1");
-  EXPECT_EQ(RecordedBase(home, s2), onS2) << "S2's entry stays";
-  EXPECT_NE(RecordedBase(home, s1), onS2);
+  EXPECT_EQ(RecordedBase(home, second->root), onS2) << "S2's entry stays";
+  EXPECT_NE(RecordedBase(home, serverRoot), onS2);
   EXPECT_TRUE(HoldsWholeCopy(home, onS2)) << "S2's base copy was let go";
 
   EXPECT_EQ(ResultOf(submit(s2, root() + "/other2", "A1", "91"), kSubmit), "OK");
@@ -419,6 +428,151 @@ TEST_F(StandingRoadsTest, TwoServersOfOneTaskKeepEachItsOwnBase) {
   EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
   EXPECT_EQ(OnServer(s2, root() + "/reader2"), (std::vector<std::string>{"91", "7"}));
   EXPECT_EQ(OnServer(s1, root() + "/reader1"), (std::vector<std::string>{"13", ""}));
+}
+
+// After an upgrade from the version whose record names no server or account (its first line
+// "tallyweir unit standing 1", one line a task, unit and period: its bases, the current first, and
+// its sends): her figures stand on the server's package, as that record says, and another person
+// submits 7 meanwhile. Her next submission asks once and 合并 judges against that package, never
+// says her base is lost; nothing says the record was not kept, and the record is then of this
+// version, naming her base on the server.
+TEST_F(StandingRoadsTest, TheRecordOfTheVersionBeforeIsCarriedOver) {
+  const std::string home = root() + "/upgrade", url = server->url();
+  ProgramRun opened(home, StartAt(url, true, {"GetCellValue rpt=JB;cell=A1"}));
+  ASSERT_FALSE(opened.Killed());
+  const std::string base = RecordedBase(home, serverRoot);
+  ASSERT_EQ(base.size(), 32u) << base;
+  ASSERT_TRUE(HoldsWholeCopy(home, base));
+  std::string record = "tallyweir unit standing 1\n" + kTaskId + "\t202405--\tU1\t0\t" + base + "\t\n";
+  record += "end " + Md5Hex(record) + "\n";
+  fs::remove_all(home + kSeen + "claims");
+  std::ofstream(home + kSeen + "standing", std::ios::binary) << record;
+
+  ProgramRun other(root() + "/upgrade-other", StartAt(url, true, {"SetCellValue rpt=JB;cell=B1;value=7", kSubmit}));
+  EXPECT_FALSE(other.Killed());
+  ProgramRun day(home, StartAt(url, false, {"SetCellValue rpt=JB;cell=A1;value=5", "@answer 1", kSubmit, kSubmitAgain}));
+  EXPECT_FALSE(day.Killed());
+  const std::vector<std::string> output = day.Output();
+  EXPECT_EQ(Questions(output), 1);
+  EXPECT_FALSE(Asked(output, "无法确定合并的基准数据")) << "her base was lost";
+  for (const std::string& line : output) EXPECT_EQ(line.find(U(kStandingNotSavedText)), std::string::npos) << line;
+  EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
+  EXPECT_EQ(OnServer(url, root() + "/upgrade-reader"), (std::vector<std::string>{"5", "7"}));
+  EXPECT_TRUE(ReadAll(home + kSeen + "standing").starts_with("tallyweir unit standing 2\n"));
+  EXPECT_EQ(RecordedBase(home, serverRoot).size(), 32u);
+}
+
+// Program X of her folder works on another server (S2) and stops while it holds the folder's lock.
+// Program Y submits her 6 on S1 meanwhile: it gives up its wait, so its claim on its new base is
+// not written, and stops before it ends. X goes on, submits on S2, and lets go of the copies
+// nothing names: Y's is among them. When Y ends, its record names no base whose copy is not there.
+TEST_F(StandingRoadsTest, ARecordNamesNoBaseWhoseCopyWentWhileItsClaimWasNotWritten) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const std::unique_ptr<TrialServer> second = NewServer("held-second");
+  const std::string home = root() + "/held";
+  ProgramRun x(home, StartAt(second->Url(), true, {"SetCellValue rpt=JB;cell=B1;value=7", kSubmit}),
+               {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_PAUSE_ON", "rename " + home + kSeen + "standing"}}, "-x");
+  ASSERT_TRUE(x.Stopped()) << ReadAll(x.outputFile);
+  ProgramRun y(home, StartAt(server->url(), true, {"SetCellValue rpt=JB;cell=A1;value=6", kSubmit,
+                                                   "makeDataPackage fn=c:\\temp\\pause-y.NDT"}),
+               {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_PAUSE_ON", "pause-y"}}, "-y");
+  ASSERT_TRUE(y.Stopped()) << ReadAll(y.outputFile);
+  EXPECT_EQ(ResultOf(y.Output(), kSubmit), "OK");
+  x.Continue();
+  EXPECT_FALSE(x.Killed());
+  EXPECT_EQ(ResultOf(x.Output(), kSubmit), "OK");
+  y.Continue();
+  EXPECT_FALSE(y.Killed());
+  ASSERT_TRUE(fs::exists(home + kSeen + "standing"));
+  const std::string base = RecordedBase(home, serverRoot);
+  EXPECT_NE(base, "(not whole)");
+  if (base.size() == 32) {
+    EXPECT_TRUE(HoldsWholeCopy(home, base)) << "the record names a base that is not on the disk: " << base;
+  }
+}
+
+// Program X of her folder works on another server (S2) and stops while it holds the folder's lock,
+// its new record written but not yet named; meanwhile the lock file is removed (a clean-up) and
+// program Y submits on S1, taking a lock of its own and writing the record. X goes on: what it read
+// under a lock that left its path is never named over Y's record, and Y's base copy stays.
+TEST_F(StandingRoadsTest, NothingReadUnderALockThatLeftItsPathIsWritten) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const std::unique_ptr<TrialServer> second = NewServer("left-second");
+  const std::string home = root() + "/left";
+  ProgramRun x(home, StartAt(second->Url(), true, {"SetCellValue rpt=JB;cell=B1;value=7", kSubmit}),
+               {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_PAUSE_ON", "write " + home + kSeen + ".standing."}}, "-x");
+  ASSERT_TRUE(x.Stopped()) << ReadAll(x.outputFile);
+  ASSERT_TRUE(fs::remove(home + kSeen + "lock"));
+  ProgramRun y(home, StartAt(server->url(), true, {"SetCellValue rpt=JB;cell=A1;value=6", kSubmit}), {}, "-y");
+  EXPECT_FALSE(y.Killed());
+  EXPECT_EQ(ResultOf(y.Output(), kSubmit), "OK");
+  const std::string written = RecordedBase(home, serverRoot);
+  ASSERT_EQ(written.size(), 32u) << written;
+  x.Continue();
+  EXPECT_FALSE(x.Killed());
+  EXPECT_EQ(ResultOf(x.Output(), kSubmit), "OK");
+  EXPECT_EQ(RecordedBase(home, serverRoot), written) << "Y's entry was written over";
+  EXPECT_TRUE(HoldsWholeCopy(home, written)) << "Y's base copy was let go";
+  EXPECT_EQ(RecordedBase(home, second->root).size(), 32u);
+}
+
+// A program killed just before its base copy's second name took the copy's own name leaves the
+// temporary name in the folder; the next program that keeps a copy lets it go.
+TEST_F(StandingRoadsTest, TheTemporaryNameOfACopyAKilledProgramLeftGoes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  auto day = [&](const TrialServer& on) { return StartAt(on.Url(), true, {"SetCellValue rpt=JB;cell=A1;value=5", kSubmit}); };
+  auto temporaries = [&](const std::string& home) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& e : fs::directory_iterator(home + kSeen, ignored))
+      if (e.path().filename().string().ends_with(".tmp")) names.push_back(e.path().filename().string());
+    return names;
+  };
+  int at = 0;
+  {
+    const std::string home = root() + "/count-copy";
+    const std::unique_ptr<TrialServer> own = NewServer("server-count-copy");
+    ProgramRun run(home, day(*own),
+                   {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/plugin/seen/"}, {"TW_KILL_LOG", home + "-calls.txt"}});
+    ASSERT_FALSE(run.Killed());
+    for (const Call& call : CallsOf(home + "-calls.txt"))
+      if (at == 0 && call.what == "link" && call.path.starts_with(home + kSeen) && call.path.ends_with(".tmp"))
+        at = call.number + 1;
+  }
+  ASSERT_GT(at, 0) << "no copy took a second name";
+  const std::string home = root() + "/killed-copy";
+  const std::unique_ptr<TrialServer> own = NewServer("server-killed-copy");
+  ProgramRun killed(home, day(*own), {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/plugin/seen/"}, {"TW_KILL_AT", std::to_string(at)}});
+  ASSERT_TRUE(killed.Killed());
+  ASSERT_EQ(temporaries(home).size(), 1u);
+  ProgramRun next(home, StartAt(own->Url(), true, {"SetCellValue rpt=JB;cell=A1;value=6", kSubmit}));
+  EXPECT_FALSE(next.Killed());
+  EXPECT_EQ(ResultOf(next.Output(), kSubmit), "OK");
+  EXPECT_EQ(temporaries(home), std::vector<std::string>{});
+}
+
+// The first look at her submission's copy in "sending" fails (once) after the server confirmed
+// it: the copy is never left there as one whose outcome was not heard. Her next start names no
+// copy, and the server holds her figure.
+TEST_F(StandingRoadsTest, ASubmissionsCopyThatCouldNotBeLookedAtIsNeverOfferedAgain) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const std::string home = root() + "/unlooked";
+  ProgramRun run(home, Start(true, {"SetCellValue rpt=JB;cell=A1;value=5", kSubmit}),
+                 {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_FAIL_STAT", "/plugin/upload/sending/"}});
+  EXPECT_FALSE(run.Killed());
+  EXPECT_EQ(ResultOf(run.Output(), kSubmit), "OK");
+  const NextStart next = StartAgain(home);
+  EXPECT_FALSE(next.named);
+  EXPECT_EQ(next.copies, std::vector<std::string>{});
+  EXPECT_EQ(next.onServer, "5");
 }
 
 }  // namespace

@@ -252,20 +252,17 @@ TEST_F(StandingDoubtTest, ARecordIsNotWrittenUnderALockWhoseFileLeftThePath) {
   EXPECT_EQ(TUnitStanding().Base(Unit("U1")), u1);
 }
 
-// A record this version cannot read whole because another version wrote it is never written over:
-// every other program's and account's entries stay, and the failure has words.
-TEST_F(StandingDoubtTest, ARecordOfAnotherVersionIsNeverWrittenOver) {
-  for (const std::string version : {"1", "3"}) {
-    SCOPED_TRACE(version);
-    const std::string record = "tallyweir unit standing " + version + "\nB\thttp://x/\tu2\tT\t202405--\tU1\t0\tabc\nend 0\n";
-    fs::create_directories(SeenLocal());
-    core::str2file(record, SeenLocal() + "standing");
-    TUnitStanding x;
-    x.SetBase(Unit("U1"), Package("X's base of version " + version));
-    EXPECT_FALSE(x.Flush());
-    EXPECT_NE(text::DiskFailureReason(errno).find("版本"), std::string::npos) << text::DiskFailureReason(errno);
-    EXPECT_EQ(core::file2str(SeenLocal() + "standing"), record);
-  }
+// A record this version cannot read because a later version wrote it is never written over: every
+// other program's and account's entries stay, and the failure says what she can do.
+TEST_F(StandingDoubtTest, ARecordOfALaterVersionIsNeverWrittenOver) {
+  const std::string record = "tallyweir unit standing 3\nB\thttp://x/\tu2\tT\t202405--\tU1\t0\tabc\nend 0\n";
+  fs::create_directories(SeenLocal());
+  core::str2file(record, SeenLocal() + "standing");
+  TUnitStanding x;
+  x.SetBase(Unit("U1"), Package("X's base"));
+  EXPECT_FALSE(x.Flush());
+  EXPECT_NE(text::DiskFailureReason(errno).find("请改用该版本或更新的程序"), std::string::npos) << text::DiskFailureReason(errno);
+  EXPECT_EQ(core::file2str(SeenLocal() + "standing"), record);
 }
 
 // A running program reads the record afresh at each unit's first use: after another program moved
@@ -316,6 +313,17 @@ TEST_F(StandingDoubtTest, TheSameServerHasOneKeyHoweverItsAddressIsWritten) {
     EXPECT_EQ(server::TRpServer::KeyOfUrl(same, false), key) << same;
   EXPECT_EQ(server::TRpServer::KeyOfUrl("http://Example.org:80/rp", false), server::TRpServer::KeyOfUrl("http://example.org/rp/", false));
   EXPECT_EQ(server::TRpServer::KeyOfUrl("example.org", true), server::TRpServer::KeyOfUrl("https://example.org:443/", false));
+  // An IPv6 address in brackets: its scheme's own port is left out as any host's.
+  const struct {
+    const char *one, *other;
+    bool same;
+  } bracketed[] = {{"http://[::1]:80/", "http://[::1]/", true},
+                   {"https://[::1]:443/", "https://[::1]", true},
+                   {"http://[::1]:8080/", "http://[::1]/", false},
+                   {"http://[::1]:443/", "http://[::1]/", false}};
+  for (const auto& pair : bracketed)
+    EXPECT_EQ(server::TRpServer::KeyOfUrl(pair.one, false) == server::TRpServer::KeyOfUrl(pair.other, false), pair.same)
+        << pair.one << " " << pair.other;
   for (const char* other : {"http://127.0.0.2:8080/", "http://127.0.0.1:8081/", "https://127.0.0.1:8080/", "http://127.0.0.1:8080/rp/"})
     EXPECT_NE(server::TRpServer::KeyOfUrl(other, false), key) << other;
 }
