@@ -115,7 +115,8 @@ class StandingRoadsTest : public SubmissionCrashTest {
   // loaded, its submission asks once (the other person's 7 came since), 合并 judges against the
   // package the copy was built on (never said to be lost or unknown), and the submission after it
   // goes. Either way the server then holds her figure beside the other person's 7.
-  void NextDayIsRight(const std::string& home, const std::string& url, const std::string& copy) const {
+  // Answers what the day's program printed.
+  std::vector<std::string> NextDayIsRight(const std::string& home, const std::string& url, const std::string& copy) const {
     const std::string peek = home + "-peek";
     if (OnServer(url, peek)[0] == "5") {
       ProgramRun day(home, StartAt(url, true, {"SetCellValue rpt=JB;cell=A1;value=6", kSubmit}));
@@ -123,9 +124,10 @@ class StandingRoadsTest : public SubmissionCrashTest {
       EXPECT_EQ(Questions(day.Output()), 0);
       EXPECT_EQ(ResultOf(day.Output(), kSubmit), "OK");
       EXPECT_EQ(OnServer(url, peek), (std::vector<std::string>{"6", "7"}));
-      return;
+      return day.Output();
     }
-    ASSERT_TRUE(fs::exists(copy)) << "her copy left the list";
+    EXPECT_TRUE(fs::exists(copy)) << "her copy left the list";
+    if (!fs::exists(copy)) return {};
     EXPECT_EQ(ValuesOf(home, url, {copy}), std::vector<std::string>{"5"});
     ProgramRun day(home, StartAt(url, true, {"LoadDataPackage fn=" + copy, "@answer 1", kSubmit, kSubmitAgain}));
     EXPECT_FALSE(day.Killed());
@@ -134,6 +136,7 @@ class StandingRoadsTest : public SubmissionCrashTest {
     EXPECT_FALSE(Asked(output, "无法确定合并的基准数据")) << "her base was lost";
     EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
     EXPECT_EQ(OnServer(url, peek), (std::vector<std::string>{"5", "7"}));
+    return output;
   }
 };
 
@@ -432,34 +435,23 @@ TEST_F(StandingRoadsTest, TwoServersOfOneTaskKeepEachItsOwnBase) {
 
 // After an upgrade from the version whose record names no server or account (its first line
 // "tallyweir unit standing 1", one line a task, unit and period: its bases, the current first, and
-// its sends): her figures stand on the server's package, as that record says, and another person
-// submits 7 meanwhile. Her next submission asks once and 合并 judges against that package, never
-// says her base is lost; nothing says the record was not kept, and the record is then of this
-// version, naming her base on the server.
+// its sends): her back-up copy is built on the server's package, which that record names, and
+// another person submitted 7 since. Her next day goes as the server's figures call for, 合并
+// judging against that package; nothing says the record was not kept, and the record is then of
+// this version, naming her base on the server.
 TEST_F(StandingRoadsTest, TheRecordOfTheVersionBeforeIsCarriedOver) {
-  const std::string home = root() + "/upgrade", url = server->url();
-  ProgramRun opened(home, StartAt(url, true, {"GetCellValue rpt=JB;cell=A1"}));
-  ASSERT_FALSE(opened.Killed());
-  const std::string base = RecordedBase(home, serverRoot);
+  const std::unique_ptr<TrialServer> own = NewServer("server-upgrade");
+  const std::string home = root() + "/upgrade";
+  const std::string copy = HerFolder(home, *own), base = RecordedBase(home, own->root);
   ASSERT_EQ(base.size(), 32u) << base;
-  ASSERT_TRUE(HoldsWholeCopy(home, base));
   std::string record = "tallyweir unit standing 1\n" + kTaskId + "\t202405--\tU1\t0\t" + base + "\t\n";
   record += "end " + Md5Hex(record) + "\n";
   fs::remove_all(home + kSeen + "claims");
   std::ofstream(home + kSeen + "standing", std::ios::binary) << record;
-
-  ProgramRun other(root() + "/upgrade-other", StartAt(url, true, {"SetCellValue rpt=JB;cell=B1;value=7", kSubmit}));
-  EXPECT_FALSE(other.Killed());
-  ProgramRun day(home, StartAt(url, false, {"SetCellValue rpt=JB;cell=A1;value=5", "@answer 1", kSubmit, kSubmitAgain}));
-  EXPECT_FALSE(day.Killed());
-  const std::vector<std::string> output = day.Output();
-  EXPECT_EQ(Questions(output), 1);
-  EXPECT_FALSE(Asked(output, "无法确定合并的基准数据")) << "her base was lost";
-  for (const std::string& line : output) EXPECT_EQ(line.find(U(kStandingNotSavedText)), std::string::npos) << line;
-  EXPECT_EQ(ResultOf(output, kSubmitAgain), "OK");
-  EXPECT_EQ(OnServer(url, root() + "/upgrade-reader"), (std::vector<std::string>{"5", "7"}));
+  for (const std::string& line : NextDayIsRight(home, own->Url(), copy))
+    EXPECT_EQ(line.find(U(kStandingNotSavedText)), std::string::npos) << line;
   EXPECT_TRUE(ReadAll(home + kSeen + "standing").starts_with("tallyweir unit standing 2\n"));
-  EXPECT_EQ(RecordedBase(home, serverRoot).size(), 32u);
+  EXPECT_EQ(RecordedBase(home, own->root).size(), 32u);
 }
 
 // Program X of her folder works on another server (S2) and stops while it holds the folder's lock.
