@@ -433,6 +433,30 @@ TEST_F(StandingRoadsTest, TwoServersOfOneTaskKeepEachItsOwnBase) {
   EXPECT_EQ(OnServer(s1, root() + "/reader1"), (std::vector<std::string>{"13", ""}));
 }
 
+// A command script of the task loads the unit's data (a task whose script may not write outside
+// its folders): the program's own files this writes (the folder's lock, the record of where the
+// unit stands, the claim on its base, the copy) are the program's, never the script's to be asked
+// about.
+TEST_F(StandingRoadsTest, AScriptsLoadOfTheUnitWritesTheProgramsOwnFilesWithoutAQuestion) {
+  const std::string task = root() + "/scripted-task", scripted = root() + "/scripted-server";
+  fs::copy(std::string(TW_FIXTURES_DIR) + "/road", task, fs::copy_options::recursive);
+  fs::create_directories(task + "/_script/proc");
+  std::ofstream(task + "/_script/proc/opennov.spt", std::ios::binary)
+      << "begin\r\n  getWorkSpace().doCommand('loadData', '');\r\nend.\r\n";
+  std::string error, date;
+  ASSERT_TRUE(PublishRoad(scripted, &error, task)) << error;
+  for (const std::string& line : Lines(ReadAll(scripted + "/tasks/" + kTaskId + "/task.txt")))
+    if (line.rfind("publishDate=", 0) == 0) date = line.substr(12, line.find_last_not_of("\r") - 11);
+  tw::testing::ReportServerProcess on(scripted);
+  ProgramRun seed(root() + "/scripted-seed", StartAt(on.url(), false, {"SetCellValue rpt=JB;cell=A1;value=3", kSubmit}, {}, "u1", date));
+  EXPECT_FALSE(seed.Killed());
+  const std::string home = root() + "/scripted";
+  ProgramRun run(home, StartAt(on.url(), false, {"RunScript opennov", "GetCellValue rpt=JB;cell=A1"}, {}, "u1", date));
+  EXPECT_FALSE(run.Killed());
+  for (const std::string& line : run.Output()) EXPECT_EQ(line.find(U("的脚本要")), std::string::npos) << line;
+  EXPECT_EQ(ResultOf(run.Output(), "GetCellValue rpt=JB;cell=A1"), "3");
+}
+
 // After an upgrade from the version whose record names no server or account (its first line
 // "tallyweir unit standing 1", one line a task, unit and period: its bases, the current first, and
 // its sends): her back-up copy is built on the server's package, which that record names, and

@@ -393,21 +393,6 @@ TEST_F(TaskScriptOwnFoldersTest, NeedNoQuestion) {
   EXPECT_TRUE(TaskOpen());
 }
 
-// The program's own files a script's loadData writes (the folder's lock, the record of where the
-// unit stands, the claim on its base): the program's, never the script's to be asked about.
-class TaskScriptProgramFilesTest : public TaskScriptRoadsTest {
- protected:
-  std::vector<Road> Roads() const override {
-    return {{"seen lock", "getWorkSpace().doCommand('loadData', '')", core::GetPluginFolder() + "seen\\lock", Road::kMakes}};
-  }
-};
-
-TEST_F(TaskScriptProgramFilesTest, NeedNoQuestion) {
-  EXPECT_EQ(Open(), (std::vector<std::string>{"seen lock"}));
-  EXPECT_EQ(Asked(), 0);
-  EXPECT_TRUE(TaskOpen());
-}
-
 // Another task's units' folder under the task's id in another case: the name leads there when
 // the task has no folder of its own spelling, but it is not the task's own.
 class TaskScriptCaseTwinTest : public TaskScriptRoadsTest {
