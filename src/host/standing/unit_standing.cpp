@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <ctime>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -126,6 +127,30 @@ class TToldWait {
 
 // This program's number among the controls of its process.
 std::atomic<int> nextProgram{0};
+
+// How long the claim of a program this one cannot judge (of another machine or process number
+// space) is kept unchanged: a program that stood on the same bases so long has its merge told
+// that its base is unknown, rather than the folder keeping copies for it for good.
+constexpr time_t kForeignClaimDays = 30;
+
+// Whether the claim at path, of the holder tag, is one this program cannot judge and that was not
+// written for kForeignClaimDays: it then goes. Either is said in the log, once a claim a process.
+bool ForeignClaimLetGo(const std::string& path, const std::string& tag) {
+  if (vcl::TagJudgedHere(tag)) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  const bool old = ::time(nullptr) - st.st_mtime > kForeignClaimDays * 24 * 60 * 60;
+  static std::mutex guard;
+  static std::set<std::string> told;
+  std::lock_guard<std::mutex> hold(guard);
+  if (old || told.insert(path).second)
+    core::GetLogger()->WriteEntry(std::string(old ? "无法判断是否仍在运行的程序已" + std::to_string(kForeignClaimDays) +
+                                                        "天未更新数据包使用记录，不再为它保留副本:"
+                                                  : "无法判断是否仍在运行的程序的数据包使用记录，副本保留至它" +
+                                                        std::to_string(kForeignClaimDays) + "天未更新:") +
+                                  path);
+  return old;
+}
 
 }  // namespace
 
@@ -536,7 +561,7 @@ bool TUnitStanding::Named(std::set<std::string>* digests, std::set<std::string>*
       continue;
     }
     const size_t dot = name.find('.');
-    if (vcl::TagOfEndedProcess(name.substr(0, dot))) {
+    if (vcl::TagOfEndedProcess(name.substr(0, dot)) || ForeignClaimLetGo(path, name.substr(0, dot))) {
       if (reach::MayWrite(path)) vcl::DiskCalls().Unlink(path.c_str());
       continue;
     }

@@ -206,6 +206,19 @@ bool TagOfEndedProcess(std::string_view tag, long long writtenAt) {
   return now >= 0 && now != start;
 }
 
+bool TagJudgedHere(std::string_view tag) {
+  if (tag.size() < 10 || tag[8] != '-') return false;
+  const std::string_view rest = tag.substr(9);
+  const size_t dash = rest.find('-');
+  if (dash == std::string_view::npos) return true;
+  // "<pid>-<start>-<machine><boot>-<space>"
+  const size_t last = rest.rfind('-'), before = rest.rfind('-', last - 1);
+  if (last == dash || before == std::string_view::npos || before < dash) return false;
+  const std::string space = PidSpace();
+  return rest.substr(before + 1, last - before - 1) == Machine() + Boot() && !space.empty() &&
+         rest.substr(last + 1) == space;
+}
+
 bool IsBesideFileOfEndedProcess(std::string_view name) {
   constexpr std::string_view kTail = ".tmp";
   if (name.size() < 2 + kTail.size() || name[0] != '.' || !name.ends_with(kTail)) return false;

@@ -25,6 +25,10 @@ std::string OwnedTempTag();
 // is unused, or when what it tags was written before this machine booted (writtenAt, seconds since
 // 1970; 0: not known). When the system does not answer, the process counts as living.
 bool TagOfEndedProcess(std::string_view tag, long long writtenAt = 0);
+// True when tag names a process this one can judge: of this machine, boot and process number space
+// (or of the number alone, as an earlier version's). Of any other, TagOfEndedProcess never answers
+// true: what is kept for it is bounded otherwise.
+bool TagJudgedHere(std::string_view tag);
 // True for the name (without folder) of a new file beside another whose process has ended.
 bool IsBesideFileOfEndedProcess(std::string_view name);
 

@@ -5,10 +5,16 @@
 // next submission asks only what the server's figures call for.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 
 #include "apps/tallyweir/power_cut.h"
 #include "apps/tallyweir/submission_crash_harness.h"
+#include "platform/vcl/holder_tag.h"
 
 namespace tw::testing::crash {
 namespace {
@@ -455,6 +461,36 @@ TEST_F(StandingRoadsTest, AScriptsLoadOfTheUnitWritesTheProgramsOwnFilesWithoutA
   EXPECT_FALSE(run.Killed());
   for (const std::string& line : run.Output()) EXPECT_EQ(line.find(U("的脚本要")), std::string::npos) << line;
   EXPECT_EQ(ResultOf(run.Output(), "GetCellValue rpt=JB;cell=A1"), "3");
+}
+
+// Claims of programs this one cannot judge (of another process number space of the machine): one
+// left unchanged for more than 30 days goes, with the copy only it named, and the log says so; a
+// recent one is kept with its copy, and the log says that it is kept and how long.
+TEST_F(StandingRoadsTest, AClaimOfAnotherProcessSpaceIsBoundedAndSaid) {
+  const std::string home = root() + "/foreign", seen = home + kSeen;
+  // A tag of this machine and boot in another number space: this process's own, its space changed.
+  std::string tag = vcl::OwnedTempTag();
+  ASSERT_EQ(std::count(tag.begin(), tag.end(), '-'), 4) << "the system names no process number space: " << tag;
+  tag.replace(tag.size() - 8, 8, tag.ends_with("00000000") ? "11111111" : "00000000");
+  fs::create_directories(seen + "claims");
+  auto claimed = [&](const std::string& number, const std::string& bytes, int daysAgo) {
+    const std::string digest = Md5Hex(bytes), claim = seen + "claims/" + tag + "." + number + ".claim";
+    std::ofstream(seen + digest + ".NDT", std::ios::binary) << bytes;
+    std::ofstream(claim) << digest << "\n";
+    const timespec when{time(nullptr) - daysAgo * 24 * 60 * 60, 0}, times[2] = {when, when};
+    utimensat(AT_FDCWD, claim.c_str(), times, 0);
+    return digest;
+  };
+  const std::string old = claimed("0", "old figures", 40), recent = claimed("1", "recent figures", 1);
+  ProgramRun day(home, Start(true, {"SetCellValue rpt=JB;cell=A1;value=5", kSubmit}));
+  EXPECT_FALSE(day.Killed());
+  EXPECT_EQ(ResultOf(day.Output(), kSubmit), "OK");
+  EXPECT_FALSE(fs::exists(seen + old + ".NDT"));
+  EXPECT_FALSE(fs::exists(seen + "claims/" + tag + ".0.claim"));
+  EXPECT_TRUE(fs::exists(seen + recent + ".NDT"));
+  const std::string log = ReadAll(home + "/c/temp/brelkin/plugin/log.txt");
+  EXPECT_NE(log.find(tag + ".0.claim"), std::string::npos) << log;
+  EXPECT_NE(log.find(tag + ".1.claim"), std::string::npos) << log;
 }
 
 // After an upgrade from the version whose record names no server or account (its first line
