@@ -133,10 +133,9 @@ std::atomic<int> nextProgram{0};
 // that its base is unknown, rather than the folder keeping copies for it for good.
 constexpr time_t kForeignClaimDays = 30;
 
-// Whether the claim at path, of the holder tag, is one this program cannot judge and that was not
-// written for kForeignClaimDays: it then goes. Either is said in the log, once a claim a process.
-bool ForeignClaimLetGo(const std::string& path, const std::string& tag) {
-  if (vcl::TagJudgedHere(tag)) return false;
+// Whether the claim at path, of a holder this program cannot judge, was not written for
+// kForeignClaimDays: it then goes. Either is said in the log, once a claim a process.
+bool ForeignClaimLetGo(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
   const bool old = ::time(nullptr) - st.st_mtime > kForeignClaimDays * 24 * 60 * 60;
@@ -561,7 +560,8 @@ bool TUnitStanding::Named(std::set<std::string>* digests, std::set<std::string>*
       continue;
     }
     const size_t dot = name.find('.');
-    if (vcl::TagOfEndedProcess(name.substr(0, dot)) || ForeignClaimLetGo(path, name.substr(0, dot))) {
+    bool judged = true;
+    if (vcl::TagOfEndedProcess(name.substr(0, dot), 0, &judged) || (!judged && ForeignClaimLetGo(path))) {
       if (reach::MayWrite(path)) vcl::DiskCalls().Unlink(path.c_str());
       continue;
     }

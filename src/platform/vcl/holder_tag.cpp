@@ -169,7 +169,10 @@ std::string OwnedTempTag() {
   return space.empty() ? s : s + "-" + space;
 }
 
-bool TagOfEndedProcess(std::string_view tag, long long writtenAt) {
+bool TagOfEndedProcess(std::string_view tag, long long writtenAt, bool* judged) {
+  bool ignored;
+  bool& judgedHere = judged ? *judged : ignored;
+  judgedHere = false;
   if (tag.size() < 10 || tag.size() > 60 || tag[8] != '-' || !AllHex(tag.substr(0, 8))) return false;
   std::string_view rest = tag.substr(9);
   const size_t dash = rest.find('-');
@@ -177,6 +180,7 @@ bool TagOfEndedProcess(std::string_view tag, long long writtenAt) {
   if (pid <= 0 || pid > 0x3FFFFFFF) return false;
   if (dash == std::string_view::npos) {
     // The process number only (an earlier version's tag, or a temporary file's name).
+    judgedHere = true;
     if (pid == ::getpid()) return false;
     return Gone(pid) || (writtenAt > 0 && BootTime() > 0 && writtenAt < BootTime());
   }
@@ -195,28 +199,16 @@ bool TagOfEndedProcess(std::string_view tag, long long writtenAt) {
   if (where.substr(0, 8) != Machine()) return false;
   // An earlier boot; without a machine id another machine of the same host name cannot be told
   // from this one.
-  if (where.substr(8) != Boot()) return !MachineId().empty();
+  if (where.substr(8) != Boot()) return judgedHere = !MachineId().empty();
   // Another number space (a tag of an earlier version names none): its number names nobody here.
   if (space.empty() || space != PidSpace()) return false;
+  judgedHere = true;
   if (pid == ::getpid()) return start != OwnStart();
   if (Gone(pid)) return true;
   // A number in use whose start cannot be read here: its process may be the one tagged.
-  if (!ProcIsOwn()) return false;
+  if (!ProcIsOwn()) return judgedHere = false;
   const long long now = StartOfProcess(pid);
   return now >= 0 && now != start;
-}
-
-bool TagJudgedHere(std::string_view tag) {
-  if (tag.size() < 10 || tag[8] != '-') return false;
-  const std::string_view rest = tag.substr(9);
-  const size_t dash = rest.find('-');
-  if (dash == std::string_view::npos) return true;
-  // "<pid>-<start>-<machine><boot>-<space>"
-  const size_t last = rest.rfind('-'), before = rest.rfind('-', last - 1);
-  if (last == dash || before == std::string_view::npos || before < dash) return false;
-  const std::string space = PidSpace();
-  return rest.substr(before + 1, last - before - 1) == Machine() + Boot() && !space.empty() &&
-         rest.substr(last + 1) == space;
 }
 
 bool IsBesideFileOfEndedProcess(std::string_view name) {

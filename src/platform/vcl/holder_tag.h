@@ -24,11 +24,9 @@ std::string OwnedTempTag();
 // "<8 hex digits>-<process id>" (older still, or a temporary file's name): ended when that number
 // is unused, or when what it tags was written before this machine booted (writtenAt, seconds since
 // 1970; 0: not known). When the system does not answer, the process counts as living.
-bool TagOfEndedProcess(std::string_view tag, long long writtenAt = 0);
-// True when tag names a process this one can judge: of this machine, boot and process number space
-// (or of the number alone, as an earlier version's). Of any other, TagOfEndedProcess never answers
-// true: what is kept for it is bounded otherwise.
-bool TagJudgedHere(std::string_view tag);
+// judged, when given: whether this process could judge the tag at all (false for another machine's,
+// another number space's, an unreadable one): what is kept for such a holder is bounded otherwise.
+bool TagOfEndedProcess(std::string_view tag, long long writtenAt = 0, bool* judged = nullptr);
 // True for the name (without folder) of a new file beside another whose process has ended.
 bool IsBesideFileOfEndedProcess(std::string_view name);
 
