@@ -255,20 +255,15 @@ std::string SeenPackageFile(const std::string& mark, const std::string& bbq, con
   return SeenPackageFileOf(DigestOf(mark));
 }
 
-bool HasSeenCopy(const std::string& digest) {
+bool HasSeenCopy(const std::string& localFolder, const std::string& digest) {
   if (!IsDigest(digest)) return false;
-  reach::OwnWork ownWork;
-  try {
-    if (core::local::Exists(text::LocalPath(CopyOf(digest)))) return true;
-    const std::string folder = text::LocalPath(SeenFolder());
-    std::vector<std::string> names;
-    ListFolder(folder, &names);
-    for (const std::string& name : names)
-      if (name.size() > digest.size() + 4 && name[digest.size()] == '.' && name.ends_with(kCopyExtension) &&
-          text::AnsiSameText(name.substr(0, digest.size()), digest))
-        return true;
-  } catch (const std::exception&) {
-  }
+  if (core::local::Exists(localFolder + digest + kCopyExtension)) return true;
+  std::vector<std::string> names;
+  ListFolder(localFolder, &names);
+  for (const std::string& name : names)
+    if (name.size() > digest.size() + 4 && name[digest.size()] == '.' && name.ends_with(kCopyExtension) &&
+        text::AnsiSameText(name.substr(0, digest.size()), digest))
+      return true;
   return false;
 }
 

@@ -28,8 +28,9 @@ bool KeepSeenPackage(const std::string& mark, const std::string& packageFile, TU
 std::string SeenPackageFileOf(const std::string& digest);
 
 // Whether a copy of the digest's package is in the folder (under its own name or as the server's
-// gathered answer), whole or not: a record names no base whose copy is not there.
-bool HasSeenCopy(const std::string& digest);
+// gathered answer), whole or not: a record names no base whose copy is not there. localFolder:
+// the folder's local path, with its closing "/".
+bool HasSeenCopy(const std::string& localFolder, const std::string& digest);
 
 // The same for a seen mark, when the mark is the unit's (bbq, id, type): a package seen of
 // another unit or period is no base of this one's.

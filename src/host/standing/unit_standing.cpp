@@ -456,6 +456,13 @@ bool TUnitStanding::Flush() {
   // A claim that did not go before goes now, before the request that depends on it.
   if (!WriteClaim() || !lock.Held()) return false;
   if (unwritten_.empty() && taken_.empty()) return true;
+  std::string seen;
+  try {
+    seen = LocalSeen();
+  } catch (const std::exception&) {
+    errno = EIO;
+    return false;
+  }
   TRecord record;
   // What cannot be read is never written over: the entries of other programs and accounts stay.
   switch (ReadDisk(&record)) {
@@ -473,7 +480,7 @@ bool TUnitStanding::Flush() {
   // above under this lock, so a copy there now stays.
   for (const std::string& key : unwritten_) {
     const std::string& base = bases_[key];
-    const bool there = !base.empty() && HasSeenCopy(base);
+    const bool there = !base.empty() && HasSeenCopy(seen, base);
     if (!base.empty() && !there)
       core::GetLogger()->WriteEntry("看到的数据包副本已不在本地，合并基准记为未知:" + base);
     record.bases[key] = there ? base : kUnknown;
@@ -495,7 +502,7 @@ bool TUnitStanding::Flush() {
   try {
     // Read, changed and written under one lock that still keeps the others out when the record
     // takes its name: a lock file that left its path meanwhile let another program write.
-    if (!WriteWhole(RecordPath(), text, true, true, &TSeenLock::StillHeld)) return false;
+    if (!WriteWhole(seen + "standing", text, true, true, &TSeenLock::StillHeld)) return false;
   } catch (const std::exception&) {
     errno = EIO;
     return false;
