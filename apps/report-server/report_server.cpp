@@ -80,10 +80,11 @@ ReportServer::ReportServer(const Options& options)
   // Every reply tells the server's time (clients take a unit's open time from it). The
   // request's line is written before its answer leaves: a client that has its answer finds the
   // line in the log.
-  // And who the server is, whatever address reached it.
+  // And who the server is, whatever address reached it (a skin file's reply is the same whoever
+  // makes it, the loop from memory or the library).
   guard.beforeReply = [id = ServerIdentity(options.root)](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Date", HttpDate(std::time(nullptr)));
-    res.set_header(kServerIdentityHeader, id);
+    if (!req.path.starts_with("/skins/")) res.set_header(kServerIdentityHeader, id);
     LogRequest(req.method, req.path, res.status);
   };
   http_ = MakeGuardedServer(guard, options.certFile, options.keyFile);
