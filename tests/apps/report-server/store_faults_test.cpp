@@ -260,6 +260,9 @@ TEST_F(StoreFaultsTest, AnUploadWhosePackageCannotBeRemovedAgainIsAnsweredAsPerh
 #endif
   const std::string seeded = root() + "/seeded", log = root() + "/calls.txt";
   ASSERT_NO_FATAL_FAILURE(SeedCarolsPackage(seeded));
+  // Counted on a copy of the seeded folder, as the run that fails starts on one: the same calls.
+  fs::remove_all(serverRoot());
+  fs::copy(seeded, serverRoot(), fs::copy_options::recursive);
   Start(Preloaded({{"TW_KILL_LOG", log}}));
   ASSERT_EQ(Upload(*LoginAs("alice"), a1, Md5(c0)), "OK");
   server->Stop();
