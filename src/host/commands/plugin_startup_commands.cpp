@@ -26,6 +26,7 @@
 #include "ui/dialogs/message_boxes.h"
 #include "ui/window_utils.h"
 #include "view/report/abstract_report_editor.h"
+#include "view/book/tab_set.h"
 #include "view/book/task_book.h"
 #include "view/workspace/workspace.h"
 
@@ -52,6 +53,18 @@ bool LoadOrAddUnit(C& c, const std::string& p) {
   bool load = core::GetParam(p, "loaddata") == "true";
   c.RunStep(load ? "loadData" : "AddBbh", p);
   return load;
+}
+
+// The report shown again after the views were cleared, the first one the tabs list when it is
+// not among them.
+void ShowReportAgain(C& c, const std::string& report) {
+  if (!c.Workspace() || !c.Workspace()->HasTask() || c.Workspace()->GetCurrentView()) return;
+  view::TRpTabset& tabs = c.Workspace()->GetTabset();
+  const std::string name = tabs.HasReport(report) ? report : tabs.ReportNames().empty() ? "" : tabs.ReportNames().front();
+  if (name.empty()) return;
+  // Its tab may still be the active one: the tab set then has nothing to change.
+  tabs.SelectReport(name);
+  if (!c.Workspace()->GetCurrentView()) c.Workspace()->GetTaskBook().ShowReport(name);
 }
 
 // A start-up that cannot go on: the message, then the host closes the page (without a host
@@ -146,9 +159,12 @@ void cmdInitUser(C& c, const std::string& p) {
       c.DataLoaded = LoadOrAddUnit(c, p);
     } catch (const std::exception&) {
     }
-    // The views are made again on demand for the new unit.
+    // The views are made again for the new unit, at the report shown before (else the first):
+    // the page's commands that follow work on the report shown, with or without a window.
+    const std::string shown = c.CurrentReportName();
     if (c.Workspace()) c.Workspace()->GetTaskBook().ClearViews();
     c.RunEach({"setViewReports", "SetTableRWPermission"}, p);
+    ShowReportAgain(c, shown);
     progress.Hide();
     if (c.DataLoaded && c.Pool()) c.Pool()->PreprocessOnce();
     c.AfterTaskOpened();
