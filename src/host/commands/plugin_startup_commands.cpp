@@ -55,10 +55,14 @@ bool LoadOrAddUnit(C& c, const std::string& p) {
   return load;
 }
 
-// The report shown again after the views were cleared, the first one the tabs list when it is
-// not among them.
+// A start-up that left no unit open shows the report that showed before the views were cleared
+// (the first one the tabs list when it is not among them): the page's opens, its states and its
+// commands on the figures then answer. One that opened a unit leaves the views to be made when
+// a report is shown.
 void ShowReportAgain(C& c, const std::string& report) {
-  if (!c.Workspace() || !c.Workspace()->HasTask() || c.Workspace()->GetCurrentView()) return;
+  if (report.empty() || !c.Workspace() || !c.Workspace()->HasTask() || !c.Workspace()->Task()->IsBbhEmpty() ||
+      c.Workspace()->GetCurrentView())
+    return;
   view::TRpTabset& tabs = c.Workspace()->GetTabset();
   const std::string name = tabs.HasReport(report) ? report : tabs.ReportNames().empty() ? "" : tabs.ReportNames().front();
   if (name.empty()) return;
@@ -159,8 +163,7 @@ void cmdInitUser(C& c, const std::string& p) {
       c.DataLoaded = LoadOrAddUnit(c, p);
     } catch (const std::exception&) {
     }
-    // The views are made again for the new unit, at the report shown before (else the first):
-    // the page's commands that follow work on the report shown, with or without a window.
+    // With no unit open the views are made again at once (see ShowReportAgain).
     const std::string shown = c.CurrentReportName();
     if (c.Workspace()) c.Workspace()->GetTaskBook().ClearViews();
     c.RunEach({"setViewReports", "SetTableRWPermission"}, p);

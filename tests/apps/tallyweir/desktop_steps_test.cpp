@@ -330,8 +330,10 @@ TEST_F(DesktopStepsTest, ACalculationStoppedAfterAnImportIsSaidAndDoneAgainBefor
   Click(kTabBalance);
   Shot("import_calculation_stopped");
 
+  // 上报 calculates first (a while, on a loaded machine), then the audit asks.
   Click(kSubmit);
-  if (Shows("^请确定$", 5)) Keys({"Return"});  // the audit's question
+  ASSERT_TRUE(Shows("^(请确定|信息)$", 120)) << Titles();
+  if (Shows("^请确定$", 1)) Keys({"Return"});
   const std::string outcome = ReadBox("^信息$", "import_then_submitted");
   EXPECT_NE(outcome.find(text::GbkToUtf8("成功上报数据")), std::string::npos) << outcome;
   const std::string held = ServerHolds("ZCFZ", {"D4", "D5", "D6", "D7", "D8"});

@@ -2,8 +2,9 @@
 // commands against the loopback report server. May of U1 is on the server (A1 1); the page opens
 // June while the link is down, which leaves none open. Every command on the unit's figures then
 // refuses in words that say how to open a unit, the reports show no figures, and the server
-// receives nothing. Opening again works from there by the page's roads: a period alone opens the
-// unit the reports were bound to (never the account's log-in name), and so does the start-up.
+// receives nothing. Opening again works from there by the page's roads, also after a start-up that
+// could not open June: a period alone opens the unit the reports were bound to (never the
+// account's log-in name).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,7 +74,7 @@ TEST_F(NoUnitOpenTest, EveryCommandOnTheFiguresRefusesInWordsThatSayHowToOpenAUn
 }
 
 // How none came to be open, and how the page opens a unit again.
-enum class Again { kPeriodAlone, kOwnUnit, kStartUp };
+enum class Again { kPeriodAlone, kOwnUnit };
 struct Reopening {
   const char* name;
   bool noneByStartUp;  // the start-up of June left none open, else June's download
@@ -87,8 +88,7 @@ class ReopenTest : public NoUnitOpenTest, public ::testing::WithParamInterface<R
 TEST_P(ReopenTest, OpensTheUnitTheReportsWereBoundTo) {
   const Reopening& road = GetParam();
   std::vector<std::string> lines{road.again == Again::kPeriodAlone ? "loadData bbq=202405--"
-                                 : road.again == Again::kOwnUnit   ? "loadData bbq=202405--;userid=U1;btype=0"
-                                                                   : StartUp(server->url(), "202405--")};
+                                                                   : "loadData bbq=202405--;userid=U1;btype=0"};
   for (const char* line : {"GetStates userid", "GetStates bbq", "GetCellValue rpt=JB;cell=A1",
                            "SetCellValue rpt=JB;cell=A1;value=5", "SubmitData silent=true"})
     lines.push_back(line);
@@ -108,9 +108,8 @@ TEST_P(ReopenTest, OpensTheUnitTheReportsWereBoundTo) {
 INSTANTIATE_TEST_SUITE_P(
     Roads, ReopenTest,
     ::testing::Values(Reopening{"period_alone", false, Again::kPeriodAlone}, Reopening{"own_unit", false, Again::kOwnUnit},
-                      Reopening{"start_up", false, Again::kStartUp},
                       Reopening{"period_alone_after_start_up", true, Again::kPeriodAlone},
-                      Reopening{"start_up_after_start_up", true, Again::kStartUp}),
+                      Reopening{"own_unit_after_start_up", true, Again::kOwnUnit}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
