@@ -33,16 +33,6 @@ const char* const kDownloadPaths[] = {"client/downloaddata.jsp", "client/downloa
 
 class DesktopStepsTest : public DesktopRoadTest {
  protected:
-  void OpenTheCompany() {
-    StartLoggedIn();
-    const std::string main = Window(kCompanyTitle);
-    ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : "no main window");
-    FindReportWindow(main);
-  }
-  bool Shows(const std::string& title, int seconds = 30) {
-    return WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(title)}).empty(); },
-                   seconds);
-  }
   // Every window that shows, by its title: what she saw when a window was not the one asked for.
   std::string Titles() {
     std::string titles;
@@ -68,22 +58,6 @@ class DesktopStepsTest : public DesktopRoadTest {
     EXPECT_TRUE(Gone(title));
     return said;
   }
-  // What a program that downloads U1's December reads of the cells of a report: "cell=value;" each.
-  std::string ServerHolds(const std::string& report, const std::vector<std::string>& cells) {
-    std::vector<std::string> lines = SampleLogin(server_->url());
-    lines.push_back("InitPlugIn serverurl=" + server_->url() + ";taskid=" + kSampleTaskId + ";taskpublishdate=" +
-                    SamplePublishDate(serverRoot_) + ";bbq=202412--;userid=U1;btype=0;upid=G01;loaddata=true;username=" +
-                    text::GbkToUtf8("东方机械有限公司"));
-    for (const std::string& cell : cells) lines.push_back("GetCellValue rpt=" + report + ";cell=" + cell);
-    const std::vector<std::string> output = RunHostProgram(root() + "/reader-" + std::to_string(++readers_), lines);
-    std::string values;
-    for (const std::string& cell : cells) {
-      auto at = std::find(output.begin(), output.end(), "command: GetCellValue rpt=" + report + ";cell=" + cell);
-      at = std::find_if(at, output.end(), [](const std::string& line) { return line.rfind("result: ", 0) == 0; });
-      values += cell + "=" + (at == output.end() ? "?" : at->substr(8)) + ";";
-    }
-    return values;
-  }
   // Another person of the account submits U1's December with the settings (one
   // SetReportCellValues each) after this program opened it.
   void AnotherPersonSubmits(const std::vector<std::string>& settings) {
@@ -97,7 +71,6 @@ class DesktopStepsTest : public DesktopRoadTest {
     const std::vector<std::string> output = RunHostProgram(root() + "/other-person", lines);
     ASSERT_EQ(Received(), before + 1) << ::testing::PrintToString(output);
   }
-  // A home folder of the test's own: the export and the import's dialogs start there.
   // Changes the workbook the export wrote: adds to the closing cash (ZCFZ D4, the one D4 of its
   // sheets) and puts the rows of sales in its sales list (its fourth sheet, from row 3 on, where
   // the export wrote the list's total row): 2 of product Pn at 3 each.
@@ -135,14 +108,6 @@ class DesktopStepsTest : public DesktopRoadTest {
     writer.Close();
     std::filesystem::rename(workbook + ".new", workbook);
   }
-  void UseOwnHome() {
-    if (const char* home = std::getenv("HOME")) savedHome_ = home;
-    home_ = root() + "/home";
-    std::filesystem::create_directories(home_);
-    setenv("HOME", home_.c_str(), 1);
-  }
-
-  int readers_ = 0;
 };
 
 // The server refuses the download as she picks 文件 → 报表期 → 2024年11月: she reads which could not
