@@ -198,6 +198,7 @@ void TRpBaseCommander::Execute(vcl::TObject* sender, const std::string& command,
   commandText_ = command;
   result_.clear();
   try {
+    RefuseWithoutUnit(ParseCommandName(command));
     RunCommandText(command);
   } catch (const std::exception& e) {
     std::string message = e.what();

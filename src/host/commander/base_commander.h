@@ -5,6 +5,7 @@
 // a failure into the result "EXCEPTION " + message (and an error box unless silent). It answers
 // enabled, visible and checked for menus, tool bars and accelerators, and carries notices and
 // script calls to the page. The owner frees it (uncounted).
+#include <array>
 #include <functional>
 #include <memory>
 #include <set>
@@ -34,6 +35,8 @@ namespace tw::host {
 
 // Messages longer than this go to the dated error log instead of a box of their own.
 inline constexpr size_t kLongErrorLength = 5120;
+// What a command on the unit's figures answers while no unit is open: how to open one.
+extern const char* const kNoUnitOpen;
 
 // Calls the page's script object: (object name, cmd, out result, param).
 using TPageScriptCall = std::function<void(const std::string& object, const std::string& cmd,
@@ -95,6 +98,9 @@ class TRpBaseCommander : public core::TMyInterfacedObject, public core::ICommand
   // ---- settings and lists
   bool Silent = false;
   TLastAudit LastAudit;
+  // The period and unit (bbq, id, type) whose whole calculation was stopped part-way; empty for
+  // none. Its figures are calculated again before they are sent (whole_calculation.cpp).
+  std::array<std::string, 3> CalcUnfinished;
   void HideCommand(const std::string& text) { hidden_.insert(text); }
   void ShowCommand(const std::string& text) { hidden_.erase(text); }
   void DisableCommand(const std::string& text) { disabled_.insert(text); }
@@ -108,6 +114,14 @@ class TRpBaseCommander : public core::TMyInterfacedObject, public core::ICommand
   virtual bool IsClipboardCommand(const std::string& name);
   virtual bool IsPlanarEditorCommand(const std::string& name);
   virtual bool IsPlanarRowCommand(const std::string& name);
+
+  // ---- the open unit (unit_needed.cpp)
+  // Whether the command works on the open unit's figures: grey while none is open.
+  static bool NeedsOpenUnit(const std::string& name, const std::string& params);
+  // A task is open with no unit open in it.
+  bool NoUnitOpen();
+  // Raises kNoUnitOpen for a command on the unit's figures given while no unit is open.
+  void RefuseWithoutUnit(const std::string& name);
 
   // ---- state predicates
   virtual bool TaskViewOpen();

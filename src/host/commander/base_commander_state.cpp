@@ -59,6 +59,7 @@ bool TRpBaseCommander::GetCommandState(vcl::TObject* sender, const std::string& 
     senderMenu_ = sender;
     ParseScope scope(*this);
     std::string name = ParseCommandName(command);
+    if (NeedsOpenUnit(name, ParseCommandParams(command)) && !UnitCurrent()) return false;
     if (const TEnabledMethod* enabled = Commands().FindEnabled(name))
       return (*enabled)(*this, ParseCommandParams(command));
     if (!HasCommandMethod(name)) return false;

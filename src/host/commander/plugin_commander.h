@@ -191,6 +191,9 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // The server's data set while SetroundBalance has it on the balance data set.
   std::string SavedDatasetName;
   bool DataLoaded = false;
+  // The unit the reports were bound to when an open left none open: a period picked then opens
+  // it again.
+  model::TBbh ReportsUnit;
   // The lock document the open task's lock processor reads (the processor does not own it).
   std::unique_ptr<model::TLockInfoTextParser> LockDocument;
 

@@ -10,6 +10,7 @@
 #include "core/progress.h"
 #include "host/commands/base_command_helpers.h"
 #include "host/commands/command_groups.h"
+#include "host/commands/whole_calculation.h"
 #include "model/cell.h"
 #include "model/cells/context_cell.h"
 #include "model/defs/rpt_params.h"
@@ -33,10 +34,15 @@ void cmdCalculateAll(C& c, const std::string&) {
   c.SetResult("");
   view::TRpWorkSpace* ws = c.Workspace();
   RunNested(c, "InitTCCache");
+  bool whole = true;
   {
     TCalcProgress progress(c, "正在计算，请稍等...", !c.Silent);
-    if (ws) ws->CalculateAll(progress.get());
+    if (ws) whole = CalculateWhole(c, progress.get());
     ui::ProcessPendingMessages();
+  }
+  if (!whole) {
+    TellCalculationStopped();
+    core::RaiseCancel();
   }
   c.SetResult("OK");
 }

@@ -37,6 +37,14 @@ class TCommandProgress {
   bool hidden_ = false;
 };
 
+// The progress of server work shown in one of the program's progress windows: its steps go to
+// the commander's progress as before, and the window's 取消 and Escape stop the work (a server
+// job it polls is asked to stop).
+inline core::Ref<TShownWorkProgress> StoppableWork(TRpPlugInCommander& c, ui::TResProgress& window) {
+  return core::MakeRef<TShownWorkProgress>(
+      c.Progress() ? core::Ref<core::IProgress>(c.Progress()) : core::Ref<core::IProgress>(), window);
+}
+
 // The question before a road other than a download clears or drops figures not yet submitted.
 inline constexpr char kAskBeforeDroppingFigures[] = "数据已改变尚未上报，继续后这些改变将丢失，是否继续?";
 

@@ -10,6 +10,7 @@
 #include "platform/text/win_path.h"
 #include "host/commands/base_command_helpers.h"
 #include "host/commands/command_groups.h"
+#include "host/commands/whole_calculation.h"
 #include "model/api/task_interfaces.h"
 #include "model/prop_text.h"
 #include "model/task/report_proxy.h"
@@ -194,8 +195,11 @@ void cmdImportExcel(C& c, const std::string& p) {
   for (const std::string& name : changed) ws.NoteReportChanged(name, view::TRpWorkSpace::kChangedData);
   ws.RefreshViews();
   progress.ShowState("正在计算，请稍等...");
-  ws.CalculateAll(&progress);
+  const bool whole = CalculateWhole(c, &progress);
   ui::ProcessPendingMessages();
+  if (whole) return;
+  progress.Hide();
+  TellCalculationStopped();
 }
 
 // Fills the sending menu item with one item per import script of the task.

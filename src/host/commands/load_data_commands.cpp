@@ -259,9 +259,12 @@ void OpenEmptyMonth(C& c, model::TTask& task, model::TBbh unit, const std::strin
 // known: an empty month of it could be submitted over them, and the unit that was open is not
 // the one asked for. No unit stays open (nothing to type into, nothing to submit); the figures
 // held stay in the task as they were, and she reads which could not be opened and why.
-void LeaveNoneOpen(view::TRpWorkSpace& ws, model::TTask& task, const model::TBbh& unit,
+void LeaveNoneOpen(C& c, view::TRpWorkSpace& ws, model::TTask& task, const model::TBbh& unit,
                    const std::string& bbq, const std::string& why) {
   ws.PostChanges(false, false);
+  // The unit the reports were bound to is the one opened again by a period picked from here.
+  if (!task.IsBbhEmpty()) c.ReportsUnit = task.CurrentBbh;
+  else if (c.ReportsUnit.id.empty()) c.ReportsUnit = unit;
   task.ClearCurrentBbh();
   task.SetCurrentBbq(bbq);
   ws.RefreshViews();
@@ -289,13 +292,15 @@ void cmdLoadData(C& c, const std::string& p) {
   std::string bbq = ParamOf(p, "bbq"), id = ParamOf(p, "userid"), type = ParamOf(p, "btype");
   if (bbq.empty()) bbq = task.CurrentBbq;
   const bool tell = AskedByPerson(c) && bbq == task.CurrentBbq;
-  // Without a unit the current one's data come (the logged-in user's when none is current): a
-  // person who opened another unit of the account and picks a period stays with that unit.
-  if (id.empty() && !task.IsBbhEmpty()) {
-    id = task.CurrentBbh.id;
-    if (type.empty()) type = task.CurrentBbh.type_;
+  // Without a unit the current one's data come: a person who opened another unit of the account
+  // and picks a period stays with that unit. With none open, the unit the reports were bound
+  // to opens again; the log-in name names an account, never a unit.
+  const model::TBbh& open = task.IsBbhEmpty() ? c.ReportsUnit : task.CurrentBbh;
+  if (id.empty()) {
+    if (open.id.empty()) throw core::Exception(kNoUnitOpen);
+    id = open.id;
+    if (type.empty()) type = open.type_;
   }
-  if (id.empty()) id = c.Server().UserId();
   if (type.empty()) type = c.Server().UserType();
   // A cache file the background job left is loaded first (asked about with the rest); one that
   // lands while this command runs is asked about when it comes.
@@ -329,13 +334,16 @@ void cmdLoadData(C& c, const std::string& p) {
   param.client = "plugin";
   param.fn = file.name;
   try {
-    DownloadUnitData(c, param, c.Progress());
+    // Its wait shows 取消, which Escape presses too: the server's packing job is asked to stop.
+    TShownProgressWindow shown(c, "正在下载数据...");
+    shown.Window().ShowState("正在从服务器下载数据，请稍等...");
+    DownloadUnitData(c, param, StoppableWork(c, shown.Window()).get());
   } catch (const std::exception& e) {
     progress.Hide();
     const std::string why = e.what();
     if (core::IsCancel(e)) {
       // The person who cancelled it hears that the figures did not come.
-      if (!askedIsOpen) LeaveNoneOpen(ws, task, asked, bbq, "下载已取消!");
+      if (!askedIsOpen) LeaveNoneOpen(c, ws, task, asked, bbq, "下载已取消!");
       else if (tell && !c.Silent) ui::ShowInformation("下载已取消!", ws.Handle());
       throw;
     }
@@ -345,7 +353,7 @@ void cmdLoadData(C& c, const std::string& p) {
     if (!askedIsOpen && why.find(server::kNoUnitData) != std::string::npos) {
       OpenEmptyMonth(c, task, asked, bbq);
     } else if (!askedIsOpen) {
-      LeaveNoneOpen(ws, task, asked, bbq, why);
+      LeaveNoneOpen(c, ws, task, asked, bbq, why);
       return;
     }
     if (why != "null") ui::ShowInformation(why, ws.Handle(), true);

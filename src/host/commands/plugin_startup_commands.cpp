@@ -26,6 +26,7 @@
 #include "ui/dialogs/message_boxes.h"
 #include "ui/window_utils.h"
 #include "view/report/abstract_report_editor.h"
+#include "view/book/tab_set.h"
 #include "view/book/task_book.h"
 #include "view/workspace/workspace.h"
 
@@ -52,6 +53,22 @@ bool LoadOrAddUnit(C& c, const std::string& p) {
   bool load = core::GetParam(p, "loaddata") == "true";
   c.RunStep(load ? "loadData" : "AddBbh", p);
   return load;
+}
+
+// A start-up that left no unit open shows the report that showed before the views were cleared
+// (the first one the tabs list when it is not among them): the page's opens, its states and its
+// commands on the figures then answer. One that opened a unit leaves the views to be made when
+// a report is shown.
+void ShowReportAgain(C& c, const std::string& report) {
+  if (report.empty() || !c.Workspace() || !c.Workspace()->HasTask() || !c.Workspace()->Task()->IsBbhEmpty() ||
+      c.Workspace()->GetCurrentView())
+    return;
+  view::TRpTabset& tabs = c.Workspace()->GetTabset();
+  const std::string name = tabs.HasReport(report) ? report : tabs.ReportNames().empty() ? "" : tabs.ReportNames().front();
+  if (name.empty()) return;
+  // Its tab may still be the active one: the tab set then has nothing to change.
+  tabs.SelectReport(name);
+  if (!c.Workspace()->GetCurrentView()) c.Workspace()->GetTaskBook().ShowReport(name);
 }
 
 // A start-up that cannot go on: the message, then the host closes the page (without a host
@@ -146,9 +163,11 @@ void cmdInitUser(C& c, const std::string& p) {
       c.DataLoaded = LoadOrAddUnit(c, p);
     } catch (const std::exception&) {
     }
-    // The views are made again on demand for the new unit.
+    // With no unit open the views are made again at once (see ShowReportAgain).
+    const std::string shown = c.CurrentReportName();
     if (c.Workspace()) c.Workspace()->GetTaskBook().ClearViews();
     c.RunEach({"setViewReports", "SetTableRWPermission"}, p);
+    ShowReportAgain(c, shown);
     progress.Hide();
     if (c.DataLoaded && c.Pool()) c.Pool()->PreprocessOnce();
     c.AfterTaskOpened();

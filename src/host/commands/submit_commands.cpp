@@ -28,6 +28,7 @@
 #include "host/commands/command_groups.h"
 #include "host/commander/agreed_figures.h"
 #include "host/commands/command_helpers.h"
+#include "host/commands/whole_calculation.h"
 #include "host/commands/merge_server_data.h"
 #include "host/standing/pending_submissions.h"
 #include "host/commands/qbe_mode.h"
@@ -359,8 +360,7 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
   const server::TSeenServerData seen{c.OpenTime,
                                      SeenBase(c, task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_),
                                      c.TaskPackageDigest};
-  auto progress = core::MakeRef<TShownWorkProgress>(
-      c.Progress() ? core::Ref<core::IProgress>(c.Progress()) : core::Ref<core::IProgress>(), shown.Window());
+  auto progress = StoppableWork(c, shown.Window());
   if (!p.url.empty()) {
     c.Server().UploadData(c.TaskId, dataset, "plugin", p.submitTag, file, p.url, seen);
     TakeAsSent(c, task, file, pending);
@@ -540,6 +540,8 @@ void Submit(C& c, const std::string& params) {
   EndQueryModeFirst(c);
   ws.PostChanges(false, false);
   if (ScriptVetoes(ws, task)) return;
+  // Figures whose calculation she stopped go calculated, or not at all.
+  if (!CalculatedBeforeSend(c)) return;
   const TSubmitParams p(params);
   if (!p.toFile && p.url.empty()) ws.CheckNotReadOnly();
   c.StandingNotSaved.clear();

@@ -82,7 +82,7 @@ class TFrmComeBineData : public ui::TModalDlg {
   void DoInitDialog() override {
     // The list scrolls where its lines are more, or longer, than its place.
     tree_ = ui::TWindow::Make<ui::TCheckTreeView>(Handle(), WS_EX_CLIENTEDGE,
-                                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
+                                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_VSCROLL | WS_HSCROLL |
                                                       TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                                                       TVS_SHOWSELALWAYS);
     SetWindowLong(tree_->Handle(), GWL_ID, kCombineTree);
@@ -91,6 +91,10 @@ class TFrmComeBineData : public ui::TModalDlg {
     ui::SetWindowBounds(tree_->Handle(), 0, 0, ui::GetWindowClientWidth(Handle()),
                         std::max<int>(0, buttons.top - (buttons.bottom - buttons.top) / 2));
     BuildTree();
+    // Her work is in the list: the keyboard starts there, on its first line. The list is a group
+    // of its own, so the arrows on a button move among the buttons and never into the list.
+    if (ui::HTreeItem first = ui::GetNextTreeItem(tree_->Handle(), nullptr, TVGN_ROOT)) tree_->SelectItem(first);
+    StartFocusAt(tree_->Handle());
   }
 
   void DoCommand(int notifyCode, int id, HWND) override {

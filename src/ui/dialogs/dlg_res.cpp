@@ -79,8 +79,10 @@ void TModalDlg::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_INITDIALOG:
       CenterWindowOn(dialog_, nullptr, 0);
+      focusPlaced_ = false;
       DoInitDialog();
-      m.Result = TRUE;
+      // FALSE: the dialog placed the keyboard itself.
+      m.Result = focusPlaced_ ? FALSE : TRUE;
       break;
     case WM_COMMAND: {
       const int id = LOWORD(m.WParam);
@@ -101,6 +103,12 @@ void TModalDlg::WndProc(TMessage& m) {
     default:
       break;
   }
+}
+
+void TModalDlg::StartFocusAt(HWND control) {
+  if (!control) return;
+  SetFocus(control);
+  focusPlaced_ = true;
 }
 
 void TModalDlg::CloseDialog(int result) {

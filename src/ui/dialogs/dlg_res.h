@@ -50,6 +50,8 @@ class TModalDlg {
  protected:
   virtual void DoCommand(int /*notifyCode*/, int /*id*/, win::HWND /*control*/) {}
   virtual void DoInitDialog() {}
+  // Called from DoInitDialog: the keyboard starts on this control, not on the first tab stop.
+  void StartFocusAt(win::HWND control);
   virtual void DoDestroy() {}
   virtual bool CanClose(int /*result*/) { return true; }
   // Ends the dialog with result when CanClose and OnCloseQuery allow it.
@@ -67,6 +69,7 @@ class TModalDlg {
   win::LPARAM previousProc_ = 0;
   win::WNDPROC thunk_ = nullptr;
   win::HWND dialog_ = nullptr;
+  bool focusPlaced_ = false;
 };
 
 }  // namespace tw::ui

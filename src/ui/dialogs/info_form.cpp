@@ -80,7 +80,10 @@ INT_PTR InfoProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetProp(dialog, kDialogTextProp, &rec->text);
       LayOut(dialog);
       CenterWindowOn(dialog, nullptr, 0);
-      return TRUE;
+      // The keyboard starts on 确定: Enter, keypad Enter and Space close the form as its button
+      // does; the text is read, and copied, by Tab or the mouse.
+      SetFocus(GetDlgItem(dialog, IDOK));
+      return FALSE;
     }
     case WM_CTLCOLORSTATIC:
       // The picture and the read-only text stand on the panel's window colour.

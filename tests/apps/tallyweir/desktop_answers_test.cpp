@@ -35,10 +35,6 @@ class DesktopAnswersTest : public DesktopRoadTest {
     Run(argv);
   }
   void Type30(const std::string& text) { Run({"xdotool", "type", "--delay", "30", text}); }
-  bool Shows(const std::string& title, int seconds = 30) {
-    return WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(title)}).empty(); },
-                   seconds);
-  }
   // The program logged in at the balance sheet.
   void OpenAtTheBalanceSheet() {
     StartLoggedIn();
@@ -88,22 +84,6 @@ class DesktopAnswersTest : public DesktopRoadTest {
     lines.push_back("SetReportCellValues " + setting);
     lines.push_back(job ? "SubmitData silent=true" : "SubmitData silent=true;url=client/uploaddata.jsp");
     return RunHostProgram(root() + "/other-control-" + std::to_string(++others_), lines);
-  }
-  // What a third control downloads for the cells of the report: "cell=value;" each.
-  std::string ServerHolds(const std::string& report, const std::vector<std::string>& cells) {
-    std::vector<std::string> lines = SampleLogin(server_->url());
-    lines.push_back("InitPlugIn serverurl=" + server_->url() + ";taskid=" + kSampleTaskId + ";taskpublishdate=" +
-                    SamplePublishDate(serverRoot_) + ";bbq=202412--;userid=U1;btype=0;upid=G01;loaddata=true;username=" +
-                    text::GbkToUtf8("东方机械有限公司"));
-    for (const std::string& cell : cells) lines.push_back("GetCellValue rpt=" + report + ";cell=" + cell);
-    const std::vector<std::string> output = RunHostProgram(root() + "/reader-" + std::to_string(++others_), lines);
-    std::string values;
-    for (const std::string& cell : cells) {
-      auto at = std::find(output.begin(), output.end(), "command: GetCellValue rpt=" + report + ";cell=" + cell);
-      at = std::find_if(at, output.end(), [](const std::string& line) { return line.rfind("result: ", 0) == 0; });
-      values += cell + "=" + (at == output.end() ? "?" : at->substr(8)) + ";";
-    }
-    return values;
   }
   // 上报 clicked: the audit's question (the balance does not hold) answered yes.
   void ClickSubmit() {

@@ -27,13 +27,6 @@ constexpr Spot kContactFront{236, 177}, kPhoneFront{236, 203};
 
 class DesktopBoxKeysTest : public DesktopRoadTest {
  protected:
-  // A home folder of the test's own: the save dialogs propose their files there.
-  void UseOwnHome() {
-    if (const char* home = std::getenv("HOME")) savedHome_ = home;
-    home_ = root() + "/home";
-    std::filesystem::create_directories(home_);
-    setenv("HOME", home_.c_str(), 1);
-  }
   // xdotool typing the keys, then the name letter by letter and Enter, at the delay a key.
   static std::vector<std::string> KeysThenName(const char* delay, std::vector<std::string> keys, const std::string& name) {
     std::vector<std::string> argv{"xdotool", "key", "--delay", delay};
@@ -49,17 +42,6 @@ class DesktopBoxKeysTest : public DesktopRoadTest {
       if (entry.path().extension() == extension) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-  }
-  // The program logged in, the unit's details shown.
-  void OpenTheUnit() {
-    StartLoggedIn();
-    const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
-    ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : "no main window");
-    FindReportWindow(main);
-  }
-  bool Shows(const std::string& title, int seconds = 30) {
-    return WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(title)}).empty(); },
-                   seconds);
   }
   // The titles of the windows that show, one a line: what took the keys when a name went astray.
   std::string ShownNames() {
@@ -169,7 +151,7 @@ class DesktopBoxKeysTest : public DesktopRoadTest {
 // submits nothing, as 取消 does; the question comes again at the next submission, whose 取消 is
 // its letter C. The server keeps the other person's figures throughout.
 TEST_F(DesktopBoxKeysTest, EscapeInTheMergeQuestionSubmitsNothing) {
-  ASSERT_NO_FATAL_FAILURE(OpenTheUnit());
+  ASSERT_NO_FATAL_FAILURE(OpenTheCompany());
   const int received = AnotherControlSubmits({"rpt=XXB;B6=91"});
   Click(kPhone);
   TypeWithTabs({"010-77776666"});
@@ -195,7 +177,7 @@ TEST_F(DesktopBoxKeysTest, EscapeInTheMergeQuestionSubmitsNothing) {
 // window, which is not modal, take the text typed at once after the key that opens it.
 TEST_F(DesktopBoxKeysTest, ANameTypedAtOnceAfterTheKeyThatOpensTheSaveDialogIsItsWholeName) {
   UseOwnHome();
-  ASSERT_NO_FATAL_FAILURE(OpenTheUnit());
+  ASSERT_NO_FATAL_FAILURE(OpenTheCompany());
   Click(kPhone);
   const std::set<std::string> phone = TextMasks(kPhone);
   for (const char* delay : {"0", "2", "5"}) {
@@ -231,7 +213,7 @@ TEST_F(DesktopBoxKeysTest, ANameTypedAtOnceAfterTheKeyThatOpensTheSaveDialogIsIt
 // No letter reaches the report.
 TEST_F(DesktopBoxKeysTest, ANameTypedAtOnceThroughThePrintFormIsThePdfsWholeName) {
   UseOwnHome();
-  ASSERT_NO_FATAL_FAILURE(OpenTheUnit());
+  ASSERT_NO_FATAL_FAILURE(OpenTheCompany());
   Click(kPhone);
   const std::set<std::string> phone = TextMasks(kPhoneFront);
   // Printing audits first: when the details do not pass, the question is answered by Escape.
@@ -262,7 +244,7 @@ TEST_F(DesktopBoxKeysTest, ANameTypedAtOnceThroughThePrintFormIsThePdfsWholeName
 // typed at once after it are the find window's, over its old text, at 0, 2 and 5 ms a key; a
 // click back into the report takes the keys typed at once after it there.
 TEST_F(DesktopBoxKeysTest, TheFindWindowAskedForAgainTakesTheTextTypedAtOnce) {
-  ASSERT_NO_FATAL_FAILURE(OpenTheUnit());
+  ASSERT_NO_FATAL_FAILURE(OpenTheCompany());
   Keys({"alt+e", "f"});
   ASSERT_TRUE(Shows("^查找和替换$"));
   Type("123");
@@ -291,7 +273,7 @@ TEST_F(DesktopBoxKeysTest, TheFindWindowAskedForAgainTakesTheTextTypedAtOnce) {
 // and one along its foot (lines longer than its width); a click on either moves the lines in
 // sight. 取消 leaves the server's package as it was.
 TEST_F(DesktopBoxKeysTest, TheMergeFormScrollsToEveryLineWhole) {
-  ASSERT_NO_FATAL_FAILURE(OpenTheUnit());
+  ASSERT_NO_FATAL_FAILURE(OpenTheCompany());
   const int received = AnotherControlSubmits(
       {"rpt=XXB;B2=Eastern Machinery Works Holding Company of the Northern District;B4=Wang Min Li;B6=91",
        "rpt=LR;C4=500001;C5=360001;C6=10001;C7=60001",

@@ -108,6 +108,41 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     host_ = std::make_unique<XProgram>(std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--commands", file},
                                        xvfb_.Display());
   }
+  // The program logged in, the company's details shown.
+  void OpenTheCompany() {
+    StartLoggedIn();
+    const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+    ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : "no main window");
+    FindReportWindow(main);
+  }
+  // Whether a window of the title (a GBK pattern) shows, waiting for it.
+  bool Shows(const std::string& title, int seconds = 30) {
+    return WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(title)}).empty(); },
+                   seconds);
+  }
+  // A home folder of the test's own: the save and open dialogs start there.
+  void UseOwnHome() {
+    if (const char* home = std::getenv("HOME")) savedHome_ = home;
+    home_ = root() + "/home";
+    std::filesystem::create_directories(home_);
+    setenv("HOME", home_.c_str(), 1);
+  }
+  // What a program that downloads U1's December reads of the cells of a report: "cell=value;" each.
+  std::string ServerHolds(const std::string& report, const std::vector<std::string>& cells) {
+    std::vector<std::string> lines = SampleLogin(server_->url());
+    lines.push_back("InitPlugIn serverurl=" + server_->url() + ";taskid=" + kSampleTaskId + ";taskpublishdate=" +
+                    SamplePublishDate(serverRoot_) + ";bbq=202412--;userid=U1;btype=0;upid=G01;loaddata=true;username=" +
+                    text::GbkToUtf8("东方机械有限公司"));
+    for (const std::string& cell : cells) lines.push_back("GetCellValue rpt=" + report + ";cell=" + cell);
+    const std::vector<std::string> output = RunHostProgram(root() + "/reader-" + std::to_string(++readers_), lines);
+    std::string values;
+    for (const std::string& cell : cells) {
+      auto at = std::find(output.begin(), output.end(), "command: GetCellValue rpt=" + report + ";cell=" + cell);
+      at = std::find_if(at, output.end(), [](const std::string& line) { return line.rfind("result: ", 0) == 0; });
+      values += cell + "=" + (at == output.end() ? "?" : at->substr(8)) + ";";
+    }
+    return values;
+  }
   // Runs a program on the display to its end (bounded); answers its output.
   std::string Run(const std::vector<std::string>& argv) {
     const std::optional<std::string> output = RunToEnd(argv, xvfb_.Display());
@@ -361,6 +396,7 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   std::unique_ptr<tw::testing::ReportServerProcess> server_;
   std::unique_ptr<XProgram> host_;
   Spot origin_{0, 0};
+  int readers_ = 0;  // the programs that read the server back
 };
 
 

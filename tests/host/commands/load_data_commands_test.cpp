@@ -401,7 +401,8 @@ TEST_F(LoadDataCommandsTest, AUnitsDataGoesIntoTheFileThePageNames) {
 // (A1 60) or U2's May (A1 20) unless the server holds nothing yet; a road asks for the other one
 // while the link is down, the server refuses, the download is cancelled or the server holds
 // nothing. She reads what happened, the title names what is open, and she types 99 and submits:
-// the server keeps every other period's and unit's figures. Once the link is back the same road
+// with none open that is refused in words that say how to open one, and the server keeps every
+// other period's and unit's figures. Once the link is back the same road
 // opens the one asked with the server's figures.
 enum class Outcome { kNothingHeld, kNoLink, kRefused, kCancelled };
 enum class Road { kPagePeriod, kPageUnit, kStartUp, kScript, kTree };
@@ -525,7 +526,7 @@ TEST_P(AskedUnitTest, WhatOpensIsWhatWasAskedOrNothingSheCanTypeInto) {
   EXPECT_TRUE(Told().starts_with(k.told)) << text::GbkToUtf8(Told());
   boxes.clear();
   Run("SetCellValue rpt=JB;cell=A1;value=99");
-  EXPECT_EQ(Run("SubmitData silent=true"), held ? "" : "OK");
+  EXPECT_EQ(Run("SubmitData silent=true"), held ? "EXCEPTION " + std::string(kNoUnitOpen) : "OK");
   EXPECT_EQ(OnServer("202405--", "U1"), "10");
   EXPECT_EQ(OnServer(AskedPeriod(), AskedUnit()), !held ? "99" : UnitRoad() ? "20" : "60");
 

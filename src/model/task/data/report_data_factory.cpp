@@ -83,7 +83,7 @@ core::Ref<IRpData> TReportDataFactory_default::MakeFixedData(TDataReport& report
 
 void TReportDataFactory_default::BindUnit(const std::string& bbq, const TBbh& bbh,
                                           bool dataOnly) {
-  if (bbh.id.empty()) return;
+  // No unit: the reports show no figures, never those of the unit bound before.
   BindPlanarUnits(bbq, bbh);
   if (dataOnly) return;
   for (int i = 0; i < DataCount(); ++i)
