@@ -80,7 +80,12 @@ TlsChannel::TlsChannel(int sock, SSL_CTX* context) : Channel(sock), ssl_(context
 }
 
 TlsChannel::~TlsChannel() {
-  if (ssl_) SSL_free(ssl_);
+  if (!ssl_) return;
+  // A conversation that ended without a goodbye, or whose goodbye went unanswered, ended all the
+  // same: its session lives on for the client's next connection, as long as its ticket or store
+  // says. Only one the protocol failed loses it.
+  if (!failed_ && SSL_is_init_finished(ssl_)) SSL_set_shutdown(ssl_, SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+  SSL_free(ssl_);
 }
 
 Channel::Handshake TlsChannel::Open() {
@@ -134,7 +139,9 @@ ssize_t TlsChannel::Retry(int r) {
     // The peer's goodbye, or its end of the connection without one.
     case SSL_ERROR_ZERO_RETURN: return 0;
     case SSL_ERROR_SYSCALL: return r == 0 || sysError == 0 ? 0 : -1;
-    default: return -1;
+    default:
+      failed_ = true;
+      return -1;
   }
 }
 
@@ -173,7 +180,10 @@ TlsContexts::TlsContexts(SSL_CTX* model, const std::string& certFile, const std:
     SSL_CTX_sess_set_new_cb(context, &TlsContexts::Keep);
     SSL_CTX_sess_set_get_cb(context, &TlsContexts::Find);
     SSL_CTX_sess_set_remove_cb(context, &TlsContexts::Forget);
-    SSL_CTX_set_options(context, SSL_CTX_get_options(model) | SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_PRIORITIZE_CHACHA);
+    // A client's end without a goodbye is its end, not a failure of the protocol that would
+    // forget its session: every request and reply here says its own length.
+    SSL_CTX_set_options(context, SSL_CTX_get_options(model) | SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_PRIORITIZE_CHACHA |
+                                     SSL_OP_IGNORE_UNEXPECTED_EOF);
     SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(model), nullptr);
   }
   OPENSSL_cleanse(tickets, sizeof tickets);

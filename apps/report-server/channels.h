@@ -86,6 +86,8 @@ class TlsChannel : public Channel {
   ssize_t Retry(int r);
   SSL* ssl_;
   bool ended_ = false;
+  // A call failed in the protocol itself (not a socket's end): the session is not resumed.
+  bool failed_ = false;
 };
 
 // Server contexts alike, one for each event loop, each over a library context of its own: one

@@ -60,6 +60,18 @@ class RawConnection {
   RawConnection& operator=(const RawConnection&) = delete;
 
   bool ok() const { return ok_; }
+  // Whether its TLS handshake resumed the session it offered.
+  bool Resumed() const { return ssl_ && SSL_session_reused(ssl_) == 1; }
+  // Ends its sending with the socket's end alone, no TLS goodbye, and reads on (past TLS) until
+  // the server has closed its end: the server is done with the connection. The client keeps its
+  // session for another connection all the same.
+  void EndWithoutGoodbye() {
+    if (ssl_) SSL_set_shutdown(ssl_, SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+    shutdown(fd_, SHUT_WR);
+    char buffer[4096];
+    while (recv(fd_, buffer, sizeof buffer, 0) > 0) {
+    }
+  }
   // Its TLS session, for others to resume (the caller frees it); nullptr for a plain connection.
   SSL_SESSION* Session() const { return ssl_ ? SSL_get1_session(ssl_) : nullptr; }
   int fd() const { return fd_; }
