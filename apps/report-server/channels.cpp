@@ -1,6 +1,5 @@
 #include "channels.h"
 
-#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
@@ -74,7 +73,6 @@ TlsChannel::TlsChannel(int sock, SSL_CTX* context) : Channel(sock), ssl_(context
   // with it waits in the conversation's buffer (see Buffered).
   if (ssl_) SSL_set_read_ahead(ssl_, 1);
   ERR_clear_error();
-  fcntl(sock_, F_SETFL, fcntl(sock_, F_GETFL) | O_NONBLOCK);
   // The handshake's flights go as they are made.
   SendAtOnce();
 }

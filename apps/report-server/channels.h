@@ -71,7 +71,7 @@ class PlainChannel : public Channel {
 
 class TlsChannel : public Channel {
  public:
-  // Puts the socket in non-blocking mode.
+  // Over a socket in non-blocking mode (as the loops accept them).
   TlsChannel(int sock, SSL_CTX* context);
   ~TlsChannel() override;
   Handshake Open() override;

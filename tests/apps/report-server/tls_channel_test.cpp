@@ -1,5 +1,6 @@
 // A TLS connection's channel: an error another connection left on the thread's OpenSSL queue
 // never decides how its own call came out, and what it took off the socket ahead is known.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -38,6 +39,8 @@ class TlsChannelTest : public tw::testing::TempRootTest {
   // handshake: how it ended. With resume, the client offers that session.
   Channel::Handshake Connect(SSL_CTX* server, SSL_SESSION* resume = nullptr) {
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return Channel::Handshake::kFailed;
+    // The server's end as the loops accept theirs.
+    fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     client = SSL_new(clientContext);
     SSL_set_fd(client, ends[1]);
     if (resume) SSL_set_session(client, resume);
