@@ -13,6 +13,8 @@ namespace report_server {
 
 constexpr const char* kReplyType = "text/plain; charset=GBK";
 constexpr const char* kAccountUnreadable = "无法读取账户信息,请稍后再试!";
+// A task whose files could not be read: nothing of it was judged.
+constexpr const char* kTaskUnreadable = "服务器无法读取任务,请稍后再试!";
 constexpr const char* kNoSession = "未登录或登录已超时!";
 // A reply the server's bytes for replies could not take in time.
 constexpr const char* kNoRoomForReply = "服务器忙,请稍后再试!";

@@ -312,6 +312,9 @@ void ReportServer::Route(const std::string& path, Handler handler) {
       if (s.drop > 0 && switches_.TakeDrop(path, Field(req, "act"))) DropReply();
     } catch (const Refusal& refused) {
       Answer(res, Reply("FAIL", Failure(path, refused.what())));
+    } catch (const UnreadableTask& e) {
+      std::fprintf(stderr, "%s %s: %s\n", NowText().c_str(), path.c_str(), OneLine(e.what()).c_str());
+      Answer(res, Reply("FAIL", Failure(path, kTaskUnreadable)));
     } catch (const std::exception& e) {
       AnswerFault(req, res, e.what());
     }

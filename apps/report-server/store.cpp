@@ -633,14 +633,15 @@ std::optional<Account> Store::CheckPassword(const std::string& id, const std::st
 
 std::shared_ptr<const std::vector<TaskEntry>> Store::Tasks() {
   const fs::path folder = fs::path(root_) / "tasks";
-  // What tells a file, or a folder, changed: where it lies and when it was written last (a task
-  // is written anew under a fresh name and renamed into place). Looked up from the folder.
+  // What tells a file, or a folder, changed: where it lies, its size and when it was changed
+  // last (a task is written anew under a fresh name and renamed into place), once those times
+  // are settled (KnownFiles). Looked up from the folder.
   const auto stampOf = [](int at, const char* path) -> std::optional<FileStamp> {
     struct stat st {};
     if (fstatat(at, path, &st, 0) != 0) return std::nullopt;
     return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
-                     S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1};
+                     static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec,
+                     S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1, TimesSettled(st)};
   };
   std::lock_guard<std::mutex> lock(tasksMutex_);
   const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -653,7 +654,7 @@ std::shared_ptr<const std::vector<TaskEntry>> Store::Tasks() {
   // A task added or taken away changes the folder: only then is its listing read again.
   const std::optional<FileStamp> now = at < 0 ? std::nullopt : stampOf(at, ".");
   bool changed = !tasksList_;
-  if (now != tasksFolder_ || !now) {
+  if (now != tasksFolder_ || !now || !now->settled) {
     std::map<std::string, KnownTask> listed;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -673,7 +674,7 @@ std::shared_ptr<const std::vector<TaskEntry>> Store::Tasks() {
     path.assign(id).append("/task.txt");
     std::optional<FileStamp> stamp = at < 0 ? std::nullopt : stampOf(at, path.c_str());
     if (stamp && stamp->size < 0) stamp.reset();  // no file
-    if (stamp == task.stamp) continue;
+    if (stamp == task.stamp && (!stamp || stamp->settled)) continue;
     task.fields = stamp ? ParseLines(ReadFile(folder / path)) : std::map<std::string, std::string>();
     task.stamp = stamp;
     changed = true;
@@ -690,34 +691,31 @@ std::shared_ptr<const std::vector<TaskEntry>> Store::Tasks() {
 
 std::string Store::PublishedPackage(const std::string& taskId) {
   if (!HasTask(taskId)) return {};
-  const fs::path package = fs::path(root_) / "tasks" / taskId / "package";
-  const auto stampOf = [&package]() -> std::optional<FileStamp> {
-    struct stat st {};
-    if (stat(package.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
-                     static_cast<long long>(st.st_size)};
-  };
-  // A package put in place while it was read is read again: the digest is of one file.
-  for (;;) {
-    const std::optional<FileStamp> before = stampOf();
-    if (!before) return {};
-    {
-      std::lock_guard<std::mutex> lock(tasksMutex_);
-      const auto known = packageDigests_.find(taskId);
-      if (known != packageDigests_.end() && known->second.first == *before) return known->second.second;
-    }
-    const std::string digest = Md5OfFile(package);
-    if (stampOf() != before) continue;
-    std::lock_guard<std::mutex> lock(tasksMutex_);
-    packageDigests_[taskId] = {*before, digest};
-    return digest;
+  try {
+    // Its digest is made again only when the package changed: a package put in place while it
+    // was read is read again, and the digest is of one file.
+    return files_
+        .Made(fs::path(root_) / "tasks" / taskId / "package", "md5",
+              [](const fs::path& package) {
+                try {
+                  return Md5OfFile(package);
+                } catch (const std::runtime_error& e) {
+                  throw UnreadableFile(package.string() + ": " + e.what());
+                }
+              })
+        .value_or("");
+  } catch (const UnreadableFile& e) {
+    throw UnreadableTask(e.what());
   }
 }
 
 bool Store::HasTask(const std::string& taskId) {
-  std::error_code ignored;
-  return IsSafeName(taskId) && fs::is_regular_file(fs::path(root_) / "tasks" / taskId / "task.txt", ignored);
+  if (!IsSafeName(taskId)) return false;
+  const fs::path file = fs::path(root_) / "tasks" / taskId / "task.txt";
+  struct stat st {};
+  if (stat(file.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  throw UnreadableTask("cannot look at " + file.string() + ": " + std::strerror(errno));
 }
 
 std::optional<std::string> Store::TaskPackage(const std::string& taskId) {
@@ -771,7 +769,12 @@ std::optional<std::string> Store::QueryTable(const std::string& taskId,
 
 std::optional<std::string> Store::Table(const std::string& folder, const std::string& taskId,
                                         const std::string& name) {
-  return TaskFile(folder, taskId, name + ".txt");
+  if (!IsSafeName(folder) || !IsSafeName(taskId) || !IsSafeName(name + ".txt")) return std::nullopt;
+  try {
+    return files_.Bytes(fs::path(root_) / folder / taskId / (name + ".txt"));
+  } catch (const UnreadableFile& e) {
+    throw UnreadableTask(e.what());
+  }
 }
 
 std::optional<std::string> Store::TaskFile(const std::string& folder, const std::string& taskId,

@@ -40,6 +40,7 @@
 #include <string_view>
 #include <vector>
 
+#include "known_files.h"
 #include "package_head.h"
 #include "received_package.h"
 
@@ -67,6 +68,12 @@ struct SeenData {
 // An upload refused because it was built on another publication of its task than the one
 // listed when it would be stored.
 struct OtherPublication : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A task whose files are there, or may be, and cannot be looked at or read: nothing of it (that
+// it exists, its publication, who reaches it) can be told now, and another try may.
+struct UnreadableTask : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -124,8 +131,11 @@ class Store {
   std::shared_ptr<const std::vector<TaskEntry>> Tasks();
   // The publication of the task listed now: the MD5 (hex) of its package as it lies on the
   // disk at the call; "" for a task not listed or without a package. Worked out again only when
-  // the package file changed.
+  // the package file changed (KnownFiles). Throws UnreadableTask when the task or its package
+  // cannot be looked at or read.
   std::string PublishedPackage(const std::string& taskId);
+  // Whether the task is published (its task.txt is there); throws UnreadableTask when that
+  // cannot be told.
   bool HasTask(const std::string& taskId);
   // The task package's bytes; nothing when the task or its package is missing.
   std::optional<std::string> TaskPackage(const std::string& taskId);
@@ -143,7 +153,9 @@ class Store {
   // path component.
   std::optional<std::string> TaskFile(const std::string& folder, const std::string& taskId,
                                       const std::string& name);
-  // A table kept as <folder>/<task>/<name>.txt ("qset", "listdata"); nothing when there is none.
+  // A table kept as <folder>/<task>/<name>.txt ("units", "qset", "listdata"); nothing when there
+  // is none. Read again only when the file changed (KnownFiles); throws UnreadableTask when it
+  // cannot be looked at or read.
   std::optional<std::string> Table(const std::string& folder, const std::string& taskId,
                                    const std::string& name);
   // The path of the large file of a cell field of a unit's record; nothing when there is none.
@@ -303,6 +315,7 @@ class Store {
   struct FileStamp {
     unsigned long long device = 0, inode = 0;
     long long changed = 0, size = -1;
+    bool settled = false;  // its times stand for what it holds (KnownFiles)
     bool operator==(const FileStamp&) const = default;
   };
   struct KnownTask {
@@ -313,8 +326,8 @@ class Store {
   std::optional<FileStamp> tasksFolder_;
   std::map<std::string, KnownTask> tasks_;
   std::shared_ptr<const std::vector<TaskEntry>> tasksList_;  // what the last call answered
-  // The MD5 of each task's package, with the identity of the file it was worked out from.
-  std::map<std::string, std::pair<FileStamp, std::string>> packageDigests_;
+  // The tables asked for and the digests of the task packages, as last read.
+  KnownFiles files_{16 << 20};
   // The highest upload number a file in received/ had at start, or an upload took since: a
   // number is never given twice, not even one whose row's commit failed.
   long long lastNumberOnDisk_ = 0;

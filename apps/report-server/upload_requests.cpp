@@ -62,6 +62,8 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
     std::fprintf(stderr, "upload unsettled: %s\n", e.what());
     Answer(res, Reply("FAIL", kUnsettledUpload));
     return;
+  } catch (const UnreadableTask&) {
+    throw;  // said by the path's wrapper
   } catch (const std::exception& e) {
     std::fprintf(stderr, "upload not stored: %s\n", e.what());
     Answer(res, Reply("FAIL", "服务器保存数据失败!"));
@@ -228,6 +230,9 @@ std::string ReportServer::TakeUpload(const httplib::Request& req, const Session&
     // Not kept, and not taken back either: a start may serve it.
     std::fprintf(stderr, "upload unsettled: %s\n", OneLine(e.what()).c_str());
     return Reply("FAIL", Failure(path, kUnsettledUpload));
+  } catch (const UnreadableTask& e) {
+    std::fprintf(stderr, "upload not judged: %s\n", OneLine(e.what()).c_str());
+    return Reply("FAIL", Failure(path, kTaskUnreadable));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "upload not stored: %s\n", OneLine(e.what()).c_str());
     return Reply("FAIL", Failure(path, "服务器保存数据失败!"));

@@ -22,7 +22,10 @@
 //   TW_FAIL_ERROR  the error those calls fail with (a number; unset: EIO)
 //   TW_FAIL_READ  a text: every read of a file whose path holds it fails with EIO (not counted)
 //   TW_FAIL_LIST  a text: every listing of a folder whose path holds it fails with EIO (not counted)
-//   TW_FAIL_STAT  a text: the first stat() of a path holding it fails with EIO (not counted)
+//   TW_FAIL_STAT  a text: the first stat() of a path holding it fails with EIO (not counted);
+//                 with TW_FAIL_WHILE, every look at such a path (stat and its kin), while the
+//                 file TW_FAIL_WHILE names is there (a test makes and removes it to fail the
+//                 program's looks for a while)
 //   TW_FAIL_ON    a text: the first counted call whose log line ("what PATH") holds it fails as
 //                 TW_FAIL_AT's does
 //   TW_PAUSE_AT   N: the program stops itself (SIGSTOP) just before its Nth call, as a program the
@@ -282,18 +285,52 @@ bool FailsToList(const char* path) {
   return true;
 }
 
-// The first look (stat) at a path holding TW_FAIL_STAT fails with EIO, once.
-bool FailsToLookAt(const char* path) {
+// A look at a path (below the folder dir, for a relative one) that holds TW_FAIL_STAT: while
+// TW_FAIL_WHILE's file is there when it names one, else the first stat() alone, once.
+bool FailsToLook(int dir, const char* path, bool isStat) {
   static std::atomic<bool> failed{false};
   const char* text = Env("TW_FAIL_STAT");
-  if (!*text || !path || !std::strstr(path, text) || failed.exchange(true)) return false;
+  if (!*text || !path) return false;
+  char whole[8192];
+  if (path[0] != '/' && dir != AT_FDCWD) {
+    char folder[4096];
+    PathOf(dir, folder);
+    std::snprintf(whole, sizeof whole, "%s/%s", folder, path);
+  } else {
+    std::snprintf(whole, sizeof whole, "%s", path);
+  }
+  if (!std::strstr(whole, text)) return false;
+  const char* during = Env("TW_FAIL_WHILE");
+  if (*during ? access(during, F_OK) != 0 : !isStat || failed.exchange(true)) return false;
   errno = EIO;
   return true;
 }
 
-int stat(const char* path, struct stat* st) {
-  if (FailsToLookAt(path)) return -1;
-  return Real<int (*)(const char*, struct stat*)>("stat")(path, st);
+// stat and its kin, each with the size and form of its own result.
+#define TW_STAT(name, Result, isStat)                                      \
+  int name(const char* path, Result* st) {                                 \
+    if (FailsToLook(AT_FDCWD, path, isStat)) return -1;                    \
+    return Real<int (*)(const char*, Result*)>(#name)(path, st);           \
+  }
+TW_STAT(stat, struct stat, true)
+TW_STAT(lstat, struct stat, false)
+TW_STAT(stat64, struct stat64, false)
+TW_STAT(lstat64, struct stat64, false)
+#undef TW_STAT
+
+int fstatat(int dir, const char* path, struct stat* st, int flags) {
+  if (FailsToLook(dir, path, false)) return -1;
+  return Real<int (*)(int, const char*, struct stat*, int)>("fstatat")(dir, path, st, flags);
+}
+
+int fstatat64(int dir, const char* path, struct stat64* st, int flags) {
+  if (FailsToLook(dir, path, false)) return -1;
+  return Real<int (*)(int, const char*, struct stat64*, int)>("fstatat64")(dir, path, st, flags);
+}
+
+int statx(int dir, const char* path, int flags, unsigned mask, struct statx* st) {
+  if (FailsToLook(dir, path, false)) return -1;
+  return Real<int (*)(int, const char*, int, unsigned, struct statx*)>("statx")(dir, path, flags, mask, st);
 }
 
 DIR* opendir(const char* path) {

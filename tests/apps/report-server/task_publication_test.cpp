@@ -2,9 +2,12 @@
 // the server stores it only while it lists that publication, on each upload road, whatever the
 // sender checked; a package that names none is taken as before. The task list names each task's
 // publication, and answers an account only the tasks it has units in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -83,6 +86,39 @@ TEST_F(TaskPublicationTest, APackageOfAnEarlierPublicationIsRefusedWhateverItsSe
     EXPECT_NE(Held().find("listed-" + road), std::string::npos);
     ASSERT_EQ(ResultOf(Upload(road, "unnamed-" + road, "")), "OK");
     EXPECT_NE(Held().find("unnamed-" + road), std::string::npos);
+  }
+}
+
+// A file of the task rewritten in place at its size, its written time then set back (as a copy
+// that keeps times leaves it), is known by what it holds: the list names the new publication and
+// the new caption at once.
+TEST_F(TaskPublicationTest, AFileRewrittenInPlaceWithItsTimeSetBackIsReadAgain) {
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const struct {
+    const char* file;
+    std::string before, after, listedBefore, listedAfter;
+  } cases[] = {
+      {"tasks/t1/package", "publication one", "publication two",
+       std::string(tw::server::kListedPackageField) + "=" + lower(Md5("publication one")),
+       std::string(tw::server::kListedPackageField) + "=" + lower(Md5("publication two"))},
+      {"tasks/t1/task.txt", "caption=Monthly\r\nguid=G-1\r\n", "caption=Weekly!\r\nguid=G-1\r\n", "caption=Monthly",
+       "caption=Weekly!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = serverRoot() + "/" + c.file;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+    EXPECT_NE(client->Post("client/listtask.jsp", {}).find(c.listedBefore), std::string::npos);
+    struct stat was {};
+    ASSERT_EQ(stat(path.c_str(), &was), 0);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.after;
+    const timespec times[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const std::string listed = client->Post("client/listtask.jsp", {});
+    EXPECT_NE(listed.find(c.listedAfter), std::string::npos) << listed;
   }
 }
 
