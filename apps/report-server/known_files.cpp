@@ -1,6 +1,8 @@
 #include "known_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -25,15 +27,6 @@ long long NowNs() {
   return Ns(now);
 }
 
-// A read of the file's bytes; a failure is one of the file that is there.
-std::string ReadWhole(const std::filesystem::path& path) {
-  try {
-    return ReadFile(path);
-  } catch (const std::runtime_error& e) {
-    throw UnreadableFile(e.what());
-  }
-}
-
 }  // namespace
 
 bool TimesSettled(const struct stat& st) {
@@ -41,31 +34,43 @@ bool TimesSettled(const struct stat& st) {
   return Ns(st.st_ctim) < now - kSettledNs && Ns(st.st_mtim) < now + kSettledNs;
 }
 
-std::optional<KnownFiles::Stamp> KnownFiles::StampOf(const std::filesystem::path& path) {
+KnownFiles::~KnownFiles() {
+  if (base_ >= 0) close(base_);
+}
+
+int KnownFiles::Base() {
+  std::call_once(opened_, [this] { base_ = open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  return base_;
+}
+
+std::optional<KnownFiles::Stamp> KnownFiles::StampOf(const std::string& relative) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
+  const int base = Base();
+  if ((base >= 0 ? fstatat(base, relative.c_str(), &st, 0) : stat((root_ + "/" + relative).c_str(), &st)) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    throw UnreadableFile("cannot look at " + path.string() + ": " + std::strerror(errno));
+    throw UnreadableFile("cannot look at " + root_ + "/" + relative + ": " + std::strerror(errno));
   }
   if (!S_ISREG(st.st_mode)) return std::nullopt;
   return Stamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
                static_cast<long long>(st.st_size), Ns(st.st_mtim), Ns(st.st_ctim)};
 }
 
-std::optional<std::string> KnownFiles::Made(const std::filesystem::path& path, const std::string& kind,
+bool KnownFiles::IsFile(const std::string& relative) { return StampOf(relative).has_value(); }
+
+std::optional<std::string> KnownFiles::Made(const std::string& relative, const std::string& kind,
                                             const Making& making) {
-  const std::string key = kind + '\0' + path.string();
-  std::optional<Stamp> before = StampOf(path);
+  const std::string key = kind + '\0' + relative;
+  long long now = NowNs();
+  std::optional<Stamp> before = StampOf(relative);
   std::string made;
   for (int reading = 0; before; ++reading) {
-    const long long now = NowNs();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       const auto it = known_.find(key);
       if (it != known_.end() && it->second.stamp == *before) return it->second.made;
     }
-    made = making(path);
-    const std::optional<Stamp> after = StampOf(path);
+    made = making(root_ + "/" + relative);
+    const std::optional<Stamp> after = StampOf(relative);
     if (after == before) {
       // Kept only under settled times: a later write shows in them.
       if (before->changed < now - kSettledNs && before->written < now + kSettledNs) Keep(key, *before, made);
@@ -74,12 +79,19 @@ std::optional<std::string> KnownFiles::Made(const std::filesystem::path& path, c
     // Changed while it was read: the bytes may be of both versions.
     if (reading + 1 == kReadings) return after ? std::optional<std::string>(made) : std::nullopt;
     before = after;
+    now = NowNs();
   }
   return std::nullopt;
 }
 
-std::optional<std::string> KnownFiles::Bytes(const std::filesystem::path& path) {
-  return Made(path, "bytes", ReadWhole);
+std::optional<std::string> KnownFiles::Bytes(const std::string& relative) {
+  return Made(relative, "bytes", [](const std::string& path) {
+    try {
+      return ReadFile(path);
+    } catch (const std::runtime_error& e) {
+      throw UnreadableFile(e.what());
+    }
+  });
 }
 
 void KnownFiles::Keep(const std::string& key, const Stamp& stamp, std::string made) {

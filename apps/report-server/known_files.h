@@ -8,7 +8,6 @@
 // seconds is read again at every ask until it is older; the change time is the system's own
 // (no program sets it back, as one may set the written time).
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
@@ -34,19 +33,24 @@ bool TimesSettled(const struct stat& st);
 
 class KnownFiles {
  public:
-  // What a file's bytes are made into (its bytes, or their digest); it throws UnreadableFile
-  // when they cannot be read.
-  using Making = std::function<std::string(const std::filesystem::path&)>;
-  // Keeps at most mostBytes of what it made (the oldest kept go first), each making at most a
-  // 64th of it.
-  explicit KnownFiles(size_t mostBytes) : mostBytes_(mostBytes) {}
+  // What a file's bytes are made into (its bytes, or their digest), given the file's path; it
+  // throws UnreadableFile when they cannot be read.
+  using Making = std::function<std::string(const std::string&)>;
+  // The files below the folder root (which is there by the first ask); keeps at most mostBytes
+  // of what it made (the oldest kept go first), each making at most a 64th of it.
+  KnownFiles(std::string root, size_t mostBytes) : root_(std::move(root)), mostBytes_(mostBytes) {}
+  ~KnownFiles();
+  KnownFiles(const KnownFiles&) = delete;
+  KnownFiles& operator=(const KnownFiles&) = delete;
 
-  // What making answers for the regular file at path as it is now, made again only when the
-  // file changed or its times are not settled; nothing when no regular file is there. kind tells
-  // makings of one file apart. Throws UnreadableFile.
-  std::optional<std::string> Made(const std::filesystem::path& path, const std::string& kind, const Making& making);
+  // What making answers for the regular file at relative (below the root) as it is now, made
+  // again only when the file changed or its times are not settled; nothing when no regular file
+  // is there. kind tells makings of one file apart. Throws UnreadableFile.
+  std::optional<std::string> Made(const std::string& relative, const std::string& kind, const Making& making);
   // The bytes of the file; nothing when there is none.
-  std::optional<std::string> Bytes(const std::filesystem::path& path);
+  std::optional<std::string> Bytes(const std::string& relative);
+  // Whether a regular file is there; throws UnreadableFile when that cannot be told.
+  bool IsFile(const std::string& relative);
 
  private:
   struct Stamp {
@@ -60,10 +64,15 @@ class KnownFiles {
     std::list<std::string>::iterator age;
   };
   // The regular file's stamp; nothing when there is none. Throws UnreadableFile.
-  static std::optional<Stamp> StampOf(const std::filesystem::path& path);
+  std::optional<Stamp> StampOf(const std::string& relative);
+  // The root folder, opened once: each look walks from there, not from the system's root.
+  int Base();
   void Keep(const std::string& key, const Stamp& stamp, std::string made);
 
+  const std::string root_;
   const size_t mostBytes_;
+  std::once_flag opened_;
+  int base_ = -1;
   std::mutex mutex_;
   std::map<std::string, Known> known_;
   std::list<std::string> ages_;  // the keys, the oldest first

@@ -181,7 +181,7 @@ bool IsSafeName(const std::string& name) {
          name.find_first_of("/\\:") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-Store::Store(const std::string& root) : root_(root) {
+Store::Store(const std::string& root) : root_(root), files_(root, 16 << 20) {
   MakeRoot(root_);
   for (const char* sub : {"accounts", "tasks", "codes", "received", "receipts"})
     fs::create_directories(fs::path(root_) / sub);
@@ -689,18 +689,20 @@ std::shared_ptr<const std::vector<TaskEntry>> Store::Tasks() {
   return tasksList_;
 }
 
-std::string Store::PublishedPackage(const std::string& taskId) {
-  if (!HasTask(taskId)) return {};
+std::string Store::PublishedPackage(const std::string& taskId) { return HasTask(taskId) ? PackageDigest(taskId) : ""; }
+
+std::string Store::PackageDigest(const std::string& taskId) {
+  if (!IsSafeName(taskId)) return {};
   try {
     // Its digest is made again only when the package changed: a package put in place while it
     // was read is read again, and the digest is of one file.
     return files_
-        .Made(fs::path(root_) / "tasks" / taskId / "package", "md5",
-              [](const fs::path& package) {
+        .Made("tasks/" + taskId + "/package", "md5",
+              [](const std::string& package) {
                 try {
                   return Md5OfFile(package);
                 } catch (const std::runtime_error& e) {
-                  throw UnreadableFile(package.string() + ": " + e.what());
+                  throw UnreadableFile(package + ": " + e.what());
                 }
               })
         .value_or("");
@@ -711,11 +713,11 @@ std::string Store::PublishedPackage(const std::string& taskId) {
 
 bool Store::HasTask(const std::string& taskId) {
   if (!IsSafeName(taskId)) return false;
-  const fs::path file = fs::path(root_) / "tasks" / taskId / "task.txt";
-  struct stat st {};
-  if (stat(file.c_str(), &st) == 0) return S_ISREG(st.st_mode);
-  if (errno == ENOENT || errno == ENOTDIR) return false;
-  throw UnreadableTask("cannot look at " + file.string() + ": " + std::strerror(errno));
+  try {
+    return files_.IsFile("tasks/" + taskId + "/task.txt");
+  } catch (const UnreadableFile& e) {
+    throw UnreadableTask(e.what());
+  }
 }
 
 std::optional<std::string> Store::TaskPackage(const std::string& taskId) {
@@ -771,7 +773,7 @@ std::optional<std::string> Store::Table(const std::string& folder, const std::st
                                         const std::string& name) {
   if (!IsSafeName(folder) || !IsSafeName(taskId) || !IsSafeName(name + ".txt")) return std::nullopt;
   try {
-    return files_.Bytes(fs::path(root_) / folder / taskId / (name + ".txt"));
+    return files_.Bytes(folder + "/" + taskId + "/" + name + ".txt");
   } catch (const UnreadableFile& e) {
     throw UnreadableTask(e.what());
   }

@@ -134,6 +134,9 @@ class Store {
   // the package file changed (KnownFiles). Throws UnreadableTask when the task or its package
   // cannot be looked at or read.
   std::string PublishedPackage(const std::string& taskId);
+  // The same for a task Tasks() has just listed, not asked about again: the MD5 of its package,
+  // "" without one.
+  std::string PackageDigest(const std::string& taskId);
   // Whether the task is published (its task.txt is there); throws UnreadableTask when that
   // cannot be told.
   bool HasTask(const std::string& taskId);
@@ -327,7 +330,7 @@ class Store {
   std::map<std::string, KnownTask> tasks_;
   std::shared_ptr<const std::vector<TaskEntry>> tasksList_;  // what the last call answered
   // The tables asked for and the digests of the task packages, as last read.
-  KnownFiles files_{16 << 20};
+  KnownFiles files_;
   // The highest upload number a file in received/ had at start, or an upload took since: a
   // number is never given twice, not even one whose row's commit failed.
   long long lastNumberOnDisk_ = 0;

@@ -65,7 +65,7 @@ void ReportServer::ListTask(const httplib::Request& req, httplib::Response& res)
       if (key != "id") payload.append(key).append("=").append(v).append("\r\n");
     // What a package built on this publication names it by.
     if (!switches_.For("*").older)
-      payload.append(tw::server::kListedPackageField).append("=").append(store_->PublishedPackage(task.id)).append("\r\n");
+      payload.append(tw::server::kListedPackageField).append("=").append(store_->PackageDigest(task.id)).append("\r\n");
     payload.append("</task>\r\n");
   }
   Answer(res, Reply("OK", {}, payload));

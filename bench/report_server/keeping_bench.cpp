@@ -4,8 +4,10 @@
 // second from 1, 8 and 32 clients, a start without an index over many packages of one unit
 // ("starts"), a package of 70 MB sent in parts of 5 MB, joined and taken by the submit job (the
 // server's CPU and its peak memory; "joined"), small requests on a kept connection ("small") and
-// the task list with 1,000 tasks published ("tasks").
+// the full task list of an account with a unit in every task, with 100 and 1,000 tasks published,
+// on one kept connection and on 32 at once ("tasks").
 //   TW_BENCH_SERVERS="old=/path/tallyweir-server,new=/path/tallyweir-server" TW_BENCH_STARTS=10000,30000
+//   TW_BENCH_TASKS=100,1000 (the counts of tasks the task list is measured with)
 //   TW_BENCH_PARTS=upload,clients,starts,joined,small,tasks (the first three when not given)
 //     build/bench/report_server/report_server_keeping_bench
 // Without TW_BENCH_SERVERS the server of this build is measured alone. Loopback only; every
@@ -328,23 +330,15 @@ void Joined(const std::vector<Build>& builds, const fs::path& base) {
                 b.name.c_str(), Median(road[b.name]), Median(take[b.name]), Median(peak[b.name]));
 }
 
-// Requests of one kept connection, each round the mean of many: a small answer (needrelogin) and
-// the task list with 1,000 tasks published.
-void Requests(const std::vector<Build>& builds, const fs::path& base, bool tasks) {
-  const int perRound = tasks ? 200 : 2000;
+// Small requests (needrelogin) of one kept connection, each round the mean of many.
+void SmallRequests(const std::vector<Build>& builds, const fs::path& base) {
+  const int perRound = 2000;
   std::map<std::string, std::vector<double>> wall, cpu;
   std::vector<std::unique_ptr<Server>> servers;
   std::vector<std::unique_ptr<HttpClient>> clients;
   for (const Build& b : builds) {
     const fs::path root = base / ("tw-keeping-" + b.name);
     MakeRoot(b.program, root);
-    for (int t = 0; tasks && t < 1000; ++t) {
-      const std::string id = "task" + std::to_string(1000 + t);
-      fs::create_directories(root / "tasks" / id);
-      std::ofstream(root / "tasks" / id / "task.txt", std::ios::binary)
-          << "caption=Task " << t << "\r\nguid=G-" << t << "\r\nmajorVersion=1\r\nminorVersion=3\r\n"
-          << "BbqType=1\r\npublishDate=2026-12-01 10:00:00.000\r\n";
-    }
     servers.push_back(std::make_unique<Server>(b.program, root.string()));
     clients.push_back(std::make_unique<HttpClient>(servers.back()->Url()));
     clients.back()->Post("client/logintask.jsp", {{"id", "u1"}, {"pw", "secret"}, {"taskid", "t1"}});
@@ -352,19 +346,77 @@ void Requests(const std::vector<Build>& builds, const fs::path& base, bool tasks
   for (int round = 0; round < kRounds; ++round)
     for (size_t i = 0; i < builds.size(); ++i) {
       const double cpu0 = servers[i]->CpuSeconds(), t0 = Now();
-      for (int k = 0; k < perRound; ++k) {
-        const std::string reply = tasks ? clients[i]->Post("client/listtask.jsp", {})
-                                        : clients[i]->Post("client/needrelogin.jsp", {});
-        if (tasks && reply.find("id=task1999\r\n") == std::string::npos)
-          std::fprintf(stderr, "%s: the task list lacks a task\n", builds[i].name.c_str());
-      }
+      for (int k = 0; k < perRound; ++k) clients[i]->Post("client/needrelogin.jsp", {});
       wall[builds[i].name].push_back((Now() - t0) / perRound * 1e6);
       cpu[builds[i].name].push_back((servers[i]->CpuSeconds() - cpu0) / perRound * 1e6);
     }
   for (const Build& b : builds)
-    std::printf("%-28s %-10s wall %8.1f us  server CPU %8.1f us\n", tasks ? "the task list, 1,000 tasks," : "a small request, kept,",
-                b.name.c_str(), Median(wall[b.name]), Median(cpu[b.name]));
+    std::printf("%-28s %-10s wall %8.1f us  server CPU %8.1f us\n", "a small request, kept,", b.name.c_str(),
+                Median(wall[b.name]), Median(cpu[b.name]));
   clients.clear();
+  servers.clear();
+  for (const Build& b : builds) fs::remove_all(base / ("tw-keeping-" + b.name));
+}
+
+// The full task list of u1, who has a unit in every task, with count tasks published besides t1
+// (each with its package): of one kept connection (wall and server CPU a list, each round the mean
+// of many), and of 32 kept connections at once (lists a second). Every list is checked to name
+// every task.
+void TaskLists(const std::vector<Build>& builds, const fs::path& base, int count) {
+  const int perRound = std::max(20, 20000 / count), clientsAtOnce = 32;
+  std::map<std::string, std::vector<double>> wall, cpu, rate;
+  std::vector<std::unique_ptr<Server>> servers;
+  for (const Build& b : builds) {
+    const fs::path root = base / ("tw-keeping-" + b.name);
+    MakeRoot(b.program, root);
+    for (int t = 0; t < count; ++t) {
+      const std::string id = "task" + std::to_string(1000 + t);
+      fs::create_directories(root / "tasks" / id);
+      std::ofstream(root / "tasks" / id / "task.txt", std::ios::binary)
+          << "caption=Task " << t << "\r\nguid=G-" << t << "\r\nmajorVersion=1\r\nminorVersion=3\r\n"
+          << "BbqType=1\r\npublishDate=2026-12-01 10:00:00.000\r\n";
+      std::ofstream(root / "tasks" / id / "package", std::ios::binary) << Package("T" + std::to_string(t), t, 4096);
+      fs::create_directories(root / "units" / id);
+      std::ofstream(root / "units" / id / "u1.txt", std::ios::binary) << "U" << t << "\tUnit " << t << "\t0\t\r\n";
+    }
+    servers.push_back(std::make_unique<Server>(b.program, root.string()));
+  }
+  // Whether a list names every task (t1 and the count published).
+  const auto whole = [count](const std::string& reply) {
+    size_t tasks = 0;
+    for (size_t at = reply.find("<task>"); at != std::string::npos; at = reply.find("<task>", at + 1)) ++tasks;
+    return tasks == static_cast<size_t>(count) + 1;
+  };
+  const auto loggedIn = [](const Server& server) {
+    auto client = std::make_unique<HttpClient>(server.Url());
+    client->Post("client/logintask.jsp", {{"id", "u1"}, {"pw", "secret"}, {"taskid", "t1"}});
+    return client;
+  };
+  for (int round = 0; round < kRounds; ++round)
+    for (size_t i = 0; i < builds.size(); ++i) {
+      const std::string& name = builds[i].name;
+      auto one = loggedIn(*servers[i]);
+      double cpu0 = servers[i]->CpuSeconds(), t0 = Now();
+      int lacking = 0;
+      for (int k = 0; k < perRound; ++k) lacking += whole(one->Post("client/listtask.jsp", {})) ? 0 : 1;
+      wall[name].push_back((Now() - t0) / perRound * 1e6);
+      cpu[name].push_back((servers[i]->CpuSeconds() - cpu0) / perRound * 1e6);
+      std::vector<std::unique_ptr<HttpClient>> many;
+      for (int c = 0; c < clientsAtOnce; ++c) many.push_back(loggedIn(*servers[i]));
+      std::atomic<int> missing{0};
+      t0 = Now();
+      std::vector<std::thread> threads;
+      for (auto& client : many)
+        threads.emplace_back([&, c = client.get()] {
+          for (int k = 0; k < std::max(2, perRound / 8); ++k) missing += whole(c->Post("client/listtask.jsp", {})) ? 0 : 1;
+        });
+      for (std::thread& t : threads) t.join();
+      rate[name].push_back(clientsAtOnce * std::max(2, perRound / 8) / (Now() - t0));
+      if (lacking + missing > 0) std::fprintf(stderr, "%s: %d task lists lack a task\n", name.c_str(), lacking + missing);
+    }
+  for (const Build& b : builds)
+    std::printf("the task list, %5d tasks, %-10s wall %8.1f us  server CPU %8.1f us  32 kept clients %7.1f lists/s\n",
+                count, b.name.c_str(), Median(wall[b.name]), Median(cpu[b.name]), Median(rate[b.name]));
   servers.clear();
   for (const Build& b : builds) fs::remove_all(base / ("tw-keeping-" + b.name));
 }
@@ -409,8 +461,17 @@ int main() {
   }
   if (parts.find("clients") != std::string::npos) Clients(builds, disk);
   if (parts.find("joined") != std::string::npos) Joined(builds, disk);
-  if (parts.find("small") != std::string::npos) Requests(builds, disk, false);
-  if (parts.find("tasks") != std::string::npos) Requests(builds, disk, true);
+  if (parts.find("small") != std::string::npos) SmallRequests(builds, disk);
+  if (parts.find("tasks") != std::string::npos) {
+    const char* given = std::getenv("TW_BENCH_TASKS");
+    const std::string counts = given ? given : "100,1000";
+    for (size_t at = 0; at < counts.size();) {
+      size_t end = counts.find(',', at);
+      if (end == std::string::npos) end = counts.size();
+      TaskLists(builds, disk, std::atoi(counts.substr(at, end - at).c_str()));
+      at = end + 1;
+    }
+  }
   if (parts.find("starts") != std::string::npos) {
     const char* given = std::getenv("TW_BENCH_STARTS");
     std::string counts = given ? given : "10000";
