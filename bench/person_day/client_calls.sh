@@ -2,8 +2,11 @@
 # The file-system calls a person's day costs the client alone (not the report server the bench
 # starts, nor that server's threads), per round: syncs (fsync, fdatasync, sync_file_range,
 # syncfs), mkdir and rmdir. Two runs under strace, of 300 and of 1000 rounds: their difference
-# over 700 rounds, so that the start and the 50 settling rounds drop out.
-#   bench/person_day/client_calls.sh [BENCH] [CPU]
+# over 700 rounds, so that the start and the 50 settling rounds drop out. With TW_CALLS=files, every
+# call that names a file or folder (opens, looks, listings' opens, renames, removals: strace's
+# %file) and those on an open file's name or listing (fstat, getdents64, the syncs, ftruncate,
+# flock), by name.
+#   [TW_CALLS=files] bench/person_day/client_calls.sh [BENCH] [CPU]
 # BENCH: the person_day_bench to run (default build/bench/person_day/person_day_bench); CPU: the
 # core it is pinned to (default 5).
 set -euo pipefail
@@ -14,9 +17,11 @@ trap 'rm -rf "$work"' EXIT
 
 # Calls by name, of the processes and threads that descend from the bench without running
 # another program.
+calls=fsync,fdatasync,sync_file_range,syncfs,mkdir,mkdirat,rmdir
+[ "${TW_CALLS:-}" = files ] && calls=%file,fstat,getdents64,fsync,fdatasync,sync_file_range,syncfs,ftruncate,flock
 count() {
   strace -f -qq -o "$work/trace" \
-    -e trace=fsync,fdatasync,sync_file_range,syncfs,mkdir,mkdirat,rmdir,execve,clone,clone3,fork,vfork \
+    -e trace=$calls,execve,clone,clone3,fork,vfork \
     taskset -c "$cpu" "$bench" --benchmark_filter="BM_PersonDay/iterations:$1\$" >/dev/null 2>&1
   awk -v bench="$(basename "$bench")" '
     function sideof(p) { return (p in side) ? side[p] : "client" }

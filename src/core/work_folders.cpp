@@ -19,6 +19,7 @@
 #include "core/folder_funcs.h"
 #include "core/local_files.h"
 #include "platform/text/disk_errors.h"
+#include "platform/text/own_paths.h"
 #include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/errors.h"
@@ -206,12 +207,20 @@ std::string GetTaskTempFolders() {
 
 std::string getTempFileName(std::string_view extension) {
   std::string folder = getTempPath();
-  if (!DirectoryExists(folder)) ForceDir(folder);
+  // A folder there as it is spelled holds the names made in it as they are spelled: they are the
+  // program's own, never looked up (text::OwnPath).
+  struct stat st {};
+  const bool spelled = ::stat(text::LocalPathAsWritten(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (!spelled) ForceDir(folder);
+  const auto own = [spelled](const std::string& name) {
+    if (spelled) text::OwnPath(name);
+    return name;
+  };
   // An unpredictable name that also names this process (so that what a killed process leaves is
   // known at the next start), then the numbered sequence; each made exclusively.
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08x", RandomNumber());
-  std::string name = folder + hex + "-" + std::to_string(::getpid()) + std::string(extension);
+  std::string name = own(folder + hex + "-" + std::to_string(::getpid()) + std::string(extension));
   if (CreateExclusive(name)) return name;
   for (int n = 1; n <= kMaxTempTries; ++n) {
     name = folder + std::to_string(n) + std::string(extension);
@@ -222,10 +231,13 @@ std::string getTempFileName(std::string_view extension) {
 
 bool IsOwnTempFile(std::string_view fileName) {
   auto folderOf = [](const std::string& local) { return local.substr(0, local.rfind('/') + 1); };
-  const std::string local = text::LocalPath(fileName);
+  // The program names its temporary files in its folders as it spells them: no look is needed to
+  // know them (one spelled otherwise counts as another's, and is written as theirs are).
+  const std::string local = text::LocalPathAsWritten(fileName);
   const std::string folder = folderOf(local);
-  const std::string temp = folderOf(text::LocalPath(text::ProgramTempFolder() + "x"));
-  const std::string tasks = folderOf(text::LocalPath(text::ProgramTempFolder() + kTaskTempFolders + "\\x"));
+  const std::string temp = folderOf(text::LocalPathAsWritten(text::ProgramTempFolderName() + "x"));
+  const std::string tasks =
+      folderOf(text::LocalPathAsWritten(text::ProgramTempFolderName() + kTaskTempFolders + "\\x"));
   if (folder != temp && !folder.starts_with(tasks)) return false;
   const std::string_view name = std::string_view(local).substr(folder.size());
   const std::string_view stem = name.substr(0, name.find('.'));

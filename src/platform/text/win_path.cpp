@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
+#include "platform/text/own_paths.h"
 #include "platform/text/reach_gate.h"
 
 namespace text {
@@ -102,9 +105,17 @@ std::string RootFolder() {
   return g_root;
 }
 
+namespace {
+void ForgetOwnPaths();
+}  // namespace
+
 void SetRootFolder(std::string_view utf8Path) {
-  std::lock_guard<std::mutex> lock(g_rootMutex);
-  g_root = utf8Path.empty() ? DefaultRoot() : std::string(utf8Path);
+  {
+    std::lock_guard<std::mutex> lock(g_rootMutex);
+    g_root = utf8Path.empty() ? DefaultRoot() : std::string(utf8Path);
+  }
+  // The program's own names were made under the root that was.
+  ForgetOwnPaths();
 }
 
 namespace {
@@ -217,7 +228,49 @@ std::string LocalPathAsWritten(std::string_view path) {
   }
 }
 
+namespace {
+
+// The names the program made itself (OwnPath), the oldest first in their order.
+struct OwnPaths {
+  static constexpr size_t kMost = 4096;
+  std::mutex mutex;
+  std::unordered_set<std::string> names;
+  std::deque<std::string> order;
+};
+
+OwnPaths& Own() {
+  static OwnPaths* own = new OwnPaths;
+  return *own;
+}
+
+bool IsOwnPath(std::string_view path) {
+  OwnPaths& own = Own();
+  std::lock_guard<std::mutex> lock(own.mutex);
+  return !own.names.empty() && own.names.count(std::string(path)) > 0;
+}
+
+void ForgetOwnPaths() {
+  OwnPaths& own = Own();
+  std::lock_guard<std::mutex> lock(own.mutex);
+  own.names.clear();
+  own.order.clear();
+}
+
+}  // namespace
+
+void OwnPath(std::string_view path) {
+  OwnPaths& own = Own();
+  std::lock_guard<std::mutex> lock(own.mutex);
+  if (!own.names.emplace(path).second) return;
+  own.order.emplace_back(path);
+  if (own.order.size() <= OwnPaths::kMost) return;
+  own.names.erase(own.order.front());
+  own.order.pop_front();
+}
+
 std::string LocalPath(std::string_view path) {
+  // A name the program made itself is spelled as its folder is: no look is needed.
+  if (IsOwnPath(path)) return LocalPathAsWritten(path);
   std::string local;
   std::vector<std::string> parts;
   SplitLocal(path, &local, &parts);
@@ -265,6 +318,8 @@ std::string TempFolder() {
   return own.empty() ? ProgramTempFolder() : own;
 }
 
+std::string ProgramTempFolderName() { return "C:\\temp\\"; }
+
 std::string ProgramTempFolder() {
   // "C:\temp\" under the root: the root is the user's own, and the folder is made private.
   // Made when missing: one look answers for the folder that is there.
@@ -275,7 +330,7 @@ std::string ProgramTempFolder() {
     mkdir(drive.c_str(), 0700);
     mkdir((drive + "/temp").c_str(), 0700);
   }
-  return "C:\\temp\\";
+  return ProgramTempFolderName();
 }
 
 std::optional<std::string> ConfineName(std::string_view folder, std::string_view name) {

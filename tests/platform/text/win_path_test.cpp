@@ -13,6 +13,7 @@
 
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
+#include "platform/text/own_paths.h"
 #include "support/gbk_print.h"
 #include "support/random_pick.h"
 #include "support/temp_root.h"
@@ -83,6 +84,19 @@ TEST_F(PathTest, MissingNamesAreFoundWithoutRegardToCase) {
 
 // Where nothing of a path exists, LocalPath keeps every component as written: the path as
 // written (which joins plain ASCII paths without copying their components) gives the same.
+// A name the program made itself is answered as it spelled it, with no look at the disk (none is
+// needed: it made the name in a folder spelled so); any other spelling of it, a name from outside,
+// is still found without regard to case. Names made under another root are forgotten with it.
+TEST_F(PathTest, TheProgramsOwnNamesAreAnsweredAsWrittenOthersAreLookedUp) {
+  WriteLocal("c/temp/0A1B-7.TMP", "x");
+  OwnPath("c:\\temp\\0a1b-7.tmp");
+  EXPECT_EQ(LocalPath("c:\\temp\\0a1b-7.tmp"), root() + "/c/temp/0a1b-7.tmp");
+  EXPECT_EQ(LocalPath("C:\\TEMP\\0a1b-7.tmp"), root() + "/c/temp/0A1B-7.TMP");
+  EXPECT_EQ(LocalPath("c:\\temp\\0A1b-7.tmp"), root() + "/c/temp/0A1B-7.TMP");
+  SetRootFolder(root());
+  EXPECT_EQ(LocalPath("c:\\temp\\0a1b-7.tmp"), root() + "/c/temp/0A1B-7.TMP");
+}
+
 TEST_F(PathTest, PathsAsWrittenJoinAsTheComponentsAre) {
   const std::string pieces[] = {"a", "Bc", "\\", "/", "\\\\", ".", "..", " ", "x.rpf", "任务", "乗",
                                 "~", "a b", "\x01", "NRP", "\x7F"};
