@@ -232,7 +232,7 @@ namespace {
 
 // The names the program made itself (OwnPath), the oldest first in their order.
 struct OwnPaths {
-  static constexpr size_t kMost = 4096;
+  static constexpr size_t kMost = 32;
   std::mutex mutex;
   std::unordered_set<std::string> names;
   std::deque<std::string> order;
