@@ -636,9 +636,13 @@ std::shared_ptr<const std::vector<TaskEntry>> Store::Tasks() {
   // What tells a file, or a folder, changed: where it lies, its size and when it was changed
   // last (a task is written anew under a fresh name and renamed into place), once those times
   // are settled (KnownFiles). Looked up from the folder.
-  const auto stampOf = [](int at, const char* path) -> std::optional<FileStamp> {
+  // One that cannot be looked at is not taken for one that is not there: nothing is listed.
+  const auto stampOf = [&folder](int at, const char* path) -> std::optional<FileStamp> {
     struct stat st {};
-    if (fstatat(at, path, &st, 0) != 0) return std::nullopt;
+    if (fstatat(at, path, &st, 0) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+      throw UnreadableTask("cannot look at " + (folder / path).string() + ": " + std::strerror(errno));
+    }
     return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
                      static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec,
                      S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1, TimesSettled(st)};

@@ -128,6 +128,7 @@ class Store {
   std::string Credential(const std::string& id);
   // The published tasks, by id. A task published while the server runs is offered at once: the
   // folder's listing is read again when the folder changed, a task's file when it changed.
+  // Throws UnreadableTask when the folder or a task's file cannot be looked at.
   std::shared_ptr<const std::vector<TaskEntry>> Tasks();
   // The publication of the task listed now: the MD5 (hex) of its package as it lies on the
   // disk at the call; "" for a task not listed or without a package. Worked out again only when

@@ -1,7 +1,8 @@
 // A task whose files the server cannot look at for a while (the disk failing its looks) is said
 // as such, on every road that asks about it, over HTTP and HTTPS: an upload naming the listed
 // publication is neither taken nor called built on another publication, a log-in is not told the
-// task does not exist; each tells her to try again, and does, once the task can be read.
+// task does not exist, the task list does not leave it out; each tells her to try again, and
+// does, once the task can be read.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -83,8 +84,13 @@ TEST_P(UnreadableTaskTest, IsSaidAsSuchNeverAsAnotherPublicationOrNoTask) {
     const std::string login = LogIn(*again);
     EXPECT_EQ(ResultOf(login), "FAIL") << login;
     EXPECT_EQ(MessageOf(login), kTaskUnreadable);
-    // Tried again once the task can be read, both go through.
+    // Nor does the list leave the task out, as one withdrawn.
+    const std::string list = her->Post("client/listtask.jsp", {});
+    EXPECT_EQ(MessageOf(list), kTaskUnreadable) << list;
+    EXPECT_EQ(list.find("id=t1"), std::string::npos) << list;
+    // Tried again once the task can be read, all go through.
     LooksFail(false);
+    EXPECT_NE(her->Post("client/listtask.jsp", {}).find("id=t1\r\n"), std::string::npos);
     EXPECT_EQ(ResultOf(LogIn(*again)), "OK");
     const std::string taken = Upload(*her, road, "figures-" + road);
     EXPECT_NE(taken.find("OK"), std::string::npos) << taken;
