@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "core/exception.h"
@@ -38,15 +39,51 @@ std::vector<std::string> ReportServer::ReachedUnits(const Session& session, cons
   });
 }
 
-void ReportServer::CheckReach(const Session& session, const std::string& task, const std::vector<std::string>& units) {
-  if (std::all_of(units.begin(), units.end(), [](const std::string& unit) { return unit.empty(); })) return;
-  const std::vector<std::string> reached = ReachedUnits(session, task);
-  for (const std::string& unit : units) {
-    if (unit.empty() || std::find(reached.begin(), reached.end(), unit) != reached.end()) continue;
-    std::fprintf(stderr, "%s account %s refused the unit %s of the task %s\n", NowText().c_str(),
-                 OneLine(session.userId).c_str(), OneLine(unit).c_str(), OneLine(task).c_str());
-    throw Refusal("无权访问单位:" + unit);
+void ReportServer::JudgeAsked(const httplib::Request& req, const ReachNeed& need) {
+  if (!need.asked) return;
+  const std::vector<AskedUnits> asked = need.asked(req);
+  if (asked.empty()) return;
+  const std::optional<Session> session = FindSession(req);
+  if (!session) throw Refusal(kNoSession);
+  CheckAsked(*session, asked, need);
+}
+
+void ReportServer::CheckAsked(const Session& session, const std::vector<AskedUnits>& asked, const ReachNeed& need) {
+  // Each task's units read once, however many times the request names it.
+  std::map<std::string, std::set<std::string>> reachedIn;
+  const auto refuse = [&](const std::string& what, const std::string& task, const std::string& text) {
+    std::fprintf(stderr, "%s account %s refused %s of the task %s\n", NowText().c_str(),
+                 OneLine(session.userId).c_str(), OneLine(what).c_str(), OneLine(task).c_str());
+    throw Refusal(text);
+  };
+  for (const AskedUnits& one : asked) {
+    auto known = reachedIn.find(one.task);
+    if (known == reachedIn.end()) {
+      std::set<std::string> reached;
+      // Whether the task is published asked in one line; the rest is the account's lists.
+      if (!need.taskPublished || store_->HasTask(one.task))
+        for (std::string& unit : ReachedUnits(session, one.task)) reached.insert(std::move(unit));
+      known = reachedIn.emplace(one.task, std::move(reached)).first;
+    }
+    const std::set<std::string>& reached = known->second;
+    // A task kept from the account is answered as one there is not.
+    if (need.taskPublished && reached.empty()) refuse("the task", one.task, "找不到任务:" + one.task);
+    const bool unnamed =
+        std::any_of(one.units.begin(), one.units.end(), [](const std::string& unit) { return unit.empty(); });
+    if (need.unitNamed && (one.units.empty() || unnamed)) refuse("a request naming no unit", one.task, kNoUnitNamed);
+    bool named = false;
+    for (const std::string& unit : one.units) {
+      if (unit.empty()) continue;
+      named = true;
+      if (reached.count(unit) == 0) refuse("the unit " + unit, one.task, "无权访问单位:" + unit);
+    }
+    // Naming no unit asks for none of the task's data only where the account has a unit there.
+    if (!named && reached.empty()) refuse("the units", one.task, "无权访问任务:" + one.task);
   }
+}
+
+void ReportServer::CheckReach(const Session& session, const std::string& task, const std::vector<std::string>& units) {
+  CheckAsked(session, {{task, units}}, NoUnitData());
 }
 
 void ReportServer::CheckPackageReach(const Session& session, const std::string& task, std::string_view package) {
@@ -60,31 +97,6 @@ ReceivedPackage ReportServer::ReadUpload(const Session& session, const std::stri
     std::fprintf(stderr, "%s account %s: a package refused: %s\n", NowText().c_str(), OneLine(session.userId).c_str(),
                  refused.what());
     throw Refusal(refused.what());
-  }
-}
-
-void ReportServer::CheckCellRequestReach(const Session& session, const httplib::Request& req, const std::string& lines) {
-  const std::string defaultTask = Field(req, "defaulttaskid"), defaultUnit = Field(req, "defaultuserid");
-  CheckReach(session, defaultTask, {defaultUnit});
-  for (size_t pos = 0; pos < lines.size();) {
-    size_t eol = std::min(lines.find('\n', pos), lines.size());
-    // "key=value" pairs separated by ";": every task and unit a line names, else the defaults.
-    std::vector<std::string> tasks, units;
-    for (size_t at = pos; at < eol;) {
-      const size_t end = std::min(lines.find(';', at), eol);
-      std::string pair = lines.substr(at, end - at);
-      if (!pair.empty() && pair.back() == '\r') pair.pop_back();
-      const size_t eq = pair.find('=');
-      std::string key = pair.substr(0, eq);
-      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (eq != std::string::npos && key == "taskid") tasks.push_back(pair.substr(eq + 1));
-      if (eq != std::string::npos && key == "userid") units.push_back(pair.substr(eq + 1));
-      at = end + 1;
-    }
-    if (tasks.empty()) tasks.push_back(defaultTask);
-    if (units.empty()) units.push_back(defaultUnit);
-    for (const std::string& task : tasks) CheckReach(session, task, units);
-    pos = eol + 1;
   }
 }
 

@@ -14,18 +14,9 @@
 #include "request_fields.h"
 #include "request_log.h"
 #include "server/packages/data_package_format.h"
-#include "text_lines.h"
 
 namespace report_server {
 namespace {
-
-// The unit of a single download: "userid", else the id of "users" ("id,type").
-std::string AskedUnit(const httplib::Request& req) {
-  const std::string id = Field(req, "userid");
-  if (!id.empty()) return id;
-  const std::string users = Field(req, "users");
-  return users.substr(0, users.find(','));
-}
 
 // The second of a "yyyy-mm-dd hh:mm:ss" text of the server's time, where data "changed after"
 // it are asked for; any time at all for an empty or unreadable text. A field out of its range
@@ -66,17 +57,13 @@ void HoldRoomFor(uintmax_t packageBytes, unsigned copies) {
 // as the bound is passed. Units are read one at a time and the merged package lives only as long
 // as the download that asked for it: it is never written to disk.
 std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Request& req, const Session& session) {
-  std::vector<std::string> ids;
+  // The units are reached (the route's need); each is named once, and no more than are merged.
+  const std::vector<std::string> ids = BatchUnits(req);
   std::set<std::string> named;
-  const std::string units = Field(req, "params");
-  for (const std::string& line : Lines(units)) {
-    const std::string id = line.substr(0, line.find_first_of(",\t"));
-    if (id.empty()) continue;
-    if (!named.insert(id).second) throw Refusal("单位重复:" + id);
-    if (ids.size() == options_.maxBatchUnits) throw Refusal("单位过多!");
-    ids.push_back(id);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (!named.insert(ids[i]).second) throw Refusal("单位重复:" + ids[i]);
+    if (i == options_.maxBatchUnits) throw Refusal("单位过多!");
   }
-  CheckReach(session, Field(req, "taskid"), ids);
   std::vector<std::pair<std::string, std::string>> latest;  // path and identity
   uintmax_t bytes = 0;
   for (const std::string& id : ids) {
@@ -135,7 +122,7 @@ std::optional<ReportServer::AskedFile> ReportServer::GatheredPackage(const httpl
     return AskedFile{std::nullopt, std::move(*merged)};
   }
   const std::string unit = AskedUnit(req), task = Field(req, "taskid");
-  CheckReach(session, task, {unit});
+  // The unit is reached (the route's need); none named is the account's own.
   const std::vector<std::string> units = unit.empty() ? ReachedUnits(session, task) : std::vector<std::string>{unit};
   // A client that names the package it saw ("seenmd5") asks for the unit's data unless they are
   // still that package, whatever its open time says.

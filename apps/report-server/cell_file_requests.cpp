@@ -20,7 +20,6 @@ void ReportServer::ReadStreamData(const httplib::Request& req, httplib::Response
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, Field(req, "taskid"), {Field(req, "userid")});
   std::optional<std::string> path =
       store_->CellFilePath(Field(req, "taskid"), Field(req, "rpt"), Field(req, "fieldname"),
                            Field(req, "bbq"), Field(req, "userid"), Field(req, "btype"));
@@ -75,7 +74,6 @@ void ReportServer::UploadCellFile(const httplib::Request& req, httplib::Response
     Answer(res, Reply("FAIL", Failure(path, kNoSession)));
     return;
   }
-  CheckReach(*session, Field(req, "taskid"), {Field(req, "userid")});
   const std::string guid = Field(req, "pkgguid");
   std::optional<std::string> bytes = partUploads_.TakeJoined(session->userId, guid);
   if (!bytes) {

@@ -26,7 +26,6 @@ void ReportServer::LockInfo(const httplib::Request& req, httplib::Response& res)
     Answer(res, Reply("FAIL", "不能识别的命令:" + cmd));
     return;
   }
-  CheckReach(*session, Field(req, "taskid"), {Field(req, status ? "curbbhid" : "userid")});
   const std::string question = status ? Field(req, "bbq") + ";" + Field(req, "curbbhid") + ";" + Field(req, "curbbhtype")
                                       : Field(req, "bbq") + ";" + Field(req, "userid") + ";" + Field(req, "btype");
   const std::map<std::string, std::string> answers =
@@ -51,7 +50,6 @@ void ReportServer::LockData(const httplib::Request& req, httplib::Response& res)
   const std::string task = Field(req, "taskid"), bbq = Field(req, "bbq");
   const bool lock = Field(req, "lock") == "true";
   std::vector<std::string> units = SplitUnitList(Field(req, "bbhs"));
-  CheckReach(*session, task, units);
   const std::vector<std::string> reached = ReachedUnits(*session, task);
   if (lock && units.empty()) {
     if (reached.empty()) throw Refusal("没有可以锁定的单位!");

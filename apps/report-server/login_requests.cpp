@@ -75,11 +75,11 @@ void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res
     return;
   }
   const std::string taskId = Field(req, "taskid");
-  if (!taskId.empty() && !store_->HasTask(taskId)) {
-    Answer(res, Reply("FAIL", "找不到任务:" + taskId));
-    return;
-  }
-  std::string id = sessions_.Open(Session{account->id, taskId, Field(req, "group"), account->credential});
+  const Session session{account->id, taskId, Field(req, "group"), account->credential};
+  // A task is logged in to only by an account with a unit in it: to any other it is one there is
+  // not.
+  if (!taskId.empty()) CheckAsked(session, {{taskId, {}}}, PublishedTask());
+  std::string id = sessions_.Open(session);
   // Over HTTPS the cookie never goes out on a plain connection.
   const bool https = !options_.certFile.empty() && !options_.keyFile.empty();
   res.set_header("Set-Cookie", std::string(kCookie) + "=" + id + "; Path=/; HttpOnly" + (https ? "; Secure" : ""));

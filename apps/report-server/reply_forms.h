@@ -18,6 +18,8 @@ constexpr const char* kTaskUnreadable = "服务器无法读取任务,请稍后�
 constexpr const char* kNoSession = "未登录或登录已超时!";
 // A reply the server's bytes for replies could not take in time.
 constexpr const char* kNoRoomForReply = "服务器忙,请稍后再试!";
+// A request about one unit's record that names no unit.
+constexpr const char* kNoUnitNamed = "请求没有指明单位!";
 // An upload whose storing failed and could not be taken back: a start may serve it.
 constexpr const char* kUnsettledUpload = "服务器保存数据时出错，无法确定数据是否已经保存!";
 // The form of the job paths' message pairs when no test switch names one: one pair a line.

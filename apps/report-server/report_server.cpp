@@ -135,36 +135,40 @@ ReportServer::ReportServer(const Options& options)
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  Route("client/logintask.jsp", &ReportServer::LoginTask);
-  Route("client/getlogininfo.jsp", &ReportServer::GetLoginInfo);
-  Route("client/needrelogin.jsp", &ReportServer::NeedRelogin);
-  Route("client/loginout.jsp", &ReportServer::LoginOut);
-  Route("client/listtask.jsp", &ReportServer::ListTask);
-  Route("client/downloadtask.jsp", &ReportServer::DownloadTask);
-  Route("client/listcodes.do", &ReportServer::ListCodes);
-  Route("client/uploaddata.jsp", &ReportServer::UploadData);
-  Route("client/downloaddata.do", &ReportServer::DownloadJob);
-  Route("client/downloaddata.jsp", &ReportServer::DownloadSingle);
-  Route("client/listcellvalue.jsp", &ReportServer::ListCellValue);
-  Route("client/queryserverinfo.do", &ReportServer::QueryServerInfo);
-  Route("client/querylogininfs.do", &ReportServer::QueryLoginInfs);
-  Route("querysumchild.do", &ReportServer::QuerySumChild);
-  Route("client/queryxxb.do", &ReportServer::QueryXxb);
-  Route("client/listbbhofuser.jsp", &ReportServer::ListBbhOfUser);
-  Route("lockbbh.do", &ReportServer::LockInfo);
-  Route("client/qset.do", &ReportServer::Qset);
-  Route("client/qs.do", &ReportServer::Qs);
-  Route("client/listdata.do", &ReportServer::ListData);
-  Route("client/qsdata.do", &ReportServer::QsData);
-  Route("client/balance.do", &ReportServer::Balance);
-  Route("client/readstreamdata.do", &ReportServer::ReadStreamData);
-  Route("client/downloadfile.do", &ReportServer::DownloadFile);
-  Route("client/uploadfile.do", &ReportServer::UploadFile);
-  Route("client/uploaddata.do", &ReportServer::UploadJob);
-  Route("client/uploadstreamdata.do", &ReportServer::UploadCellFile);
-  Route("client/lockdata.jsp", &ReportServer::LockData);
+  // Each route declares what its requests ask of units' data and tasks, judged before its handler.
+  Route("client/logintask.jsp", &ReportServer::LoginTask, NoUnitData());  // judged once the account is known
+  Route("client/getlogininfo.jsp", &ReportServer::GetLoginInfo, NoUnitData());
+  Route("client/needrelogin.jsp", &ReportServer::NeedRelogin, NoUnitData());
+  Route("client/loginout.jsp", &ReportServer::LoginOut, NoUnitData());
+  Route("client/listtask.jsp", &ReportServer::ListTask, NoUnitData());  // lists only the tasks reached
+  Route("client/downloadtask.jsp", &ReportServer::DownloadTask, PublishedTask());
+  Route("client/listcodes.do", &ReportServer::ListCodes, NoUnitData());
+  // An upload's units are those its package carries, judged where the package is read.
+  Route("client/uploaddata.jsp", &ReportServer::UploadData, TaskUnits({}));
+  Route("client/downloaddata.do", &ReportServer::DownloadJob, TaskUnitsBy(DownloadJobUnits));
+  Route("client/downloaddata.jsp", &ReportServer::DownloadSingle, TaskUnitsBy(DownloadUnits));
+  Route("client/listcellvalue.jsp", &ReportServer::ListCellValue, ReachNeed{CellRequestUnits});
+  Route("client/queryserverinfo.do", &ReportServer::QueryServerInfo, TaskUnits({"userid", "bbhid", "bbh"}));
+  Route("client/querylogininfs.do", &ReportServer::QueryLoginInfs, NoUnitData());  // the account's own
+  Route("querysumchild.do", &ReportServer::QuerySumChild, TaskUnits({"userid"}));
+  Route("client/queryxxb.do", &ReportServer::QueryXxb, TaskUnits({"userid"}));
+  Route("client/listbbhofuser.jsp", &ReportServer::ListBbhOfUser, NoUnitData());  // the account's own list
+  Route("lockbbh.do", &ReportServer::LockInfo, TaskUnitsBy(LockInfoUnits));
+  Route("client/qset.do", &ReportServer::Qset, TaskUnits({"bbhid"}));
+  Route("client/qs.do", &ReportServer::Qs, TaskUnitsBy(QsUnits));
+  Route("client/listdata.do", &ReportServer::ListData, TaskUnits({"bbh"}));
+  Route("client/qsdata.do", &ReportServer::QsData, TaskUnits({"userid"}));
+  // A balance's package is judged where it is read.
+  Route("client/balance.do", &ReportServer::Balance, TaskUnits({"bbh"}));
+  Route("client/readstreamdata.do", &ReportServer::ReadStreamData, RecordOfUnit({"userid"}));
+  // Parts are their account's alone, judged when they are offered or taken.
+  Route("client/downloadfile.do", &ReportServer::DownloadFile, NoUnitData());
+  Route("client/uploadfile.do", &ReportServer::UploadFile, NoUnitData());
+  Route("client/uploaddata.do", &ReportServer::UploadJob, TaskUnitsBy(UploadJobUnits));
+  Route("client/uploadstreamdata.do", &ReportServer::UploadCellFile, RecordOfUnit({"userid"}));
+  Route("client/lockdata.jsp", &ReportServer::LockData, TaskUnitsBy(LockDataUnits));
   if (options.testSwitches) {
-    Route("_test/echo", &ReportServer::Echo);
+    Route("_test/echo", &ReportServer::Echo, NoUnitData());
     http_->Post("/_test/switch", [this](const httplib::Request& q, httplib::Response& r) {
       TakeFormBody(q);
       SetSwitch(q, r);
@@ -260,8 +264,9 @@ void ReportServer::AnswerFault(const httplib::Request& req, httplib::Response& r
   Answer(res, Reply("FAIL", Failure(req.path.empty() ? req.path : req.path.substr(1), "服务器处理请求时出错!")));
 }
 
-void ReportServer::Route(const std::string& path, Handler handler) {
-  auto wrapped = [this, path, handler](const httplib::Request& req, httplib::Response& res, UploadsGoing::Guard& going) {
+void ReportServer::Route(const std::string& path, Handler handler, ReachNeed need) {
+  auto wrapped = [this, path, handler, need = std::move(need)](const httplib::Request& req, httplib::Response& res,
+                                                               UploadsGoing::Guard& going) {
     // The upload counted as going since its head came is counted by going from here.
     ReleaseHeadHold();
     TakeFormBody(req);
@@ -301,6 +306,7 @@ void ReportServer::Route(const std::string& path, Handler handler) {
       return;
     }
     try {
+      JudgeAsked(req, need);
       (this->*handler)(req, res);
       going.End();
       // The request was acted on; its answer waits for the test to release it.

@@ -20,6 +20,7 @@
 #include "login_throttle.h"
 #include "part_uploads.h"
 #include "reply_pairs.h"
+#include "request_reach.h"
 #include "sessions.h"
 #include "shared_files.h"
 #include "store.h"
@@ -102,7 +103,9 @@ class ReportServer {
  private:
   using Handler = void (ReportServer::*)(const httplib::Request&, httplib::Response&);
 
-  void Route(const std::string& path, Handler handler);
+  // Serves the path with the handler, once the request's account is found to reach what the
+  // need says the request asks (JudgeAsked).
+  void Route(const std::string& path, Handler handler, ReachNeed need);
   // Refuses, before any of the body is read, a body over its limit or of no stated length (a
   // transfer coding, or no length where the library would read to the connection's end), and
   // any body to a path that needs a session the request lacks; a refusal ends the connection
@@ -152,18 +155,22 @@ class ReportServer {
   // The units the session's account reaches in a task: the ones its unit list of that task
   // names, and the units below its summary units there. None without a list.
   std::vector<std::string> ReachedUnits(const Session& session, const std::string& task);
-  // Every path that reads, writes, keeps or locks a unit's data asks this first, of the task
-  // whose data it touches: throws Refusal naming the first unit the session's account does not
-  // reach there. An empty id names no unit.
+  // The seam every route goes through before its handler: what the request asks (the need's
+  // tasks and units) judged for its session's account (CheckAsked). A request that asks nothing
+  // passes; one that asks without a session is refused as such.
+  void JudgeAsked(const httplib::Request& req, const ReachNeed& need);
+  // Throws Refusal unless the account reaches every task and unit asked: each named unit is one
+  // it reaches in the task, and a task asked with no unit named is one it has a unit in. A task
+  // the need wants published that is not, or that the account has no unit in, is refused as a
+  // task there is not.
+  void CheckAsked(const Session& session, const std::vector<AskedUnits>& asked, const ReachNeed& need);
+  // The same for units of a task a package (or a file) carries, where it is read.
   void CheckReach(const Session& session, const std::string& task, const std::vector<std::string>& units);
   // The same for every unit a package carries data for: its head's and its records'.
   void CheckPackageReach(const Session& session, const std::string& task, std::string_view package);
   // The package an upload brings, read once (ReadReceivedPackage) and its units reached by the
   // account in the task: throws Refusal for a package the server does not keep or reach.
   ReceivedPackage ReadUpload(const Session& session, const std::string& task, std::string_view sent);
-  // The same for the cell-value request lines: each line's units ("userid", else the request's
-  // "defaultuserid") in each of its tasks ("taskid", else "defaulttaskid").
-  void CheckCellRequestReach(const Session& session, const httplib::Request& req, const std::string& lines);
 
   void LoginTask(const httplib::Request&, httplib::Response&);
   void GetLoginInfo(const httplib::Request&, httplib::Response&);

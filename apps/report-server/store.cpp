@@ -24,6 +24,7 @@
 
 #include <sys/stat.h>
 
+#include "cell_file_names.h"
 #include "package_reports.h"
 #include "received_package.h"
 #include "random_ids.h"
@@ -793,16 +794,18 @@ std::optional<std::string> Store::TaskFile(const std::string& folder, const std:
 
 namespace {
 
-// Where the large file of a cell field of a unit's record lives; nothing for a name that is no
-// plain path component.
+// Where the large file of a cell field of a unit's record lives (under its former name when
+// former); nothing for a record of no unit, or a name that is no plain path component.
 std::optional<fs::path> CellFileLocation(const std::string& root, const std::string& taskId,
                                          const std::string& report, const std::string& field,
                                          const std::string& bbq, const std::string& unitId,
-                                         const std::string& unitType) {
-  const std::string record = bbq + "_" + unitId + "_" + unitType;
-  for (const std::string* name : {&taskId, &report, &field, &record})
+                                         const std::string& unitType, bool former = false) {
+  const std::optional<std::string> record =
+      former ? FormerCellRecordName(bbq, unitId, unitType) : CellRecordName(bbq, unitId, unitType);
+  if (unitId.empty() || !record) return std::nullopt;
+  for (const std::string* name : {&taskId, &report, &field, &*record})
     if (!IsSafeName(*name)) return std::nullopt;
-  return fs::path(root) / "cellfiles" / taskId / report / field / record;
+  return fs::path(root) / "cellfiles" / taskId / report / field / *record;
 }
 
 }  // namespace
@@ -811,18 +814,27 @@ std::optional<std::string> Store::CellFilePath(const std::string& taskId, const 
                                            const std::string& field, const std::string& bbq,
                                            const std::string& unitId,
                                            const std::string& unitType) {
-  std::optional<fs::path> p = CellFileLocation(root_, taskId, report, field, bbq, unitId, unitType);
-  if (!p || !fs::is_regular_file(*p)) return std::nullopt;
-  return p->string();
+  // A file kept before under a name that is its record's alone is still read.
+  for (const bool former : {false, true}) {
+    std::optional<fs::path> p = CellFileLocation(root_, taskId, report, field, bbq, unitId, unitType, former);
+    if (p && fs::is_regular_file(*p)) return p->string();
+  }
+  return std::nullopt;
 }
 
 bool Store::SaveCellFile(const std::string& taskId, const std::string& report,
                          const std::string& field, const std::string& bbq, const std::string& unitId,
                          const std::string& unitType, const std::string& bytes) {
   std::optional<fs::path> p = CellFileLocation(root_, taskId, report, field, bbq, unitId, unitType);
-  if (!p) return false;
+  // Folders are made only for a task there is.
+  if (!p || !HasTask(taskId)) return false;
   fs::create_directories(p->parent_path());
   WriteFileAtomic(*p, bytes);
+  // The record's file under its former name would be an older copy.
+  if (std::optional<fs::path> former = CellFileLocation(root_, taskId, report, field, bbq, unitId, unitType, true)) {
+    std::error_code ignored;
+    fs::remove(*former, ignored);
+  }
   return true;
 }
 

@@ -167,7 +167,8 @@ class Store {
                                       const std::string& field, const std::string& bbq,
                                       const std::string& unitId, const std::string& unitType);
   // Keeps the large file of a cell field of a unit's record (replacing an older one); false for
-  // names that are no plain path components. Throws std::runtime_error when it cannot write.
+  // names that are no plain path components, a record of no unit or a task there is not. Throws
+  // std::runtime_error when it cannot write.
   bool SaveCellFile(const std::string& taskId, const std::string& report, const std::string& field,
                     const std::string& bbq, const std::string& unitId, const std::string& unitType,
                     const std::string& bytes);

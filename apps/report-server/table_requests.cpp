@@ -20,7 +20,6 @@ void ReportServer::Qset(const httplib::Request& req, httplib::Response& res) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, Field(req, "taskid"), {Field(req, "bbhid")});
   const std::string cls = Field(req, "cls");
   const std::string source = QsetSourceName(cls, Field(req, "option"));
   std::optional<std::string> table =
@@ -52,7 +51,6 @@ void ReportServer::ListData(const httplib::Request& req, httplib::Response& res)
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, Field(req, "taskid"), {Field(req, "bbh")});
   std::optional<std::string> table = store_->Table("listdata", Field(req, "taskid"), Field(req, "rpt"));
   if (!table) {
     Answer(res, Reply("FAIL", "找不到报表:" + Field(req, "rpt")));
@@ -76,7 +74,6 @@ void ReportServer::QsData(const httplib::Request& req, httplib::Response& res) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, Field(req, "taskid"), {Field(req, "userid")});
   const std::string type = Field(req, "type");
   std::string params = Field(req, "params");
   if (params.size() >= 2 && params.front() == '"' && params.back() == '"')
@@ -103,10 +100,6 @@ void ReportServer::Qs(const httplib::Request& req, httplib::Response& res) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  // The unit of the request, and of each key.
-  std::vector<std::string> units = QsKeyUnits(Field(req, "params"));
-  units.push_back(Field(req, "bbhid"));
-  CheckReach(*session, Field(req, "taskid"), units);
   // The task's values: qset/<taskid>/$qs.txt.
   std::optional<std::string> table = store_->QueryTable(Field(req, "taskid"), "$qs");
   Answer(res, Reply("OK", {}, AnswerQsKeys(table ? *table : std::string(), Field(req, "params"))));

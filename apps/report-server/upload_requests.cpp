@@ -80,7 +80,6 @@ void ReportServer::HasBbhData(const httplib::Request& req, httplib::Response& re
     return;
   }
   const std::string unit = Field(req, "bbh");
-  CheckReach(*session, Field(req, "taskid"), {unit});
   // Asked about one package ("md5"): whether the store holds it, whatever came after it, once
   // the account's uploads going now were taken or refused; "unknown" when one still goes.
   if (const std::string md5 = Field(req, "md5"); !md5.empty()) {

@@ -5,7 +5,6 @@
 
 #include <map>
 
-#include "platform/zip/zip_archive.h"
 #include "reply_forms.h"
 #include "request_fields.h"
 #include "value_answers.h"
@@ -20,16 +19,12 @@ void ReportServer::ListCellValue(const httplib::Request& req, httplib::Response&
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  std::string lines;
-  try {
-    zipfile::ZipReader archive(zipfile::ZipReader::FromBytes{}, Field(req, "package"), "package");
-    if (archive.Count() != 1) throw zipfile::ZipError("one request file expected");
-    lines = archive.Read(0, 16 << 20);
-  } catch (const std::exception&) {
+  const std::optional<std::string> asked = CellRequestLines(req);
+  if (!asked) {
     Answer(res, Reply("FAIL", "请求包格式错误!"));
     return;
   }
-  CheckCellRequestReach(*session, req, lines);
+  const std::string& lines = *asked;
   const std::map<std::string, std::string> values = store_->CellValues(Field(req, "defaulttaskid"));
   std::string payload;
   size_t pos = 0;
@@ -54,7 +49,6 @@ void ReportServer::QueryServerInfo(const httplib::Request& req, httplib::Respons
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, Field(req, "taskid"), {Field(req, "userid"), Field(req, "bbhid"), Field(req, "bbh")});
   if (Field(req, "act") != "getservervalues") {
     Answer(res, Reply("FAIL", "不支持的请求!"));
     return;
@@ -88,7 +82,6 @@ void ReportServer::QuerySumChild(const httplib::Request& req, httplib::Response&
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, Field(req, "taskid"), {Field(req, "userid")});
   Answer(res, Reply("OK", {}, AnswerEachLine(store_->Answers("sumchild", Field(req, "taskid")),
                                              Field(req, "options"), false)));
 }
@@ -100,7 +93,6 @@ void ReportServer::QueryXxb(const httplib::Request& req, httplib::Response& res)
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, Field(req, "taskid"), {Field(req, "userid")});
   const std::string question = Field(req, "action") + ";" + Field(req, "bbq") + ";" +
                                Field(req, "userid") + ";" + Field(req, "btype");
   const std::map<std::string, std::string> answers = store_->Answers("xxb", Field(req, "taskid"));

@@ -16,6 +16,7 @@ namespace {
 
 TEST_F(ServerTest, AnAccountFileUnreadableForAMomentEndsNoSessionOfEitherAccount) {
   tw::testing::ReportServerProcess::AddUser(serverRoot(), "u2", "secret2", "Bob");
+  tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", "u2", {"U2"});
   LoginU1();
   TRpServer bob;
   bob.SetServerUrl(server->url());

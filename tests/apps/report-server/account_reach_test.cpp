@@ -158,7 +158,7 @@ TEST_F(AccountReachTest, NoUnitNamedMeansTheAccountsOwnUnits) {
   EXPECT_EQ(MessageOf(held), "无权访问单位:U2");
   // An account without units locks nothing.
   WriteLocal("server/units/t1/alice.txt", "");
-  EXPECT_EQ(MessageOf(lock(*alice, "", "true", "false")), "没有可以锁定的单位!");
+  EXPECT_EQ(MessageOf(lock(*alice, "", "true", "false")), "无权访问任务:t1");
   // A summary unit's account reaches the units below it, and a lock with children covers them.
   auto carol = LoginAs("carol"), carolToo = LoginAs("carol");
   Upload(*carol, "G101", "carol's data");

@@ -17,7 +17,10 @@ TEST_F(FairBoundsTest, AccountsHoldingEveryConnectionLeaveRoomForAFreshOne) {
   const std::string cert = root() + "/cert.pem", key = root() + "/key.pem";
   tw::server::testing::WriteSelfSignedCertificate(cert, key);
   const std::vector<std::string> holders{"u2", "u3", "u4"};
-  for (const std::string& id : holders) tw::testing::ReportServerProcess::AddUser(serverRoot(), id, "pw-" + id, id);
+  for (const std::string& id : holders) {
+    tw::testing::ReportServerProcess::AddUser(serverRoot(), id, "pw-" + id, id);
+    tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", id, {"U2"});
+  }
   for (const bool https : {false, true}) {
     SCOPED_TRACE(https ? "https" : "http");
     std::vector<std::string> arguments{"--test-switches", "--connections", std::to_string(kPerAccount * 3)};

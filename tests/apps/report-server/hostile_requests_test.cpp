@@ -100,7 +100,8 @@ TEST_F(HostileRequestsTest, GuidsHaveTheirFormAndAFolderIsNoJoinedFile) {
   std::filesystem::create_directories(serverRoot() + "/uploads/" + pkg + "/0");
   const std::string join = client->Post("client/uploadfile.do", {{"act", "query"}, {"guid", kGuid}});
   EXPECT_NE(PairsOf(join).find("status=EXCEPTION"), std::string::npos) << join;
-  const std::string stream = client->Post("client/uploadstreamdata.do", {{"pkgguid", kGuid}, {"taskid", "t1"}});
+  const std::string stream = client->Post("client/uploadstreamdata.do", {{"pkgguid", kGuid}, {"taskid", "t1"}, {"rpt", "R1"}, {"fieldname", "F1"},
+                                                                    {"bbq", "202601"}, {"userid", "U1"}, {"btype", "0"}});
   EXPECT_EQ(PairsOf(stream), "msg=找不到大字段数据包!") << stream;
   const std::string upload = client->Post("client/uploaddata.do", {{"act", "upload"}, {"pkgguid", kGuid}, {"taskid", "t1"}});
   EXPECT_EQ(PairsOf(upload), "msg=没有上报数据包!") << upload;
@@ -111,7 +112,7 @@ TEST_F(HostileRequestsTest, GuidsHaveTheirFormAndAFolderIsNoJoinedFile) {
 TEST_F(HostileRequestsTest, AFaultIsLoggedAndAnsweredWithoutItsText) {
   // A file where the balance runs' folder belongs: keeping a run fails.
   WriteLocal("server/balance", "no folder");
-  const std::string form = "act=getdata&ndtData=x";
+  const std::string form = "act=getdata&taskid=t1&ndtData=x";
   const std::string answer = RawExchange(
       server->port(), "POST /client/balance.do HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: " +
                           client->Cookies() + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +

@@ -260,6 +260,7 @@ class LoginThrottleTest : public ReportServerTest {
   void SetUp() override {
     ReportServerTest::SetUp();
     tw::testing::ReportServerProcess::AddUser(serverRoot(), "u2", "other", "Bob");
+    tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", "u2", {"U2"});
     Start();
   }
   std::string LoginAs(const std::string& id, const std::string& password, const std::string& from = {}) {

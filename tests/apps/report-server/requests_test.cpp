@@ -78,6 +78,7 @@ TEST_F(RequestsTest, SessionsAreBounded) {
 // never Alice's.
 TEST_F(RequestsTest, OneAccountsLoginsNeverPushOutAnothersSession) {
   tw::testing::ReportServerProcess::AddUser(serverRoot(), "u2", "other", "Bob");
+  tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", "u2", {"U2"});
   Start({{"--max-sessions", "8"}});
   auto alice = NewClient();
   ASSERT_EQ(ResultOf(Login(*alice)), "OK");
@@ -96,6 +97,7 @@ TEST_F(RequestsTest, OneAccountsLoginsNeverPushOutAnothersSession) {
 // account's oldest session, not another account's fresh one.
 TEST_F(RequestsTest, ALoginGivesUpItsOwnSessionAmongEqualAccounts) {
   tw::testing::ReportServerProcess::AddUser(serverRoot(), "u2", "other", "Bob");
+  tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", "u2", {"U2"});
   Start({{"--max-sessions", "2"}});
   auto alice = NewClient(), bobFirst = NewClient(), bobSecond = NewClient();
   ASSERT_EQ(ResultOf(Login(*alice)), "OK");

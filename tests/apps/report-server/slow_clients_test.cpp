@@ -488,6 +488,7 @@ TEST_P(AccountLoadsTest, AccountsHoldingEveryByteLeaveRoomForAnotherAccountsUplo
   int at = 0;
   for (const std::string id : {"u3", "u4", "u5"}) {
     tw::testing::ReportServerProcess::AddUser(serverRoot(), id, "pw-" + id, id);
+    tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", id, {"U2"});
     auto owner = Client("127.0.0.100");
     ASSERT_EQ(ResultOf(owner->Post("client/logintask.jsp", {{"id", id}, {"pw", "pw-" + id}, {"taskid", "t1"}})), "OK");
     const std::string upload = "POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + owner->Cookies() +
@@ -518,6 +519,7 @@ TEST_P(AccountLoadsTest, ADownloadGoingOutOutlastsOtherAccountsUploadsAndStrange
   int at = 0;
   for (const std::string id : {"u3", "u4", "u5"}) {
     tw::testing::ReportServerProcess::AddUser(serverRoot(), id, "pw-" + id, id);
+    tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", id, {"U2"});
     auto other = Client("127.0.0.100");
     ASSERT_EQ(ResultOf(other->Post("client/logintask.jsp", {{"id", id}, {"pw", "pw-" + id}, {"taskid", "t1"}})), "OK");
     const std::string upload = "POST /client/uploaddata.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
@@ -565,6 +567,7 @@ TEST_P(SharesOfBytesTest, AccountsPastTheBoundTogetherNeverShutOutOneWithinHerSh
   int at = 0;
   for (const std::string id : {"u3", "u4", "u5", "u6"}) {
     tw::testing::ReportServerProcess::AddUser(serverRoot(), id, "pw-" + id, id);
+    tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", id, {"U2"});
     auto other = Client("127.0.0.100");
     ASSERT_EQ(ResultOf(other->Post("client/logintask.jsp", {{"id", id}, {"pw", "pw-" + id}, {"taskid", "t1"}})), "OK");
     Load(5, [&](int) { return "127.0.5." + std::to_string(++at); },

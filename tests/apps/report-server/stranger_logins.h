@@ -17,6 +17,7 @@ class StrangerLoginsTest : public ReportServerTest, public ::testing::WithParamI
   void SetUp() override {
     ReportServerTest::SetUp();
     tw::testing::ReportServerProcess::AddUser(serverRoot(), "u2", "other", "Bob");
+    tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", "u2", {"U2"});
     if (GetParam()) {
       cert_ = root() + "/cert.pem";
       key_ = root() + "/key.pem";

@@ -39,7 +39,13 @@ class UnitListDownloadTest : public ReportServerTest {
 TEST_F(UnitListDownloadTest, RepeatsTooManyUnitsAndTooLargeAPackageAreRefusedUnread) {
   std::string repeated, many;
   for (int i = 0; i < 2000; ++i) repeated += "U1,0\r\n";
-  for (int i = 0; i <= 1000; ++i) many += "N" + std::to_string(i) + ",0\r\n";
+  std::vector<std::string> units{"U1", "U2", "U3"};
+  for (int i = 0; i <= 1000; ++i) {
+    many += "N" + std::to_string(i) + ",0\r\n";
+    units.push_back("N" + std::to_string(i));
+  }
+  // Units the account reaches, one more than are merged.
+  tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", "u1", units);
   struct Case {
     const char* name;
     std::string units, result, message;
