@@ -382,8 +382,10 @@ std::string ClientHello(SSL_CTX* context) {
 
 class AccountLoadsTest : public SlowClientsTest {
  protected:
+  // What the bounds of bytes close, never what stalls: a connection is read or sent no faster
+  // than the test gets to it, which on a busy machine can be longer than a stall may last.
   const std::vector<std::string>& Bounds() const override {
-    static const std::vector<std::string> bounds{"--held-bytes", std::to_string(kHeldBytes)};
+    static const std::vector<std::string> bounds{"--held-bytes", std::to_string(kHeldBytes), "--stall-timeout", "600000"};
     return bounds;
   }
   // Connections from the addresses, each sent the bytes (over TLS past the handshake; with none,
