@@ -24,7 +24,10 @@ std::optional<std::string> FormerCellRecordName(const std::string& period, const
   for (const std::string* part : {&period, &unit, &type})
     if (part->find('_') != std::string::npos) return std::nullopt;
   std::string former = period + "_" + unit + "_" + type;
-  if (former == CellRecordName(period, unit, type)) return std::nullopt;
+  // A "%25" or "%5F" in it could be another record's name as written now.
+  if (former == CellRecordName(period, unit, type) || former.find("%25") != std::string::npos ||
+      former.find("%5F") != std::string::npos)
+    return std::nullopt;
   return former;
 }
 

@@ -9,8 +9,8 @@ namespace report_server {
 
 std::string CellRecordName(const std::string& period, const std::string& unit, const std::string& type);
 // The name the record's file was kept under before, the parts joined as they are, where it is
-// the record's alone: none when a part holds a "_" (the name could be another record's) or the
-// name is the one above.
+// the record's alone: none when a part holds a "_" or the name holds a "%25" or "%5F" (the name
+// could be another record's, then or now), or it is the name above.
 std::optional<std::string> FormerCellRecordName(const std::string& period, const std::string& unit,
                                                 const std::string& type);
 

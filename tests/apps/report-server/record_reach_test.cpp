@@ -108,6 +108,11 @@ TEST_P(RecordReachTest, ACellFileIsItsOwnRecordsHoweverItsNamePartsJoin) {
   EXPECT_EQ(ResultOf(File(*bob, "t1", "U2", "A_0", "bob's large field")), "OK");
   EXPECT_EQ(Read(*alice, "t1", "U2_A", "0"), "alice's large field");
   EXPECT_EQ(Read(*bob, "t1", "U2", "A_0"), "bob's large field");
+  // Type "A%5F0" is no other name of type "A_0"; a file kept before under a name that is its
+  // record's alone is still read.
+  EXPECT_EQ(Read(*bob, "t1", "U2", "A%5F0"), "没有找到大字段数据!");
+  WriteLocal("server/cellfiles/t1/R1/F1/202601_U2_A%B", "kept before under its own name");
+  EXPECT_EQ(Read(*bob, "t1", "U2", "A%B"), "kept before under its own name");
   // Each is refused the other's record.
   EXPECT_EQ(Read(*bob, "t1", "U2_A", "0"), "无权访问单位:U2_A");
   EXPECT_EQ(PairValue(MessageOf(File(*bob, "t1", "U2_A", "0", "bob over alice")), "msg"), "无权访问单位:U2_A");
