@@ -160,12 +160,12 @@ ReportServer::ReportServer(const Options& options)
   Route("client/qsdata.do", &ReportServer::QsData, TaskUnits({"userid"}));
   // A balance's package is judged where it is read.
   Route("client/balance.do", &ReportServer::Balance, TaskUnits({"bbh"}));
-  Route("client/readstreamdata.do", &ReportServer::ReadStreamData, RecordOfUnit({"userid"}));
+  Route("client/readstreamdata.do", &ReportServer::ReadStreamData, UnitRecord({"userid"}));
   // Parts are their account's alone, judged when they are offered or taken.
   Route("client/downloadfile.do", &ReportServer::DownloadFile, NoUnitData());
   Route("client/uploadfile.do", &ReportServer::UploadFile, NoUnitData());
   Route("client/uploaddata.do", &ReportServer::UploadJob, TaskUnitsBy(UploadJobUnits));
-  Route("client/uploadstreamdata.do", &ReportServer::UploadCellFile, RecordOfUnit({"userid"}));
+  Route("client/uploadstreamdata.do", &ReportServer::UploadCellFile, FiledUnitRecord({"userid"}));
   Route("client/lockdata.jsp", &ReportServer::LockData, TaskUnitsBy(LockDataUnits));
   if (options.testSwitches) {
     Route("_test/echo", &ReportServer::Echo, NoUnitData());

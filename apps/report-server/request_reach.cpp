@@ -23,10 +23,15 @@ ReachNeed TaskUnits(std::vector<std::string> unitFields) {
   });
 }
 
-ReachNeed RecordOfUnit(std::vector<std::string> unitFields) {
+ReachNeed UnitRecord(std::vector<std::string> unitFields) {
   ReachNeed need = TaskUnits(std::move(unitFields));
-  need.taskPublished = true;
   need.unitNamed = true;
+  return need;
+}
+
+ReachNeed FiledUnitRecord(std::vector<std::string> unitFields) {
+  ReachNeed need = UnitRecord(std::move(unitFields));
+  need.taskPublished = true;
   return need;
 }
 

@@ -35,8 +35,10 @@ struct ReachNeed {
 ReachNeed NoUnitData();
 // The task "taskid" and the units of the fields named.
 ReachNeed TaskUnits(std::vector<std::string> unitFields);
-// The same, each task published and a unit named.
-ReachNeed RecordOfUnit(std::vector<std::string> unitFields);
+// The same, a unit named: one unit's record.
+ReachNeed UnitRecord(std::vector<std::string> unitFields);
+// The same, in a task published: a record filed makes no folder of a task there is not.
+ReachNeed FiledUnitRecord(std::vector<std::string> unitFields);
 // The task "taskid" and the units the function reads from the request; none when it reads that
 // the request asks nothing.
 ReachNeed TaskUnitsBy(std::function<std::optional<std::vector<std::string>>(const httplib::Request&)> units);

@@ -119,23 +119,23 @@ TEST_P(RecordReachTest, ACellFileIsItsOwnRecordsHoweverItsNamePartsJoin) {
   EXPECT_EQ(Read(*alice, "t1", "U2_A", "0"), "alice's large field");
 }
 
-// A cell file names a unit the account reaches in a task there is: filing names no unit, a task
-// where the account has none, or a task there is not, is refused, makes no folder, and nobody
-// reads it back.
+// A cell file names a unit the account reaches, and is filed in a task there is: filing that names
+// no unit, a task where the account has none, or a task there is not, is refused (a task kept from
+// bob as one there is not), makes no folder, and nobody reads it back.
 TEST_P(RecordReachTest, ACellFileNamesAUnitTheAccountReachesInATaskThereIs) {
   struct Case {
     const char* name;
-    std::string task, unit, refusal;
+    std::string task, unit, filing, reading;
   } cases[] = {
-      {"no unit", "t1", "", "请求没有指明单位!"},
-      {"a task where bob has no unit", "t2", "U2", "找不到任务:t2"},
-      {"alice's unit of a task where bob has none", "t2", "U7", "找不到任务:t2"},
-      {"a task there is not", "t9", "U2", "找不到任务:t9"},
+      {"no unit", "t1", "", "请求没有指明单位!", "请求没有指明单位!"},
+      {"a task where bob has no unit", "t2", "U2", "找不到任务:t2", "无权访问单位:U2"},
+      {"alice's unit of a task where bob has none", "t2", "U7", "找不到任务:t2", "无权访问单位:U7"},
+      {"a task there is not", "t9", "U2", "找不到任务:t9", "无权访问单位:U2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(PairValue(MessageOf(File(*bob, c.task, c.unit, "0", "bob's stray field")), "msg"), c.refusal);
-    EXPECT_EQ(Read(*bob, c.task, c.unit, "0"), c.refusal);
+    EXPECT_EQ(PairValue(MessageOf(File(*bob, c.task, c.unit, "0", "bob's stray field")), "msg"), c.filing);
+    EXPECT_EQ(Read(*bob, c.task, c.unit, "0"), c.reading);
   }
   EXPECT_FALSE(std::filesystem::exists(serverRoot() + "/cellfiles/t9"));
   EXPECT_FALSE(std::filesystem::exists(serverRoot() + "/cellfiles/t2"));
@@ -144,7 +144,7 @@ TEST_P(RecordReachTest, ACellFileNamesAUnitTheAccountReachesInATaskThereIs) {
   // Alice files hers in t2, where she has her unit.
   EXPECT_EQ(ResultOf(File(*alice, "t2", "U7", "0", "alice's yearly field")), "OK");
   EXPECT_EQ(Read(*alice, "t2", "U7", "0"), "alice's yearly field");
-  EXPECT_EQ(Read(*bob, "t2", "U7", "0"), "找不到任务:t2");
+  EXPECT_EQ(Read(*bob, "t2", "U7", "0"), "无权访问单位:U7");
 }
 
 // A task where bob has no unit is, to him, a task there is not: its log-in and its package are

@@ -50,6 +50,9 @@ class CellFileDownloadTest : public ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
+    // The server files cell files only into a task it publishes.
+    WriteLocal(std::string("server/tasks/") + kTaskId + "/task.txt",
+               "caption=Sample\r\nguid={5D1F0B7A-0000-4000-8000-000000000029}\r\nmajorVersion=2\r\n");
     ASSERT_TRUE(core::ShellCopyOrMove(kFixture, "C:\\tasks\\t29", false));
     task.LoadFromFolder("C:\\tasks\\t29", nullptr, true, true);
     task.AddBbhFields(kBbq, "U1", "0", "一号单位", "");
