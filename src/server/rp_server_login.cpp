@@ -68,14 +68,15 @@ void TRpServer::Login(std::string_view id, std::string_view userId, std::string_
   r.AddField("id", userId);
   if (!userType.empty()) r.AddField("tp", userType);
   r.AddField("pw", password);
-  // Her device as this server knows it from her logins before.
-  const std::string account(userId), token = KeptDeviceToken(ServerKey(), account);
+  // Her device as this server knows it from her logins before: kept by the address the program
+  // speaks to, the one key a start knows before the server has said who it is.
+  const std::string account(userId), token = KeptDeviceToken(AddressKey(), account);
   if (!token.empty()) r.AddField(kDeviceTokenField, token);
   // The password goes in the body, never in a URL.
   r.SetMethod("POST");
   Send("client/logintask.jsp");
   if (std::string given; core::loadValue(result_->Option(), kDeviceTokenField, &given))
-    KeepDeviceToken(ServerKey(), account, given);
+    KeepDeviceToken(AddressKey(), account, given);
   // The login information is asked with what was stored before; the new task (or group) is
   // stored after it, so that it wins over what the information says.
   GetLoginInfo("", "", "", "", false);
@@ -174,7 +175,7 @@ bool TRpServer::ListTask(std::string_view userId, std::string_view password,
   // User id and password go in the body, not in the URL's query.
   r.AddField("id", userId);
   r.AddField("pw", password);
-  if (const std::string token = KeptDeviceToken(ServerKey(), std::string(userId)); !token.empty())
+  if (const std::string token = KeptDeviceToken(AddressKey(), std::string(userId)); !token.empty())
     r.AddField(kDeviceTokenField, token);
   r.AddField("guid", guid);
   r.AddField("majorVersion", majorVersion);

@@ -81,7 +81,7 @@ TEST_P(DeviceTokenLoginTest, HerProgramIsHeardAtOnceWhateverStrangersSend) {
   ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(ReadAll(file).find("secret"), std::string::npos);
-  EXPECT_FALSE(KeptDeviceToken(client->ServerKey(), "u1").empty());
+  EXPECT_FALSE(KeptDeviceToken(client->AddressKey(), "u1").empty());
   client->LoginOut();
   Strangers("u1");
   // One at her address fails until he is held back there.
@@ -103,7 +103,7 @@ TEST_P(DeviceTokenLoginTest, HerProgramIsHeardAtOnceWhateverStrangersSend) {
 // it, no token is sent to it, and the one another server gave stays.
 TEST_P(DeviceTokenLoginTest, AServerThatGivesNoTokenIsLoggedInToAsBefore) {
   LoginU1();
-  const std::string given = KeptDeviceToken(client->ServerKey(), "u1");
+  const std::string given = KeptDeviceToken(client->AddressKey(), "u1");
   ASSERT_FALSE(given.empty());
   tw::testing::ScriptedHttpServer older([](const tw::testing::ScriptedHttpServer::Request& r) {
     if (r.path == "/client/getlogininfo.jsp")
@@ -114,8 +114,8 @@ TEST_P(DeviceTokenLoginTest, AServerThatGivesNoTokenIsLoggedInToAsBefore) {
   program.SetServerUrl(older.url());
   for (int i = 0; i < 2; ++i) EXPECT_EQ(LoginOf(program, "u1", "secret"), "") << i;
   for (const auto& request : older.Requests()) EXPECT_FALSE(request.Has(kDeviceTokenField)) << request.path;
-  EXPECT_EQ(KeptDeviceToken(program.ServerKey(), "u1"), "");
-  EXPECT_EQ(KeptDeviceToken(client->ServerKey(), "u1"), given);
+  EXPECT_EQ(KeptDeviceToken(program.AddressKey(), "u1"), "");
+  EXPECT_EQ(KeptDeviceToken(client->AddressKey(), "u1"), given);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plain, DeviceTokenLoginTest, ::testing::Values(false));

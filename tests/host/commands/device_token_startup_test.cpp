@@ -32,7 +32,7 @@ TEST_F(ServerStartUpTest, HerProgramStartedAgainLogsInAtOnceWhateverStrangersSen
   control->doCommand2("SetServerUrl serverurl=" + server->url());
   control->doCommand2(login);
   ASSERT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes[0]);
-  const std::string token = server::KeptDeviceToken(c->Server().ServerKey(), "u1");
+  const std::string token = server::KeptDeviceToken(c->Server().AddressKey(), "u1");
   ASSERT_FALSE(token.empty());
   control.reset();
   // Strangers spend her bound from 25 addresses; one at her address fails until held back there.
