@@ -53,9 +53,10 @@ std::string PartOf(const std::string& guid, const std::string& bytes) {
 }
 
 // The reply with what differs by nature between the answers of two twins of a request: the ids a
-// job or run is given, the times of the answer, each twin's own unit.
+// job or run is given, the device token every log-in gives, the times of the answer, each twin's
+// own unit.
 std::string Normal(const std::string& reply) {
-  static const std::regex kIds("(progressguid|processguid|guid|pkgguid|submittime)=[^;\r\n]*");
+  static const std::regex kIds("(progressguid|processguid|guid|pkgguid|submittime|devicetoken)=[^;\r\n]*");
   static const std::regex kGuids("\\{[0-9A-Fa-f-]{36}\\}");
   static const std::regex kUnits("U[1-9][0-9]");
   return std::regex_replace(std::regex_replace(std::regex_replace(reply, kIds, "$1=*"), kGuids, "{*}"), kUnits, "U*");
