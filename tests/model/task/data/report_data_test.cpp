@@ -281,8 +281,11 @@ TEST(ReportDataFactoryTest, DefaultFactoryCopiesRowsIntoTheReports) {
   EXPECT_EQ(task.Plan().PlanarData(), dynamic_cast<IRpData2*>(factory.FindData("PLAN")));
   EXPECT_EQ(task.Copied, (std::vector<std::string>{"BASIC:20240101:U1", "XXB:20240101:U1"}));
 
+  // No unit: each fixed report takes the no unit's (empty) row, never keeps the unit bound before.
   task.Copied.clear();
-  factory.BindUnit("20240101", TBbh{}, false);  // no unit: nothing at all
+  factory.BindUnit("20240101", TBbh{}, false);
+  EXPECT_EQ(task.Copied, (std::vector<std::string>{"BASIC:20240101:", "XXB:20240101:"}));
+  task.Copied.clear();
   factory.BindUnit("20240101", task.Bbh, true);  // data only: rows of planar reports alone
   EXPECT_TRUE(task.Copied.empty());
 }
