@@ -315,7 +315,6 @@ void ReportServer::Route(const std::string& path, Handler handler, ReachNeed nee
         s.holdAfter = switches_.For(path).holdAfter;
       }
       ApplyAfter(s, res);
-      if (s.drop > 0 && switches_.TakeDrop(path, Field(req, "act"))) DropReply();
     } catch (const Refusal& refused) {
       Answer(res, Reply("FAIL", Failure(path, refused.what())));
     } catch (const UnreadableTask& e) {
@@ -324,6 +323,8 @@ void ReportServer::Route(const std::string& path, Handler handler, ReachNeed nee
     } catch (const std::exception& e) {
       AnswerFault(req, res, e.what());
     }
+    // A lost reply is lost whatever it said, a refusal too: its client sends the request again.
+    if (s.drop > 0 && switches_.TakeDrop(path, Field(req, "act"))) DropReply();
   };
   http_->Get("/" + path, [this, path, wrapped](const httplib::Request& req, httplib::Response& res) {
     UploadsGoing::Guard going(uploadsGoing_, UploadAccount(path, req));

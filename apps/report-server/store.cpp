@@ -677,7 +677,15 @@ std::shared_ptr<const std::vector<TaskEntry>> Store::Tasks() {
   std::string path;
   for (auto& [id, task] : tasks_) {
     path.assign(id).append("/task.txt");
-    std::optional<FileStamp> stamp = at < 0 ? std::nullopt : stampOf(at, path.c_str());
+    std::optional<FileStamp> stamp;
+    try {
+      stamp = at < 0 ? std::nullopt : stampOf(at, path.c_str());
+    } catch (const UnreadableTask& e) {
+      // One task that cannot be looked at is that task's: the others are listed as they are.
+      if (task.unreadable != e.what()) task.unreadable = e.what(), changed = true;
+      continue;
+    }
+    if (!task.unreadable.empty()) task.unreadable.clear(), changed = true;
     if (stamp && stamp->size < 0) stamp.reset();  // no file
     if (stamp == task.stamp && (!stamp || stamp->settled)) continue;
     task.fields = stamp ? ParseLines(ReadFile(folder / path)) : std::map<std::string, std::string>();
@@ -688,7 +696,7 @@ std::shared_ptr<const std::vector<TaskEntry>> Store::Tasks() {
     auto list = std::make_shared<std::vector<TaskEntry>>();
     list->reserve(tasks_.size());
     for (const auto& [id, task] : tasks_)
-      if (task.stamp) list->push_back({id, task.fields});
+      if (task.stamp || !task.unreadable.empty()) list->push_back({id, task.fields, task.unreadable});
     tasksList_ = std::move(list);
   }
   return tasksList_;

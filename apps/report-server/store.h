@@ -105,7 +105,9 @@ struct Carrier {
 
 struct TaskEntry {
   std::string id;
-  std::map<std::string, std::string> fields;  // the key=value lines of task.txt
+  std::map<std::string, std::string> fields;  // the key=value lines of task.txt (as last read)
+  // Why its file cannot be looked at now; empty when it can. Said only to whoever reaches it.
+  std::string unreadable;
 };
 
 class Store {
@@ -128,7 +130,8 @@ class Store {
   std::string Credential(const std::string& id);
   // The published tasks, by id. A task published while the server runs is offered at once: the
   // folder's listing is read again when the folder changed, a task's file when it changed.
-  // Throws UnreadableTask when the folder or a task's file cannot be looked at.
+  // Throws UnreadableTask when the folder cannot be looked at; a task whose file cannot be is
+  // listed with why (TaskEntry::unreadable) and what was read of it last.
   std::shared_ptr<const std::vector<TaskEntry>> Tasks();
   // The publication of the task listed now: the MD5 (hex) of its package as it lies on the
   // disk at the call; "" for a task not listed or without a package. Worked out again only when
@@ -326,6 +329,7 @@ class Store {
   struct KnownTask {
     std::optional<FileStamp> stamp;
     std::map<std::string, std::string> fields;
+    std::string unreadable;
   };
   std::mutex tasksMutex_;
   std::optional<FileStamp> tasksFolder_;

@@ -56,10 +56,14 @@ void ReportServer::ListTask(const httplib::Request& req, httplib::Response& res)
       auto it = task.fields.find(key);
       return it == task.fields.end() ? std::string() : it->second;
     };
-    if (!guid.empty() && value("guid") != guid) continue;
-    if (!major.empty() && value("majorVersion") != major) continue;
+    // A task whose file cannot be looked at is judged by what was read of it last, if anything.
+    const bool known = task.unreadable.empty() || !task.fields.empty();
+    if (known && !guid.empty() && value("guid") != guid) continue;
+    if (known && !major.empty() && value("majorVersion") != major) continue;
     // A task the account has no unit in is none of its business: not even its caption.
     if (ReachedUnits(*asker, task.id).empty()) continue;
+    // Hers and unreadable: the list cannot be told whole (never as the task withdrawn).
+    if (!task.unreadable.empty()) throw UnreadableTask(task.unreadable);
     payload.append("<task>\r\nid=").append(task.id).append("\r\n");
     for (const auto& [key, v] : task.fields)
       if (key != "id") payload.append(key).append("=").append(v).append("\r\n");

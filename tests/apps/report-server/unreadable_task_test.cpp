@@ -99,6 +99,27 @@ TEST_P(UnreadableTaskTest, IsSaidAsSuchNeverAsAnotherPublicationOrNoTask) {
   EXPECT_EQ(FilesIn("received").size(), 2u);
 }
 
+// Another task whose files cannot be looked at is none of the list's business for an account
+// that has no unit in it, least of all a list asking for her own task alone (as her program asks
+// before each submission): she is given her task, never told to try again for a task she does not
+// reach.
+TEST_P(UnreadableTaskTest, AnotherTaskUnreadableLeavesHerOwnTaskListed) {
+  WriteLocal("server/tasks/t2/task.txt", "caption=Yearly\r\nguid=G-2\r\nmajorVersion=1\r\n");
+  WriteLocal("server/tasks/t2/package", "the other task's package");
+  tw::testing::ReportServerProcess::AddUser(serverRoot(), "u2", "secret2", "Bob");
+  tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t2", "u2", {"B1"});
+  auto bob = Client();
+  const std::string login = bob->Post("client/logintask.jsp", {{"id", "u2"}, {"pw", "secret2"}, {"taskid", "t2"}});
+  ASSERT_EQ(ResultOf(login), "OK") << login;
+  LooksFail(true);
+  const std::string own = bob->Post("client/listtask.jsp", {{"guid", "G-2"}, {"majorVersion", "1"}});
+  EXPECT_NE(own.find("id=t2\r\n"), std::string::npos) << own;
+  const std::string all = bob->Post("client/listtask.jsp", {});
+  EXPECT_NE(all.find("id=t2\r\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("t1"), std::string::npos) << all;
+  LooksFail(false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Plain, UnreadableTaskTest, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(Tls, UnreadableTaskTest, ::testing::Values(true));
 
