@@ -18,7 +18,6 @@
 #include "core/logger.h"
 #include "core/md5.h"
 #include "core/plugin_folder.h"
-#include "core/progress.h"
 #include "host/commander/plugin_commander.h"
 #include "host/standing/seen_packages.h"
 #include "host/standing/seen_server_data.h"
@@ -109,19 +108,17 @@ bool IsAtPath(int fd, const std::string& path) {
 std::atomic<TLockWaitView> lockWaitView{nullptr};
 std::thread::id lockWaitThread;
 
-// Shown from the first wait on until the lock is had, given up or the wait stopped.
+// Shown from the first wait on until the lock is had or given up.
 class TToldWait {
  public:
-  // Whether to wait on: false once she stopped the wait.
-  bool Waiting() {
+  void Waiting() {
     const TLockWaitView view = lockWaitView.load();
-    if (!view || std::this_thread::get_id() != lockWaitThread) return true;
-    if (!shown_) view(TLockWait::kBegins);
+    if (shown_ || !view || std::this_thread::get_id() != lockWaitThread) return;
     shown_ = true;
-    return view(TLockWait::kGoesOn);
+    view(true, "请稍等...", "正在等待其他程序释放本地记录...");
   }
   ~TToldWait() {
-    if (shown_) lockWaitView.load()(TLockWait::kEnds);
+    if (shown_) lockWaitView.load()(false, "", "");
   }
 
  private:
@@ -239,10 +236,7 @@ TSeenLock::TSeenLock() {
           state.error = EWOULDBLOCK;
           break;
         }
-        if (!told.Waiting()) {
-          state.error = ECANCELED;
-          break;
-        }
+        told.Waiting();
         ::usleep(5000);
       }
       // A file removed (a clean-up) or replaced while this program waited is locked by nobody
@@ -592,8 +586,6 @@ TStandingUnit UnitOf(TRpPlugInCommander& c, const std::string& bbq, const std::s
 
 bool FlushStanding(TRpPlugInCommander& c) {
   if (c.Standing.Flush()) return true;
-  // She stopped the wait for another program's hold of the record: what needed it does not go.
-  if (errno == ECANCELED) throw core::ECancelException();
   const std::string reason = text::DiskFailureReason(errno);
   c.StandingNotSaved = std::string(c.Standing.ClaimWritten() ? kStandingNotSaved : kClaimNotSaved) + ":" + reason;
   core::GetLogger()->WriteEntry(c.StandingNotSaved);
