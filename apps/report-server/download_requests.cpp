@@ -4,10 +4,12 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "random_ids.h"
 #include "reply_forms.h"
+#include "request_log.h"
 #include "request_fields.h"
 
 namespace report_server {
@@ -100,6 +102,8 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
     } else if (job->answer) {
       Answer(res, *job->answer);  // asked again: its end was answered already
     } else if (Field(req, "cancel") == "true") {
+      std::fprintf(stderr, "%s account %s stopped the packing job %s\n", NowText().c_str(),
+                   OneLine(session->userId).c_str(), OneLine(id).c_str());
       end(Reply("OK", JobPairs({{"status", "CANCEL"}})));
     } else if (!s.submitEnd.empty()) {
       Answer(res, Reply("OK", JobPairs({{"status", s.submitEnd}, {"msg", "打包被终止"}})));

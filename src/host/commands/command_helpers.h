@@ -10,14 +10,18 @@
 namespace tw::host {
 
 // The commander's progress shown for a scope, with the server's cancel request as its cancel
-// handler; hidden again (handler removed) when the scope ends or Hide is called.
+// handler; hidden again (handler removed) when the scope ends or Hide is called. A stoppable one
+// shows its 取消 (Escape and Alt+C press it too): the request waiting is dropped, and a server
+// job polled meanwhile is asked to stop by the next poll.
 class TCommandProgress {
  public:
-  explicit TCommandProgress(TRpPlugInCommander& c, const std::string& caption = {}) : progress_(c.Progress()) {
+  explicit TCommandProgress(TRpPlugInCommander& c, const std::string& caption = {}, bool stoppable = false)
+      : progress_(c.Progress()) {
     if (!progress_) return;
-    if (!caption.empty()) progress_->SetCaption(caption);
-    progress_->SetCancelHandler(false, [&c] { c.Server().Cancel(); });
+    // After the show: the window is made by its first show, its 取消 hidden.
     progress_->Show();
+    if (!caption.empty()) progress_->SetCaption(caption);
+    progress_->SetCancelHandler(stoppable, [&c] { c.Server().Cancel(); });
   }
   ~TCommandProgress() { Hide(); }
   TCommandProgress(const TCommandProgress&) = delete;

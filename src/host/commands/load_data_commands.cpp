@@ -323,8 +323,8 @@ void cmdLoadData(C& c, const std::string& p) {
   const bool askedIsOpen = !task.IsBbhEmpty() && bbq == task.CurrentBbq && id == task.CurrentBbh.id &&
                            type == task.CurrentBbh.type_ && task.FindBbh(bbq, id, type);
   const model::TBbh asked = AskedUnit(ws, task, p, id, type);
-  TCommandProgress progress(c, "请稍等...");
-  progress.State("下载数据");
+  TCommandProgress progress(c, "正在下载数据...", true);
+  progress.State("正在从服务器下载数据，请稍等...");
   Log(c, "");
   Log(c, "");
   Log(c, "发送下载请求 报表期:" + bbq + "  报表单位:" + id + " 单位类型:" + (type == "9" ? "汇总" : "基层"));

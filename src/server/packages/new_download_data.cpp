@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kJobPath = "client/downloaddata.do?act=";
 constexpr const char* kPollFailed = "查询数据打包状态完毕!";
+constexpr int kPollSliceMs = 50;
 
 
 // The packing job's progress: one step of a bar that runs to 100 and starts over.
@@ -135,6 +136,7 @@ void TNewDownloadData::Download(core::IProgress* progress) {
   fields.setValue("progressguid", "");
   fields.setValue("guid", "");
   const TJobReply reply = SendJobRequest(*server_, path, fields);
+  if (!reply.Ok() && server_->Session().Cancelled()) core::RaiseCancel();
   if (!reply.Ok()) throw core::Exception(reply.status + "\r\n" + path);
   progressGuid_ = reply.Pair("progressguid");
   packageGuid_ = reply.Pair("guid");
@@ -158,13 +160,17 @@ void TNewDownloadData::PollPacking(core::IProgress* progress) {
   const std::string path = std::string(kJobPath) + "query";
   for (int round = 0;; ++round) {
     if (round >= MaxPollRounds) throw core::Exception("查询数据打包状态超时!");
-    core::TStringMap fields("\r\n", "=");
-    fields.setValue("taskid", taskId_);
-    fields.setValue("progressguid", progressGuid_);
-    fields.setValue("guid", packageGuid_);
-    fields.setValue("cancel", progress && progress->IsCancelled() ? "true" : "false");
-    const TJobReply reply = SendJobRequest(*server_, path, fields);
+    const bool stop = progress && progress->IsCancelled();
+    const TJobReply reply = Query(stop);
+    if (!reply.Ok() && server_->Session().Cancelled()) {
+      // She stopped the wait while a poll was on its way: the job is asked to stop by one more
+      // poll, whose answer changes nothing here.
+      Query(true);
+      core::RaiseCancel();
+    }
     if (!reply.Ok()) throw core::Exception(reply.status + "\r\n" + path);
+    // Her stop ends the download whatever the job answered: nothing the server holds changes by it.
+    if (stop) core::RaiseCancel();
     const std::string state = reply.Pair("status");
     ShowPacking(progress, reply);
     if (state.rfind("OK", 0) == 0) {
@@ -194,9 +200,22 @@ void TNewDownloadData::PollPacking(core::IProgress* progress) {
     if (state == "CANCEL") core::RaiseCancel();
     if (state.rfind("PROCESSING", 0) != 0)
       throw core::Exception("未知的状态:" + (state.empty() ? std::string("(无)") : state));
-    if (progress) progress->ProcessMessages();
-    usleep(static_cast<useconds_t>(PollPauseMs) * 1000);
+    // The pause in slices, the windows' messages worked between them: the wait is drawn and
+    // her stop is read at once.
+    for (int waited = 0; waited < PollPauseMs && !(progress && progress->IsCancelled()); waited += kPollSliceMs) {
+      if (progress) progress->ProcessMessages();
+      usleep(static_cast<useconds_t>(std::min(kPollSliceMs, PollPauseMs - waited)) * 1000);
+    }
   }
+}
+
+TJobReply TNewDownloadData::Query(bool cancel) {
+  core::TStringMap fields("\r\n", "=");
+  fields.setValue("taskid", taskId_);
+  fields.setValue("progressguid", progressGuid_);
+  fields.setValue("guid", packageGuid_);
+  fields.setValue("cancel", cancel ? "true" : "false");
+  return SendJobRequest(*server_, std::string(kJobPath) + "query", fields);
 }
 
 void TNewDownloadData::FetchParts(core::IProgress* progress) {

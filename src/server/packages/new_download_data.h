@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "server/packages/server_job.h"
 #include "server/server_records.h"
 
 namespace tw::core {
@@ -43,6 +44,8 @@ class TNewDownloadData {
 
  private:
   void PollPacking(core::IProgress* progress);
+  // A query of the packing job; cancel: asks it to stop.
+  TJobReply Query(bool cancel);
   // Writes a non-empty payload as the target file.
   bool TakePayload(const std::string& payload);
   void FetchParts(core::IProgress* progress);

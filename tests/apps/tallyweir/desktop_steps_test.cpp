@@ -140,6 +140,49 @@ TEST_F(DesktopStepsTest, WithNoUnitOpenNothingShowsNothingGoesAndAPeriodOpensThe
   Shot("no_unit_opened_again");
 }
 
+// How she stops the download's wait.
+struct StopKey {
+  const char* name;
+  std::vector<std::string> keys;  // none: 取消 by the mouse
+};
+
+class DesktopDownloadStopTest : public DesktopStepsTest, public ::testing::WithParamInterface<StopKey> {};
+
+INSTANTIATE_TEST_SUITE_P(Roads, DesktopDownloadStopTest,
+                         ::testing::Values(StopKey{"escape", {"Escape"}}, StopKey{"mouse", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The page downloads by the server's job. She picks 文件 → 报表期 → 2024年11月 while the server's
+// packing job keeps answering that it is at work, and stops the wait 1.5 s into it: the wait
+// shows its words and 取消, her stop reaches the server (its job ends as cancelled) and she reads
+// that November could not be opened and why; the title names no unit.
+TEST_P(DesktopDownloadStopTest, TheDownloadsWaitShowsCancelAndStopsTheServersJob) {
+  startAfter_ = "SetServerProperty newUploadAndDownload=true\n";
+  ASSERT_NO_FATAL_FAILURE(OpenTheCompany());
+  server_->SetSwitch("client/downloaddata.do", "submit=PROCESSING");
+  const size_t logged = server_->Log().size();
+  Keys({"alt+f", "r", "1"});
+  const std::string work = Window("^正在下载数据");
+  if (work.empty()) Shot("download_no_wait");
+  ASSERT_FALSE(work.empty()) << "the download's wait shows: " << Titles();
+  EXPECT_TRUE(WaitFor([&] { return DarkInTopStrip(work) > 40; }, 5)) << "its words are drawn";
+  usleep(1500 * 1000);
+  Shot(std::string("download_wait_") + GetParam().name);
+  if (GetParam().keys.empty()) ClickProgressCancel(work);
+  else Keys(GetParam().keys);
+  const std::string box = Window("^信息$");
+  ASSERT_FALSE(box.empty()) << "she reads that it stopped: " << Titles();
+  EXPECT_TRUE(WaitFor([&] { return DarkIn(box) > 10; }, 10)) << "the box is drawn";
+  Shot(std::string("download_stopped_") + GetParam().name);
+  Keys({"Return"});
+  EXPECT_TRUE(Gone("^信息$"));
+  // Her stop reached the server's job, which ended as stopped.
+  EXPECT_NE(server_->Log().find("stopped the packing job", logged), std::string::npos) << server_->Log().substr(logged);
+  server_->SetSwitch("client/downloaddata.do", "clear=1");
+  EXPECT_TRUE(NoWorkWindowWithin(10));
+  EXPECT_FALSE(Window("^企业月报 - 2024年11月").empty()) << "no unit open: " << Titles();
+}
+
 // The keys that close the long-text 信息 box, as those of its 确定.
 class DesktopInfoBoxKeysTest : public DesktopStepsTest, public ::testing::WithParamInterface<const char*> {};
 
