@@ -10,8 +10,8 @@
 #include "engine/balance/task_balance_link.h"
 #include "engine/calc/task_calc_engine.h"
 #include "host/plugin/property_file.h"
+#include "host/progress/lock_wait.h"
 #include "host/progress/server_wait.h"
-#include "host/standing/unit_standing.h"
 #include "script/task_script_mgr.h"
 #include "server/http/http_session.h"
 #include "server/plans/plan_classes.h"
@@ -65,7 +65,7 @@ void StartLibrary() {
   view::RegisterReportEditors();
   script::RegisterTaskScripts();
   server::SetConnectingProgressView(ui::ShowSharedProgress);
-  SetLockWaitView(ui::ShowSharedProgress);
+  InstallLockWaitView();
   InstallServerWaitView();
   server::RegisterServerCodeMgr();
   server::RegisterInitDataPlans();

@@ -18,6 +18,7 @@
 #include "core/logger.h"
 #include "core/md5.h"
 #include "core/plugin_folder.h"
+#include "core/progress.h"
 #include "host/commander/plugin_commander.h"
 #include "host/standing/seen_packages.h"
 #include "host/standing/seen_server_data.h"
@@ -108,17 +109,19 @@ bool IsAtPath(int fd, const std::string& path) {
 std::atomic<TLockWaitView> lockWaitView{nullptr};
 std::thread::id lockWaitThread;
 
-// Shown from the first wait on until the lock is had or given up.
+// Shown from the first wait on until the lock is had, given up or the wait stopped.
 class TToldWait {
  public:
-  void Waiting() {
+  // Whether to wait on: false once she stopped the wait.
+  bool Waiting() {
     const TLockWaitView view = lockWaitView.load();
-    if (shown_ || !view || std::this_thread::get_id() != lockWaitThread) return;
+    if (!view || std::this_thread::get_id() != lockWaitThread) return true;
+    if (!shown_) view(TLockWait::kBegins);
     shown_ = true;
-    view(true, "请稍等...", "正在等待其他程序释放本地记录...");
+    return view(TLockWait::kGoesOn);
   }
   ~TToldWait() {
-    if (shown_) lockWaitView.load()(false, "", "");
+    if (shown_) lockWaitView.load()(TLockWait::kEnds);
   }
 
  private:
@@ -236,7 +239,10 @@ TSeenLock::TSeenLock() {
           state.error = EWOULDBLOCK;
           break;
         }
-        told.Waiting();
+        if (!told.Waiting()) {
+          state.error = ECANCELED;
+          break;
+        }
         ::usleep(5000);
       }
       // A file removed (a clean-up) or replaced while this program waited is locked by nobody
@@ -586,6 +592,8 @@ TStandingUnit UnitOf(TRpPlugInCommander& c, const std::string& bbq, const std::s
 
 bool FlushStanding(TRpPlugInCommander& c) {
   if (c.Standing.Flush()) return true;
+  // She stopped the wait for another program's hold of the record: what needed it does not go.
+  if (errno == ECANCELED) throw core::ECancelException();
   const std::string reason = text::DiskFailureReason(errno);
   c.StandingNotSaved = std::string(c.Standing.ClaimWritten() ? kStandingNotSaved : kClaimNotSaved) + ":" + reason;
   core::GetLogger()->WriteEntry(c.StandingNotSaved);

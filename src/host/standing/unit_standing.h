@@ -46,8 +46,11 @@ class TSeenLock {
 };
 
 // What shows that a program waits for another's hold of the lock (set once at the start; the
-// shared progress window): shown while the wait lasts, on the thread that set it.
-using TLockWaitView = void (*)(bool visible, const std::string& caption, const std::string& state);
+// program's progress window), on the thread that set it: told as the wait begins, between its
+// tries (it then works the windows' messages and answers false once she stopped the wait) and as
+// it ends. A stopped wait leaves the lock not held, with ECANCELED.
+enum class TLockWait { kBegins, kGoesOn, kEnds };
+using TLockWaitView = bool (*)(TLockWait step);
 void SetLockWaitView(TLockWaitView view);
 
 class TUnitStanding {
@@ -159,7 +162,8 @@ void NoteSeen(TRpPlugInCommander& c, const std::string& bbq, const std::string& 
 
 // Before a request to the server that depends on what the units stand on: the record written
 // whole. A failure is logged and kept in the control (StandingNotSaved) for the outcome's message;
-// the request still goes, this program knowing it.
+// the request still goes, this program knowing it. A wait for another program's hold that she
+// stopped raises a cancel: the request does not go.
 bool FlushStanding(TRpPlugInCommander& c);
 
 // The folder of the base copies and the record ("…\plugin\seen\", a system path).

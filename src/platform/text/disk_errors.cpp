@@ -37,6 +37,8 @@ std::string DiskFailureReason(int error) {
       return "磁盘读写错误";
     case EWOULDBLOCK:
       return "文件被其他程序锁定，等待超时";
+    case ECANCELED:
+      return "等待其他程序释放文件时已取消";
     case ENOLCK:
       return "文件系统不支持文件锁";
     case ESTALE:

@@ -2,10 +2,15 @@
 // against the loopback report server, by keys and mouse. With no unit open the report shows no
 // figures and the commands on them do nothing, and a period picked opens the unit again; a
 // download's wait shows 取消, which stops the server's job; a calculation she stops after an
-// import is said as stopped and done again before her figures go; the merge form's keyboard
-// starts in its list; the long-text 信息 box closes by the keys of a button. A program that
+// import is said as stopped and done again before her figures go; a wait for another program's
+// hold of the local record shows its words and 取消, and stopped, sends nothing; the merge form's
+// keyboard starts in its list; the long-text 信息 box closes by the keys of a button. A program that
 // downloads reads back what the server holds. Screenshots go to $TW_DESKTOP_SHOTS.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -181,6 +186,97 @@ TEST_P(DesktopDownloadStopTest, TheDownloadsWaitShowsCancelAndStopsTheServersJob
   server_->SetSwitch("client/downloaddata.do", "clear=1");
   EXPECT_TRUE(NoWorkWindowWithin(10));
   EXPECT_FALSE(Window("^企业月报 - 2024年11月").empty()) << "no unit open: " << Titles();
+}
+
+// Another program holds the lock of her local record (the test, by flock on its file) as she
+// clicks 上报 over a contact she typed: the wait shows its words ("正在等待其他程序释放本地记录...",
+// past where the submission's own words end) and its 取消, the main window is drawn again after
+// another window covered it, and her stop ends the wait as cancelled: she reads so and where her
+// figures are kept, and nothing arrives at the server. Let go, her next 上报 sends her contact.
+class DesktopLockWaitTest : public DesktopStepsTest, public ::testing::WithParamInterface<StopKey> {
+ protected:
+  // Dark pixels in the part of a progress window's state line (3 to 187 dialog units across, 5 to
+  // 13 down, a unit a third higher than wide, below the caption when there is one) from the given
+  // pixel on, and around its 取消 (183 to 233 across, 59 to 73 down).
+  int DarkInProgress(const std::string& window, int fromPixel, bool cancel) {
+    const Box b = WindowBox(window);
+    const double across = b.w / 239.0, down = across * 4 / 3;
+    const int caption = std::max(0, b.h - static_cast<int>(82 * down));
+    const int left = cancel ? static_cast<int>(183 * across) : fromPixel, right = static_cast<int>((cancel ? 233 : 187) * across);
+    const int top = caption + static_cast<int>((cancel ? 59 : 5) * down), bottom = caption + static_cast<int>((cancel ? 73 : 13) * down);
+    if (right <= left) return 0;
+    const Spot saved = origin_;
+    origin_ = {0, 0};
+    const int dark = PixelsAround({b.x + (left + right) / 2, b.y + (top + bottom) / 2}, (right - left) / 2, (bottom - top) / 2,
+                                  [](unsigned r, unsigned g, unsigned bl) { return r < 0x60 && g < 0x60 && bl < 0x60; });
+    origin_ = saved;
+    return dark;
+  }
+  // Whether a shown wait has words past where the submission's own ("正在上报数据请稍等...") end, 90
+  // dialog units in, and its 取消.
+  bool LockWaitShows() {
+    const std::string ids = Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^请稍等")});
+    for (size_t at = 0, end; (end = ids.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string id = ids.substr(at, end - at);
+      const double across = WindowBox(id).w / 239.0;
+      if (DarkInProgress(id, static_cast<int>(90 * across), false) > 10 && DarkInProgress(id, 0, true) > 10) return true;
+    }
+    return false;
+  }
+  // Covers the main window's cell around the spot with a white window of the test's own, then
+  // takes it away: what shows there then is what the program drew again.
+  void CoverAndUncover(Spot s) {
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = WhitePixel(probe_, DefaultScreen(probe_));
+    const ::Window cover = XCreateWindow(probe_, DefaultRootWindow(probe_), origin_.x + s.x - 150, origin_.y + s.y - 40, 300,
+                                         80, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                         CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(probe_, cover);
+    XSync(probe_, False);
+    EXPECT_TRUE(WaitFor([&] { return DarkAround(s) < 3; }, 5)) << "the cover shows";
+    XDestroyWindow(probe_, cover);
+    XSync(probe_, False);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, DesktopLockWaitTest,
+                         ::testing::Values(StopKey{"escape", {"Escape"}}, StopKey{"mouse", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(DesktopLockWaitTest, AWaitForAnotherProgramsHoldShowsItsWordsAndCancelAndStoppedSendsNothing) {
+  ASSERT_NO_FATAL_FAILURE(OpenTheCompany());
+  constexpr Spot kContact{324, 177};  // XXB B4
+  Click(kContact);
+  TypeWithTabs({"Li Si"});
+  const std::string folder = root() + "/client/c/temp/brelkin/plugin/seen";
+  std::filesystem::create_directories(folder);
+  const int held = open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const int received = Received();
+  Click(kSubmit);
+  if (Shows("^请确定$", 3)) Keys({"Return"});  // the details' audit question
+  const bool shows = WaitFor([&] { return LockWaitShows(); }, 8);
+  Shot(std::string("lock_wait_") + GetParam().name);
+  EXPECT_TRUE(shows) << "the wait's words and its 取消: " << Titles();
+  CoverAndUncover(kUnitName);
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kUnitName) > 20; }, 5)) << "the main window is drawn again";
+  Shot(std::string("lock_wait_behind_") + GetParam().name);
+  if (GetParam().keys.empty()) ClickProgressCancel(Window("^请稍等"));
+  else Keys(GetParam().keys);
+  const std::string said = ReadBox("^错误$", std::string("lock_wait_stopped_") + GetParam().name);
+  EXPECT_NE(said.find(text::GbkToUtf8("上报已取消")), std::string::npos) << said;
+  EXPECT_NE(said.find(text::GbkToUtf8("数据已经保存到本地")), std::string::npos) << said;
+  EXPECT_TRUE(NoWorkWindowWithin(10));
+  EXPECT_EQ(Received(), received) << "nothing she stopped arrives";
+
+  close(held);
+  Click(kSubmit);
+  if (Shows("^请确定$", 3)) Keys({"Return"});
+  const std::string outcome = ReadBox("^信息$", std::string("lock_wait_then_submitted_") + GetParam().name);
+  EXPECT_NE(outcome.find(text::GbkToUtf8("成功上报数据")), std::string::npos) << outcome;
+  EXPECT_NE(ServerHolds("XXB", {"B4"}).find("B4=Li Si;"), std::string::npos);
 }
 
 // The keys that close the long-text 信息 box, as those of its 确定.
