@@ -1,7 +1,7 @@
 #pragma once
-// What shows while this program waits for another program's hold of its local record: the
-// program's shared progress window with its words and a 取消 (Escape too) that stops the wait,
-// its messages and those of the windows behind it worked between the tries.
+// What shows while this program waits for another program's hold of its local record: a
+// progress window with its words and a 取消 (Escape too) that stops the wait, its messages and
+// those of the windows behind it worked between the tries.
 
 namespace tw::host {
 

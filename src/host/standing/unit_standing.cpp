@@ -109,13 +109,15 @@ bool IsAtPath(int fd, const std::string& path) {
 std::atomic<TLockWaitView> lockWaitView{nullptr};
 std::thread::id lockWaitThread;
 
-// Shown from the first wait on until the lock is had, given up or the wait stopped.
+// Shown once the wait lasted more than a moment, until the lock is had, given up or the wait
+// stopped: a hold of a moment (this program's own other thread, say) shows nothing and works
+// no messages.
 class TToldWait {
  public:
   // Whether to wait on: false once she stopped the wait.
   bool Waiting() {
     const TLockWaitView view = lockWaitView.load();
-    if (!view || std::this_thread::get_id() != lockWaitThread) return true;
+    if (!view || std::this_thread::get_id() != lockWaitThread || ++tries_ < kShownAfterTries) return true;
     if (!shown_) view(TLockWait::kBegins);
     shown_ = true;
     return view(TLockWait::kGoesOn);
@@ -125,6 +127,8 @@ class TToldWait {
   }
 
  private:
+  static constexpr int kShownAfterTries = 60;  // about 0.3 s of tries 5 ms apart
+  int tries_ = 0;
   bool shown_ = false;
 };
 
