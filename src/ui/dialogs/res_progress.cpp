@@ -167,6 +167,15 @@ void TResProgress::Hide() {
   SetDlgItemText(Handle(), kLogEdit, "");
 }
 
+bool TResProgress::CancelLatestShown() {
+  for (auto it = shownProgress.rbegin(); it != shownProgress.rend(); ++it)
+    if (IsWindowVisible(GetDlgItem((*it)->Handle(), kCancelButton))) {
+      (*it)->Cancel();
+      return true;
+    }
+  return false;
+}
+
 void TResProgress::Cancel() {
   cancelled_ = true;
   if (cancelHandler_) cancelHandler_();
@@ -184,21 +193,14 @@ void TResProgress::Dispatch(TMessage& m) {
       // Escape typed during the work, wherever the focus was: as the latest cancel button that
       // shows, else as the next one to show.
       if (m.WParam == VK_ESCAPE) {
-        for (auto it = shownProgress.rbegin(); it != shownProgress.rend(); ++it)
-          if (IsWindowVisible(GetDlgItem((*it)->Handle(), kCancelButton))) {
-            (*it)->Cancel();
-            return;
-          }
-        escapeWaits = !shownProgress.empty();
+        if (!CancelLatestShown()) escapeWaits = !shownProgress.empty();
         return;
       }
       break;
     case WM_SYSKEYDOWN:
-      // Alt and the access letter of its 取消(&C), when it shows.
-      if ((m.WParam == 'C' || m.WParam == 'c') && IsWindowVisible(GetDlgItem(Handle(), kCancelButton))) {
-        Cancel();
-        return;
-      }
+      // Alt and the access letter of 取消(&C), as Escape: a wait's own letter that reached
+      // another progress window (shown over it) goes to it.
+      if ((m.WParam == 'C' || m.WParam == 'c') && CancelLatestShown()) return;
       break;
     case WM_CTLCOLORSTATIC:
       // The state text sits on the white strip: draw it on the window colour.

@@ -63,6 +63,8 @@ class TResProgress : public TDlgRes, public core::IProgress {
   win::HWND BarWindow(int bar) const;
   void ShowPosition(int bar);
   void Cancel();
+  // Cancels the latest shown progress window whose 取消 shows; false when none does.
+  static bool CancelLatestShown();
 
   int showCount_ = 0;
   std::unique_ptr<DisabledWindows> disabled_;

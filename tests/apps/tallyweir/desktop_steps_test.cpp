@@ -154,7 +154,7 @@ struct StopKey {
 class DesktopDownloadStopTest : public DesktopStepsTest, public ::testing::WithParamInterface<StopKey> {};
 
 INSTANTIATE_TEST_SUITE_P(Roads, DesktopDownloadStopTest,
-                         ::testing::Values(StopKey{"escape", {"Escape"}}, StopKey{"mouse", {}}),
+                         ::testing::Values(StopKey{"escape", {"Escape"}}, StopKey{"alt_c", {"alt+c"}}, StopKey{"mouse", {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The page downloads by the server's job. She picks 文件 → 报表期 → 2024年11月 while the server's
@@ -241,7 +241,7 @@ class DesktopLockWaitTest : public DesktopStepsTest, public ::testing::WithParam
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, DesktopLockWaitTest,
-                         ::testing::Values(StopKey{"escape", {"Escape"}}, StopKey{"mouse", {}}),
+                         ::testing::Values(StopKey{"escape", {"Escape"}}, StopKey{"alt_c", {"alt+c"}}, StopKey{"mouse", {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(DesktopLockWaitTest, AWaitForAnotherProgramsHoldShowsItsWordsAndCancelAndStoppedSendsNothing) {

@@ -411,6 +411,21 @@ namespace {
 
 bool IsKey(const XEvent& event) { return event.type == KeyPress || event.type == KeyRelease; }
 
+KeySym KeyOf(const XEvent& event) {
+  XKeyEvent key = event.xkey;
+  return XLookupKeysym(&key, 0);
+}
+
+bool IsAlt(const XEvent& event) {
+  const KeySym key = KeyOf(event);
+  return key == XK_Alt_L || key == XK_Alt_R || key == XK_Meta_L;
+}
+
+// Alt with the access letter of a wait's 取消(&C), Ctrl not held.
+bool IsAltC(const XEvent& event) {
+  return KeyOf(event) == XK_c && (event.xkey.state & Mod1Mask) && !(event.xkey.state & ControlMask);
+}
+
 // Whether the top-level window is the modal one or one of the windows it owns.
 bool BelongsToModal(HWND top, HWND modal) {
   for (int depth = 0; top && depth < 64; ++depth) {
@@ -620,15 +635,16 @@ bool XBackEnd::WaitsForWork(Waiting& waiting) {
 
 bool XBackEnd::CancelsWork(const XEvent& event) {
   if (event.type != KeyPress && event.type != KeyRelease) return false;
-  XKeyEvent key = event.xkey;
-  if (XLookupKeysym(&key, 0) != XK_Escape) return false;
+  const bool altC = IsAltC(event);
+  if (KeyOf(event) != XK_Escape && !altC) return false;
   Shown* work = nullptr;
   for (auto& [hwnd, s] : shown_) {
     Window* w = WindowOf(hwnd);
     if (s.mapped && w && ShowsWork(w) && (!work || s.shownAs > work->shownAs)) work = &s;
   }
   if (!work) return false;  // nothing shows the work: the key waits with the rest
-  if (event.type == KeyPress) PostMessage(work->hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+  if (event.type == KeyPress && altC) PostMessage(work->hwnd, WM_SYSKEYDOWN, 'C', kKeyAltDown);
+  else if (event.type == KeyPress) PostMessage(work->hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
   return true;
 }
 
@@ -641,16 +657,35 @@ std::deque<XBackEnd::Waiting>::iterator XBackEnd::NextToHandle() {
       it = waiting_.erase(it);
       continue;
     }
-    const bool wasHeld = it->held && !it->duringWork;
-    if (!WaitsForWork(*it)) return it;
-    // Escape typed during the work is the work's, wherever the focus is (not one held from
-    // before it), unless it follows keys typed meanwhile: then it is aimed where they are (an
-    // editor's cancel of the figure typed), in their order. Its release goes with its press.
-    if (!wasHeld && !typed && CancelsWork(it->event)) {
+    if (altUpDropped_ && it->event.type == KeyRelease && IsAlt(it->event)) {
+      // The release of an Alt whose press went with the 取消 it made.
+      altUpDropped_ = false;
       it = waiting_.erase(it);
       continue;
     }
-    typed = typed || it->event.type == KeyPress;
+    const bool wasHeld = it->held && !it->duringWork;
+    if (!WaitsForWork(*it)) return it;
+    // Escape (or Alt+C, its 取消's letter) typed during the work is the work's, wherever the
+    // focus is (not one held from before it), unless it follows keys typed meanwhile: then it is
+    // aimed where they are (an editor's cancel of the figure typed), in their order. Its release
+    // goes with its press; so does the Alt of an Alt+C, which would else pick the menu bar once
+    // the work is done.
+    if (!wasHeld && !typed && CancelsWork(it->event)) {
+      const bool altC = it->event.type == KeyPress && IsAltC(it->event);
+      size_t at = static_cast<size_t>(it - waiting_.begin());
+      waiting_.erase(it);
+      for (size_t i = at; altC && i-- > 0;)
+        if (waiting_[i].event.type == KeyPress && IsAlt(waiting_[i].event)) {
+          waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+          --at;
+          altUpDropped_ = true;
+          break;
+        }
+      it = waiting_.begin() + static_cast<std::ptrdiff_t>(at);
+      continue;
+    }
+    // A modifier alone types nothing: Alt before the letter of a 取消 is not typing.
+    typed = typed || (it->event.type == KeyPress && !IsModifierKey(KeyOf(it->event)));
     ++it;
   }
   return waiting_.end();

@@ -112,7 +112,7 @@ class XBackEnd final : public BackEnd {
                           bool holdsNew);
   bool WaitsForWork(Waiting& waiting);
   std::deque<Waiting>::iterator NextToHandle();  // the first waiting event not held for work
-  // Escape typed during the work: the window that shows the work hears it (its 取消).
+  // Escape or Alt+C typed during the work: the window that shows the work hears it (its 取消).
   bool CancelsWork(const XEvent& event);
   void Handle(XEvent& event);
   void OnButton(Shown& s, XButtonEvent& event, bool press);
@@ -168,6 +168,7 @@ class XBackEnd final : public BackEnd {
   int wakeFd_ = -1;
   std::map<HWND, Shown> shown_;
   std::deque<Waiting> waiting_;  // taken from the display, in its order, not handled yet
+  bool altUpDropped_ = false;    // an Alt+C cancelled work: its Alt's release goes nowhere either
   Atom wmProtocols_, wmDelete_, netPing_, netName_, utf8_, motifHints_, netPid_;
   Atom netType_, netState_, netUserTime_;
   Time lastTime_ = CurrentTime;
