@@ -21,8 +21,8 @@
 namespace tw::testing::imports {
 namespace {
 
-// The tool bar (client coordinates), the balance sheet's tab and its closing cash (ZCFZ D4).
-constexpr Spot kSubmit{719, 41}, kImportButton{384, 41}, kTabBalance{199, 680}, kBalanceD4{465, 179};
+// The tool bar (client coordinates).
+constexpr Spot kSubmit{719, 41}, kImportButton{384, 41};
 // The sales list's rows of the large workbook: sure to take the import some seconds, and few
 // enough that the calculation after it stays short.
 constexpr int kManySales = 150000, kSomeSales = 40000;
@@ -33,11 +33,8 @@ class DesktopImportStopTest : public DesktopRoadTest {
   void OpenAndTypeTheCash() {
     UseOwnHome();
     ASSERT_NO_FATAL_FAILURE(OpenTheCompany());
-    Click(kTabBalance);
-    Click(kBalanceD4);
-    Type("5000");
-    Keys({"Return"});
-    ASSERT_TRUE(WaitFor([&] { return DarkAround(kBalanceD4) > 20; })) << "the cash shows";
+    TypeClosingCash("5000");
+    ASSERT_TRUE(WaitFor([&] { return DarkAround(kClosingCash) > 20; })) << "the cash shows";
   }
   // A workbook of December in her folder, the only file there: the balance sheet with a closing
   // cash of 6000 and the sales list with that many rows, 2 of product Pn at 3 each.
@@ -85,43 +82,12 @@ class DesktopImportStopTest : public DesktopRoadTest {
     Shot(shot);
     return drawn;
   }
-  // What a program that downloads U1's December answers to the commands, one result each.
-  std::vector<std::string> ServerAnswers(const std::vector<std::string>& commands) {
-    std::vector<std::string> lines = SampleLogin(server_->url());
-    lines.push_back("InitPlugIn serverurl=" + server_->url() + ";taskid=" + kSampleTaskId + ";taskpublishdate=" +
-                    SamplePublishDate(serverRoot_) + ";bbq=202412--;userid=U1;btype=0;upid=G01;loaddata=true;username=" +
-                    text::GbkToUtf8("东方机械有限公司"));
-    lines.push_back("GotoReport SRMX");
-    lines.insert(lines.end(), commands.begin(), commands.end());
-    const std::vector<std::string> output = RunHostProgram(root() + "/reader-" + std::to_string(++readers_), lines);
-    std::vector<std::string> answers;
-    for (const std::string& command : commands) {
-      auto at = std::find(output.begin(), output.end(), "command: " + command);
-      at = std::find_if(at, output.end(), [](const std::string& line) { return line.rfind("result: ", 0) == 0; });
-      answers.push_back(at == output.end() ? "?" : at->substr(8));
-    }
-    return answers;
-  }
   // 上报 from the tool bar, its audit question answered: what she reads.
   std::string Submit(const std::string& shot) {
     Click(kSubmit);
     EXPECT_TRUE(Shows("^(请确定|信息)$", 120)) << "the submission's question or outcome";
     if (Shows("^请确定$", 1)) Keys({"Return"});
-    return ReadBox(shot);
-  }
-  // The text of the 信息 box that shows (its Ctrl+C), the box then closed by Enter.
-  std::string ReadBox(const std::string& shot) {
-    const std::string box = Window("^信息$");
-    if (box.empty()) return "(no box)";
-    EXPECT_TRUE(WaitFor([&] { return DarkIn(box) > 10; }, 10)) << "the box is drawn";
-    Shot(shot);
-    Run({"xclip", "-selection", "clipboard", "/dev/null"});
-    Keys({"ctrl+c"});
-    std::string said;
-    WaitFor([&] { return !(said = Clipboard()).empty(); }, 5);
-    Keys({"Return"});
-    EXPECT_TRUE(Gone("^信息$"));
-    return said;
+    return ReadBox("^信息$", shot);
   }
 };
 
@@ -144,16 +110,19 @@ TEST_P(DesktopImportStoppedTest, AStoppedImportChangesNothingAndSaysSo) {
     ClickProgressCancel(window);
   else
     Keys({way});
-  const std::string said = ReadBox("import_stop_told_" + way);
+  const std::string said = ReadBox("^信息$", "import_stop_told_" + way);
   EXPECT_NE(said.find(text::GbkToUtf8("导入已取消，报表中的数据没有改变。")), std::string::npos) << said;
   EXPECT_FALSE(WaitFor([&] { return !WorkWindow().empty(); }, 3)) << "a calculation followed the stopped import";
   Shot("import_stopped_" + way);
 
   const std::string outcome = Submit("import_stopped_submitted_" + way);
   EXPECT_NE(outcome.find(text::GbkToUtf8("成功上报数据")), std::string::npos) << outcome;
-  const std::vector<std::string> held = ServerAnswers(
-      {"GetCellValue rpt=ZCFZ;cell=D4", "GetCellValue rpt=ZCFZ;cell=D8", "FindPlanarRowByCellValues rpt=SRMX;B3=2"});
-  EXPECT_EQ(held, (std::vector<std::string>{"5000.00", "5000.00", ""})) << "the server holds her figures, not the workbook's";
+  const std::vector<std::string> held = ServerAnswers({"GetCellValue rpt=ZCFZ;cell=D4", "GetCellValue rpt=ZCFZ;cell=D8",
+                                                       "GotoReport SRMX", "FindPlanarRowByCellValues rpt=SRMX;B3=2"});
+  ASSERT_EQ(held.size(), 4u);
+  EXPECT_EQ(held[0], "5000.00") << "the server holds her cash, not the workbook's";
+  EXPECT_EQ(held[1], "5000.00");
+  EXPECT_EQ(held[3], "") << "the server holds no row of the workbook's sales";
 }
 
 // She lets the import of the workbook run: its window shows its words while it works, and
@@ -176,12 +145,12 @@ TEST_F(DesktopImportStopTest, AnImportRunToItsEndBringsTheWorkbookInCalculated) 
   // The product codes are no codes of the task: the rows come in without them.
   const std::string book = root() + "/sales.xlsx";
   const std::vector<std::string> held = ServerAnswers({"GetCellValue rpt=ZCFZ;cell=D4", "GetCellValue rpt=ZCFZ;cell=D8",
-                                                       "FindPlanarRowByCellValues rpt=SRMX;B3=2;D3=6",
+                                                       "GotoReport SRMX", "FindPlanarRowByCellValues rpt=SRMX;B3=2;D3=6",
                                                        "Export way=excel;reports=SRMX;fn=" + book});
-  ASSERT_EQ(held.size(), 4u);
+  ASSERT_EQ(held.size(), 5u);
   EXPECT_EQ(held[0], "6000.00");
   EXPECT_EQ(held[1], "6000.00") << "the closing total is calculated";
-  EXPECT_NE(held[2], "") << "a row of sales with its amount calculated";
+  EXPECT_NE(held[3], "") << "a row of sales with its amount calculated";
   // Every row's amount is calculated: the total of the amounts is three times the quantities'.
   EXPECT_EQ(SheetRow(book, "合计"), "合计|" + std::to_string(2 * kSomeSales) + "|" + std::to_string(6 * kSomeSales))
       << "the total of the sales is the sum of the rows";
