@@ -25,7 +25,7 @@ namespace {
 constexpr Spot kSubmit{719, 41}, kImportButton{384, 41};
 // The sales list's rows of the large workbook: sure to take the import some seconds, and few
 // enough that the calculation after it stays short.
-constexpr int kManySales = 150000, kSomeSales = 40000;
+constexpr int kManySales = 150000, kSomeSales = 60000;
 
 class DesktopImportStopTest : public DesktopRoadTest {
  protected:
