@@ -67,6 +67,10 @@
 //   formulas_10000.xls    46.2 / 35.7      formulas_100000.xls   226 / 231
 // The .xls books' differences follow the load, not the tree; the lookups over whole columns of
 // one-cell sheets read no place past each sheet's last row.
+// 18 Dec 2026, load 1-4, pinned, three rounds interleaved with main c0d2304a, after the readers
+// tell their pace (each run of an .xlsx sheet's rows, each 4,096 records of an .xls sheet):
+// BM_ReadSalesBook 18.7 / 18.7 / 18.7 ms before, 18.8 / 18.9 / 18.6 ms after; BM_ReadFormulaXls
+// 24.6 / 25.1 / 25.4 ms before, 24.0 / 23.9 / 24.8 ms after.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

@@ -134,11 +134,14 @@ bool ChooseImportScript(model::ITask& itask, std::string* name) {
   return true;
 }
 
-// Imports the chosen workbooks until the import stops asking for another round; true when
-// values came in. A workbook that cannot be read stops the import with its reader's error,
-// which the command shows and answers (the progress window that also shows it is hidden when
-// the command ends).
-bool ImportWorkbooks(C& c, view::TRpWorkSpace& ws, const std::string& script, std::vector<std::string>* changed) {
+// What came of the import's rounds.
+enum class TImported { kNothing, kValues, kStopped };
+
+// Imports the chosen workbooks until the import stops asking for another round. A workbook that
+// cannot be read stops the import with its reader's error, which the command shows and answers
+// (the progress window that also shows it is hidden when the command ends). One she stopped
+// changed nothing: changed names the reports it put back.
+TImported ImportWorkbooks(C& c, view::TRpWorkSpace& ws, const std::string& script, std::vector<std::string>* changed) {
   ui::TResProgress& progress = c.ProgressWindow();
   core::Ref<model::ITask> itask = ws.Task()->GetITask(true);
   for (;;) {
@@ -146,11 +149,10 @@ bool ImportWorkbooks(C& c, view::TRpWorkSpace& ws, const std::string& script, st
     std::string first;
     std::vector<std::string> files;
     ui::PromptOpenFiles("", ExcelFileFilter(), &first, &files);
-    if (files.empty()) return false;
+    if (files.empty()) return TImported::kNothing;
     ws.PostChanges(false, ws.UnitCheckOnPost());
     progress.SetCaption("请稍等...");
     progress.Show();
-    progress.ShowState("正在计算当前表，请稍等...");
     changed->clear();
     // Only cells the unit may fill take values: locked and read-only ones keep theirs.
     const output::TExcelCellFilter filter = [&c](output::TExcelScriptItem&, const std::string& report,
@@ -160,8 +162,16 @@ bool ImportWorkbooks(C& c, view::TRpWorkSpace& ws, const std::string& script, st
     std::string error;
     const int answer = output::ImportExcelFiles(itask, script, files, &progress, changed, filter, &error);
     if (answer == 4) throw core::Exception("导入数据错误！" + error);
-    if (answer != 2) return answer == 1;
+    if (answer == 5) return TImported::kStopped;
+    if (answer != 2) return answer == 1 ? TImported::kValues : TImported::kNothing;
   }
+}
+
+// The views show the reports the import changed or put back.
+void ShowImportedReports(view::TRpWorkSpace& ws, const std::vector<std::string>& changed) {
+  ws.SelectBbq(ws.Task()->CurrentBbq);
+  for (const std::string& name : changed) ws.NoteReportChanged(name, view::TRpWorkSpace::kChangedData);
+  ws.RefreshViews();
 }
 
 void cmdImportExcel(C& c, const std::string& p) {
@@ -185,21 +195,30 @@ void cmdImportExcel(C& c, const std::string& p) {
     return;
   }
   ui::TResProgress& progress = c.ProgressWindow();
-  struct THide {
-    ui::TResProgress& progress;
-    ~THide() { progress.Hide(); }
-  } hide{progress};
   std::vector<std::string> changed;
-  if (!ImportWorkbooks(c, ws, script, &changed)) return;
-  ws.SelectBbq(task.CurrentBbq);
-  for (const std::string& name : changed) ws.NoteReportChanged(name, view::TRpWorkSpace::kChangedData);
-  ws.RefreshViews();
-  progress.ShowState("正在计算，请稍等...");
-  const bool whole = CalculateWhole(c, &progress);
-  ui::ProcessPendingMessages();
-  if (whole) return;
-  progress.Hide();
-  TellCalculationStopped();
+  TImported imported = TImported::kNothing;
+  {
+    struct THide {
+      ui::TResProgress& progress;
+      ~THide() { progress.Hide(); }
+    } hide{progress};
+    imported = ImportWorkbooks(c, ws, script, &changed);
+  }
+  // The import's window is hidden between the two steps: a cancel it was given, and an Escape
+  // that no cancel took, end with it; the calculation starts without either.
+  if (imported == TImported::kNothing) return;
+  ShowImportedReports(ws, changed);
+  if (imported == TImported::kStopped) {
+    ui::ShowInformation("导入已取消，报表中的数据没有改变。");
+    return;
+  }
+  bool whole = false;
+  {
+    TCalcProgress calculating(c, "正在计算，请稍等...");
+    whole = CalculateWhole(c, &progress);
+    ui::ProcessPendingMessages();
+  }
+  if (!whole) TellCalculationStopped();
 }
 
 // Fills the sending menu item with one item per import script of the task.

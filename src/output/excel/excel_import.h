@@ -25,8 +25,11 @@ using TExcelCellFilter = std::function<void(TExcelScriptItem& sender, const std:
 // Imports the workbook files with the task's script: 0 nothing done (no task, no script name,
 // no files, an invalid script, or an error without a progress display), 1 every file done, 2
 // stopped at a file of another period, 4 an error stopped the run (shown in the progress
-// display). The names of the reports whose values changed are added to changedReports; the
-// message of the error that stopped the run goes to error.
+// display), 5 she stopped it (the progress display's cancel): every report it had changed is
+// as it was before, and changedReports names them. The progress display shows the import's
+// words, its bar and its cancel from the start, and its messages are worked every ~100 ms while
+// a workbook is read and written. The names of the reports whose values changed are added to
+// changedReports; the message of the error that stopped the run goes to error.
 int ImportExcelFiles(const core::Ref<model::ITask>& task, const std::string& scriptName,
                      const std::vector<std::string>& files, core::IProgress* progress,
                      std::vector<std::string>* changedReports, const TExcelCellFilter& filter,

@@ -20,6 +20,7 @@
 #include "output/excel/excel_script_item.h"
 #include "output/excel/excel_script_text.h"
 #include "output/excel/export_formats.h"
+#include "output/excel/import_pace.h"
 #include "platform/text/gbk.h"
 
 namespace tw::output {
@@ -218,7 +219,9 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
     if (emptyFrom >= 0) logLeftOut(emptyFrom, emptyTo, 0);
     emptyFrom = -1;
   };
+  const double rows = std::max(1, last - first + 1), sections = static_cast<double>(sections_.size());
   for (int index = first; index <= last; ++index) {
+    if (pace_ != nullptr) pace_->Writing((target.section + (index - first) / rows) / sections);
     if (IsBlankLine(sheet, index, section.horizontal ? &usedColumns : nullptr)) continue;
     if (computed.Holds(sheet, index)) continue;  // the report computes it again
     int kind = -1;

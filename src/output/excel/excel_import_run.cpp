@@ -25,6 +25,7 @@
 #include "output/excel/excel_script_item.h"
 #include "output/excel/excel_script_text.h"
 #include "output/excel/export_formats.h"
+#include "output/excel/import_pace.h"
 #include "platform/text/gbk.h"
 #include "platform/xls/gbk_cell_text.h"
 #include "platform/xls/number_formats.h"
@@ -236,6 +237,7 @@ int TExcelScriptItem::Execute() {
     unitName = found.name;
   } else {
     if (!username.empty()) unitName = username;
+    kept_.KeepAll(period, unit, btype);  // an added unit brings rows into many reports
     task_->addBbh(period, unit, btype, unitName, parent);
     std::string param;
     core::SetParam(&param, "bbq", period);
@@ -248,6 +250,7 @@ int TExcelScriptItem::Execute() {
   const bool ask = text::AnsiSameText(overwrite, "query") || text::AnsiSameText(overwrite, "ask") ||
                    overwrite == "?";
   for (size_t s = 0; s < sections_.size(); ++s) {
+    if (pace_ != nullptr) pace_->Writing(static_cast<double>(s) / static_cast<double>(sections_.size()));
     const TReport2Sheet& section = *sections_[s];
     bool unclear = false;
     const xls::Sheet* sheet = SheetOf(section, &unclear);
@@ -264,6 +267,7 @@ int TExcelScriptItem::Execute() {
     if (!report) continue;
     if (!report->IsVisible() && !acceptHidden) continue;
     task_->FindReportObject(report->getName());
+    kept_.Keep(report->getName(), period, unit, btype);
     const TImportTarget target{period, unit, btype, unitName, acceptHidden, static_cast<int>(s)};
     if (report->isReport2()) {
       const core::Ref<model::IReportData2> data = report->getData2();
@@ -385,37 +389,41 @@ int ImportExcelFiles(const core::Ref<model::ITask>& task, const std::string& scr
                      std::vector<std::string>* changedReports, const TExcelCellFilter& filter,
                      std::string* error) {
   if (!task || scriptName.empty() || files.empty() || !IsValidExcelScript(*task, scriptName)) return 0;
+  TExcelScriptItem item(task);
+  TImportPace pace(progress);
+  item.SetPace(&pace);
   try {
-    TExcelScriptItem item(task);
     std::vector<std::string> lines;
     ReadExcelScript(*task, scriptName, &lines);
-    if (progress != nullptr) {
-      progress->SetProgress(0, static_cast<int>(files.size()), 1, 0);
-      progress->ShowState("正在导入数据...");
-    }
+    pace.Start(files.size());
     int result = 0;
     for (size_t i = 0; i < files.size(); ++i) {
+      pace.BeginFile(i, files[i]);
       if (i == 0)
         item.OpenFirst(files[i], lines);
       else
         item.OpenNext(files[i], lines);
-      if (progress != nullptr) progress->AddLog(Formatted("正在导入文件:%s 的数据...", files[i]));
       item.SetCellFilter(filter);
       result = item.Execute();
       if (result == 2) return 2;
       if (changedReports != nullptr) item.GetChangedReports(changedReports);
-      if (progress != nullptr) {
-        progress->AddLog(Formatted("导入文件:%s 的数据完成!", files[i]));
-        progress->StepIt(0);
-      }
+      if (progress != nullptr) progress->AddLog(Formatted("导入文件:%s 的数据完成!", files[i]));
     }
+    pace.Check();
     if (progress != nullptr) {
+      progress->SetPosition(progress->GetMax(0), 0);
       progress->ShowState("导入数据完成!");
       if (item.Errors().Count() > 0) item.Errors().ShowLog();
     }
     if (result == 1 && item.Errors().Count() == 0) ui::ShowInformation("导入数据完成！");
     return 1;
   } catch (const std::exception& e) {
+    if (core::IsCancel(e)) {
+      // What the stopped runs wrote goes: the reports are as they were.
+      const std::vector<std::string> putBack = item.PutBack();
+      if (changedReports != nullptr) *changedReports = putBack;
+      return 5;
+    }
     if (error != nullptr) *error = e.what();
     if (progress == nullptr) return 0;
     progress->ShowState(std::string("导入数据错误！") + e.what());

@@ -9,6 +9,7 @@
 #include "output/excel/excel_script_check.h"
 #include "output/excel/excel_script_text.h"
 #include "output/excel/export_excel.h"
+#include "output/excel/import_pace.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
@@ -42,11 +43,13 @@ int64_t TReport2Sheet::IndexOfReportCell(const std::string& name) const {
   return at < PairCount() ? at : -1;
 }
 
-TExcelScriptItem::TExcelScriptItem(core::Ref<model::ITask> task) : task_(std::move(task)) {}
+TExcelScriptItem::TExcelScriptItem(core::Ref<model::ITask> task) : task_(std::move(task)), kept_(task_) {}
 TExcelScriptItem::~TExcelScriptItem() = default;
 
 void TExcelScriptItem::OpenWorkbook(const std::string& fileName) {
-  book_ = xls::ReadWorkbook(fileName);
+  book_ = xls::ReadWorkbook(fileName, [this](double done) {
+    if (pace_ != nullptr) pace_->Reading(done);
+  });
   fileName_ = fileName;
   baseName_ = fileName.substr(text::FileNameStart(fileName));
   const size_t dot = baseName_.rfind('.');

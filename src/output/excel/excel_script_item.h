@@ -13,6 +13,7 @@
 #include "output/excel/excel_import.h"
 #include "output/excel/excel_script_text.h"
 #include "output/excel/import_error_log.h"
+#include "output/excel/kept_unit_rows.h"
 #include "platform/xls/workbook.h"
 
 namespace tw::model {
@@ -66,11 +67,15 @@ struct TLogPlace {
 // columns 0 to 200, however many empty rows come before it; 1 when no row holds text.
 int CountUsedRows(const xls::Sheet& sheet, int maxRows);
 
+class TImportPace;
+
 class TExcelScriptItem {
  public:
   explicit TExcelScriptItem(core::Ref<model::ITask> task);
   ~TExcelScriptItem();
 
+  // Where the reading and the writing show their pace and read her cancel (none: nowhere).
+  void SetPace(TImportPace* pace) { pace_ = pace; }
   // Reads the workbook (WorkbookError when it cannot) and the whole script for it. Evaluation
   // failures raise "计算" + line + "时，发生错误！"; a compile error raises as it is.
   void OpenFirst(const std::string& fileName, const std::vector<std::string>& lines);
@@ -91,6 +96,9 @@ class TExcelScriptItem {
   // 0 no section, 1 done, 2 a workbook of another period, 3 the user declined another unit.
   int Execute();
   void GetChangedReports(std::vector<std::string>* list) const;
+  // The rows of every report the runs changed put back as they were before the first run;
+  // answers those reports' names.
+  std::vector<std::string> PutBack() { return kept_.PutBack(); }
   const TImportExcelError& Errors() const { return errors_; }
   void LogError(const std::string& sheet, const std::string& cell, int row, int column,
                 const std::string& value, uint8_t kind, const std::string& explanation);
@@ -187,6 +195,8 @@ class TExcelScriptItem {
   TExcelCellFilter filter_;
   TImportExcelError errors_;
   std::vector<std::string> changedReports_;
+  TKeptUnitRows kept_;
+  TImportPace* pace_ = nullptr;
   int keptAnswer_ = 0;
   std::string lastSerial_;
   bool serialIsKey_ = false;

@@ -20,13 +20,13 @@ FileFormat DetectFormat(std::string_view path) {
   return FileFormat::kNone;
 }
 
-Workbook ReadWorkbook(std::string_view path) {
+Workbook ReadWorkbook(std::string_view path, const ReadPace& pace) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(text::LocalPath(path), error))
     throw WorkbookError("无法读取工作簿 " + std::string(path) + ": 文件不存在");
   switch (DetectFormat(path)) {
-    case FileFormat::kXlsx: return ReadXlsx(path);
-    case FileFormat::kXls: return ReadXls(path);
+    case FileFormat::kXlsx: return ReadXlsx(path, kMaxXlsxCells, pace);
+    case FileFormat::kXls: return ReadXls(path, kMaxXlsxCells, pace);
     case FileFormat::kNone: break;
   }
   throw WorkbookError("无法读取工作簿 " + std::string(path) + ": 不是Excel工作簿文件");

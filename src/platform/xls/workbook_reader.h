@@ -3,6 +3,7 @@
 // bytes, never from its name: a zip archive is read as .xlsx (libzip + pugixml), a compound
 // document as .xls (BIFF8: the compound document through libgsf, its records by our own reader).
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "platform/xls/workbook.h"
@@ -13,9 +14,14 @@ namespace xls {
 // short or other file.
 FileFormat DetectFormat(std::string_view path);
 
+// Told how far the reading of a workbook's sheets is (0 to 1), often enough to keep a window
+// drawn while a large one is read: after each run of rows (.xlsx) or few thousand records
+// (.xls). It may raise to stop the reading: what it raises comes out of the reader as it is.
+using ReadPace = std::function<void(double done)>;
+
 // Reads a workbook of either format. Raises WorkbookError for a missing file, an unknown
 // format and a damaged workbook; the answer's SourceFormat tells which format it was.
-Workbook ReadWorkbook(std::string_view path);
+Workbook ReadWorkbook(std::string_view path, const ReadPace& pace = {});
 
 // The readers of the two formats (also on a file of the other format: WorkbookError).
 // .xlsx gives values (shared and inline strings, numbers, booleans, formula results; a value
@@ -36,7 +42,7 @@ Workbook ReadWorkbook(std::string_view path);
 // workbook that needs more is refused as damaged, so that a small file cannot take gigabytes.
 // Sheets that would read one part (.xlsx) or one run of records (.xls) again are refused too.
 inline constexpr size_t kMaxXlsxCells = size_t{1} << 24;
-Workbook ReadXlsx(std::string_view path, size_t maxCells = kMaxXlsxCells);
-Workbook ReadXls(std::string_view path, size_t maxCells = kMaxXlsxCells);
+Workbook ReadXlsx(std::string_view path, size_t maxCells = kMaxXlsxCells, const ReadPace& pace = {});
+Workbook ReadXls(std::string_view path, size_t maxCells = kMaxXlsxCells, const ReadPace& pace = {});
 
 }  // namespace xls

@@ -43,6 +43,8 @@ constexpr uint16_t kBiff8 = 0x0600;
 constexpr uint16_t kCalcOnOpen = 0x0002;
 constexpr uint16_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010;
 constexpr size_t kMaxStreamBytes = size_t{1} << 28;
+// A sheet's records between two reports of the reading's pace: a few milliseconds' work.
+constexpr unsigned kRecordsPerPace = 4096;
 
 double RkValue(uint32_t rk) {
   double value;
@@ -64,7 +66,8 @@ struct SheetEntry {
 
 class XlsReader {
  public:
-  XlsReader(std::string_view path, size_t maxCells) : path_(path), budget_(maxCells) {}
+  XlsReader(std::string_view path, size_t maxCells, const ReadPace& pace)
+      : path_(path), pace_(pace), budget_(maxCells) {}
 
   Workbook Read() {
     std::optional<std::string> stream = ReadCompoundStream(path_, "Workbook", kMaxStreamBytes);
@@ -392,6 +395,12 @@ class XlsReader {
     return false;
   }
 
+  // How far the sheets are read, the sheet of the entry up to the position in the stream.
+  void Pace(const SheetEntry& entry, size_t position) const {
+    const double within = static_cast<double>(position - entry.offset) / static_cast<double>(entry.end - entry.offset);
+    pace_((static_cast<double>(sheetIndex_) + std::clamp(within, 0.0, 1.0)) / static_cast<double>(sheets_.size()));
+  }
+
   void ReadSheet(BiffStream& biff, const SheetEntry& entry, Sheet& sheet) {
     Place at{&sheet};
     bool cell = false;        // the error names the cell of the record at hand
@@ -405,7 +414,8 @@ class XlsReader {
       CheckBof(biff, kWorksheetKind);
       int depth = 1;  // charts inside the sheet have records of their own between BOF and EOF
       BiffRecord record;
-      while (depth > 0) {
+      for (unsigned records = 1; depth > 0; ++records) {
+        if (pace_ && records % kRecordsPerPace == 0) Pace(entry, biff.Position());
         if (!biff.Next(&record)) throw BiffError("工作表不完整");
         if (biff.Position() > entry.end) throw BiffError("工作表数据与其他工作表重叠");
         cell = false;
@@ -703,6 +713,7 @@ class XlsReader {
   }
 
   std::string path_;
+  const ReadPace& pace_;
   CellBudget budget_;
   Workbook book_;
   std::vector<GbkCellText> strings_;
@@ -753,6 +764,8 @@ class XlsReader {
 
 }  // namespace
 
-Workbook ReadXls(std::string_view path, size_t maxCells) { return XlsReader(path, maxCells).Read(); }
+Workbook ReadXls(std::string_view path, size_t maxCells, const ReadPace& pace) {
+  return XlsReader(path, maxCells, pace).Read();
+}
 
 }  // namespace xls

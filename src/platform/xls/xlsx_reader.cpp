@@ -59,7 +59,8 @@ const char* const kBorderStyles[] = {"none",         "thin",          "medium", 
 
 class XlsxReader {
  public:
-  XlsxReader(std::string_view path, size_t maxCells) : path_(path), budget_(maxCells) {}
+  XlsxReader(std::string_view path, size_t maxCells, const ReadPace& pace)
+      : path_(path), pace_(pace), budget_(maxCells) {}
 
   Workbook Read() {
     try {
@@ -851,6 +852,8 @@ class XlsxReader {
       }
       ReadRows(run, sheet, row);
       at = stop;
+      if (pace_) pace_((static_cast<double>(book_.SheetCount() - 1) + static_cast<double>(at - begin) / static_cast<double>(end - begin)) /
+                       static_cast<double>(sheets_.size()));
     }
     sml_ = whole;
     ReadMerges(ws, sheet);
@@ -910,6 +913,7 @@ class XlsxReader {
   }
 
   std::string path_;
+  const ReadPace& pace_;
   zipfile::ZipReader* zip_ = nullptr;
   std::map<std::string, int> parts_;
   std::string workbookPart_;
@@ -962,8 +966,8 @@ class XlsxReader {
 
 }  // namespace
 
-Workbook ReadXlsx(std::string_view path, size_t maxCells) {
-  return XlsxReader(path, maxCells).Read();
+Workbook ReadXlsx(std::string_view path, size_t maxCells, const ReadPace& pace) {
+  return XlsxReader(path, maxCells, pace).Read();
 }
 
 }  // namespace xls

@@ -41,6 +41,7 @@ struct Spot {
 };
 constexpr Spot kReportClose{1001, 67};  // the report area's close button
 constexpr Spot kTabStrip{60, 680};      // the report's tab strip: its buttons and its first tab
+constexpr Spot kBalanceTab{199, 680}, kClosingCash{465, 179};  // the balance sheet's tab, its ZCFZ D4
 
 class DesktopRoadTest : public tw::testing::TempRootTest {
  protected:
@@ -120,6 +121,13 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     return WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(title)}).empty(); },
                    seconds);
   }
+  // She types the closing cash of the open month (the balance sheet's D4) and Enter.
+  void TypeClosingCash(const std::string& figure) {
+    Click(kBalanceTab);
+    Click(kClosingCash);
+    Type(figure);
+    Keys({"Return"});
+  }
   // A home folder of the test's own: the save and open dialogs start there.
   void UseOwnHome() {
     if (const char* home = std::getenv("HOME")) savedHome_ = home;
@@ -127,21 +135,45 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     std::filesystem::create_directories(home_);
     setenv("HOME", home_.c_str(), 1);
   }
-  // What a program that downloads U1's December reads of the cells of a report: "cell=value;" each.
-  std::string ServerHolds(const std::string& report, const std::vector<std::string>& cells) {
+  // What a program that downloads U1's December answers to the commands, one result each ("?" for
+  // one that answered nothing).
+  std::vector<std::string> ServerAnswers(const std::vector<std::string>& commands) {
     std::vector<std::string> lines = SampleLogin(server_->url());
     lines.push_back("InitPlugIn serverurl=" + server_->url() + ";taskid=" + kSampleTaskId + ";taskpublishdate=" +
                     SamplePublishDate(serverRoot_) + ";bbq=202412--;userid=U1;btype=0;upid=G01;loaddata=true;username=" +
                     text::GbkToUtf8("东方机械有限公司"));
-    for (const std::string& cell : cells) lines.push_back("GetCellValue rpt=" + report + ";cell=" + cell);
+    lines.insert(lines.end(), commands.begin(), commands.end());
     const std::vector<std::string> output = RunHostProgram(root() + "/reader-" + std::to_string(++readers_), lines);
-    std::string values;
-    for (const std::string& cell : cells) {
-      auto at = std::find(output.begin(), output.end(), "command: GetCellValue rpt=" + report + ";cell=" + cell);
+    std::vector<std::string> answers;
+    for (const std::string& command : commands) {
+      auto at = std::find(output.begin(), output.end(), "command: " + command);
       at = std::find_if(at, output.end(), [](const std::string& line) { return line.rfind("result: ", 0) == 0; });
-      values += cell + "=" + (at == output.end() ? "?" : at->substr(8)) + ";";
+      answers.push_back(at == output.end() ? "?" : at->substr(8));
     }
+    return answers;
+  }
+  // What a program that downloads U1's December reads of the cells of a report: "cell=value;" each.
+  std::string ServerHolds(const std::string& report, const std::vector<std::string>& cells) {
+    std::vector<std::string> commands;
+    for (const std::string& cell : cells) commands.push_back("GetCellValue rpt=" + report + ";cell=" + cell);
+    const std::vector<std::string> answers = ServerAnswers(commands);
+    std::string values;
+    for (size_t i = 0; i < cells.size(); ++i) values += cells[i] + "=" + answers[i] + ";";
     return values;
+  }
+  // The text of the message box of the title that shows (its Ctrl+C), the box then closed by Enter.
+  std::string ReadBox(const std::string& title, const std::string& shot) {
+    const std::string box = Window(title);
+    if (box.empty()) return "(no box " + title + ")";
+    EXPECT_TRUE(WaitFor([&] { return DarkIn(box) > 10; }, 10)) << "the box is drawn";
+    Shot(shot);
+    Run({"xclip", "-selection", "clipboard", "/dev/null"});
+    Keys({"ctrl+c"});
+    std::string said;
+    WaitFor([&] { return !(said = Clipboard()).empty(); }, 5);
+    Keys({"Return"});
+    EXPECT_TRUE(Gone(title));
+    return said;
   }
   // Runs a program on the display to its end (bounded); answers its output.
   std::string Run(const std::vector<std::string>& argv) {
