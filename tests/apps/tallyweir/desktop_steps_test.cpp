@@ -32,7 +32,7 @@ namespace {
 // The tool bar (client coordinates), the details' name cell (XXB B2, shown first), the balance
 // sheet's tab and its closing total (ZCFZ D8).
 constexpr Spot kSubmit{719, 41}, kDownload{663, 41}, kImportButton{384, 41}, kExportButton{359, 41};
-constexpr Spot kUnitName{324, 125}, kTabBalance{199, 680}, kBalanceD4{465, 179}, kBalanceD8{465, 279};
+constexpr Spot kUnitName{324, 125}, kTabBalance{199, 680}, kBalanceD8{465, 279};
 const char* const kCompanyTitle = "^企业月报 - 东方机械有限公司（U1） - 2024年12月";
 const char* const kDownloadPaths[] = {"client/downloaddata.jsp", "client/downloaddata.do"};
 
@@ -48,20 +48,6 @@ class DesktopStepsTest : public DesktopRoadTest {
   }
   void RefuseDownloads(bool refuse) {
     for (const char* path : kDownloadPaths) server_->SetSwitch(path, refuse ? "status=500" : "clear=1");
-  }
-  // The text of the message box that shows (its Ctrl+C), the box then closed by Enter.
-  std::string ReadBox(const std::string& title, const std::string& shot) {
-    const std::string box = Window(title);
-    if (box.empty()) return "(no box " + title + ": " + Titles() + ")";
-    EXPECT_TRUE(WaitFor([&] { return DarkIn(box) > 10; }, 10)) << "the box is drawn";
-    Shot(shot);
-    Run({"xclip", "-selection", "clipboard", "/dev/null"});
-    Keys({"ctrl+c"});
-    std::string said;
-    WaitFor([&] { return !(said = Clipboard()).empty(); }, 5);
-    Keys({"Return"});
-    EXPECT_TRUE(Gone(title));
-    return said;
   }
   // Another person of the account submits U1's December with the settings (one
   // SetReportCellValues each) after this program opened it.
@@ -345,10 +331,7 @@ TEST_F(DesktopStepsTest, ACalculationStoppedAfterAnImportIsSaidAndDoneAgainBefor
   UseOwnHome();
   ASSERT_NO_FATAL_FAILURE(OpenTheCompany());
   // December is new: she types the closing cash first.
-  Click(kTabBalance);
-  Click(kBalanceD4);
-  Type("5000");
-  Keys({"Return"});
+  TypeClosingCash("5000");
   ASSERT_TRUE(WaitFor([&] { return DarkAround(kBalanceD8) > 20; })) << "the closing total follows";
   const std::string workbook =
       home_ + "/QYYB_" + text::GbkToUtf8("2024年12月") + "_" + text::GbkToUtf8("东方机械有限公司") + ".xlsx";
