@@ -1,10 +1,11 @@
 // Waits that meet: the real host program on a private X server against the loopback report
-// server, by keys. A stop of the download made while the server holds one of the packing job's
+// server, by keys and mouse. A stop of the download made while the server holds one of the packing job's
 // polls ends the download with that one stop, however long the server goes on holding.
 // Screenshots go to $TW_DESKTOP_SHOTS.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/text/encoding.h"
 
@@ -25,12 +26,24 @@ class DesktopWaitRoadsTest : public DesktopRoadTest {
   }
 };
 
+// How she stops the wait: by a key, or by 取消 with the mouse (no keys).
+struct StopKey {
+  const char* name;
+  std::vector<std::string> keys;
+};
+
+class DesktopHeldPollStopTest : public DesktopWaitRoadsTest, public ::testing::WithParamInterface<StopKey> {};
+
+INSTANTIATE_TEST_SUITE_P(Roads, DesktopHeldPollStopTest,
+                         ::testing::Values(StopKey{"escape", {"Escape"}}, StopKey{"alt_c", {"alt+c"}}, StopKey{"mouse", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The page downloads by the server's job. She picks 文件 → 报表期 → 2024年11月; the packing job
 // answers that it is at work, and then the server holds its next poll: the wait for the server
-// shows with its 取消. She presses Escape once: the poll is dropped and the download ends as
-// stopped, told in the 信息 box while the server still holds what it was sent; released, the
-// server hears that she stopped its job.
-TEST_F(DesktopWaitRoadsTest, OneStopEndsTheDownloadWhileTheServerHoldsAPoll) {
+// shows with its 取消. She stops it once: the poll is dropped and the download ends as stopped,
+// told in the 信息 box while the server still holds what it was sent; released, the server hears
+// that she stopped its job.
+TEST_P(DesktopHeldPollStopTest, OneStopEndsTheDownloadWhileTheServerHoldsAPoll) {
   startAfter_ = "SetServerProperty newUploadAndDownload=true\n";
   ASSERT_NO_FATAL_FAILURE(OpenTheCompany());
   server_->SetSwitch(kJobPath, "submit=PROCESSING");
@@ -39,10 +52,11 @@ TEST_F(DesktopWaitRoadsTest, OneStopEndsTheDownloadWhileTheServerHoldsAPoll) {
   ASSERT_FALSE(Window("^正在下载数据").empty()) << "the download's wait shows";
   server_->SetSwitch(kJobPath, "hold=true");
   ASSERT_TRUE(Shows("^请稍等", 10)) << "the wait for the held poll shows";
-  Shot("download_poll_held");
-  Keys({"Escape"});
+  Shot(std::string("download_poll_held_") + GetParam().name);
+  if (GetParam().keys.empty()) ClickProgressCancel(Window("^请稍等"));
+  else Keys(GetParam().keys);
   const bool told = Shows("^信息$", 10);
-  Shot("download_poll_held_stopped");
+  Shot(std::string("download_poll_held_stopped_") + GetParam().name);
   EXPECT_TRUE(told) << "her one stop ends the download while the server holds";
   if (!told) Keys({"Escape"});  // the wait that followed her stop
   ASSERT_TRUE(Shows("^信息$", 10));
