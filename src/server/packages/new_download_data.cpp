@@ -30,7 +30,8 @@ constexpr int kPollSliceMs = 50;
 class TWaitViewSwap {
  public:
   TWaitViewSwap() : shown_(THttpSession::SetWaitView(nullptr)) {
-    THttpSession::SetWaitView([shown = shown_, own = std::this_thread::get_id()](bool waiting, std::function<void()> cancel) {
+    const std::thread::id own = std::this_thread::get_id();
+    THttpSession::SetWaitView([shown = shown_, own](bool waiting, std::function<void()> cancel) {
       if (std::this_thread::get_id() != own) {
         if (shown) shown(waiting, std::move(cancel));
       } else if (waiting && cancel) {
