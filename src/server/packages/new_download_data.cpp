@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <thread>
 
 #include "core/exception.h"
 #include "core/file_funcs.h"
@@ -11,6 +13,7 @@
 #include "core/string_map.h"
 #include "core/work_folders.h"
 #include "platform/vcl/file_utils.h"
+#include "server/http/http_session.h"
 #include "server/packages/server_job.h"
 #include "server/packages/split_package.h"
 #include "server/rp_server.h"
@@ -21,6 +24,28 @@ namespace {
 constexpr const char* kJobPath = "client/downloaddata.do?act=";
 constexpr const char* kPollFailed = "查询数据打包状态完毕!";
 constexpr int kPollSliceMs = 50;
+
+// While it lives, a request of this thread that waits past the moment a wait would show is
+// dropped instead; the view before it comes back at its end.
+class TWaitViewSwap {
+ public:
+  TWaitViewSwap() : shown_(THttpSession::SetWaitView(nullptr)) {
+    const std::thread::id own = std::this_thread::get_id();
+    THttpSession::SetWaitView([shown = shown_, own](bool waiting, std::function<void()> cancel) {
+      if (std::this_thread::get_id() != own) {
+        if (shown) shown(waiting, std::move(cancel));
+      } else if (waiting && cancel) {
+        cancel();
+      }
+    });
+  }
+  ~TWaitViewSwap() { THttpSession::SetWaitView(shown_); }
+  TWaitViewSwap(const TWaitViewSwap&) = delete;
+  TWaitViewSwap& operator=(const TWaitViewSwap&) = delete;
+
+ private:
+  THttpSession::TWaitView shown_;
+};
 
 
 // The packing job's progress: one step of a bar that runs to 100 and starts over.
@@ -165,12 +190,13 @@ void TNewDownloadData::PollPacking(core::IProgress* progress) {
     if (!reply.Ok() && server_->Session().Cancelled()) {
       // She stopped the wait while a poll was on its way: the job is asked to stop by one more
       // poll, whose answer changes nothing here.
-      Query(true);
+      if (!stop) Query(true);
       core::RaiseCancel();
     }
-    if (!reply.Ok()) throw core::Exception(reply.status + "\r\n" + path);
-    // Her stop ends the download whatever the job answered: nothing the server holds changes by it.
+    // Her stop ends the download whatever the job answered, or if its answer was lost: nothing
+    // the server holds changes by it.
     if (stop) core::RaiseCancel();
+    if (!reply.Ok()) throw core::Exception(reply.status + "\r\n" + path);
     const std::string state = reply.Pair("status");
     ShowPacking(progress, reply);
     if (state.rfind("OK", 0) == 0) {
@@ -210,6 +236,11 @@ void TNewDownloadData::PollPacking(core::IProgress* progress) {
 }
 
 TJobReply TNewDownloadData::Query(bool cancel) {
+  // Her stop covers the wait for its own poll: a server that holds that poll past the moment a
+  // wait would show has it dropped, rather than her waiting on it again. Requests of other
+  // threads wait as before.
+  std::optional<TWaitViewSwap> stopped;
+  if (cancel) stopped.emplace();
   core::TStringMap fields("\r\n", "=");
   fields.setValue("taskid", taskId_);
   fields.setValue("progressguid", progressGuid_);
