@@ -10,8 +10,8 @@ using namespace win;
 namespace tw::ui {
 namespace {
 
-// The progress windows that show now, the latest last, and whether Escape came while none of
-// them had a cancel button: the work's next cancel button takes it.
+// The progress windows that show now, the latest last, and whether Escape (or Alt+C) came while
+// none of them had a cancel button: the work's next cancel button takes it.
 std::vector<TResProgress*> shownProgress;
 bool escapeWaits = false;
 
@@ -198,9 +198,12 @@ void TResProgress::Dispatch(TMessage& m) {
       }
       break;
     case WM_SYSKEYDOWN:
-      // Alt and the access letter of 取消(&C), as Escape: a wait's own letter that reached
-      // another progress window (shown over it) goes to it.
-      if ((m.WParam == 'C' || m.WParam == 'c') && CancelLatestShown()) return;
+      // Alt and the access letter of 取消(&C), as Escape: the latest 取消 that shows, else the
+      // next one to show.
+      if (m.WParam == 'C' || m.WParam == 'c') {
+        if (!CancelLatestShown()) escapeWaits = !shownProgress.empty();
+        return;
+      }
       break;
     case WM_CTLCOLORSTATIC:
       // The state text sits on the white strip: draw it on the window colour.

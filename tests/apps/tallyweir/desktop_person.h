@@ -43,6 +43,17 @@ constexpr Spot kReportClose{1001, 67};  // the report area's close button
 constexpr Spot kTabStrip{60, 680};      // the report's tab strip: its buttons and its first tab
 constexpr Spot kBalanceTab{199, 680}, kClosingCash{465, 179};  // the balance sheet's tab, its ZCFZ D4
 
+// How she stops a wait: by its keys (Escape, the Alt and letter of its 取消), or by 取消 with the
+// mouse (no keys); every way, for the tests that take them as their parameter.
+struct StopKey {
+  const char* name;
+  std::vector<std::string> keys;
+};
+inline std::vector<StopKey> StopKeys() {
+  return {StopKey{"escape", {"Escape"}}, StopKey{"alt_c", {"alt+c"}}, StopKey{"mouse", {}}};
+}
+inline std::string StopKeyName(const ::testing::TestParamInfo<StopKey>& info) { return info.param.name; }
+
 class DesktopRoadTest : public tw::testing::TempRootTest {
  protected:
   void SetUp() override {
@@ -234,6 +245,11 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   // Clicks the 取消 button of a progress window: its template puts the button's middle at 208 of
   // 239 dialog units across and 66 of 82 down the client area, a unit a third higher than wide,
   // below the caption when there is one.
+  // Stops the work the progress window shows, the way given.
+  void StopWork(const StopKey& how, const std::string& window) {
+    if (how.keys.empty()) ClickProgressCancel(window);
+    else Keys(how.keys);
+  }
   void ClickProgressCancel(const std::string& window) {
     const Box b = WindowBox(window);
     const double across = b.w / 239.0, down = across * 4 / 3;

@@ -131,17 +131,11 @@ TEST_F(DesktopStepsTest, WithNoUnitOpenNothingShowsNothingGoesAndAPeriodOpensThe
   Shot("no_unit_opened_again");
 }
 
-// How she stops the download's wait.
-struct StopKey {
-  const char* name;
-  std::vector<std::string> keys;  // none: 取消 by the mouse
-};
 
 class DesktopDownloadStopTest : public DesktopStepsTest, public ::testing::WithParamInterface<StopKey> {};
 
 INSTANTIATE_TEST_SUITE_P(Roads, DesktopDownloadStopTest,
-                         ::testing::Values(StopKey{"escape", {"Escape"}}, StopKey{"alt_c", {"alt+c"}}, StopKey{"mouse", {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::ValuesIn(StopKeys()), StopKeyName);
 
 // The page downloads by the server's job. She picks 文件 → 报表期 → 2024年11月 while the server's
 // packing job keeps answering that it is at work, and stops the wait 1.5 s into it: the wait
@@ -159,8 +153,7 @@ TEST_P(DesktopDownloadStopTest, TheDownloadsWaitShowsCancelAndStopsTheServersJob
   EXPECT_TRUE(WaitFor([&] { return DarkInTopStrip(work) > 40; }, 5)) << "its words are drawn";
   usleep(1500 * 1000);
   Shot(std::string("download_wait_") + GetParam().name);
-  if (GetParam().keys.empty()) ClickProgressCancel(work);
-  else Keys(GetParam().keys);
+  StopWork(GetParam(), work);
   const std::string box = Window("^信息$");
   ASSERT_FALSE(box.empty()) << "she reads that it stopped: " << Titles();
   EXPECT_TRUE(WaitFor([&] { return DarkIn(box) > 10; }, 10)) << "the box is drawn";
@@ -227,8 +220,7 @@ class DesktopLockWaitTest : public DesktopStepsTest, public ::testing::WithParam
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, DesktopLockWaitTest,
-                         ::testing::Values(StopKey{"escape", {"Escape"}}, StopKey{"alt_c", {"alt+c"}}, StopKey{"mouse", {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::ValuesIn(StopKeys()), StopKeyName);
 
 TEST_P(DesktopLockWaitTest, AWaitForAnotherProgramsHoldShowsItsWordsAndCancelAndStoppedSendsNothing) {
   ASSERT_NO_FATAL_FAILURE(OpenTheCompany());
@@ -249,8 +241,7 @@ TEST_P(DesktopLockWaitTest, AWaitForAnotherProgramsHoldShowsItsWordsAndCancelAnd
   CoverAndUncover(kUnitName);
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kUnitName) > 20; }, 5)) << "the main window is drawn again";
   Shot(std::string("lock_wait_behind_") + GetParam().name);
-  if (GetParam().keys.empty()) ClickProgressCancel(Window("^请稍等"));
-  else Keys(GetParam().keys);
+  StopWork(GetParam(), Window("^请稍等"));
   const std::string said = ReadBox("^错误$", std::string("lock_wait_stopped_") + GetParam().name);
   EXPECT_NE(said.find(text::GbkToUtf8("上报已取消")), std::string::npos) << said;
   EXPECT_NE(said.find(text::GbkToUtf8("数据已经保存到本地")), std::string::npos) << said;

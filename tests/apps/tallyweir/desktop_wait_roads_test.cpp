@@ -26,17 +26,11 @@ class DesktopWaitRoadsTest : public DesktopRoadTest {
   }
 };
 
-// How she stops the wait: by a key, or by 取消 with the mouse (no keys).
-struct StopKey {
-  const char* name;
-  std::vector<std::string> keys;
-};
 
 class DesktopHeldPollStopTest : public DesktopWaitRoadsTest, public ::testing::WithParamInterface<StopKey> {};
 
 INSTANTIATE_TEST_SUITE_P(Roads, DesktopHeldPollStopTest,
-                         ::testing::Values(StopKey{"escape", {"Escape"}}, StopKey{"alt_c", {"alt+c"}}, StopKey{"mouse", {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::ValuesIn(StopKeys()), StopKeyName);
 
 // The page downloads by the server's job. She picks 文件 → 报表期 → 2024年11月; the packing job
 // answers that it is at work, and then the server holds its next poll: the wait for the server
@@ -53,8 +47,7 @@ TEST_P(DesktopHeldPollStopTest, OneStopEndsTheDownloadWhileTheServerHoldsAPoll) 
   server_->SetSwitch(kJobPath, "hold=true");
   ASSERT_TRUE(Shows("^请稍等", 10)) << "the wait for the held poll shows";
   Shot(std::string("download_poll_held_") + GetParam().name);
-  if (GetParam().keys.empty()) ClickProgressCancel(Window("^请稍等"));
-  else Keys(GetParam().keys);
+  StopWork(GetParam(), Window("^请稍等"));
   const bool told = Shows("^信息$", 10);
   Shot(std::string("download_poll_held_stopped_") + GetParam().name);
   EXPECT_TRUE(told) << "her one stop ends the download while the server holds";
