@@ -132,23 +132,44 @@ TEST_F(DesktopStepsTest, WithNoUnitOpenNothingShowsNothingGoesAndAPeriodOpensThe
 }
 
 
-class DesktopDownloadStopTest : public DesktopStepsTest, public ::testing::WithParamInterface<StopKey> {};
+class DesktopDownloadStopTest : public DesktopStepsTest, public ::testing::WithParamInterface<StopKey> {
+ protected:
+  void TearDown() override {
+    // Whatever the test left held goes on, so that the program and the server end.
+    if (server_) server_->SetSwitch("client/downloaddata.do", "clear=1");
+    DesktopStepsTest::TearDown();
+  }
+  // The page downloads by the server's job, whose packing keeps answering that it is at work,
+  // as she picks 文件 → 报表期 → 2024年11月: the download's wait shows. *logged: where the
+  // server's log stood before.
+  std::string IntoThePackingWait(size_t* logged) {
+    startAfter_ = "SetServerProperty newUploadAndDownload=true\n";
+    OpenTheCompany();
+    server_->SetSwitch("client/downloaddata.do", "submit=PROCESSING");
+    *logged = server_->Log().size();
+    Keys({"alt+f", "r", "1"});
+    const std::string work = Window("^正在下载数据");
+    if (work.empty()) Shot("download_no_wait");
+    return work;
+  }
+  // Her stop reached the server's job, which ended as stopped; no wait is left and no unit open.
+  void ExpectTheJobStopped(size_t logged) {
+    EXPECT_TRUE(WaitFor([&] { return server_->Log().find("stopped the packing job", logged) != std::string::npos; }, 10))
+        << server_->Log().substr(logged);
+    server_->SetSwitch("client/downloaddata.do", "clear=1");
+    EXPECT_TRUE(NoWorkWindowWithin(10));
+    EXPECT_FALSE(Window("^企业月报 - 2024年11月").empty()) << "no unit open: " << Titles();
+  }
+};
 
-INSTANTIATE_TEST_SUITE_P(Roads, DesktopDownloadStopTest,
-                         ::testing::ValuesIn(StopKeys()), StopKeyName);
+INSTANTIATE_TEST_SUITE_P(Roads, DesktopDownloadStopTest, ::testing::ValuesIn(StopKeys()), StopKeyName);
 
-// The page downloads by the server's job. She picks 文件 → 报表期 → 2024年11月 while the server's
-// packing job keeps answering that it is at work, and stops the wait 1.5 s into it: the wait
-// shows its words and 取消, her stop reaches the server (its job ends as cancelled) and she reads
-// that November could not be opened and why; the title names no unit.
+// She stops the packing job's wait 1.5 s into it: the wait shows its words and 取消, her stop
+// reaches the server (its job ends as cancelled) and she reads that November could not be opened
+// and why; the title names no unit.
 TEST_P(DesktopDownloadStopTest, TheDownloadsWaitShowsCancelAndStopsTheServersJob) {
-  startAfter_ = "SetServerProperty newUploadAndDownload=true\n";
-  ASSERT_NO_FATAL_FAILURE(OpenTheCompany());
-  server_->SetSwitch("client/downloaddata.do", "submit=PROCESSING");
-  const size_t logged = server_->Log().size();
-  Keys({"alt+f", "r", "1"});
-  const std::string work = Window("^正在下载数据");
-  if (work.empty()) Shot("download_no_wait");
+  size_t logged = 0;
+  const std::string work = IntoThePackingWait(&logged);
   ASSERT_FALSE(work.empty()) << "the download's wait shows: " << Titles();
   EXPECT_TRUE(WaitFor([&] { return DarkInTopStrip(work) > 40; }, 5)) << "its words are drawn";
   usleep(1500 * 1000);
@@ -160,11 +181,28 @@ TEST_P(DesktopDownloadStopTest, TheDownloadsWaitShowsCancelAndStopsTheServersJob
   Shot(std::string("download_stopped_") + GetParam().name);
   Keys({"Return"});
   EXPECT_TRUE(Gone("^信息$"));
-  // Her stop reached the server's job, which ended as stopped.
-  EXPECT_NE(server_->Log().find("stopped the packing job", logged), std::string::npos) << server_->Log().substr(logged);
-  server_->SetSwitch("client/downloaddata.do", "clear=1");
-  EXPECT_TRUE(NoWorkWindowWithin(10));
-  EXPECT_FALSE(Window("^企业月报 - 2024年11月").empty()) << "no unit open: " << Titles();
+  ExpectTheJobStopped(logged);
+}
+
+// The server then holds the job's next poll: the wait for the server shows with its 取消. She
+// stops it once: the poll is dropped and the download ends as stopped, told in the 信息 box while
+// the server still holds what it was sent; released, the server hears that she stopped its job.
+TEST_P(DesktopDownloadStopTest, OneStopEndsTheDownloadWhileTheServerHoldsAPoll) {
+  size_t logged = 0;
+  ASSERT_FALSE(IntoThePackingWait(&logged).empty()) << "the download's wait shows: " << Titles();
+  server_->SetSwitch("client/downloaddata.do", "hold=true");
+  ASSERT_TRUE(Shows("^请稍等", 10)) << "the wait for the held poll shows";
+  Shot(std::string("download_poll_held_") + GetParam().name);
+  StopWork(GetParam(), Window("^请稍等"));
+  const bool told = Shows("^信息$", 10);
+  Shot(std::string("download_poll_held_stopped_") + GetParam().name);
+  EXPECT_TRUE(told) << "her one stop ends the download while the server holds";
+  if (!told) Keys({"Escape"});  // the wait that followed her stop
+  ASSERT_TRUE(Shows("^信息$", 10));
+  Keys({"Return"});
+  EXPECT_TRUE(Gone("^信息$"));
+  server_->SetSwitch("client/downloaddata.do", "hold=false");
+  ExpectTheJobStopped(logged);
 }
 
 // Another program holds the lock of her local record (the test, by flock on its file) as she
