@@ -405,7 +405,13 @@ int ImportExcelFiles(const core::Ref<model::ITask>& task, const std::string& scr
         item.OpenNext(files[i], lines);
       item.SetCellFilter(filter);
       result = item.Execute();
-      if (result == 2) return 2;
+      if (result == 2) {
+        // She is asked for the workbooks again: what the earlier ones wrote goes, so that
+        // choosing them again brings their rows once and a stop then changes nothing.
+        const std::vector<std::string> putBack = item.PutBack();
+        if (changedReports != nullptr) *changedReports = putBack;
+        return 2;
+      }
       if (changedReports != nullptr) item.GetChangedReports(changedReports);
       if (progress != nullptr) progress->AddLog(Formatted("导入文件:%s 的数据完成!", files[i]));
     }
