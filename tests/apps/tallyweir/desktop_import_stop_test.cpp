@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,32 @@ TEST_F(DesktopImportStopTest, AnImportRunToItsEndBringsTheWorkbookInCalculated) 
   // Every row's amount is calculated: the total of the amounts is three times the quantities'.
   EXPECT_EQ(SheetRow(book, "合计"), "合计|" + std::to_string(2 * kSomeSales) + "|" + std::to_string(6 * kSomeSales))
       << "the total of the sales is the sum of the rows";
+}
+
+// The page imports December's workbook together with a copy named for November: the copy is
+// refused for its period and the workbooks are asked for again, which nobody answers. The
+// reports are then as they were, so that 上报 sends the server's own figures, not the first
+// workbook's cash beside a closing total no calculation followed.
+TEST_F(DesktopImportStopTest, AnImportWhoseWorkbookIsRefusedSendsNothingOfIt) {
+  UseOwnHome();
+  WriteWorkbook(3);
+  std::filesystem::copy_file(home_ + "/202412.xlsx", home_ + "/202411.xlsx");
+  const std::vector<std::string> cells{"GetCellValue rpt=ZCFZ;cell=D4", "GetCellValue rpt=ZCFZ;cell=D8",
+                                       "GotoReport SRMX", "FindPlanarRowByCellValues rpt=SRMX;B3=2"};
+  const std::vector<std::string> before = ServerAnswers(cells);
+  ASSERT_EQ(before.size(), 4u);
+  ASSERT_NE(before[0], "6000.00");
+  std::vector<std::string> lines = SampleLogin(server_->url());
+  lines.push_back("InitPlugIn serverurl=" + server_->url() + ";taskid=" + kSampleTaskId + ";taskpublishdate=" +
+                  SamplePublishDate(serverRoot_) + ";bbq=202412--;userid=U1;btype=0;upid=G01;loaddata=true;username=" +
+                  text::GbkToUtf8("东方机械有限公司"));
+  lines.push_back("@answer ok " + home_ + "/202412.xlsx|" + home_ + "/202411.xlsx");
+  lines.push_back("ImportExcel scriptnm=monthly");
+  lines.push_back("SubmitData silent=true;url=client/uploaddata.jsp");
+  const std::vector<std::string> output = RunHostProgram(root() + "/importer", lines);
+  const std::string printed = ::testing::PrintToString(output);
+  EXPECT_NE(printed.find(text::GbkToUtf8("不是当前报表期")), std::string::npos) << printed;
+  EXPECT_EQ(ServerAnswers(cells), before) << printed;
 }
 
 }  // namespace
