@@ -392,6 +392,13 @@ int ImportExcelFiles(const core::Ref<model::ITask>& task, const std::string& scr
   TExcelScriptItem item(task);
   TImportPace pace(progress);
   item.SetPace(&pace);
+  // An import that does not end well changes nothing: what its runs wrote goes, and the reports
+  // put back are named for the views. Its figures would otherwise stay uncalculated, be sent,
+  // and come in twice when she chooses the workbooks again.
+  auto putBack = [&item, changedReports] {
+    const std::vector<std::string> reports = item.PutBack();
+    if (changedReports != nullptr) *changedReports = reports;
+  };
   try {
     std::vector<std::string> lines;
     ReadExcelScript(*task, scriptName, &lines);
@@ -405,7 +412,10 @@ int ImportExcelFiles(const core::Ref<model::ITask>& task, const std::string& scr
         item.OpenNext(files[i], lines);
       item.SetCellFilter(filter);
       result = item.Execute();
-      if (result == 2) return 2;
+      if (result == 2) {
+        putBack();  // she is asked for the workbooks again
+        return 2;
+      }
       if (changedReports != nullptr) item.GetChangedReports(changedReports);
       if (progress != nullptr) progress->AddLog(Formatted("导入文件:%s 的数据完成!", files[i]));
     }
@@ -418,12 +428,8 @@ int ImportExcelFiles(const core::Ref<model::ITask>& task, const std::string& scr
     if (result == 1 && item.Errors().Count() == 0) ui::ShowInformation("导入数据完成！");
     return 1;
   } catch (const std::exception& e) {
-    if (core::IsCancel(e)) {
-      // What the stopped runs wrote goes: the reports are as they were.
-      const std::vector<std::string> putBack = item.PutBack();
-      if (changedReports != nullptr) *changedReports = putBack;
-      return 5;
-    }
+    putBack();
+    if (core::IsCancel(e)) return 5;
     if (error != nullptr) *error = e.what();
     if (progress == nullptr) return 0;
     progress->ShowState(std::string("导入数据错误！") + e.what());

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,51 @@ TEST_F(DesktopImportStopTest, AnImportRunToItsEndBringsTheWorkbookInCalculated) 
   // Every row's amount is calculated: the total of the amounts is three times the quantities'.
   EXPECT_EQ(SheetRow(book, "合计"), "合计|" + std::to_string(2 * kSomeSales) + "|" + std::to_string(6 * kSomeSales))
       << "the total of the sales is the sum of the rows";
+}
+
+// How the page's import of December's workbook and a second one ends: the second is a copy
+// named for November, refused for its period (the workbooks are then asked for again, which
+// nobody answers), or a file that is no workbook at all.
+struct EndOfImport {
+  const char* name;
+  const char* second;  // its file name
+  const char* said;    // what the program says of it
+};
+
+class DesktopImportEndedTest : public DesktopImportStopTest, public ::testing::WithParamInterface<EndOfImport> {};
+
+INSTANTIATE_TEST_SUITE_P(Ends, DesktopImportEndedTest,
+                         ::testing::Values(EndOfImport{"refused", "202411.xlsx", "不是当前报表期"},
+                                           EndOfImport{"damaged", "202412b.xlsx", "导入数据错误！"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The import that did not end well leaves the reports as they were, so that 上报 sends the
+// server's own figures, not the first workbook's cash beside a closing total no calculation
+// followed.
+TEST_P(DesktopImportEndedTest, AnImportThatDidNotEndWellSendsNothingOfIt) {
+  const EndOfImport end = GetParam();
+  UseOwnHome();
+  WriteWorkbook(3);
+  if (std::string(end.name) == "refused")
+    std::filesystem::copy_file(home_ + "/202412.xlsx", home_ + "/" + end.second);
+  else
+    std::ofstream(home_ + "/" + end.second) << "no workbook";
+  const std::vector<std::string> cells{"GetCellValue rpt=ZCFZ;cell=D4", "GetCellValue rpt=ZCFZ;cell=D8",
+                                       "GotoReport SRMX", "FindPlanarRowByCellValues rpt=SRMX;B3=2"};
+  const std::vector<std::string> before = ServerAnswers(cells);
+  ASSERT_EQ(before.size(), 4u);
+  ASSERT_NE(before[0], "6000.00");
+  std::vector<std::string> lines = SampleLogin(server_->url());
+  lines.push_back("InitPlugIn serverurl=" + server_->url() + ";taskid=" + kSampleTaskId + ";taskpublishdate=" +
+                  SamplePublishDate(serverRoot_) + ";bbq=202412--;userid=U1;btype=0;upid=G01;loaddata=true;username=" +
+                  text::GbkToUtf8("东方机械有限公司"));
+  lines.push_back("@answer ok " + home_ + "/202412.xlsx|" + home_ + "/" + end.second);
+  lines.push_back("ImportExcel scriptnm=monthly");
+  lines.push_back("SubmitData silent=true;url=client/uploaddata.jsp");
+  const std::vector<std::string> output = RunHostProgram(root() + "/importer", lines);
+  const std::string printed = ::testing::PrintToString(output);
+  EXPECT_NE(printed.find(text::GbkToUtf8(end.said)), std::string::npos) << printed;
+  EXPECT_EQ(ServerAnswers(cells), before) << printed;
 }
 
 }  // namespace

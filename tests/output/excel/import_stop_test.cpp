@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,40 @@ TEST_P(ImportStoppedTest, AStoppedImportChangesNothing) {
   auto whole = core::Ref<TNotingProgress>(new TNotingProgress);
   EXPECT_EQ(Import(*whole, &changed), 1);
   EXPECT_EQ(Figures().size(), (std::string(c.options) == "overwrite=true" ? 1u : 3u) + kRows);
+}
+
+// Imports of several workbooks: the one of May twice (its copy "202405b") and one of April.
+class ImportStopSeveralTest : public ImportStopTest {
+ protected:
+  void SetUp() override {
+    ImportStopTest::SetUp();
+    for (const char* copy : {"202405b", "202404"})
+      std::filesystem::copy_file(root() + "/c/out/202405.xlsx", root() + "/c/out/" + copy + ".xlsx");
+  }
+  int ImportFiles(TNotingProgress& progress, const std::vector<std::string>& names, std::vector<std::string>* changed) {
+    std::vector<std::string> files;
+    for (const std::string& name : names) files.push_back("c:\\out\\" + name + ".xlsx");
+    const TExcelCellFilter filter = [](TExcelScriptItem&, const std::string&, const std::string&, bool, bool&) {
+      win::AdvanceTestClock(1);
+    };
+    return ImportExcelFiles(task_.GetITask(false), "road", files, &progress, changed, filter);
+  }
+};
+
+// A workbook refused for its period, after another one was written: the import asks for the
+// workbooks again, so it leaves every report as it was, as a stopped one does (a second round
+// would bring the first workbook's rows twice, and its stop would say nothing changed while
+// they stay).
+TEST_F(ImportStopSeveralTest, AWorkbookRefusedLeavesTheReportsAsTheyWere) {
+  for (const char* options : {"overwrite=true", "overwrite=false"}) {
+    WriteScript(options);
+    const std::vector<std::string> before = Figures();
+    auto refused = core::Ref<TNotingProgress>(new TNotingProgress);
+    std::vector<std::string> changed;
+    EXPECT_EQ(ImportFiles(*refused, {"202405", "202404"}, &changed), 2);
+    EXPECT_EQ(Figures(), before) << options;
+    EXPECT_EQ(changed, (std::vector<std::string>{"JB", "BB"})) << "the views show the reports put back";
+  }
 }
 
 }  // namespace
