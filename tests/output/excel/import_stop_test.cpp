@@ -172,6 +172,45 @@ TEST_P(ImportStoppedTest, AStoppedImportChangesNothing) {
   EXPECT_EQ(Figures().size(), (std::string(c.options) == "overwrite=true" ? 1u : 3u) + kRows);
 }
 
+// The unit's rows apart in the record set, another unit's between them: a replacing import
+// stopped once all its rows were written gives every row of the unit back and leaves the other
+// unit's as they were.
+TEST_F(ImportStopTest, RowsWithAnotherUnitsBetweenThemComeBackWhole) {
+  WriteScript("overwrite=true");
+  auto appendRows = [&](const std::string& unit, std::vector<std::string> codes) {
+    task_.SelectBbh(testing::kRoadBbq, unit, "0");
+    model::IRpData2& rows = *task_.FindReportProxy("BB")->GetPlanarData();
+    for (const std::string& code : codes) {
+      rows.AppendRow();
+      rows.SetStringByName("A2", code);
+      rows.SetStringByName("B2", "7");
+      rows.Post();
+    }
+  };
+  task_.AddBbhFields(testing::kRoadBbq, "U2", "0", "二号单位", "");
+  appendRows("U2", {"21", "22"});
+  appendRows("U1", {"03"});
+  auto sorted = [](std::vector<std::string> figures) {
+    std::sort(figures.begin(), figures.end());
+    return figures;
+  };
+  auto otherUnit = [&] {
+    const core::Ref<model::IReportData2> bb = task_.GetITask(false)->getReportByName("BB")->getData2();
+    bb->seekBbh(testing::kRoadBbq, "U2", "0", false);
+    std::vector<std::string> figures;
+    for (bool more = bb->First(); more; more = bb->next()) figures.push_back(bb->getStringByName("A2") + "|" + bb->getStringByName("B2"));
+    return figures;
+  };
+  const std::vector<std::string> before = sorted(Figures()), other = otherUnit();
+  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(other, (std::vector<std::string>{"21|7", "22|7"}));
+  auto stopping = core::Ref<TNotingProgress>(new TNotingProgress(0));
+  std::vector<std::string> changed;
+  EXPECT_EQ(Import(*stopping, &changed), 5);
+  EXPECT_EQ(sorted(Figures()), before);
+  EXPECT_EQ(otherUnit(), other);
+}
+
 // Imports of several workbooks: the one of May twice (its copy "202405b") and one of April.
 class ImportStopSeveralTest : public ImportStopTest {
  protected:
